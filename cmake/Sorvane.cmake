@@ -26,20 +26,28 @@ function(sorvane_add_module module)
   endif()
 endfunction()
 
-# sorvane_library(<target> [DEPS <targets>...]): a static library of every .cpp below the calling folder.
+# sorvane_library(<target> [DIR <subfolder>] [EXCLUDE <regex>] [DEPS <targets>...]): a static library of
+# every .cpp below the calling folder (or its DIR), leaving out paths that match EXCLUDE.
 function(sorvane_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   sorvane_apply_warnings(${target})
 endfunction()
 
-# sorvane_tests(<target> [DEPS <targets>...]): one GoogleTest executable of every .cpp below the calling folder.
+# sorvane_tests(<target> [DIR <subfolder>] [EXCLUDE <regex>] [DEPS <targets>...]): one GoogleTest
+# executable of every .cpp below the calling folder (or its DIR).
 function(sorvane_tests target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} sorvane_testsupport GTest::gmock GTest::gtest_main)
   sorvane_apply_warnings(${target})
