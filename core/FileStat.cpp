@@ -27,13 +27,17 @@ FileStat FileStat::fromStatx(const struct statx& record) {
     stat.allocatedSize = static_cast<std::int64_t>(record.stx_blocks) * 512;
     stat.logicalSize = static_cast<std::int64_t>(record.stx_size);
     stat.modificationTime = std::max<std::int64_t>(record.stx_mtime.tv_sec, record.stx_ctime.tv_sec);
+    if ((record.stx_mask & STATX_MNT_ID) != 0) stat.mountId = record.stx_mnt_id;
     return stat;
 }
+
+// The mount id lets callers tell a bind mount of the same file system from a plain folder.
+constexpr unsigned kStatxFields = STATX_BASIC_STATS | STATX_MNT_ID;
 
 std::expected<FileStat, int> statAt(int directoryFd, const std::string& path, bool followFinalLink) {
     struct statx record {};
     const int flags = (followFinalLink ? 0 : AT_SYMLINK_NOFOLLOW) | AT_STATX_SYNC_AS_STAT;
-    if (::statx(directoryFd, path.c_str(), flags, STATX_BASIC_STATS, &record) != 0) {
+    if (::statx(directoryFd, path.c_str(), flags, kStatxFields, &record) != 0) {
         return std::unexpected(errno);
     }
     return FileStat::fromStatx(record);
@@ -41,7 +45,7 @@ std::expected<FileStat, int> statAt(int directoryFd, const std::string& path, bo
 
 std::expected<FileStat, int> statDescriptor(int fd) {
     struct statx record {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &record) != 0) {
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, kStatxFields, &record) != 0) {
         return std::unexpected(errno);
     }
     return FileStat::fromStatx(record);

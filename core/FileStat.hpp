@@ -23,6 +23,9 @@ struct FileStat {
     std::int64_t logicalSize = 0;
     // The later of the content-modification and status-change times, whole seconds.
     std::int64_t modificationTime = 0;
+    // The kernel's mount id; 0 when unknown (substitute file systems). A bind mount of the same file
+    // system keeps the device number, so crossings are judged by device and mount id together.
+    std::uint64_t mountId = 0;
 
     static constexpr std::uint32_t kUserImmutable = 0x2;
     static constexpr std::uint32_t kSystemImmutable = 0x20000;

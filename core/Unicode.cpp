@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace sorvane::unicode {
 
@@ -23,6 +24,18 @@ std::string encode(const icu::UnicodeString& text) {
 }
 
 } // namespace
+
+bool isWellFormed(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t offset = 0;
+    while (offset < length) {
+        UChar32 scalar = 0;
+        U8_NEXT(data, offset, length, scalar);
+        if (scalar < 0) return false;
+    }
+    return true;
+}
 
 std::string repaired(std::string_view bytes) { return encode(decode(bytes)); }
 

@@ -6,6 +6,9 @@
 
 namespace sorvane::unicode {
 
+// True when the bytes are well-formed UTF-8 (file names on Linux need not be).
+bool isWellFormed(std::string_view bytes);
+
 // UTF-8 with every ill-formed sequence replaced by U+FFFD; for display only, never for finding a file again.
 std::string repaired(std::string_view bytes);
 
