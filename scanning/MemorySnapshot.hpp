@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+
+#include "core/ByteCount.hpp"
+
+namespace sorvane {
+
+// The kernel's own memory figures in the terms the snapshot formulas use. On Linux they come from
+// /proc/meminfo: internal = anonymous pages; purgeable has no counterpart and stays 0; wired =
+// unevictable + unreclaimable slab + kernel stacks + page tables; compressed = the zswap pool;
+// external = page cache + buffers + reclaimable slab.
+struct MemoryCounters {
+    ByteCount physical{};
+    ByteCount internal{};
+    ByteCount purgeable{};
+    ByteCount wired{};
+    ByteCount compressed{};
+    ByteCount external{};
+    // What the kernel could hand out without swapping; the pressure fallback reads it.
+    std::optional<ByteCount> available;
+
+    friend bool operator==(const MemoryCounters&, const MemoryCounters&) = default;
+
+    // None when the text has no usable "MemTotal"; other absent lines count as 0.
+    static std::optional<MemoryCounters> fromMeminfo(std::string_view text);
+};
+
+// How the machine's physical memory is used at one moment.
+struct MemorySnapshot {
+    enum class Pressure { normal, warning, critical };
+
+    ByteCount total{};
+    ByteCount apps{};
+    ByteCount wired{};
+    ByteCount compressed{};
+    ByteCount cached{};
+    ByteCount free{};
+    Pressure pressure = Pressure::normal;
+
+    [[nodiscard]] ByteCount used() const { return apps + wired + compressed + cached; }
+
+    friend bool operator==(const MemorySnapshot&, const MemorySnapshot&) = default;
+
+    static MemorySnapshot fromCounters(const MemoryCounters& counters, Pressure pressure);
+    // When the statistics cannot be read, all memory counts as free and the pressure as normal.
+    static MemorySnapshot unreadable(ByteCount physical);
+};
+
+} // namespace sorvane
