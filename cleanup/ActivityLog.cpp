@@ -1,0 +1,157 @@
+#include "cleanup/ActivityLog.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/FileContents.hpp"
+#include "core/JsonText.hpp"
+
+namespace sorvane {
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// True when the file is non-empty and its last byte is not a line feed. A descriptor that cannot be
+// read tells nothing, and the line is written as it is.
+bool endsInBrokenLine(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_size == 0)
+        return false;
+    char last = '\n';
+    return ::pread(fd, &last, 1, status.st_size - 1) == 1 && last != '\n';
+}
+
+} // namespace
+
+std::filesystem::path ActivityLog::rotatedFile() const {
+    std::filesystem::path rotated = file;
+    rotated += ".1";
+    return rotated;
+}
+
+std::expected<std::string, EncodingError> ActivityLog::encodeLine(const Entry& entry) {
+    nlohmann::ordered_json object{{"date", formatIsoDate(entry.date)},  {"kind", entry.kind},
+                                  {"removedItems", entry.removedItems}, {"freedBytes", entry.freedBytes},
+                                  {"skippedItems", entry.skippedItems}, {"dryRun", entry.dryRun}};
+    if (entry.detail)
+        object["detail"] = *entry.detail;
+    auto text = compactJsonText(object);
+    if (!text)
+        return std::unexpected(EncodingError{text.error()});
+    return std::move(*text);
+}
+
+std::optional<ActivityLog::Entry> ActivityLog::decodeLine(std::string_view line) {
+    const auto json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_object())
+        return std::nullopt;
+    const auto field = [&](const char* key) -> const nlohmann::json* {
+        const auto found = json.find(key);
+        return found == json.end() ? nullptr : &*found;
+    };
+    const auto* date = field("date");
+    const auto* kind = field("kind");
+    const auto* removed = field("removedItems");
+    const auto* freed = field("freedBytes");
+    const auto* skipped = field("skippedItems");
+    const auto* dryRun = field("dryRun");
+    const auto* detail = field("detail");
+    if (!date || !kind || !removed || !freed || !skipped || !dryRun)
+        return std::nullopt;
+    if (!date->is_string() || !kind->is_string() || !dryRun->is_boolean())
+        return std::nullopt;
+    if (detail && !detail->is_null() && !detail->is_string())
+        return std::nullopt;
+
+    Entry entry;
+    const auto parsedDate = parseIsoDate(date->get_ref<const std::string&>());
+    const auto removedItems = jsonWholeNumber(*removed);
+    const auto freedBytes = jsonWholeNumber(*freed);
+    const auto skippedItems = jsonWholeNumber(*skipped);
+    if (!parsedDate || !removedItems || !freedBytes || !skippedItems)
+        return std::nullopt;
+    entry.date = *parsedDate;
+    entry.kind = kind->get<std::string>();
+    entry.removedItems = *removedItems;
+    entry.freedBytes = *freedBytes;
+    entry.skippedItems = *skippedItems;
+    entry.dryRun = dryRun->get<bool>();
+    if (detail && detail->is_string())
+        entry.detail = detail->get<std::string>();
+    return entry;
+}
+
+std::expected<void, StoreError> ActivityLog::append(const Entry& entry) const {
+    if (auto created = createDirectories(file.parent_path()); !created)
+        return std::unexpected(created.error());
+
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) == 0 && status.st_size > maxBytes) {
+        ::unlink(rotatedFile().c_str());
+        if (::rename(file.c_str(), rotatedFile().c_str()) != 0) {
+            return std::unexpected(FileSystemError::fromErrno(errno, file.string()));
+        }
+    }
+
+    auto line = encodeLine(entry);
+    if (!line)
+        return std::unexpected(line.error());
+    line->push_back('\n');
+
+    // O_APPEND: each write lands at the end even while another instance appends too.
+    int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return std::unexpected(FileSystemError::fromErrno(errno, file.string()));
+
+    // An earlier write that stopped short left a line without its line feed; end that line first, so the
+    // new entry stays readable.
+    if (endsInBrokenLine(fd))
+        line->insert(line->begin(), '\n');
+    if (!writeAll(fd, *line)) {
+        const int errorNumber = errno;
+        ::close(fd);
+        return std::unexpected(FileSystemError::fromErrno(errorNumber, file.string()));
+    }
+    ::close(fd);
+    return {};
+}
+
+std::vector<ActivityLog::Entry> ActivityLog::entries() const {
+    const auto bytes = readWholeFile(file);
+    if (!bytes)
+        return {};
+    std::vector<Entry> result;
+    result.reserve(static_cast<std::size_t>(std::ranges::count(*bytes, '\n')) + 1);
+    std::string_view rest = *bytes;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const auto line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.empty())
+            continue;
+        if (auto entry = decodeLine(line))
+            result.push_back(std::move(*entry));
+    }
+    return result;
+}
+
+} // namespace sorvane

@@ -1,0 +1,106 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/AtomicFile.hpp"
+#include "core/FileContents.hpp"
+#include "core/JsonText.hpp"
+#include "tests/support/AsNobody.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+TEST(AtomicFile, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
+    TempDir tmp;
+    const fs::path file = tmp.path() / "données.json";
+    ASSERT_TRUE(writeFileAtomically(file, "first"));
+    EXPECT_EQ(readFile(file), "first");
+    ASSERT_TRUE(writeFileAtomically(file, std::string(100'000, 'x')));
+    EXPECT_EQ(readFile(file), std::string(100'000, 'x'));
+    ASSERT_TRUE(writeFileAtomically(file, ""));
+    EXPECT_EQ(readFile(file), "");
+    EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"données.json"});
+}
+
+TEST(AtomicFile, FailureLeavesTheOldFileWhole) {
+    TempDir tmp;
+    EXPECT_EQ(writeFileAtomically(tmp.path() / "missing/file", "x").error().kind,
+              FileSystemError::Kind::notFound);
+
+    const std::string folder = tmp.dir("locked");
+    const std::string file = tmp.write("locked/file", "old");
+    fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(file, fs::perms::all);
+    const auto kind = testing::runAsNobody([&] {
+        const auto result = writeFileAtomically(file, "new");
+        return result ? std::int64_t{-1} : static_cast<std::int64_t>(result.error().kind);
+    });
+    EXPECT_EQ(kind, static_cast<std::int64_t>(FileSystemError::Kind::permissionDenied));
+    EXPECT_EQ(readFile(file), "old");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"file"});
+}
+
+TEST(FileContents, ReadsWholeFilesAndReportsWhatIsInTheWay) {
+    TempDir tmp;
+    const std::string content(200'000, 'y');
+    EXPECT_EQ(readWholeFile(tmp.write("big", content)), content);
+    EXPECT_EQ(readWholeFile(tmp / "missing").error().kind, FileSystemError::Kind::notFound);
+    EXPECT_FALSE(readWholeFile(tmp.path()));
+
+    ASSERT_TRUE(createDirectories(tmp.path() / "a/b/c"));
+    ASSERT_TRUE(createDirectories(tmp.path() / "a/b/c"));
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "a/b/c"));
+    tmp.file("plain");
+    EXPECT_EQ(createDirectories(tmp.path() / "plain").error().kind, FileSystemError::Kind::notADirectory);
+    EXPECT_EQ(createDirectories(tmp.path() / "plain/below").error().kind,
+              FileSystemError::Kind::notADirectory);
+}
+
+TEST(JsonText, CompactWithEscapedSlashesAndRawUnicode) {
+    const nlohmann::ordered_json value{{"path", "/Users/José/a b"}, {"n", 1}, {"list", {"x/y", "\n"}}};
+    EXPECT_EQ(compactJsonText(value), R"({"path":"\/Users\/José\/a b","n":1,"list":["x\/y","\n"]})");
+    EXPECT_EQ(nlohmann::json::parse(*compactJsonText(value))["path"], "/Users/José/a b");
+    EXPECT_FALSE(compactJsonText(nlohmann::json("bad \xff byte")));
+}
+
+TEST(JsonText, WholeNumbersInTheSigned64BitRange) {
+    const struct {
+        const char* json;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"5", 5},
+        {"-7", -7},
+        {"5.0", 5},
+        {"1e3", 1000},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775808", INT64_MIN},
+        {"1e19", std::nullopt},
+        {"5.5", std::nullopt},
+        {"\"5\"", std::nullopt},
+        {"true", std::nullopt},
+        {"null", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jsonWholeNumber(nlohmann::json::parse(c.json)), c.expected) << c.json;
+}
+
+} // namespace
+} // namespace sorvane
