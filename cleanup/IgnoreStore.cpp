@@ -20,7 +20,7 @@ bool isAscii(std::string_view text) {
 }
 
 std::string canonicalKey(std::string_view text) {
-    if (unicode::repaired(text) != text)
+    if (!unicode::isWellFormed(text))
         return std::string(text);
     return unicode::nfc(text);
 }
