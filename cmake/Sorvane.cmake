@@ -54,3 +54,19 @@ function(sorvane_tests target)
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# sorvane_copy_resources(<target>): copies resources/ into a "resources" folder beside the target's
+# executable, where the program and its tests look for their bundles when run from the build tree.
+function(sorvane_copy_resources target)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.resources.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/resources $<TARGET_FILE_DIR:${target}>/resources
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files}
+    COMMENT "Copying resources beside ${target}"
+    VERBATIM)
+  add_custom_target(${target}_resources DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_resources)
+endfunction()
