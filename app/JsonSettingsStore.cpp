@@ -19,43 +19,35 @@ constexpr const char* dateTag = "$date";
 json toJson(const QVariant& value) {
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        return nullptr;
-    case QMetaType::Bool:
-        return value.toBool();
+    case QMetaType::Nullptr: return nullptr;
+    case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
-    case QMetaType::SChar:
-        return value.toLongLong();
+    case QMetaType::SChar: return value.toLongLong();
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
-    case QMetaType::UChar:
-        return value.toULongLong();
+    case QMetaType::UChar: return value.toULongLong();
     case QMetaType::Double:
     case QMetaType::Float: {
         const double number = value.toDouble();
-        if (!std::isfinite(number))
-            return nullptr;
+        if (!std::isfinite(number)) return nullptr;
         return number;
     }
-    case QMetaType::QString:
-        return value.toString().toStdString();
+    case QMetaType::QString: return value.toString().toStdString();
     case QMetaType::QDateTime:
         return json{{dateTag, value.toDateTime().toUTC().toString(Qt::ISODateWithMs).toStdString()}};
     case QMetaType::QStringList: {
         json array = json::array();
-        for (const QString& text : value.toStringList())
-            array.push_back(text.toStdString());
+        for (const QString& text : value.toStringList()) array.push_back(text.toStdString());
         return array;
     }
     case QMetaType::QVariantList: {
         json array = json::array();
-        for (const QVariant& element : value.toList())
-            array.push_back(toJson(element));
+        for (const QVariant& element : value.toList()) array.push_back(toJson(element));
         return array;
     }
     case QMetaType::QVariantMap: {
@@ -73,18 +65,15 @@ json toJson(const QVariant& value) {
         return object;
     }
     default:
-        if (value.canConvert<QString>())
-            return value.toString().toStdString();
+        if (value.canConvert<QString>()) return value.toString().toStdString();
         return nullptr;
     }
 }
 
 QVariant fromJson(const json& value) {
     switch (value.type()) {
-    case json::value_t::boolean:
-        return value.get<bool>();
-    case json::value_t::number_integer:
-        return QVariant::fromValue(value.get<qint64>());
+    case json::value_t::boolean: return value.get<bool>();
+    case json::value_t::number_integer: return QVariant::fromValue(value.get<qint64>());
     case json::value_t::number_unsigned: {
         const auto number = value.get<std::uint64_t>();
         if (number <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
@@ -92,38 +81,32 @@ QVariant fromJson(const json& value) {
         }
         return QVariant::fromValue(static_cast<quint64>(number));
     }
-    case json::value_t::number_float:
-        return value.get<double>();
-    case json::value_t::string:
-        return QString::fromStdString(value.get<std::string>());
+    case json::value_t::number_float: return value.get<double>();
+    case json::value_t::string: return QString::fromStdString(value.get<std::string>());
     case json::value_t::array: {
         QVariantList list;
-        for (const json& element : value)
-            list.append(fromJson(element));
+        for (const json& element : value) list.append(fromJson(element));
         return list;
     }
     case json::value_t::object: {
         if (value.size() == 1 && value.contains(dateTag) && value[dateTag].is_string()) {
             const QDateTime date = QDateTime::fromString(
                 QString::fromStdString(value[dateTag].get<std::string>()), Qt::ISODateWithMs);
-            if (date.isValid())
-                return date;
+            if (date.isValid()) return date;
         }
         QVariantMap map;
         for (const auto& [key, element] : value.items())
             map.insert(QString::fromStdString(key), fromJson(element));
         return map;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray bytes = device.readAll();
     const json document = json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (document.is_discarded() || !document.is_object())
-        return false;
+    if (document.is_discarded() || !document.is_object()) return false;
     for (const auto& [key, value] : document.items())
         map.insert(QString::fromStdString(key), fromJson(value));
     return true;

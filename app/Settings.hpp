@@ -102,8 +102,7 @@ public:
     // fallback.
     template <RawEnum E> [[nodiscard]] E rawValue(QAnyStringView key, E fallback) const {
         const QVariant stored = store_.value(key);
-        if (stored.metaType().id() != QMetaType::QString)
-            return fallback;
+        if (stored.metaType().id() != QMetaType::QString) return fallback;
         return fromRaw<E>(stored.toString().toStdString()).value_or(fallback);
     }
     template <RawEnum E> void setRawValue(QAnyStringView key, E value) {
@@ -115,8 +114,7 @@ public:
     template <RawEnum E> [[nodiscard]] std::set<E> rawValueSet(QAnyStringView key) const {
         std::set<E> values;
         for (const QString& text : textList(key)) {
-            if (const auto value = fromRaw<E>(text.toStdString()))
-                values.insert(*value);
+            if (const auto value = fromRaw<E>(text.toStdString())) values.insert(*value);
         }
         return values;
     }

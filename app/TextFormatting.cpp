@@ -49,8 +49,7 @@ QString relativeDate(const Localizer& t, const QDateTime& date, const QDateTime&
     const icu::Locale locale = icuLocale(t);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(locale, status));
-    if (U_FAILURE(status))
-        return date.toString(Qt::ISODate);
+    if (U_FAILURE(status)) return date.toString(Qt::ISODate);
     calendar->setTime(static_cast<UDate>(now.toMSecsSinceEpoch()), status);
     const auto target = static_cast<UDate>(date.toMSecsSinceEpoch());
 
@@ -59,8 +58,7 @@ QString relativeDate(const Localizer& t, const QDateTime& date, const QDateTime&
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
     for (const UnitStep& step : unitSteps) {
         const int32_t difference = calendar->fieldDifference(target, step.field, status);
-        if (U_FAILURE(status))
-            return date.toString(Qt::ISODate);
+        if (U_FAILURE(status)) return date.toString(Qt::ISODate);
         if (difference != 0) {
             amount = difference;
             unit = step.unit;
@@ -71,8 +69,7 @@ QString relativeDate(const Localizer& t, const QDateTime& date, const QDateTime&
                                              status);
     icu::UnicodeString text;
     formatter.formatNumeric(amount, unit, text, status);
-    if (U_FAILURE(status))
-        return date.toString(Qt::ISODate);
+    if (U_FAILURE(status)) return date.toString(Qt::ISODate);
     return toQString(text);
 }
 
@@ -80,8 +77,7 @@ QString formatPercent(const Localizer& t, double fraction) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> formatter(
         icu::NumberFormat::createPercentInstance(icuLocale(t), status));
-    if (U_FAILURE(status))
-        return QString::number(std::round(fraction * 100)) + u'%';
+    if (U_FAILURE(status)) return QString::number(std::round(fraction * 100)) + u'%';
     formatter->setMaximumFractionDigits(0);
     icu::UnicodeString text;
     formatter->format(fraction, text);
@@ -99,8 +95,7 @@ QString formatFileBytes(qint64 bytes) {
 }
 
 QString formatMemoryBytes(qint64 bytes) {
-    if (bytes == 0)
-        return QStringLiteral("Zero KB");
+    if (bytes == 0) return QStringLiteral("Zero KB");
     const QString sign = bytes < 0 ? QStringLiteral("-") : QString();
     const double magnitude = std::fabs(static_cast<double>(bytes));
     if (magnitude < 1024.0) {
@@ -115,17 +110,14 @@ QString formatMemoryBytes(qint64 bytes) {
     std::size_t unit = 0;
     while (unit + 1 < units.size()) {
         const double scale = std::pow(10.0, decimals[unit]);
-        if (std::round(value * scale) / scale < 1024.0)
-            break;
+        if (std::round(value * scale) / scale < 1024.0) break;
         value /= 1024.0;
         ++unit;
     }
     QString number = QString::number(value, 'f', decimals[unit]);
     if (number.contains(u'.')) {
-        while (number.endsWith(u'0'))
-            number.chop(1);
-        if (number.endsWith(u'.'))
-            number.chop(1);
+        while (number.endsWith(u'0')) number.chop(1);
+        if (number.endsWith(u'.')) number.chop(1);
     }
     return sign + number + u' ' + QString::fromUtf16(units[unit]);
 }

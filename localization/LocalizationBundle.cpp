@@ -13,34 +13,29 @@ QString LocalizationBundle::tablePath(const QString& code) const {
 
 StringTable LocalizationBundle::loadTable(const QString& code) const {
     QFile file(tablePath(code));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return parseStringsFile(file.readAll()).value_or(StringTable{});
 }
 
 std::optional<LocalizationBundle> LocalizationBundle::find(const QStringList& candidateFolders) {
     for (const QString& folder : candidateFolders) {
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            continue;
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) continue;
         const QString bundle = QDir(folder).filePath(folderName.toString());
-        if (QFileInfo(bundle).isDir())
-            return LocalizationBundle(QDir::cleanPath(bundle));
+        if (QFileInfo(bundle).isDir()) return LocalizationBundle(QDir::cleanPath(bundle));
     }
     return std::nullopt;
 }
 
 LocalizationBundle LocalizationBundle::require(const QStringList& candidateFolders) {
     auto bundle = find(candidateFolders);
-    if (!bundle)
-        qFatal("unable to find bundle named SorvaneKit_Localization");
+    if (!bundle) qFatal("unable to find bundle named SorvaneKit_Localization");
     return *std::move(bundle);
 }
 
 QStringList LocalizationBundle::defaultCandidateFolders() {
     // The executable's own path works before (and without) an application object.
     const QString executableFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    if (executableFolder.isEmpty())
-        return {};
+    if (executableFolder.isEmpty()) return {};
     const QDir dir(executableFolder);
     return {dir.filePath(QStringLiteral("resources")),
             QDir::cleanPath(dir.filePath(QStringLiteral("../share/sorvane"))), executableFolder};

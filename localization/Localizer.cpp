@@ -28,19 +28,15 @@ Localizer::Localizer(QString code, std::shared_ptr<const StringTable> table,
 
 Localizer Localizer::fromTables(const QString& code, StringTable table, StringTable fallback) {
     auto chosen = std::make_shared<const StringTable>(std::move(table));
-    if (code == englishCode)
-        return Localizer(code, chosen, chosen);
+    if (code == englishCode) return Localizer(code, chosen, chosen);
     return Localizer(code, std::move(chosen), std::make_shared<const StringTable>(std::move(fallback)));
 }
 
 QString Localizer::resolveCode(AppLanguage language, const QStringList& preferredLanguages) {
     switch (language) {
-    case AppLanguage::english:
-        return englishCode.toString();
-    case AppLanguage::simplifiedChinese:
-        return chineseCode.toString();
-    case AppLanguage::system:
-        break;
+    case AppLanguage::english: return englishCode.toString();
+    case AppLanguage::simplifiedChinese: return chineseCode.toString();
+    case AppLanguage::system: break;
     }
     const bool chinese =
         !preferredLanguages.isEmpty() && preferredLanguages.first().toLower().startsWith(u"zh");
@@ -56,10 +52,8 @@ QStringList Localizer::systemPreferredLanguages() {
 }
 
 QString Localizer::string(const QString& key) const {
-    if (const auto it = table_->constFind(key); it != table_->cend())
-        return *it;
-    if (const auto it = fallback_->constFind(key); it != fallback_->cend())
-        return *it;
+    if (const auto it = table_->constFind(key); it != table_->cend()) return *it;
+    if (const auto it = fallback_->constFind(key); it != fallback_->cend()) return *it;
     return key;
 }
 
@@ -70,8 +64,7 @@ QString Localizer::format(const QString& key, const QList<FormatArgument>& argum
 QString Localizer::format(const QString& key, const QVariantList& arguments) const {
     QList<FormatArgument> converted;
     converted.reserve(arguments.size());
-    for (const QVariant& argument : arguments)
-        converted.append(FormatArgument::fromVariant(argument));
+    for (const QVariant& argument : arguments) converted.append(FormatArgument::fromVariant(argument));
     return format(key, converted);
 }
 

@@ -25,23 +25,19 @@ std::optional<PlaceholderKind> kindOf(QChar conversion) {
     switch (conversion.unicode()) {
     case '@':
     case 's':
-    case 'S':
-        return PlaceholderKind::object;
+    case 'S': return PlaceholderKind::object;
     case 'd':
     case 'i':
     case 'u':
     case 'D':
-    case 'U':
-        return PlaceholderKind::integer;
+    case 'U': return PlaceholderKind::integer;
     case 'f':
     case 'F':
     case 'e':
     case 'E':
     case 'g':
-    case 'G':
-        return PlaceholderKind::floating;
-    default:
-        return std::nullopt;
+    case 'G': return PlaceholderKind::floating;
+    default: return std::nullopt;
     }
 }
 
@@ -53,8 +49,7 @@ bool isDigit(QChar c) {
 int readNumber(const QString& t, qsizetype& i) {
     int value = 0;
     while (i < t.size() && isDigit(t.at(i))) {
-        if (value < 100000)
-            value = value * 10 + (t.at(i).unicode() - '0');
+        if (value < 100000) value = value * 10 + (t.at(i).unicode() - '0');
         ++i;
     }
     return value;
@@ -96,10 +91,8 @@ std::optional<Spec> parseSpec(const QString& t, qsizetype begin) {
         ++i;
         spec.precision = readNumber(t, i);
     }
-    while (i < t.size() && QStringView(u"hlqLzjt").contains(t.at(i)))
-        ++i;
-    if (i >= t.size() || !kindOf(t.at(i)))
-        return std::nullopt;
+    while (i < t.size() && QStringView(u"hlqLzjt").contains(t.at(i))) ++i;
+    if (i >= t.size() || !kindOf(t.at(i))) return std::nullopt;
     spec.conversion = t.at(i);
     spec.end = i + 1;
     return spec;
@@ -127,20 +120,11 @@ QString floatingText(double value, const Spec& spec, const QLocale& locale) {
     const int precision = spec.precision < 0 ? 6 : spec.precision;
     char format = 'f';
     switch (spec.conversion.unicode()) {
-    case 'e':
-        format = 'e';
-        break;
-    case 'E':
-        format = 'E';
-        break;
-    case 'g':
-        format = 'g';
-        break;
-    case 'G':
-        format = 'G';
-        break;
-    default:
-        break;
+    case 'e': format = 'e'; break;
+    case 'E': format = 'E'; break;
+    case 'g': format = 'g'; break;
+    case 'G': format = 'G'; break;
+    default: break;
     }
     QString text = plain.toString(value, format, precision);
     if (value >= 0 && spec.plus)
@@ -160,8 +144,7 @@ QString argumentText(const FormatArgument& argument, const Spec& spec, const QLo
             } else if constexpr (std::is_same_v<T, qint64>) {
                 if (kind == PlaceholderKind::floating)
                     return floatingText(static_cast<double>(value), spec, locale);
-                if (kind == PlaceholderKind::integer)
-                    return integerText(value, spec, locale);
+                if (kind == PlaceholderKind::integer) return integerText(value, spec, locale);
                 return QString::number(value);
             } else {
                 const bool whole =
@@ -169,8 +152,7 @@ QString argumentText(const FormatArgument& argument, const Spec& spec, const QLo
                 if (kind == PlaceholderKind::integer && whole) {
                     return integerText(static_cast<qint64>(value), spec, locale);
                 }
-                if (kind == PlaceholderKind::floating)
-                    return floatingText(value, spec, locale);
+                if (kind == PlaceholderKind::floating) return floatingText(value, spec, locale);
                 return QString::number(value, 'g', std::numeric_limits<double>::max_digits10);
             }
         },
@@ -179,10 +161,8 @@ QString argumentText(const FormatArgument& argument, const Spec& spec, const QLo
 
 QString padded(QString text, const Spec& spec) {
     const qsizetype missing = spec.width - text.size();
-    if (missing <= 0)
-        return text;
-    if (spec.leftAlign)
-        return text + QString(missing, u' ');
+    if (missing <= 0) return text;
+    if (spec.leftAlign) return text + QString(missing, u' ');
     const bool numeric = kindOf(spec.conversion) != PlaceholderKind::object;
     if (spec.zeroPad && numeric) {
         const qsizetype signLength = (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) ? 1 : 0;
@@ -202,13 +182,10 @@ FormatArgument FormatArgument::fromVariant(const QVariant& value) {
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return FormatArgument(value.toLongLong());
+    case QMetaType::UShort: return FormatArgument(value.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return FormatArgument(value.toDouble());
-    default:
-        return FormatArgument(value.toString());
+    case QMetaType::Float: return FormatArgument(value.toDouble());
+    default: return FormatArgument(value.toString());
     }
 }
 
@@ -216,20 +193,17 @@ std::optional<std::map<int, PlaceholderKind>> placeholderSignature(const QString
     std::map<int, PlaceholderKind> signature;
     int next = 1;
     for (qsizetype i = 0; i < templ.size(); ++i) {
-        if (templ.at(i) != u'%')
-            continue;
+        if (templ.at(i) != u'%') continue;
         if (i + 1 < templ.size() && templ.at(i + 1) == u'%') {
             ++i;
             continue;
         }
         const auto spec = parseSpec(templ, i);
-        if (!spec)
-            return std::nullopt;
+        if (!spec) return std::nullopt;
         const int position = spec->position > 0 ? spec->position : next++;
         const PlaceholderKind kind = *kindOf(spec->conversion);
         const auto [it, inserted] = signature.emplace(position, kind);
-        if (!inserted && it->second != kind)
-            return std::nullopt;
+        if (!inserted && it->second != kind) return std::nullopt;
         i = spec->end - 1;
     }
     return signature;
@@ -241,8 +215,7 @@ QString formatPrintf(const QString& templ, const QList<FormatArgument>& argument
     int next = 1;
     qsizetype literalStart = 0;
     for (qsizetype i = 0; i < templ.size(); ++i) {
-        if (templ.at(i) != u'%')
-            continue;
+        if (templ.at(i) != u'%') continue;
         if (i + 1 < templ.size() && templ.at(i + 1) == u'%') {
             out.append(QStringView(templ).sliced(literalStart, i + 1 - literalStart));
             literalStart = i + 2;
@@ -250,8 +223,7 @@ QString formatPrintf(const QString& templ, const QList<FormatArgument>& argument
             continue;
         }
         const auto spec = parseSpec(templ, i);
-        if (!spec)
-            continue; // a lone '%' stays in the literal run
+        if (!spec) continue; // a lone '%' stays in the literal run
         out.append(QStringView(templ).sliced(literalStart, i - literalStart));
         const int position = spec->position > 0 ? spec->position : next++;
         if (position <= arguments.size()) {

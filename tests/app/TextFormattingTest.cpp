@@ -72,8 +72,7 @@ TEST(TextFormatting, ByteCountsInFileAndMemoryStyle) {
         {17'179'869'184 + 536'870'912, "16.5 GB"},
         {-2048, "-2 KB"},
     };
-    for (const auto& [bytes, text] : memory)
-        EXPECT_EQ(formatMemoryBytes(bytes), text) << bytes;
+    for (const auto& [bytes, text] : memory) EXPECT_EQ(formatMemoryBytes(bytes), text) << bytes;
 }
 
 } // namespace

@@ -33,8 +33,7 @@ TEST(PrintfFormat, FillsPlaceholders) {
         {"[%05d]", {-42}, "[-0042]"},
         {"%+d", {5}, "+5"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(formatPrintf(c.templ, c.arguments, locale), c.expected) << c.templ;
+    for (const auto& c : cases) EXPECT_EQ(formatPrintf(c.templ, c.arguments, locale), c.expected) << c.templ;
 }
 
 TEST(PrintfFormat, DegradesToReadableTextInsteadOfFailing) {
@@ -59,8 +58,7 @@ TEST(PrintfFormat, DegradesToReadableTextInsteadOfFailing) {
         // Extra arguments are ignored.
         {"plain", {1, QString("x")}, "plain"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(formatPrintf(c.templ, c.arguments, locale), c.expected) << c.templ;
+    for (const auto& c : cases) EXPECT_EQ(formatPrintf(c.templ, c.arguments, locale), c.expected) << c.templ;
 }
 
 TEST(PrintfFormat, UsesTheLocaleForDecimals) {

@@ -71,8 +71,7 @@ TEST_F(StringTables, TranslationsTakeTheSameArguments) {
 TEST_F(StringTables, CountFormsComeInPairs) {
     for (auto it = english->cbegin(); it != english->cend(); ++it) {
         const QString& key = it.key();
-        if (!key.endsWith(QStringLiteral(".many")))
-            continue;
+        if (!key.endsWith(QStringLiteral(".many"))) continue;
         EXPECT_TRUE(english->contains(key.chopped(5))) << "no singular form for " << key.toStdString();
         const auto signature = placeholderSignature(it.value());
         ASSERT_TRUE(signature);
@@ -120,8 +119,7 @@ TEST_F(StringTables, EveryComposedKeyHasText) {
         {"memory.pressure.", {"normal", "warning", "critical"}},
     };
     for (const auto& [prefix, words] : families) {
-        for (const auto& word : words)
-            EXPECT_TRUE(hasKey(prefix + word)) << prefix + word;
+        for (const auto& word : words) EXPECT_TRUE(hasKey(prefix + word)) << prefix + word;
     }
 }
 
@@ -140,8 +138,7 @@ TEST_F(StringTables, EveryKeyTheCodeUsesExists) {
     std::size_t scanned = 0;
     for (const char* module : {"app", "localization", "breaches"}) {
         const fs::path root = sourceDir() / module;
-        if (!fs::exists(root))
-            continue;
+        if (!fs::exists(root)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             const std::string extension = entry.path().extension().string();
             if (!entry.is_regular_file() ||
@@ -156,8 +153,7 @@ TEST_F(StringTables, EveryKeyTheCodeUsesExists) {
                 const std::string key = (*m)[1];
                 const std::string family = key.substr(0, key.find('.'));
                 const std::string last = key.substr(key.rfind('.') + 1);
-                if (!families.contains(family) || fileExtensions.contains(last))
-                    continue;
+                if (!families.contains(family) || fileExtensions.contains(last)) continue;
                 EXPECT_TRUE(hasKey(key)) << where << " uses \"" << key << "\", which no table holds";
             }
             for (std::sregex_iterator m(text.begin(), text.end(), pluralCall), end; m != end; ++m) {

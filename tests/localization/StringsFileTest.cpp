@@ -79,8 +79,7 @@ TEST(StringsFile, RejectsMalformedFilesWhole) {
         {"invalid UTF-8", QByteArray("\"a\" = \"\xC3\x28\";")},
         {"missing value", "\"a\" = ;"},
     };
-    for (const auto& [name, bytes] : cases)
-        EXPECT_FALSE(parseStringsFile(bytes)) << name;
+    for (const auto& [name, bytes] : cases) EXPECT_FALSE(parseStringsFile(bytes)) << name;
 }
 
 TEST(StringsFile, BundleTableIsEmptyWhenMissingOrMalformed) {
