@@ -48,15 +48,21 @@ std::string formatByteCount(std::int64_t bytes) {
     return sign + decimalText(value, decimals[unit]) + " " + units[unit];
 }
 
-std::string ByteCount::formatted() const { return formatByteCount(bytes); }
+std::string ByteCount::formatted() const {
+    return formatByteCount(bytes);
+}
 
-void to_json(nlohmann::json& j, const ByteCount& count) { j = nlohmann::json{{"bytes", count.bytes}}; }
+void to_json(nlohmann::json& j, const ByteCount& count) {
+    j = nlohmann::json{{"bytes", count.bytes}};
+}
 
 void from_json(const nlohmann::json& j, ByteCount& count) {
     const auto& value = j.at("bytes");
     if (value.is_number_unsigned()) {
-        if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            throw nlohmann::json::out_of_range::create(406, "\"bytes\" does not fit in 64 signed bits", &value);
+        if (value.get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            throw nlohmann::json::out_of_range::create(406, "\"bytes\" does not fit in 64 signed bits",
+                                                       &value);
         }
     } else if (!value.is_number_integer()) {
         throw nlohmann::json::type_error::create(302, "\"bytes\" must be an integer", &value);

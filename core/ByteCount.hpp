@@ -38,8 +38,7 @@ inline constexpr ByteCount ByteCount::zero{0};
 
 // Sums from zero in the order of the sequence.
 template <std::ranges::input_range R>
-    requires std::convertible_to<std::ranges::range_value_t<R>, ByteCount>
-ByteCount totalByteCount(R&& counts) {
+requires std::convertible_to<std::ranges::range_value_t<R>, ByteCount> ByteCount totalByteCount(R&& counts) {
     ByteCount total = ByteCount::zero;
     for (const ByteCount count : counts) total += count;
     return total;
@@ -54,5 +53,7 @@ void from_json(const nlohmann::json& j, ByteCount& count);
 } // namespace sorvane
 
 template <> struct std::hash<sorvane::ByteCount> {
-    std::size_t operator()(sorvane::ByteCount count) const noexcept { return std::hash<std::int64_t>{}(count.bytes); }
+    std::size_t operator()(sorvane::ByteCount count) const noexcept {
+        return std::hash<std::int64_t>{}(count.bytes);
+    }
 };

@@ -15,7 +15,8 @@ struct FileSystemError {
     static FileSystemError fromErrno(int errorNumber, std::string path);
 
     friend bool operator==(const FileSystemError& a, const FileSystemError& b) {
-        return a.kind == b.kind && a.path == b.path && (a.kind != Kind::other || a.errorNumber == b.errorNumber);
+        return a.kind == b.kind && a.path == b.path &&
+               (a.kind != Kind::other || a.errorNumber == b.errorNumber);
     }
 };
 

@@ -15,7 +15,9 @@ namespace sorvane {
 template <class E> struct EnumTraits;
 
 template <class E>
-concept RawEnum = std::is_enum_v<E> && requires { EnumTraits<E>::names; };
+concept RawEnum = std::is_enum_v<E> && requires {
+    EnumTraits<E>::names;
+};
 
 template <RawEnum E> constexpr std::string_view toRaw(E value) {
     return EnumTraits<E>::names[static_cast<std::size_t>(value)];
@@ -42,12 +44,14 @@ template <RawEnum E> constexpr auto allCases() {
     throw nlohmann::json::other_error::create(599, "data corrupted: " + what, &at);
 }
 
-template <RawEnum E> void to_json(nlohmann::json& j, E value) { j = std::string(toRaw(value)); }
+template <RawEnum E> void to_json(nlohmann::json& j, E value) {
+    j = std::string(toRaw(value));
+}
 
 template <RawEnum E> void from_json(const nlohmann::json& j, E& value) {
     if (!j.is_string()) {
-        throw nlohmann::json::type_error::create(302, "expected a string, found " + std::string(j.type_name()),
-                                                 &j);
+        throw nlohmann::json::type_error::create(
+            302, "expected a string, found " + std::string(j.type_name()), &j);
     }
     const auto decoded = fromRaw<E>(j.get_ref<const std::string&>());
     if (!decoded) throwDataCorrupted(j, "unknown raw value \"" + j.get<std::string>() + "\"");

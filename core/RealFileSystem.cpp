@@ -20,9 +20,8 @@ FileSystemError FileSystemError::fromErrno(int errorNumber, std::string path) {
 }
 
 void sortNames(std::vector<std::string>& names) {
-    std::ranges::stable_sort(names, [](const std::string& a, const std::string& b) {
-        return unicode::textLess(a, b);
-    });
+    std::ranges::stable_sort(
+        names, [](const std::string& a, const std::string& b) { return unicode::textLess(a, b); });
 }
 
 std::expected<FileStat, FileSystemError> RealFileSystem::stat(const std::string& path) const {

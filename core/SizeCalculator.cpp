@@ -35,7 +35,8 @@ ByteCount SizeCalculator::allocatedSize(const std::string& path, const CancelTes
             }
             break;
         case FTS_D:
-            if (entry->fts_level >= 1 && skipFolder && skipFolder(std::string(entry->fts_path, entry->fts_pathlen))) {
+            if (entry->fts_level >= 1 && skipFolder &&
+                skipFolder(std::string(entry->fts_path, entry->fts_pathlen))) {
                 ::fts_set(walk, entry, FTS_SKIP);
             } else {
                 total += static_cast<std::int64_t>(entryStatus.st_blocks) * 512;

@@ -13,7 +13,8 @@ using FolderSkipTest = std::function<bool(const std::string& folderPath)>;
 // Allocated bytes of a file or a folder tree, each hard-linked file counted once, one device only.
 struct SizeCalculator {
     // Never fails: what cannot be read counts nothing; a cancelled walk returns its partial total.
-    // The skip test sees folders below the start only; a skipped folder counts nothing, not even its own blocks.
+    // The skip test sees folders below the start only; a skipped folder counts nothing, not even its own
+    // blocks.
     [[nodiscard]] static ByteCount allocatedSize(const std::string& path, const CancelTest& isCancelled = {},
                                                  const FolderSkipTest& skipFolder = {});
 };

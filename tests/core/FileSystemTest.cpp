@@ -53,7 +53,8 @@ TEST(RealFileSystem, MapsErrnoToErrorsCarryingTheCallersPath) {
     const auto file = tmp.file("plain");
     RealFileSystem files;
     const std::string missing = tmp / "missing/../missing";
-    EXPECT_EQ(files.stat(missing).error(), (FileSystemError{FileSystemError::Kind::notFound, missing, ENOENT}));
+    EXPECT_EQ(files.stat(missing).error(),
+              (FileSystemError{FileSystemError::Kind::notFound, missing, ENOENT}));
     EXPECT_EQ(files.stat(file + "/below").error().kind, FileSystemError::Kind::notADirectory);
     const std::string longName = tmp / std::string(300, 'n');
     const auto tooLong = files.stat(longName).error();
@@ -95,7 +96,9 @@ TEST(Unicode, NormalisesAndOrdersByScalarValues) {
     EXPECT_EQ(unicode::compareText(decomposed, "\xC3\xA9") != 0, true); // equal text, bytes differ
     EXPECT_LT(unicode::compareText("Z", "a"), 0);
     EXPECT_EQ(unicode::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(unicode::graphemeCount("e\xCC\x81" "a"), 2U);
+    EXPECT_EQ(unicode::graphemeCount("e\xCC\x81"
+                                     "a"),
+              2U);
 }
 
 TEST(SizeCalculator, MeasuresFilesAndLinks) {
@@ -115,7 +118,8 @@ TEST(SizeCalculator, MeasuresFilesAndLinks) {
     fs::create_symlink(tmp / "big", tmp / "biglink");
     EXPECT_EQ(SizeCalculator::allocatedSize(tmp / "biglink").bytes, blocksOf(tmp / "biglink"));
     // A cancelled measure of a single file still gives its blocks: no walk is made.
-    EXPECT_EQ(SizeCalculator::allocatedSize(tmp / "big/one", [] { return true; }).bytes, blocksOf(tmp / "big/one"));
+    EXPECT_EQ(SizeCalculator::allocatedSize(tmp / "big/one", [] { return true; }).bytes,
+              blocksOf(tmp / "big/one"));
 }
 
 TEST(SizeCalculator, CountsHardLinksOnceAndHonoursSkipAndCancel) {
@@ -137,7 +141,8 @@ TEST(SizeCalculator, CountsHardLinksOnceAndHonoursSkipAndCancel) {
     const auto skipped = SizeCalculator::allocatedSize(root, {}, [&](const std::string& folder) {
         return folder == tmp / "tree/skipped" || folder == root;
     });
-    EXPECT_EQ(skipped.bytes, expected - blocksOf(tmp / "tree/skipped") - blocksOf(tmp / "tree/skipped/inner"));
+    EXPECT_EQ(skipped.bytes,
+              expected - blocksOf(tmp / "tree/skipped") - blocksOf(tmp / "tree/skipped/inner"));
 
     EXPECT_EQ(SizeCalculator::allocatedSize(root, [] { return true; }), ByteCount::zero);
 }

@@ -24,7 +24,8 @@ TEST(Subprocess, CapturesOutputAndExitCodeWithoutAShell) {
 
 TEST(Subprocess, ReportsStartFailureAndTimeout) {
     EXPECT_EQ(runSubprocess("/nonexistent/tool", {}).error(), ENOENT);
-    const auto slow = runSubprocess("/bin/sleep", {"5"}, {.timeout = std::chrono::milliseconds(100), .input = {}});
+    const auto slow =
+        runSubprocess("/bin/sleep", {"5"}, {.timeout = std::chrono::milliseconds(100), .input = {}});
     ASSERT_TRUE(slow);
     EXPECT_TRUE(slow->timedOut);
     EXPECT_NE(slow->exitCode, 0);

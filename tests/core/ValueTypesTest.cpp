@@ -22,10 +22,10 @@ TEST(ByteCount, SumsDifferencesAndOrder) {
 
 TEST(ByteCount, FormatsInDecimalFileStyle) {
     const std::vector<std::pair<std::int64_t, std::string>> cases{
-        {0, "Zero KB"},          {1, "1 byte"},           {999, "999 bytes"},   {1000, "1 KB"},
-        {1499, "1 KB"},          {1500, "2 KB"},          {999'499, "999 KB"},  {999'999, "1 MB"},
-        {1'500'000, "1.5 MB"},   {1'000'000, "1 MB"},     {1'234'567'890, "1.23 GB"},
-        {2'000'000'000'000, "2 TB"}, {-1500, "-2 KB"},
+        {0, "Zero KB"},        {1, "1 byte"},       {999, "999 bytes"},         {1000, "1 KB"},
+        {1499, "1 KB"},        {1500, "2 KB"},      {999'499, "999 KB"},        {999'999, "1 MB"},
+        {1'500'000, "1.5 MB"}, {1'000'000, "1 MB"}, {1'234'567'890, "1.23 GB"}, {2'000'000'000'000, "2 TB"},
+        {-1500, "-2 KB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(ByteCount{bytes}.formatted(), text) << bytes;
 }
@@ -34,7 +34,8 @@ TEST(ByteCount, JsonForm) {
     EXPECT_EQ(json(ByteCount{4096}).dump(), R"({"bytes":4096})");
     EXPECT_EQ(json::parse(R"({"bytes": 10, "other": 1})").get<ByteCount>(), ByteCount{10});
     EXPECT_EQ(json::parse(R"({"bytes": -3})").get<ByteCount>(), ByteCount{-3});
-    for (const char* bad : {R"({"bytes": "10"})", "{}", R"({"bytes": 1.5})", R"({"bytes": 9223372036854775808})"}) {
+    for (const char* bad :
+         {R"({"bytes": "10"})", "{}", R"({"bytes": 1.5})", R"({"bytes": 9223372036854775808})"}) {
         EXPECT_THROW(json::parse(bad).get<ByteCount>(), json::exception) << bad;
     }
 }

@@ -36,7 +36,9 @@ public:
 
     [[nodiscard]] const std::filesystem::path& path() const { return root_; }
     [[nodiscard]] std::string str() const { return root_.string(); }
-    [[nodiscard]] std::string operator/(std::string_view relative) const { return (root_ / relative).string(); }
+    [[nodiscard]] std::string operator/(std::string_view relative) const {
+        return (root_ / relative).string();
+    }
 
     // Writes a file (and its parent folders) with `size` bytes of content.
     std::string file(std::string_view relative, std::size_t size = 0, char fill = 'x') const {
