@@ -62,6 +62,8 @@ function(sorvane_copy_resources target)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.resources.stamp)
   add_custom_command(
     OUTPUT ${stamp}
+    # Starting afresh keeps a removed rule file from lingering in the copy and loading with the others.
+    COMMAND ${CMAKE_COMMAND} -E rm -rf $<TARGET_FILE_DIR:${target}>/resources
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/resources $<TARGET_FILE_DIR:${target}>/resources
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${files}
