@@ -15,7 +15,8 @@ inline constexpr std::string_view kBundleIdentifier = SORVANE_BUNDLE_IDENTIFIER;
 namespace detail {
 constexpr std::string_view ownPrefixOf(std::string_view identifier) {
     const auto first = identifier.find('.');
-    if (first == std::string_view::npos) return identifier;
+    if (first == std::string_view::npos)
+        return identifier;
     const auto second = identifier.find('.', first + 1);
     return second == std::string_view::npos ? identifier : identifier.substr(0, second + 1);
 }
@@ -25,6 +26,7 @@ constexpr std::string_view ownPrefixOf(std::string_view identifier) {
 // (never listed for removal) and the application's own files (never matched by a rule).
 inline constexpr std::string_view kOwnBundleIdentifierPrefix = detail::ownPrefixOf(kBundleIdentifier);
 
-static_assert(kOwnBundleIdentifierPrefix.ends_with('.'), "the bundle identifier needs at least three components");
+static_assert(kOwnBundleIdentifierPrefix.ends_with('.'),
+              "the bundle identifier needs at least three components");
 
 } // namespace sorvane

@@ -25,38 +25,45 @@ std::string member(const std::string& where, std::string_view key) {
 }
 
 const json& objectAt(const json& j, const std::string& where) {
-    if (!j.is_object()) fail(j, where.empty() ? "value" : where, std::string("expected an object, found ") + j.type_name());
+    if (!j.is_object())
+        fail(j, where.empty() ? "value" : where, std::string("expected an object, found ") + j.type_name());
     return j;
 }
 
 // A present, non-null value of a required key.
 const json& required(const json& object, const std::string& where, std::string_view key) {
     const auto found = object.find(key);
-    if (found == object.end()) fail(object, member(where, key), "required key is missing");
-    if (found->is_null()) fail(*found, member(where, key), "required key is null");
+    if (found == object.end())
+        fail(object, member(where, key), "required key is missing");
+    if (found->is_null())
+        fail(*found, member(where, key), "required key is null");
     return *found;
 }
 
 // Absent and null alike mean "no value".
 const json* optional(const json& object, std::string_view key) {
     const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return nullptr;
+    if (found == object.end() || found->is_null())
+        return nullptr;
     return &*found;
 }
 
 std::string stringValue(const json& j, const std::string& where) {
-    if (!j.is_string()) fail(j, where, std::string("expected a string, found ") + j.type_name());
+    if (!j.is_string())
+        fail(j, where, std::string("expected a string, found ") + j.type_name());
     return j.get<std::string>();
 }
 
 bool boolValue(const json& j, const std::string& where) {
-    if (!j.is_boolean()) fail(j, where, std::string("expected a boolean, found ") + j.type_name());
+    if (!j.is_boolean())
+        fail(j, where, std::string("expected a boolean, found ") + j.type_name());
     return j.get<bool>();
 }
 
 // A whole number that fits in 64 signed bits; 2.0 is whole, 1.5 is not.
 std::int64_t integerValue(const json& j, const std::string& where) {
-    if (j.is_number_integer() && !j.is_number_unsigned()) return j.get<std::int64_t>();
+    if (j.is_number_integer() && !j.is_number_unsigned())
+        return j.get<std::int64_t>();
     if (j.is_number_unsigned()) {
         const auto value = j.get<std::uint64_t>();
         if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -71,24 +78,28 @@ std::int64_t integerValue(const json& j, const std::string& where) {
         if (!std::isfinite(value) || std::trunc(value) != value) {
             fail(j, where, "number " + j.dump() + " is not a whole number");
         }
-        if (value >= limit || value < -limit) fail(j, where, "number " + j.dump() + " does not fit in a 64-bit integer");
+        if (value >= limit || value < -limit)
+            fail(j, where, "number " + j.dump() + " does not fit in a 64-bit integer");
         return static_cast<std::int64_t>(value);
     }
     fail(j, where, std::string("expected an integer, found ") + j.type_name());
 }
 
 std::vector<std::string> stringList(const json& j, const std::string& where) {
-    if (!j.is_array()) fail(j, where, std::string("expected an array of strings, found ") + j.type_name());
+    if (!j.is_array())
+        fail(j, where, std::string("expected an array of strings, found ") + j.type_name());
     std::vector<std::string> values;
     values.reserve(j.size());
-    for (std::size_t i = 0; i < j.size(); ++i) values.push_back(stringValue(j[i], where + "[" + std::to_string(i) + "]"));
+    for (std::size_t i = 0; i < j.size(); ++i)
+        values.push_back(stringValue(j[i], where + "[" + std::to_string(i) + "]"));
     return values;
 }
 
 template <RawEnum E> E enumValue(const json& j, const std::string& where) {
     const std::string text = stringValue(j, where);
     const auto value = fromRaw<E>(text);
-    if (!value) fail(j, where, "\"" + text + "\" is not a known value");
+    if (!value)
+        fail(j, where, "\"" + text + "\" is not a known value");
     return *value;
 }
 
@@ -103,15 +114,21 @@ Rule::Match decodeMatch(const json& j, const std::string& where) {
     Rule::Match match;
     match.depth = integerValue(required(j, where, "depth"), member(where, "depth"));
     match.exclude = stringList(required(j, where, "exclude"), member(where, "exclude"));
-    if (const json* include = optional(j, "include")) match.include = stringList(*include, member(where, "include"));
-    if (const json* age = optional(j, "minAgeDays")) match.minAgeDays = integerValue(*age, member(where, "minAgeDays"));
+    if (const json* include = optional(j, "include"))
+        match.include = stringList(*include, member(where, "include"));
+    if (const json* age = optional(j, "minAgeDays"))
+        match.minAgeDays = integerValue(*age, member(where, "minAgeDays"));
     return match;
 }
 
 Rule decodeRule(const json& j, const std::string& where) {
     objectAt(j, where);
-    const auto text = [&](std::string_view key) { return stringValue(required(j, where, key), member(where, key)); };
-    const auto flag = [&](std::string_view key) { return boolValue(required(j, where, key), member(where, key)); };
+    const auto text = [&](std::string_view key) {
+        return stringValue(required(j, where, key), member(where, key));
+    };
+    const auto flag = [&](std::string_view key) {
+        return boolValue(required(j, where, key), member(where, key));
+    };
     Rule rule;
     rule.id = text("id");
     rule.category = enumValue<Category>(required(j, where, "category"), member(where, "category"));
@@ -123,7 +140,8 @@ Rule decodeRule(const json& j, const std::string& where) {
     rule.skipIfAppRunning = flag("skipIfAppRunning");
     rule.defaultSelected = flag("defaultSelected");
     rule.requiresHelper = flag("requiresHelper");
-    if (const json* owner = optional(j, "owner")) rule.owner = stringValue(*owner, member(where, "owner"));
+    if (const json* owner = optional(j, "owner"))
+        rule.owner = stringValue(*owner, member(where, "owner"));
     if (const json* localized = optional(j, "localized")) {
         const std::string at = member(where, "localized");
         objectAt(*localized, at);
@@ -138,17 +156,21 @@ Rule decodeRule(const json& j, const std::string& where) {
 
 } // namespace
 
-bool isPatternRoot(std::string_view root) { return root.find_first_of("*?[") != std::string_view::npos; }
+bool isPatternRoot(std::string_view root) {
+    return root.find_first_of("*?[") != std::string_view::npos;
+}
 
 const Rule::LocalizedText* Rule::localizedEntry(std::string_view languageCode) const {
-    if (!localized || localized->empty()) return nullptr;
+    if (!localized || localized->empty())
+        return nullptr;
     if (const auto exact = localized->find(std::string(languageCode)); exact != localized->end()) {
         return &exact->second;
     }
     // Canonically equivalent spellings of one code are one code.
     const std::string wanted = unicode::nfc(languageCode);
     for (const auto& [code, text] : *localized) {
-        if (unicode::nfc(code) == wanted) return &text;
+        if (unicode::nfc(code) == wanted)
+            return &text;
     }
     return nullptr;
 }
@@ -181,21 +203,29 @@ std::string Rule::expandedRoot(std::string_view home, std::uint32_t uid) const {
     return result;
 }
 
-bool Rule::rootIsPattern() const { return isPatternRoot(root); }
+bool Rule::rootIsPattern() const {
+    return isPatternRoot(root);
+}
 
 void to_json(json& j, const Rule::Match& match) {
     j = json{{"depth", match.depth}, {"exclude", match.exclude}};
-    if (match.include) j["include"] = *match.include;
-    if (match.minAgeDays) j["minAgeDays"] = *match.minAgeDays;
+    if (match.include)
+        j["include"] = *match.include;
+    if (match.minAgeDays)
+        j["minAgeDays"] = *match.minAgeDays;
 }
 
-void from_json(const json& j, Rule::Match& match) { match = decodeMatch(j, "match"); }
+void from_json(const json& j, Rule::Match& match) {
+    match = decodeMatch(j, "match");
+}
 
 void to_json(json& j, const Rule::LocalizedText& text) {
     j = json{{"title", text.title}, {"explanation", text.explanation}};
 }
 
-void from_json(const json& j, Rule::LocalizedText& text) { text = decodeLocalizedText(j, "localized text"); }
+void from_json(const json& j, Rule::LocalizedText& text) {
+    text = decodeLocalizedText(j, "localized text");
+}
 
 void to_json(json& j, const Rule& rule) {
     j = json{{"id", rule.id},
@@ -208,20 +238,27 @@ void to_json(json& j, const Rule& rule) {
              {"skipIfAppRunning", rule.skipIfAppRunning},
              {"defaultSelected", rule.defaultSelected},
              {"requiresHelper", rule.requiresHelper}};
-    if (rule.owner) j["owner"] = *rule.owner;
-    if (rule.localized) j["localized"] = *rule.localized;
+    if (rule.owner)
+        j["owner"] = *rule.owner;
+    if (rule.localized)
+        j["localized"] = *rule.localized;
 }
 
-void from_json(const json& j, Rule& rule) { rule = decodeRule(j, "rule"); }
+void from_json(const json& j, Rule& rule) {
+    rule = decodeRule(j, "rule");
+}
 
-void to_json(json& j, const RuleFile& file) { j = json{{"version", file.version}, {"rules", file.rules}}; }
+void to_json(json& j, const RuleFile& file) {
+    j = json{{"version", file.version}, {"rules", file.rules}};
+}
 
 void from_json(const json& j, RuleFile& file) {
     objectAt(j, "file");
     RuleFile decoded;
     decoded.version = integerValue(required(j, "", "version"), "version");
     const json& rules = required(j, "", "rules");
-    if (!rules.is_array()) fail(rules, "rules", std::string("expected an array of rules, found ") + rules.type_name());
+    if (!rules.is_array())
+        fail(rules, "rules", std::string("expected an array of rules, found ") + rules.type_name());
     decoded.rules.reserve(rules.size());
     for (std::size_t i = 0; i < rules.size(); ++i) {
         decoded.rules.push_back(decodeRule(rules[i], "rules[" + std::to_string(i) + "]"));

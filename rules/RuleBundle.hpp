@@ -21,8 +21,9 @@ public:
 
     // Folders that may hold the bundle, in lookup order: the resources folder beside the executable, the
     // installation's data folder, the executable's own folder. An unknown folder is left out.
-    static std::vector<std::filesystem::path> candidateFolders(const std::optional<std::filesystem::path>& executableFolder,
-                                                               const std::filesystem::path& installedDataFolder);
+    static std::vector<std::filesystem::path>
+    candidateFolders(const std::optional<std::filesystem::path>& executableFolder,
+                     const std::filesystem::path& installedDataFolder);
 
     // The first candidate folder that holds the bundle as a folder.
     static std::optional<RuleBundle> find(const std::vector<std::filesystem::path>& folders);

@@ -29,15 +29,21 @@ RuleError withRule(RuleError::Kind kind, std::string id) {
 }
 } // namespace
 
-RuleError RuleError::duplicateID(std::string id) { return withRule(Kind::duplicateID, std::move(id)); }
+RuleError RuleError::duplicateID(std::string id) {
+    return withRule(Kind::duplicateID, std::move(id));
+}
 RuleError RuleError::reviewablePreselected(std::string id) {
     return withRule(Kind::reviewablePreselected, std::move(id));
 }
 RuleError RuleError::informationalPreselected(std::string id) {
     return withRule(Kind::informationalPreselected, std::move(id));
 }
-RuleError RuleError::unsupportedDepth(std::string id) { return withRule(Kind::unsupportedDepth, std::move(id)); }
-RuleError RuleError::invalidRoot(std::string idOrHome) { return withRule(Kind::invalidRoot, std::move(idOrHome)); }
+RuleError RuleError::unsupportedDepth(std::string id) {
+    return withRule(Kind::unsupportedDepth, std::move(id));
+}
+RuleError RuleError::invalidRoot(std::string idOrHome) {
+    return withRule(Kind::invalidRoot, std::move(idOrHome));
+}
 
 RuleError RuleError::rootIsDenied(std::string id, std::string denied) {
     RuleError error = withRule(Kind::rootIsDenied, std::move(id));
@@ -55,15 +61,24 @@ RuleError RuleError::nestedRootNotExcluded(std::string outer, std::string inner)
 
 std::string RuleError::description() const {
     switch (kind) {
-    case Kind::unreadable: return "unreadable(" + file + ", " + message + ")";
-    case Kind::unsupportedVersion: return "unsupportedVersion(" + file + ", " + std::to_string(version) + ")";
-    case Kind::duplicateID: return "duplicateID(" + rule + ")";
-    case Kind::reviewablePreselected: return "reviewablePreselected(" + rule + ")";
-    case Kind::informationalPreselected: return "informationalPreselected(" + rule + ")";
-    case Kind::unsupportedDepth: return "unsupportedDepth(" + rule + ")";
-    case Kind::invalidRoot: return "invalidRoot(" + rule + ")";
-    case Kind::rootIsDenied: return "rootIsDenied(" + rule + ", " + denied + ")";
-    case Kind::nestedRootNotExcluded: return "nestedRootNotExcluded(" + outer + ", " + inner + ")";
+    case Kind::unreadable:
+        return "unreadable(" + file + ", " + message + ")";
+    case Kind::unsupportedVersion:
+        return "unsupportedVersion(" + file + ", " + std::to_string(version) + ")";
+    case Kind::duplicateID:
+        return "duplicateID(" + rule + ")";
+    case Kind::reviewablePreselected:
+        return "reviewablePreselected(" + rule + ")";
+    case Kind::informationalPreselected:
+        return "informationalPreselected(" + rule + ")";
+    case Kind::unsupportedDepth:
+        return "unsupportedDepth(" + rule + ")";
+    case Kind::invalidRoot:
+        return "invalidRoot(" + rule + ")";
+    case Kind::rootIsDenied:
+        return "rootIsDenied(" + rule + ", " + denied + ")";
+    case Kind::nestedRootNotExcluded:
+        return "nestedRootNotExcluded(" + outer + ", " + inner + ")";
     }
     return "unknown";
 }

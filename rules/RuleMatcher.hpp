@@ -39,7 +39,8 @@ public:
     // The folders a rule's root stands for: the template expanded, each glob piece matched against the
     // listing of the folder above it; only real folders (not links to folders) remain.
     [[nodiscard]] std::vector<std::string> expandRoots(const Rule& rule, std::uint32_t uid) const;
-    [[nodiscard]] std::vector<std::string> expandComponent(const std::string& parent, std::string_view piece) const;
+    [[nodiscard]] std::vector<std::string> expandComponent(const std::string& parent,
+                                                           std::string_view piece) const;
     [[nodiscard]] RuleMatchOutcome matchRoot(const Rule& rule, const std::string& root) const;
 
 private:

@@ -19,7 +19,9 @@ json minimalRule() {
     })");
 }
 
-json fileWith(const json& rule) { return json{{"version", 1}, {"rules", json::array({rule})}}; }
+json fileWith(const json& rule) {
+    return json{{"version", 1}, {"rules", json::array({rule})}};
+}
 
 TEST(RuleDecoding, OptionalFieldsAbsentOrNullAlike) {
     const Rule plain = minimalRule().get<Rule>();
@@ -91,7 +93,11 @@ TEST(RuleDecoding, EveryRequiredKeyAndTypeIsEnforced) {
         {"depth beyond 64 bits", [](json& r) { r["match"]["depth"] = json::parse("9223372036854775808"); },
          "depth"},
         {"missing exclude", [](json& r) { r["match"].erase("exclude"); }, "exclude"},
-        {"exclude entry not text", [](json& r) { r["match"]["exclude"] = {"a", 1}; }, "exclude[1]"},
+        {"exclude entry not text",
+         [](json& r) {
+             r["match"]["exclude"] = {"a", 1};
+         },
+         "exclude[1]"},
         {"include not a list", [](json& r) { r["match"]["include"] = "*"; }, "include"},
         {"fractional age", [](json& r) { r["match"]["minAgeDays"] = 0.5; }, "minAgeDays"},
         {"unknown category", [](json& r) { r["category"] = "Caches"; }, "category"},
@@ -100,7 +106,10 @@ TEST(RuleDecoding, EveryRequiredKeyAndTypeIsEnforced) {
         {"owner as number", [](json& r) { r["owner"] = 1; }, "owner"},
         {"localized not an object", [](json& r) { r["localized"] = json::array(); }, "localized"},
         {"localized text without explanation",
-         [](json& r) { r["localized"] = {{"en", {{"title", "t"}}}}; }, "explanation"},
+         [](json& r) {
+             r["localized"] = {{"en", {{"title", "t"}}}};
+         },
+         "explanation"},
         {"rule not an object", [](json& r) { r = "rule"; }, "rules[0]"},
     };
     for (const Case& c : cases) {
@@ -153,9 +162,11 @@ TEST(RuleEquality, OrderOfListsCountsOrderOfLocalizedEntriesDoesNot) {
     EXPECT_NE(a, b);
 
     json first = minimalRule();
-    first["localized"] = json::parse(R"({"en": {"title": "A", "explanation": "a"}, "de": {"title": "B", "explanation": "b"}})");
+    first["localized"] = json::parse(
+        R"({"en": {"title": "A", "explanation": "a"}, "de": {"title": "B", "explanation": "b"}})");
     json second = minimalRule();
-    second["localized"] = json::parse(R"({"de": {"title": "B", "explanation": "b"}, "en": {"title": "A", "explanation": "a"}})");
+    second["localized"] = json::parse(
+        R"({"de": {"title": "B", "explanation": "b"}, "en": {"title": "A", "explanation": "a"}})");
     EXPECT_EQ(first.get<Rule>(), second.get<Rule>());
 
     Rule emptyMap = a;
@@ -208,7 +219,8 @@ TEST(RuleTexts, PatternRootDetection) {
     for (const char* pattern : {"/Volumes/*/", "/a/[b]", "/a?b", "~/.mozilla/firefox/*"}) {
         EXPECT_TRUE(isPatternRoot(pattern)) << pattern;
     }
-    for (const char* fixed : {"~/Library/Caches", "/a/{uid}", "~"}) EXPECT_FALSE(isPatternRoot(fixed)) << fixed;
+    for (const char* fixed : {"~/Library/Caches", "/a/{uid}", "~"})
+        EXPECT_FALSE(isPatternRoot(fixed)) << fixed;
 }
 
 TEST(PatternRootForms, MacOSFormsAsWritten) {
@@ -217,16 +229,18 @@ TEST(PatternRootForms, MacOSFormsAsWritten) {
                              "/Volumes/*/a/b?", "/Volumes/*/a/[bc]"}) {
         EXPECT_TRUE(forms.accepts(good)) << good;
     }
-    for (const char* bad : {"/Volumes/*/x", "/Volumes/*/*/x", "~/Library/Caches/*", "/media/*/*/.Trash-{uid}/files",
-                            "~/Library/Application Support/Firefox/Profiles/*/x"}) {
+    for (const char* bad :
+         {"/Volumes/*/x", "/Volumes/*/*/x", "~/Library/Caches/*", "/media/*/*/.Trash-{uid}/files",
+          "~/Library/Application Support/Firefox/Profiles/*/x"}) {
         EXPECT_FALSE(forms.accepts(bad)) << bad;
     }
 }
 
 TEST(PatternRootForms, LinuxForms) {
     const PatternRootForms& forms = PatternRootForms::forLinux();
-    for (const char* good : {"/media/*/*/.Trash-{uid}/files", "/media/*/*/.Trash-{uid}/info", "~/.mozilla/firefox/*",
-                             "~/.cache/mozilla/firefox/*", "~/.cache/thunderbird/*", "~/.var/app/*/cache"}) {
+    for (const char* good :
+         {"/media/*/*/.Trash-{uid}/files", "/media/*/*/.Trash-{uid}/info", "~/.mozilla/firefox/*",
+          "~/.cache/mozilla/firefox/*", "~/.cache/thunderbird/*", "~/.var/app/*/cache"}) {
         EXPECT_TRUE(forms.accepts(good)) << good;
     }
     for (const char* bad : {"/media/*/*/x", "/media/*/*/x/*", "/media/*/x/y", "/Volumes/*/.Trashes/{uid}",
