@@ -1,6 +1,5 @@
 #pragma once
 
-#include <variant>
 #include <vector>
 
 #include "core/FileSystemError.hpp"
@@ -15,38 +14,34 @@ public:
     enum class Kind { matches, rootUnreadable, rootMissing };
 
     static RuleMatchOutcome found(std::vector<RuleMatch> matches) {
-        return RuleMatchOutcome(std::move(matches));
+        RuleMatchOutcome outcome(Kind::matches);
+        outcome.matches_ = std::move(matches);
+        return outcome;
     }
     static RuleMatchOutcome rootUnreadable(FileSystemError error) {
-        return RuleMatchOutcome(std::move(error));
+        RuleMatchOutcome outcome(Kind::rootUnreadable);
+        outcome.error_ = std::move(error);
+        return outcome;
     }
-    static RuleMatchOutcome rootMissing() { return RuleMatchOutcome(Missing{}); }
+    static RuleMatchOutcome rootMissing() { return RuleMatchOutcome(Kind::rootMissing); }
 
-    [[nodiscard]] Kind kind() const { return static_cast<Kind>(value_.index()); }
+    [[nodiscard]] Kind kind() const { return kind_; }
     // Empty unless the kind is `matches`.
-    [[nodiscard]] const std::vector<RuleMatch>& matches() const& {
-        static const std::vector<RuleMatch> none;
-        const auto* list = std::get_if<std::vector<RuleMatch>>(&value_);
-        return list ? *list : none;
-    }
+    [[nodiscard]] const std::vector<RuleMatch>& matches() const& { return matches_; }
     // From a temporary outcome the list is moved out, so `for (… : matcher.match(rule).matches())` is safe.
-    [[nodiscard]] std::vector<RuleMatch> matches() && {
-        auto* list = std::get_if<std::vector<RuleMatch>>(&value_);
-        return list ? std::move(*list) : std::vector<RuleMatch>{};
-    }
+    [[nodiscard]] std::vector<RuleMatch> matches() && { return std::move(matches_); }
     // Set only for `rootUnreadable`.
-    [[nodiscard]] const FileSystemError* error() const { return std::get_if<FileSystemError>(&value_); }
+    [[nodiscard]] const FileSystemError* error() const { return kind_ == Kind::rootUnreadable ? &error_ : nullptr; }
 
+    // Same kind and equal payloads; the unused payloads stay empty, so they compare equal.
     friend bool operator==(const RuleMatchOutcome&, const RuleMatchOutcome&) = default;
 
 private:
-    struct Missing {
-        friend bool operator==(Missing, Missing) = default;
-    };
-    explicit RuleMatchOutcome(std::variant<std::vector<RuleMatch>, FileSystemError, Missing> value)
-        : value_(std::move(value)) {}
+    explicit RuleMatchOutcome(Kind kind) : kind_(kind) {}
 
-    std::variant<std::vector<RuleMatch>, FileSystemError, Missing> value_;
+    Kind kind_;
+    std::vector<RuleMatch> matches_;
+    FileSystemError error_;
 };
 
 } // namespace sorvane
