@@ -15,8 +15,7 @@ inline constexpr std::string_view kBundleIdentifier = SORVANE_BUNDLE_IDENTIFIER;
 namespace detail {
 constexpr std::string_view ownPrefixOf(std::string_view identifier) {
     const auto first = identifier.find('.');
-    if (first == std::string_view::npos)
-        return identifier;
+    if (first == std::string_view::npos) return identifier;
     const auto second = identifier.find('.', first + 1);
     return second == std::string_view::npos ? identifier : identifier.substr(0, second + 1);
 }

@@ -24,10 +24,8 @@ std::size_t pieceCount(std::string_view text) {
 
 bool PatternRootForms::accepts(std::string_view root) const {
     for (const VolumePrefix& form : volumePrefixes) {
-        if (!root.starts_with(form.prefix))
-            continue;
-        if (pieceCount(root) < form.minimumPieces)
-            return false;
+        if (!root.starts_with(form.prefix)) continue;
+        if (pieceCount(root) < form.minimumPieces) return false;
         // A second "*" would reach folders of any name on the volume.
         return root.substr(form.prefix.size()).find('*') == std::string_view::npos;
     }

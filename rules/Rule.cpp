@@ -33,37 +33,31 @@ const json& objectAt(const json& j, const std::string& where) {
 // A present, non-null value of a required key.
 const json& required(const json& object, const std::string& where, std::string_view key) {
     const auto found = object.find(key);
-    if (found == object.end())
-        fail(object, member(where, key), "required key is missing");
-    if (found->is_null())
-        fail(*found, member(where, key), "required key is null");
+    if (found == object.end()) fail(object, member(where, key), "required key is missing");
+    if (found->is_null()) fail(*found, member(where, key), "required key is null");
     return *found;
 }
 
 // Absent and null alike mean "no value".
 const json* optional(const json& object, std::string_view key) {
     const auto found = object.find(key);
-    if (found == object.end() || found->is_null())
-        return nullptr;
+    if (found == object.end() || found->is_null()) return nullptr;
     return &*found;
 }
 
 std::string stringValue(const json& j, const std::string& where) {
-    if (!j.is_string())
-        fail(j, where, std::string("expected a string, found ") + j.type_name());
+    if (!j.is_string()) fail(j, where, std::string("expected a string, found ") + j.type_name());
     return j.get<std::string>();
 }
 
 bool boolValue(const json& j, const std::string& where) {
-    if (!j.is_boolean())
-        fail(j, where, std::string("expected a boolean, found ") + j.type_name());
+    if (!j.is_boolean()) fail(j, where, std::string("expected a boolean, found ") + j.type_name());
     return j.get<bool>();
 }
 
 // A whole number that fits in 64 signed bits; 2.0 is whole, 1.5 is not.
 std::int64_t integerValue(const json& j, const std::string& where) {
-    if (j.is_number_integer() && !j.is_number_unsigned())
-        return j.get<std::int64_t>();
+    if (j.is_number_integer() && !j.is_number_unsigned()) return j.get<std::int64_t>();
     if (j.is_number_unsigned()) {
         const auto value = j.get<std::uint64_t>();
         if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -86,8 +80,7 @@ std::int64_t integerValue(const json& j, const std::string& where) {
 }
 
 std::vector<std::string> stringList(const json& j, const std::string& where) {
-    if (!j.is_array())
-        fail(j, where, std::string("expected an array of strings, found ") + j.type_name());
+    if (!j.is_array()) fail(j, where, std::string("expected an array of strings, found ") + j.type_name());
     std::vector<std::string> values;
     values.reserve(j.size());
     for (std::size_t i = 0; i < j.size(); ++i)
@@ -98,8 +91,7 @@ std::vector<std::string> stringList(const json& j, const std::string& where) {
 template <RawEnum E> E enumValue(const json& j, const std::string& where) {
     const std::string text = stringValue(j, where);
     const auto value = fromRaw<E>(text);
-    if (!value)
-        fail(j, where, "\"" + text + "\" is not a known value");
+    if (!value) fail(j, where, "\"" + text + "\" is not a known value");
     return *value;
 }
 
@@ -140,8 +132,7 @@ Rule decodeRule(const json& j, const std::string& where) {
     rule.skipIfAppRunning = flag("skipIfAppRunning");
     rule.defaultSelected = flag("defaultSelected");
     rule.requiresHelper = flag("requiresHelper");
-    if (const json* owner = optional(j, "owner"))
-        rule.owner = stringValue(*owner, member(where, "owner"));
+    if (const json* owner = optional(j, "owner")) rule.owner = stringValue(*owner, member(where, "owner"));
     if (const json* localized = optional(j, "localized")) {
         const std::string at = member(where, "localized");
         objectAt(*localized, at);
@@ -161,16 +152,14 @@ bool isPatternRoot(std::string_view root) {
 }
 
 const Rule::LocalizedText* Rule::localizedEntry(std::string_view languageCode) const {
-    if (!localized || localized->empty())
-        return nullptr;
+    if (!localized || localized->empty()) return nullptr;
     if (const auto exact = localized->find(std::string(languageCode)); exact != localized->end()) {
         return &exact->second;
     }
     // Canonically equivalent spellings of one code are one code.
     const std::string wanted = unicode::nfc(languageCode);
     for (const auto& [code, text] : *localized) {
-        if (unicode::nfc(code) == wanted)
-            return &text;
+        if (unicode::nfc(code) == wanted) return &text;
     }
     return nullptr;
 }
@@ -209,10 +198,8 @@ bool Rule::rootIsPattern() const {
 
 void to_json(json& j, const Rule::Match& match) {
     j = json{{"depth", match.depth}, {"exclude", match.exclude}};
-    if (match.include)
-        j["include"] = *match.include;
-    if (match.minAgeDays)
-        j["minAgeDays"] = *match.minAgeDays;
+    if (match.include) j["include"] = *match.include;
+    if (match.minAgeDays) j["minAgeDays"] = *match.minAgeDays;
 }
 
 void from_json(const json& j, Rule::Match& match) {
@@ -238,10 +225,8 @@ void to_json(json& j, const Rule& rule) {
              {"skipIfAppRunning", rule.skipIfAppRunning},
              {"defaultSelected", rule.defaultSelected},
              {"requiresHelper", rule.requiresHelper}};
-    if (rule.owner)
-        j["owner"] = *rule.owner;
-    if (rule.localized)
-        j["localized"] = *rule.localized;
+    if (rule.owner) j["owner"] = *rule.owner;
+    if (rule.localized) j["localized"] = *rule.localized;
 }
 
 void from_json(const json& j, Rule& rule) {

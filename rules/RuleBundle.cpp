@@ -15,20 +15,16 @@ namespace fs = std::filesystem;
 std::optional<fs::path> RuleBundle::resource(std::string_view name) const {
     const fs::path entry = location_ / name;
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(entry, error)))
-        return std::nullopt;
+    if (!fs::exists(fs::symlink_status(entry, error))) return std::nullopt;
     return entry;
 }
 
 std::vector<fs::path> RuleBundle::candidateFolders(const std::optional<fs::path>& executableFolder,
                                                    const fs::path& installedDataFolder) {
     std::vector<fs::path> folders;
-    if (executableFolder)
-        folders.push_back(*executableFolder / "resources");
-    if (!installedDataFolder.empty())
-        folders.push_back(installedDataFolder);
-    if (executableFolder)
-        folders.push_back(*executableFolder);
+    if (executableFolder) folders.push_back(*executableFolder / "resources");
+    if (!installedDataFolder.empty()) folders.push_back(installedDataFolder);
+    if (executableFolder) folders.push_back(*executableFolder);
     return folders;
 }
 
@@ -36,15 +32,13 @@ std::optional<RuleBundle> RuleBundle::find(const std::vector<fs::path>& folders)
     for (const fs::path& folder : folders) {
         const fs::path candidate = folder / bundleName;
         std::error_code error;
-        if (fs::is_directory(candidate, error))
-            return RuleBundle(candidate);
+        if (fs::is_directory(candidate, error)) return RuleBundle(candidate);
     }
     return std::nullopt;
 }
 
 RuleBundle RuleBundle::require(const std::vector<fs::path>& folders) {
-    if (auto bundle = find(folders))
-        return *std::move(bundle);
+    if (auto bundle = find(folders)) return *std::move(bundle);
     std::fputs("unable to find bundle named SorvaneKit_Rules\n", stderr);
     std::abort();
 }
@@ -54,8 +48,7 @@ namespace {
 std::optional<fs::path> executableFolder() {
     std::error_code error;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error || executable.empty())
-        return std::nullopt;
+    if (error || executable.empty()) return std::nullopt;
     return executable.parent_path();
 }
 

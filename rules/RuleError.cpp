@@ -61,24 +61,15 @@ RuleError RuleError::nestedRootNotExcluded(std::string outer, std::string inner)
 
 std::string RuleError::description() const {
     switch (kind) {
-    case Kind::unreadable:
-        return "unreadable(" + file + ", " + message + ")";
-    case Kind::unsupportedVersion:
-        return "unsupportedVersion(" + file + ", " + std::to_string(version) + ")";
-    case Kind::duplicateID:
-        return "duplicateID(" + rule + ")";
-    case Kind::reviewablePreselected:
-        return "reviewablePreselected(" + rule + ")";
-    case Kind::informationalPreselected:
-        return "informationalPreselected(" + rule + ")";
-    case Kind::unsupportedDepth:
-        return "unsupportedDepth(" + rule + ")";
-    case Kind::invalidRoot:
-        return "invalidRoot(" + rule + ")";
-    case Kind::rootIsDenied:
-        return "rootIsDenied(" + rule + ", " + denied + ")";
-    case Kind::nestedRootNotExcluded:
-        return "nestedRootNotExcluded(" + outer + ", " + inner + ")";
+    case Kind::unreadable: return "unreadable(" + file + ", " + message + ")";
+    case Kind::unsupportedVersion: return "unsupportedVersion(" + file + ", " + std::to_string(version) + ")";
+    case Kind::duplicateID: return "duplicateID(" + rule + ")";
+    case Kind::reviewablePreselected: return "reviewablePreselected(" + rule + ")";
+    case Kind::informationalPreselected: return "informationalPreselected(" + rule + ")";
+    case Kind::unsupportedDepth: return "unsupportedDepth(" + rule + ")";
+    case Kind::invalidRoot: return "invalidRoot(" + rule + ")";
+    case Kind::rootIsDenied: return "rootIsDenied(" + rule + ", " + denied + ")";
+    case Kind::nestedRootNotExcluded: return "nestedRootNotExcluded(" + outer + ", " + inner + ")";
     }
     return "unknown";
 }

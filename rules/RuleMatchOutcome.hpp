@@ -31,7 +31,9 @@ public:
     // From a temporary outcome the list is moved out, so `for (… : matcher.match(rule).matches())` is safe.
     [[nodiscard]] std::vector<RuleMatch> matches() && { return std::move(matches_); }
     // Set only for `rootUnreadable`.
-    [[nodiscard]] const FileSystemError* error() const { return kind_ == Kind::rootUnreadable ? &error_ : nullptr; }
+    [[nodiscard]] const FileSystemError* error() const {
+        return kind_ == Kind::rootUnreadable ? &error_ : nullptr;
+    }
 
     // Same kind and equal payloads; the unused payloads stay empty, so they compare equal.
     friend bool operator==(const RuleMatchOutcome&, const RuleMatchOutcome&) = default;

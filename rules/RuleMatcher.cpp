@@ -16,8 +16,7 @@ std::vector<std::string> splitPieces(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('/', start), text.size());
-        if (end > start)
-            pieces.emplace_back(text.substr(start, end - start));
+        if (end > start) pieces.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
     return pieces;
@@ -27,8 +26,7 @@ std::vector<std::string> splitPieces(std::string_view text) {
 
 bool globMatches(std::string_view glob, std::string_view name) {
     // A NUL would cut the C string short and make the glob mean something else.
-    if (glob.find('\0') != std::string_view::npos || name.find('\0') != std::string_view::npos)
-        return false;
+    if (glob.find('\0') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
     return ::fnmatch(std::string(glob).c_str(), std::string(name).c_str(), FNM_CASEFOLD) == 0;
 }
 
@@ -43,18 +41,14 @@ RuleMatcher::RuleMatcher(std::shared_ptr<const FileSystem> fileSystem, std::stri
 
 bool RuleMatcher::accepts(std::string_view name, const Rule& rule) {
     for (const std::string& glob : fixedExclusions()) {
-        if (globMatches(glob, name))
-            return false;
+        if (globMatches(glob, name)) return false;
     }
     for (const std::string& glob : rule.match.exclude) {
-        if (globMatches(glob, name))
-            return false;
+        if (globMatches(glob, name)) return false;
     }
-    if (!rule.match.include)
-        return true;
+    if (!rule.match.include) return true;
     for (const std::string& glob : *rule.match.include) {
-        if (globMatches(glob, name))
-            return true;
+        if (globMatches(glob, name)) return true;
     }
     return false;
 }
@@ -66,18 +60,15 @@ bool RuleMatcher::isFolder(const std::string& path) const {
 
 RuleMatchOutcome RuleMatcher::match(const Rule& rule) const {
     const std::uint32_t uid = ::getuid();
-    if (!rule.rootIsPattern())
-        return matchRoot(rule, rule.expandedRoot(home_, uid));
+    if (!rule.rootIsPattern()) return matchRoot(rule, rule.expandedRoot(home_, uid));
 
     std::vector<RuleMatch> all;
     for (const std::string& root : expandRoots(rule, uid)) {
         RuleMatchOutcome outcome = matchRoot(rule, root);
         // One unreadable or missing volume must not hide what the others hold.
-        for (const RuleMatch& found : outcome.matches())
-            all.push_back(found);
+        for (const RuleMatch& found : outcome.matches()) all.push_back(found);
     }
-    if (all.empty())
-        return RuleMatchOutcome::rootMissing();
+    if (all.empty()) return RuleMatchOutcome::rootMissing();
     return RuleMatchOutcome::found(std::move(all));
 }
 
@@ -92,14 +83,12 @@ std::vector<std::string> RuleMatcher::expandRoots(const Rule& rule, std::uint32_
             }
             candidates = std::move(expanded);
         } else {
-            for (std::string& candidate : candidates)
-                candidate += "/" + piece;
+            for (std::string& candidate : candidates) candidate += "/" + piece;
         }
     }
     std::vector<std::string> folders;
     for (std::string& candidate : candidates) {
-        if (isFolder(candidate))
-            folders.push_back(std::move(candidate));
+        if (isFolder(candidate)) folders.push_back(std::move(candidate));
     }
     return folders;
 }
@@ -107,31 +96,25 @@ std::vector<std::string> RuleMatcher::expandRoots(const Rule& rule, std::uint32_
 std::vector<std::string> RuleMatcher::expandComponent(const std::string& parent,
                                                       std::string_view piece) const {
     const auto names = fileSystem_->listDirectory(parent.empty() ? "/" : parent);
-    if (!names)
-        return {};
+    if (!names) return {};
     const bool piecePicksHidden = piece.starts_with('.');
     std::vector<std::string> folders;
     for (const std::string& name : *names) {
-        if (!globMatches(piece, name))
-            continue;
+        if (!globMatches(piece, name)) continue;
         // Hidden folders are found only by a piece that asks for them.
-        if (name.starts_with('.') && !piecePicksHidden)
-            continue;
+        if (name.starts_with('.') && !piecePicksHidden) continue;
         std::string path = parent + "/" + name;
-        if (isFolder(path))
-            folders.push_back(std::move(path));
+        if (isFolder(path)) folders.push_back(std::move(path));
     }
     return folders;
 }
 
 RuleMatchOutcome RuleMatcher::matchRoot(const Rule& rule, const std::string& root) const {
     const auto canonical = CanonicalPath::parse(root);
-    if (!canonical)
-        return RuleMatchOutcome::rootMissing();
+    if (!canonical) return RuleMatchOutcome::rootMissing();
     const auto names = fileSystem_->listDirectory(canonical->text());
     if (!names) {
-        if (names.error().kind == FileSystemError::Kind::notFound)
-            return RuleMatchOutcome::rootMissing();
+        if (names.error().kind == FileSystemError::Kind::notFound) return RuleMatchOutcome::rootMissing();
         return RuleMatchOutcome::rootUnreadable(names.error());
     }
 
@@ -139,15 +122,12 @@ RuleMatchOutcome RuleMatcher::matchRoot(const Rule& rule, const std::string& roo
         rule.match.minAgeDays ? now_ - static_cast<double>(*rule.match.minAgeDays) * kSecondsPerDay : 0.0;
     std::vector<RuleMatch> matches;
     for (const std::string& name : *names) {
-        if (!accepts(name, rule))
-            continue;
+        if (!accepts(name, rule)) continue;
         CanonicalPath child = canonical->appending(name);
         // An entry that vanished or cannot be stat'ed since the listing is simply not offered.
         const auto status = fileSystem_->stat(child.text());
-        if (!status)
-            continue;
-        if (rule.match.minAgeDays && static_cast<double>(status->modificationTime) > threshold)
-            continue;
+        if (!status) continue;
+        if (rule.match.minAgeDays && static_cast<double>(status->modificationTime) > threshold) continue;
         matches.push_back(RuleMatch{rule.id, std::move(child), status->kind});
     }
     return RuleMatchOutcome::found(std::move(matches));

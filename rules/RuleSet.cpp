@@ -35,21 +35,18 @@ bool hasJsonExtension(const std::string& name) {
 std::expected<std::string, int> readWhole(const fs::path& file) {
     // Non-blocking so that a FIFO among the files cannot stall the start of the program.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::unexpected(errno);
+    if (fd < 0) return std::unexpected(errno);
     std::string content;
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
             return std::unexpected(error);
         }
-        if (count == 0)
-            break;
+        if (count == 0) break;
         content.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(fd);
@@ -62,8 +59,7 @@ const PatternRootForms& patternRootsOf(PathPlatform platform) {
 
 std::optional<CanonicalPath> canonicalRoot(const Rule& rule, std::string_view home, PathPlatform platform) {
     auto parsed = CanonicalPath::parse(rule.expandedRoot(home, ::getuid()), platform);
-    if (!parsed)
-        return std::nullopt;
+    if (!parsed) return std::nullopt;
     return *std::move(parsed);
 }
 
@@ -71,18 +67,15 @@ std::optional<RuleError> checkRoot(const Rule& rule, std::string_view home, cons
                                    PathPlatform platform) {
     if (rule.rootIsPattern()) {
         // Pattern roots are reviewed forms; they are neither canonicalised nor compared with the policy.
-        if (!patternRootsOf(platform).accepts(rule.root))
-            return RuleError::invalidRoot(rule.id);
+        if (!patternRootsOf(platform).accepts(rule.root)) return RuleError::invalidRoot(rule.id);
         return std::nullopt;
     }
     const auto root = canonicalRoot(rule, home, platform);
-    if (!root)
-        return RuleError::invalidRoot(rule.id);
+    if (!root) return RuleError::invalidRoot(rule.id);
     // The matcher takes exactly the root's direct children, so a denied child would be offered as an item.
     for (const CanonicalPath& denied : policy.deniedPaths) {
         const auto parent = denied.parent();
-        if (parent && *parent == *root)
-            return RuleError::rootIsDenied(rule.id, denied.text());
+        if (parent && *parent == *root) return RuleError::rootIsDenied(rule.id, denied.text());
     }
     return std::nullopt;
 }
@@ -92,18 +85,14 @@ std::optional<RuleError> checkNestedRoots(const std::vector<Rule>& rules, std::s
     // Only the matcher's name filter is used: nothing is read from disk here.
     for (std::size_t a = 0; a < rules.size(); ++a) {
         const Rule& outer = rules[a];
-        if (outer.rootIsPattern())
-            continue;
+        if (outer.rootIsPattern()) continue;
         const auto outerRoot = canonicalRoot(outer, home, platform);
-        if (!outerRoot)
-            continue;
+        if (!outerRoot) continue;
         for (std::size_t b = 0; b < rules.size(); ++b) {
-            if (b == a)
-                continue;
+            if (b == a) continue;
             const Rule& inner = rules[b];
             const auto innerRoot = canonicalRoot(inner, home, platform);
-            if (!innerRoot)
-                continue;
+            if (!innerRoot) continue;
             const auto parent = innerRoot->parent();
             const auto name = innerRoot->lastComponent();
             if (parent && *parent == *outerRoot && name && RuleMatcher::accepts(*name, outer)) {
@@ -131,26 +120,22 @@ std::expected<std::vector<Rule>, RuleError> RuleSet::load(const fs::path& folder
 
     std::vector<std::string> names;
     for (const std::string& name : *listing) {
-        if (hasJsonExtension(name))
-            names.push_back(name);
+        if (hasJsonExtension(name)) names.push_back(name);
     }
     sortNames(names);
 
     std::vector<Rule> rules;
     for (const std::string& name : names) {
         const auto content = readWhole(folder / name);
-        if (!content)
-            return std::unexpected(RuleError::unreadable(name, errorText(content.error())));
+        if (!content) return std::unexpected(RuleError::unreadable(name, errorText(content.error())));
         RuleFile file;
         try {
             file = nlohmann::json::parse(*content).get<RuleFile>();
         } catch (const nlohmann::json::exception& error) {
             return std::unexpected(RuleError::unreadable(name, error.what()));
         }
-        if (file.version != 1)
-            return std::unexpected(RuleError::unsupportedVersion(name, file.version));
-        for (Rule& rule : file.rules)
-            rules.push_back(std::move(rule));
+        if (file.version != 1) return std::unexpected(RuleError::unsupportedVersion(name, file.version));
+        for (Rule& rule : file.rules) rules.push_back(std::move(rule));
     }
     return rules;
 }
@@ -158,8 +143,7 @@ std::expected<std::vector<Rule>, RuleError> RuleSet::load(const fs::path& folder
 std::expected<RuleSet, RuleError> RuleSet::init(std::string_view home, std::vector<Rule> rules,
                                                 PathPlatform platform) {
     const auto policy = PathPolicy::forHome(home, platform);
-    if (!policy)
-        return std::unexpected(RuleError::invalidRoot(std::string(home)));
+    if (!policy) return std::unexpected(RuleError::invalidRoot(std::string(home)));
 
     std::unordered_set<std::string> ids;
     for (const Rule& rule : rules) {
@@ -172,13 +156,10 @@ std::expected<RuleSet, RuleError> RuleSet::init(std::string_view home, std::vect
         if (rule.defaultSelected && rule.safety == SafetyLevel::reviewable) {
             return std::unexpected(RuleError::reviewablePreselected(rule.id));
         }
-        if (rule.match.depth != 1)
-            return std::unexpected(RuleError::unsupportedDepth(rule.id));
-        if (auto error = checkRoot(rule, home, *policy, platform))
-            return std::unexpected(*std::move(error));
+        if (rule.match.depth != 1) return std::unexpected(RuleError::unsupportedDepth(rule.id));
+        if (auto error = checkRoot(rule, home, *policy, platform)) return std::unexpected(*std::move(error));
     }
-    if (auto error = checkNestedRoots(rules, home, platform))
-        return std::unexpected(*std::move(error));
+    if (auto error = checkNestedRoots(rules, home, platform)) return std::unexpected(*std::move(error));
     return RuleSet{std::move(rules)};
 }
 
@@ -199,10 +180,8 @@ RuleSet RuleSet::loadForApplication(std::string_view home,
 std::vector<CanonicalPath> RuleSet::fixedRoots(std::string_view home) const {
     std::vector<CanonicalPath> roots;
     for (const Rule& rule : rules) {
-        if (rule.rootIsPattern())
-            continue;
-        if (auto root = canonicalRoot(rule, home, kHostPathPlatform))
-            roots.push_back(*std::move(root));
+        if (rule.rootIsPattern()) continue;
+        if (auto root = canonicalRoot(rule, home, kHostPathPlatform)) roots.push_back(*std::move(root));
     }
     return roots;
 }

@@ -24,8 +24,7 @@ Rule ruleAt(std::string root) {
 
 std::vector<std::string> names(const RuleMatchOutcome& outcome) {
     std::vector<std::string> result;
-    for (const RuleMatch& match : outcome.matches())
-        result.push_back(*match.path.lastComponent());
+    for (const RuleMatch& match : outcome.matches()) result.push_back(*match.path.lastComponent());
     return result;
 }
 
@@ -37,8 +36,7 @@ TEST(RuleMatcherNameFilter, FixedExclusionsThenExcludeThenInclude) {
     Rule any = ruleAt("/x");
     const std::string own = std::string(kOwnBundleIdentifierPrefix) + "cache";
     std::string ownUpper = own;
-    for (char& c : ownUpper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : ownUpper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const std::string& refused :
          {std::string(".DS_Store"), std::string(".ds_store"), std::string(".localized"), own, ownUpper}) {
         EXPECT_FALSE(RuleMatcher::accepts(refused, any)) << refused;
@@ -169,8 +167,7 @@ public:
     std::expected<std::vector<std::string>, FileSystemError>
     listDirectory(const std::string& path) const override {
         auto listed = real_.listDirectory(path);
-        if (listed)
-            listed->insert(listed->begin(), "vanished");
+        if (listed) listed->insert(listed->begin(), "vanished");
         return listed;
     }
 

@@ -29,15 +29,13 @@ json ruleJson(const std::string& id, const std::string& root = "~/Caches") {
 
 std::string ruleFile(const std::vector<std::string>& ids, int version = 1) {
     json rules = json::array();
-    for (const std::string& id : ids)
-        rules.push_back(ruleJson(id));
+    for (const std::string& id : ids) rules.push_back(ruleJson(id));
     return json{{"version", version}, {"rules", rules}}.dump();
 }
 
 std::vector<std::string> idsOf(const std::vector<Rule>& rules) {
     std::vector<std::string> ids;
-    for (const Rule& rule : rules)
-        ids.push_back(rule.id);
+    for (const Rule& rule : rules) ids.push_back(rule.id);
     return ids;
 }
 

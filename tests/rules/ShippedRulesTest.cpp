@@ -41,11 +41,9 @@ std::vector<std::string> problemsOf(const ShippedSet& set, const std::string& ho
     std::vector<Rule> all;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(set.folder)) {
-        if (entry.path().extension() == ".json")
-            files.push_back(entry.path());
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
     }
-    if (files.empty())
-        problems.push_back("no rule files in " + set.folder.string());
+    if (files.empty()) problems.push_back("no rule files in " + set.folder.string());
 
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
@@ -56,8 +54,7 @@ std::vector<std::string> problemsOf(const ShippedSet& set, const std::string& ho
             problems.push_back(name + ": " + error.what());
             continue;
         }
-        if (decoded.version != 1)
-            problems.push_back(name + ": version " + std::to_string(decoded.version));
+        if (decoded.version != 1) problems.push_back(name + ": version " + std::to_string(decoded.version));
         for (const Rule& rule : decoded.rules) {
             const std::string where = name + " " + rule.id + ": ";
             if (auto alone = RuleSet::init(home, {rule}, set.platform); !alone) {
@@ -68,8 +65,7 @@ std::vector<std::string> problemsOf(const ShippedSet& set, const std::string& ho
             const bool translated = rule.localized && rule.localized->contains("zh-Hans") &&
                                     !rule.localized->at("zh-Hans").title.empty() &&
                                     !rule.localized->at("zh-Hans").explanation.empty();
-            if (!translated)
-                problems.push_back(where + "no zh-Hans texts");
+            if (!translated) problems.push_back(where + "no zh-Hans texts");
             if (rule.requiresHelper && rule.category != Category::systemCaches &&
                 rule.category != Category::systemLogs) {
                 problems.push_back(where + "only system caches and logs go through the helper");
@@ -81,8 +77,7 @@ std::vector<std::string> problemsOf(const ShippedSet& set, const std::string& ho
     }
 
     std::set<Category> covered;
-    for (const Rule& rule : all)
-        covered.insert(rule.category);
+    for (const Rule& rule : all) covered.insert(rule.category);
     for (const Category category : allCases<Category>()) {
         if (!covered.contains(category))
             problems.push_back(std::string("no rule for ") + std::string(toRaw(category)));
@@ -104,8 +99,7 @@ TEST(ShippedRules, BothSetsLoadAndValidate) {
     for (const ShippedSet& set : shippedSets()) {
         const auto problems = problemsOf(set, home.str());
         std::string report;
-        for (const std::string& problem : problems)
-            report += "\n  " + problem;
+        for (const std::string& problem : problems) report += "\n  " + problem;
         EXPECT_TRUE(problems.empty()) << set.name << " rules:" << report;
     }
 }
@@ -157,8 +151,7 @@ TEST(ShippedRules, LinuxSetOverAFixtureHome) {
     std::map<std::string, std::vector<std::string>> takenBy; // home-relative path → rule ids
     for (const Rule& rule : *rules) {
         // Rules of the system folders and of mounted media would read the real machine.
-        if (!rule.root.starts_with("~"))
-            continue;
+        if (!rule.root.starts_with("~")) continue;
         for (const RuleMatch& match : matcher.match(rule).matches()) {
             takenBy[match.path.text().substr(home.str().size() + 1)].push_back(rule.id);
         }
