@@ -1,0 +1,191 @@
+#include "scanning/ExtensionScanner.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "core/Unicode.hpp"
+
+namespace sorvane {
+
+std::expected<SubprocessResult, int>
+SubprocessRegistryTool::run(const std::vector<std::string>& arguments) const {
+    SubprocessOptions options;
+    options.timeout = timeout_;
+    return runSubprocess(executable_, arguments, options);
+}
+
+namespace ExtensionScanner {
+
+namespace {
+
+constexpr std::string_view kWhiteSpace = " \t";
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+bool isHeader(std::string_view line) {
+    return !line.empty() && std::string_view("+- !=").find(line.front()) != std::string_view::npos &&
+           line.substr(1).starts_with("   ") && line.find_first_not_of(kWhiteSpace) != std::string_view::npos;
+}
+
+class Parser {
+public:
+    void header(std::string_view line) {
+        close();
+        marker_ = line.front();
+        const std::string_view rest = trimmed(line.substr(1));
+        identifier_ = std::string(rest.substr(0, rest.find('(')));
+    }
+
+    void field(std::string_view line) {
+        const auto separator = line.find(" = ");
+        if (separator == std::string_view::npos)
+            return;
+        fields_.insert_or_assign(std::string(trimmed(line.substr(0, separator))),
+                                 std::string(line.substr(separator + 3)));
+    }
+
+    void close() {
+        add();
+        fields_.clear();
+        identifier_.clear();
+    }
+
+    std::vector<MacExtension> result() && { return std::move(result_); }
+
+private:
+    [[nodiscard]] std::optional<std::string> value(const std::string& key) const {
+        const auto it = fields_.find(key);
+        return it != fields_.end() ? std::optional(it->second) : std::nullopt;
+    }
+
+    void add() {
+        if (identifier_.empty() || fields_.empty())
+            return;
+        const auto path = value("Path");
+        if (!path || path->starts_with("/System/") || path->starts_with("/Library/Apple/") ||
+            path->starts_with("/usr/")) {
+            return;
+        }
+        const std::string point = value("SDK").value_or("");
+        const auto displayName = value("Display Name");
+        std::optional<std::string> parent = value("Parent Bundle");
+        if (!parent) {
+            if (const auto at = path->find(".app/"); at != std::string::npos)
+                parent = path->substr(0, at) + ".app";
+        }
+        MacExtension::State state = MacExtension::State::on;
+        if (point.starts_with("com.apple.fileprovider")) {
+            state = MacExtension::State::fixed;
+        } else if (marker_ == '-') {
+            state = MacExtension::State::off;
+        }
+        result_.push_back({identifier_, displayName && *displayName != "(null)" ? *displayName : identifier_,
+                           *path, std::move(parent), kindOf(point), state});
+    }
+
+    char marker_ = ' ';
+    std::string identifier_;
+    std::map<std::string, std::string> fields_;
+    std::vector<MacExtension> result_;
+};
+
+} // namespace
+
+MacExtension::Kind kindOf(std::string_view extensionPoint) {
+    using Kind = MacExtension::Kind;
+    if (extensionPoint.starts_with("com.apple.Safari"))
+        return Kind::safari;
+    if (extensionPoint == "com.apple.FinderSync")
+        return Kind::finder;
+    if (extensionPoint == "com.apple.share-services")
+        return Kind::share;
+    if (extensionPoint.starts_with("com.apple.quicklook"))
+        return Kind::quickLook;
+    if (extensionPoint.starts_with("com.apple.widgetkit"))
+        return Kind::widget;
+    if (extensionPoint.starts_with("com.apple.widget"))
+        return Kind::widget;
+    return Kind::other;
+}
+
+std::vector<MacExtension> parse(std::string_view listing) {
+    Parser parser;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = listing.find('\n', start);
+        const std::string_view line =
+            listing.substr(start, end == std::string_view::npos ? end : end - start);
+        if (isHeader(line)) {
+            parser.header(line);
+        } else {
+            parser.field(line);
+        }
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    parser.close();
+
+    auto extensions = std::move(parser).result();
+    std::ranges::stable_sort(extensions, [](const MacExtension& a, const MacExtension& b) {
+        const std::string_view kindA = toRaw(a.kind);
+        const std::string_view kindB = toRaw(b.kind);
+        if (kindA != kindB)
+            return kindA < kindB;
+        return unicode::textLess(unicode::lowercased(a.name), unicode::lowercased(b.name));
+    });
+    return extensions;
+}
+
+std::vector<MacExtension> scanFolders(const std::string& home, const FileSystem& fileSystem,
+                                      const std::string& systemRoot) {
+    std::vector<MacExtension> found;
+    for (const std::string& root : {home, systemRoot}) {
+        for (const auto& row : pluginFolders) {
+            const std::string folder = root + "/" + std::string(row.folder);
+            const auto names = fileSystem.listDirectory(folder);
+            if (!names)
+                continue;
+            const std::string suffix = "." + std::string(row.bundleExtension);
+            for (const auto& name : *names) {
+                if (!name.ends_with(suffix))
+                    continue;
+                // A name that is only the extension has no extension to drop, as with hidden files.
+                const std::string stem =
+                    name.size() == suffix.size() ? name : name.substr(0, name.size() - suffix.size());
+                found.push_back({name, unicode::repaired(stem), folder + "/" + name, std::nullopt, row.kind,
+                                 MacExtension::State::fixed});
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<MacExtension> scan(const std::string& home, const RegistryTool& tool,
+                               const FileSystem& fileSystem) {
+    std::string listing;
+    // A tool killed at its time limit may have printed half a record; nothing of it is trusted.
+    if (const auto outcome = tool.run({"-mAvvv"}); outcome && !outcome->timedOut) {
+        listing = unicode::repaired(outcome->output);
+    }
+    auto extensions = parse(listing);
+    auto bundles = scanFolders(home, fileSystem);
+    extensions.insert(extensions.end(), std::make_move_iterator(bundles.begin()),
+                      std::make_move_iterator(bundles.end()));
+    return extensions;
+}
+
+bool setEnabled(const std::string& identifier, bool enabled, const RegistryTool& tool) {
+    const auto outcome = tool.run({"-e", enabled ? "use" : "ignore", "-i", identifier});
+    return outcome && !outcome->timedOut && outcome->exitCode == 0;
+}
+
+} // namespace ExtensionScanner
+
+} // namespace sorvane

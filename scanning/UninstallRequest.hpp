@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scanning/InstalledApp.hpp"
+
+namespace sorvane::UninstallRequest {
+
+// The listed applications that requested paths name, in request order, each once. Paths and bundles are
+// compared with symbolic links resolved; protected applications and paths naming no application are dropped.
+// When two listed applications resolve to one path, the later one answers.
+std::vector<InstalledApp> resolve(const std::vector<std::string>& paths,
+                                  const std::vector<InstalledApp>& apps);
+
+} // namespace sorvane::UninstallRequest

@@ -1,0 +1,104 @@
+#include "scanning/VendorUninstaller.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "core/Unicode.hpp"
+
+namespace sorvane {
+
+namespace {
+
+// Marks belong to the letter before them, as they do in a user-perceived character.
+bool isWordScalar(UChar32 scalar, bool inWord) {
+    const auto mask = U_GET_GC_MASK(scalar);
+    return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0 || (inWord && (mask & U_GC_M_MASK) != 0);
+}
+
+bool isUninstaller(const std::string& name) {
+    const std::string lower = unicode::lowercased(name);
+    return lower.ends_with(".app") && lower.find("uninstall") != std::string::npos;
+}
+
+} // namespace
+
+VendorUninstaller VendorUninstaller::standard() {
+    return {std::make_shared<RealFileSystem>(), "/Applications", "/Library/Application Support"};
+}
+
+std::optional<std::string> VendorUninstaller::nameKey(std::string_view name) {
+    const std::string text = unicode::nfc(name);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t offset = 0;
+    std::int32_t start = -1;
+    std::int32_t end = length;
+    while (offset < length) {
+        const std::int32_t at = offset;
+        UChar32 scalar = 0;
+        U8_NEXT(data, offset, length, scalar);
+        const bool word = scalar >= 0 && isWordScalar(scalar, start >= 0);
+        if (word && start < 0)
+            start = at;
+        if (!word && start >= 0) {
+            end = at;
+            break;
+        }
+    }
+    if (start < 0)
+        return std::nullopt;
+    std::string key = unicode::lowercased(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    if (unicode::graphemeCount(key) <= 3)
+        return std::nullopt;
+    return key;
+}
+
+std::vector<std::string> VendorUninstaller::search(const std::string& folder, int depth) const {
+    if (depth <= 0)
+        return {};
+    const auto names = fileSystem->listDirectory(folder);
+    if (!names)
+        return {};
+    std::vector<std::string> found;
+    for (const auto& name : *names) {
+        const std::string child = folder + "/" + name;
+        const auto status = fileSystem->stat(child);
+        if (!status || !status->isDirectory())
+            continue;
+        if (isUninstaller(name)) {
+            found.push_back(child);
+            continue;
+        }
+        auto below = search(child, depth - 1);
+        found.insert(found.end(), std::make_move_iterator(below.begin()),
+                     std::make_move_iterator(below.end()));
+    }
+    return found;
+}
+
+std::optional<std::string> VendorUninstaller::find(const InstalledApp& app) const {
+    if (app.isProtected())
+        return std::nullopt;
+    if (auto inside = search(app.path + "/Contents", 3); !inside.empty())
+        return inside.front();
+    const auto key = nameKey(app.name);
+    if (!key)
+        return std::nullopt;
+    for (const auto& candidate : search(applications, 1)) {
+        if (unicode::lowercased(candidate).find(*key) != std::string::npos)
+            return candidate;
+    }
+    const auto names = fileSystem->listDirectory(supportRoot);
+    if (!names)
+        return std::nullopt;
+    for (const auto& name : *names) {
+        if (unicode::lowercased(name).find(*key) == std::string::npos)
+            continue;
+        if (auto hits = search(supportRoot + "/" + name, 4); !hits.empty())
+            return hits.front();
+    }
+    return std::nullopt;
+}
+
+} // namespace sorvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/FileSystem.hpp"
+#include "scanning/InstalledApp.hpp"
+
+namespace sorvane {
+
+// Looks for an uninstaller application an application's maker shipped: inside the bundle, beside it in the
+// applications folder, or in the maker's support folder. Reads only, through `fileSystem`.
+struct VendorUninstaller {
+    std::shared_ptr<const FileSystem> fileSystem;
+    std::string applications; // searched one level deep
+    std::string supportRoot;  // its entries that carry the application's name key are searched four deep
+
+    // The real file system, "/Applications" and "/Library/Application Support".
+    static VendorUninstaller standard();
+
+    // The first hit: inside the bundle before the applications folder before the support folder.
+    // None for protected applications, without reading the disk.
+    [[nodiscard]] std::optional<std::string> find(const InstalledApp& app) const;
+
+    // The first word of the name (letters and digits of any script), lower-cased, when it is longer than
+    // three characters: short words such as "foo" would match other makers' uninstallers.
+    [[nodiscard]] static std::optional<std::string> nameKey(std::string_view name);
+
+    // Folders named "*.app" containing "uninstall" (any case) down to `depth` levels below `folder`, in
+    // listing order, depth first; a hit is not entered, symbolic links never are.
+    [[nodiscard]] std::vector<std::string> search(const std::string& folder, int depth) const;
+};
+
+} // namespace sorvane
