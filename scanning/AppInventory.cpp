@@ -21,10 +21,8 @@ namespace sorvane {
 namespace {
 
 std::string displayName(const PropertyList& info, const std::string& path) {
-    if (auto name = info.stringAt("CFBundleDisplayName"))
-        return *name;
-    if (auto name = info.stringAt("CFBundleName"))
-        return *name;
+    if (auto name = info.stringAt("CFBundleDisplayName")) return *name;
+    if (auto name = info.stringAt("CFBundleName")) return *name;
     const auto slash = path.rfind('/');
     const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1);
     return unicode::repaired(file.substr(0, file.size() >= 4 ? file.size() - 4 : 0));
@@ -46,8 +44,7 @@ std::optional<InstalledApp::Date> lastUsedDate(const std::string& bundlePath, co
     }
     // On a volume mounted without access times the time says nothing about use.
     struct statvfs volume {};
-    if (::statvfs(path.c_str(), &volume) != 0 || (volume.f_flag & ST_NOATIME) != 0)
-        return std::nullopt;
+    if (::statvfs(path.c_str(), &volume) != 0 || (volume.f_flag & ST_NOATIME) != 0) return std::nullopt;
     return InstalledApp::Date(std::chrono::duration_cast<InstalledApp::Date::duration>(
         std::chrono::seconds(record.stx_atime.tv_sec) + std::chrono::nanoseconds(record.stx_atime.tv_nsec)));
 }
@@ -55,11 +52,9 @@ std::optional<InstalledApp::Date> lastUsedDate(const std::string& bundlePath, co
 std::optional<InstalledApp> readApplication(const std::string& path, bool measureSizes,
                                             const CancelTest& isCancelled) {
     const auto info = PropertyList::readFile(path + "/Contents/Info.plist");
-    if (!info)
-        return std::nullopt;
+    if (!info) return std::nullopt;
     auto identifier = info->stringAt("CFBundleIdentifier");
-    if (!identifier)
-        return std::nullopt;
+    if (!identifier) return std::nullopt;
     // Before the size walk, which reads every folder of the bundle.
     auto lastUsed = lastUsedDate(path, *info);
     const ByteCount size = measureSizes ? SizeCalculator::allocatedSize(path, isCancelled) : ByteCount::zero;
@@ -70,8 +65,7 @@ std::optional<InstalledApp> readApplication(const std::string& path, bool measur
 void sortByName(std::vector<InstalledApp>& apps) {
     // The C locale's collation orders by code point, capitals first; a name order wants the root's.
     icu::Locale locale = icu::Locale::getDefault();
-    if (std::string_view(locale.getVariant()) == "POSIX")
-        locale = icu::Locale::getRoot();
+    if (std::string_view(locale.getVariant()) == "POSIX") locale = icu::Locale::getRoot();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !collator) {
@@ -93,8 +87,7 @@ void sortByName(std::vector<InstalledApp>& apps) {
     });
     std::vector<InstalledApp> sorted;
     sorted.reserve(apps.size());
-    for (const std::size_t i : order)
-        sorted.push_back(std::move(apps[i]));
+    for (const std::size_t i : order) sorted.push_back(std::move(apps[i]));
     apps = std::move(sorted);
 }
 
@@ -112,23 +105,19 @@ std::vector<InstalledApp> AppInventory::applications(bool measureSizes, const Pr
     std::vector<std::string> candidates;
     for (const auto& folder : applicationDirectories) {
         const auto names = fileSystem.listDirectory(folder);
-        if (!names)
-            continue;
+        if (!names) continue;
         for (const auto& name : *names) {
-            if (name.ends_with(".app"))
-                candidates.push_back(folder + "/" + name);
+            if (name.ends_with(".app")) candidates.push_back(folder + "/" + name);
         }
     }
 
     const auto total = static_cast<std::int64_t>(candidates.size());
     std::vector<InstalledApp> apps;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (isCancelled && isCancelled())
-            break;
+        if (isCancelled && isCancelled()) break;
         if (auto app = readApplication(candidates[i], measureSizes, isCancelled))
             apps.push_back(std::move(*app));
-        if (progress)
-            progress(static_cast<std::int64_t>(i) + 1, total);
+        if (progress) progress(static_cast<std::int64_t>(i) + 1, total);
     }
     sortByName(apps);
     return apps;

@@ -23,8 +23,7 @@ constexpr std::string_view kWhiteSpace = " \t";
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
@@ -44,8 +43,7 @@ public:
 
     void field(std::string_view line) {
         const auto separator = line.find(" = ");
-        if (separator == std::string_view::npos)
-            return;
+        if (separator == std::string_view::npos) return;
         fields_.insert_or_assign(std::string(trimmed(line.substr(0, separator))),
                                  std::string(line.substr(separator + 3)));
     }
@@ -65,8 +63,7 @@ private:
     }
 
     void add() {
-        if (identifier_.empty() || fields_.empty())
-            return;
+        if (identifier_.empty() || fields_.empty()) return;
         const auto path = value("Path");
         if (!path || path->starts_with("/System/") || path->starts_with("/Library/Apple/") ||
             path->starts_with("/usr/")) {
@@ -99,18 +96,12 @@ private:
 
 MacExtension::Kind kindOf(std::string_view extensionPoint) {
     using Kind = MacExtension::Kind;
-    if (extensionPoint.starts_with("com.apple.Safari"))
-        return Kind::safari;
-    if (extensionPoint == "com.apple.FinderSync")
-        return Kind::finder;
-    if (extensionPoint == "com.apple.share-services")
-        return Kind::share;
-    if (extensionPoint.starts_with("com.apple.quicklook"))
-        return Kind::quickLook;
-    if (extensionPoint.starts_with("com.apple.widgetkit"))
-        return Kind::widget;
-    if (extensionPoint.starts_with("com.apple.widget"))
-        return Kind::widget;
+    if (extensionPoint.starts_with("com.apple.Safari")) return Kind::safari;
+    if (extensionPoint == "com.apple.FinderSync") return Kind::finder;
+    if (extensionPoint == "com.apple.share-services") return Kind::share;
+    if (extensionPoint.starts_with("com.apple.quicklook")) return Kind::quickLook;
+    if (extensionPoint.starts_with("com.apple.widgetkit")) return Kind::widget;
+    if (extensionPoint.starts_with("com.apple.widget")) return Kind::widget;
     return Kind::other;
 }
 
@@ -126,8 +117,7 @@ std::vector<MacExtension> parse(std::string_view listing) {
         } else {
             parser.field(line);
         }
-        if (end == std::string_view::npos)
-            break;
+        if (end == std::string_view::npos) break;
         start = end + 1;
     }
     parser.close();
@@ -136,8 +126,7 @@ std::vector<MacExtension> parse(std::string_view listing) {
     std::ranges::stable_sort(extensions, [](const MacExtension& a, const MacExtension& b) {
         const std::string_view kindA = toRaw(a.kind);
         const std::string_view kindB = toRaw(b.kind);
-        if (kindA != kindB)
-            return kindA < kindB;
+        if (kindA != kindB) return kindA < kindB;
         return unicode::textLess(unicode::lowercased(a.name), unicode::lowercased(b.name));
     });
     return extensions;
@@ -150,12 +139,10 @@ std::vector<MacExtension> scanFolders(const std::string& home, const FileSystem&
         for (const auto& row : pluginFolders) {
             const std::string folder = root + "/" + std::string(row.folder);
             const auto names = fileSystem.listDirectory(folder);
-            if (!names)
-                continue;
+            if (!names) continue;
             const std::string suffix = "." + std::string(row.bundleExtension);
             for (const auto& name : *names) {
-                if (!name.ends_with(suffix))
-                    continue;
+                if (!name.ends_with(suffix)) continue;
                 // A name that is only the extension has no extension to drop, as with hidden files.
                 const std::string stem =
                     name.size() == suffix.size() ? name : name.substr(0, name.size() - suffix.size());

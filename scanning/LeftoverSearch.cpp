@@ -32,16 +32,13 @@ std::optional<Leftover::Match> matchEntry(std::string_view lowerName, const Left
                                           std::string_view id, std::string_view app, std::size_t appLength,
                                           const std::vector<std::string>& moreSpecific) {
     if (folder.matchBy == LeftoverSearch::MatchBy::name) {
-        if (appLength > 2 && lowerName == app)
-            return Leftover::Match::possible;
-        if (lowerName == id)
-            return Leftover::Match::exact;
+        if (appLength > 2 && lowerName == app) return Leftover::Match::possible;
+        if (lowerName == id) return Leftover::Match::exact;
         return std::nullopt;
     }
     const std::string stem =
         removingAll(removingAll(removingAll(lowerName, ".plist"), ".savedstate"), ".binarycookies");
-    if (stem == id)
-        return Leftover::Match::exact;
+    if (stem == id) return Leftover::Match::exact;
     if (beginsWithComponent(stem, id)) {
         const bool sibling = std::ranges::any_of(moreSpecific, [&](const std::string& other) {
             return stem == other || beginsWithComponent(stem, other);
@@ -61,8 +58,7 @@ LeftoverSearch LeftoverSearch::forApp(std::string home, const InstalledApp& app,
                                       const std::vector<InstalledApp>& installed) {
     std::vector<std::string> others;
     for (const auto& candidate : installed) {
-        if (candidate.bundleIdentifier != app.bundleIdentifier)
-            others.push_back(candidate.bundleIdentifier);
+        if (candidate.bundleIdentifier != app.bundleIdentifier) others.push_back(candidate.bundleIdentifier);
     }
     return {std::move(home), app.bundleIdentifier, app.name, std::move(others)};
 }
@@ -70,15 +66,13 @@ LeftoverSearch LeftoverSearch::forApp(std::string home, const InstalledApp& app,
 std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
     const std::string id = unicode::lowercased(bundleIdentifier);
     const std::string app = unicode::lowercased(appName);
-    if (unicode::graphemeCount(id) < 5 || id.starts_with("com.apple."))
-        return {};
+    if (unicode::graphemeCount(id) < 5 || id.starts_with("com.apple.")) return {};
     const std::size_t appLength = unicode::graphemeCount(app);
 
     std::vector<std::string> moreSpecific;
     for (const auto& other : otherIdentifiers) {
         std::string lower = unicode::lowercased(other);
-        if (beginsWithComponent(lower, id))
-            moreSpecific.push_back(std::move(lower));
+        if (beginsWithComponent(lower, id)) moreSpecific.push_back(std::move(lower));
     }
 
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
@@ -88,23 +82,18 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
     std::unordered_map<std::string, std::size_t> indexByPath;
 
     for (const auto& folder : libraryFolders) {
-        if (cancelled())
-            break;
+        if (cancelled()) break;
         const std::string folderPath = home + "/Library/" + std::string(folder.name);
         const auto names = fileSystem.listDirectory(folderPath);
-        if (!names)
-            continue;
+        if (!names) continue;
         for (const auto& name : *names) {
-            if (cancelled())
-                break;
+            if (cancelled()) break;
             const auto match =
                 matchEntry(unicode::lowercased(name), folder, id, app, appLength, moreSpecific);
-            if (!match)
-                continue;
+            if (!match) continue;
             std::string path = folderPath + "/" + name;
             const auto held = indexByPath.find(path);
-            if (held != indexByPath.end() && *match == Leftover::Match::possible)
-                continue;
+            if (held != indexByPath.end() && *match == Leftover::Match::possible) continue;
             Leftover leftover{path, std::string(folder.name),
                               SizeCalculator::allocatedSize(path, isCancelled), *match};
             if (held != indexByPath.end()) {
@@ -117,8 +106,7 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
     }
 
     std::ranges::stable_sort(found, [](const Leftover& a, const Leftover& b) {
-        if (a.match != b.match)
-            return a.match == Leftover::Match::exact;
+        if (a.match != b.match) return a.match == Leftover::Match::exact;
         return a.size > b.size;
     });
     return found;

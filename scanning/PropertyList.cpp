@@ -20,8 +20,7 @@ using Owned = std::unique_ptr<char, decltype(&std::free)>;
 constexpr std::chrono::seconds kReferenceEpoch{978'307'200};
 
 std::optional<PropertyList> decode(plist_t node, int depth) {
-    if (node == nullptr || depth > PropertyList::maxDepth)
-        return std::nullopt;
+    if (node == nullptr || depth > PropertyList::maxDepth) return std::nullopt;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t value = 0;
@@ -72,8 +71,7 @@ std::optional<PropertyList> decode(plist_t node, int depth) {
         items.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) {
             auto item = decode(plist_array_get_item(node, i), depth + 1);
-            if (!item)
-                return std::nullopt;
+            if (!item) return std::nullopt;
             items.push_back(std::move(*item));
         }
         return PropertyList(std::move(items));
@@ -88,29 +86,22 @@ std::optional<PropertyList> decode(plist_t node, int depth) {
             plist_t value = nullptr;
             plist_dict_next_item(node, iterator, &rawKey, &value);
             const Owned key(rawKey, &std::free);
-            if (value == nullptr)
-                break;
+            if (value == nullptr) break;
             auto decoded = decode(value, depth + 1);
-            if (!decoded)
-                return std::nullopt;
+            if (!decoded) return std::nullopt;
             entries.insert_or_assign(std::string(rawKey != nullptr ? rawKey : ""), std::move(*decoded));
         }
         return PropertyList(std::move(entries));
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
 plist_t encode(const PropertyList& value) {
-    if (const auto* b = value.boolean())
-        return plist_new_bool(*b ? 1 : 0);
-    if (const auto* i = value.integer())
-        return plist_new_uint(static_cast<std::uint64_t>(*i));
-    if (const auto* r = value.real())
-        return plist_new_real(*r);
-    if (const auto* s = value.string())
-        return plist_new_string(s->c_str());
+    if (const auto* b = value.boolean()) return plist_new_bool(*b ? 1 : 0);
+    if (const auto* i = value.integer()) return plist_new_uint(static_cast<std::uint64_t>(*i));
+    if (const auto* r = value.real()) return plist_new_real(*r);
+    if (const auto* s = value.string()) return plist_new_string(s->c_str());
     if (const auto* d = value.date()) {
         const auto since = std::chrono::duration_cast<std::chrono::microseconds>(d->time_since_epoch()) -
                            std::chrono::duration_cast<std::chrono::microseconds>(kReferenceEpoch);
@@ -126,14 +117,12 @@ plist_t encode(const PropertyList& value) {
     }
     if (const auto* items = value.array()) {
         plist_t node = plist_new_array();
-        for (const auto& item : *items)
-            plist_array_append_item(node, encode(item));
+        for (const auto& item : *items) plist_array_append_item(node, encode(item));
         return node;
     }
     if (const auto* entries = value.dictionary()) {
         plist_t node = plist_new_dict();
-        for (const auto& [key, item] : *entries)
-            plist_dict_set_item(node, key.c_str(), encode(item));
+        for (const auto& [key, item] : *entries) plist_dict_set_item(node, key.c_str(), encode(item));
         return node;
     }
     return plist_new_dict();
@@ -142,8 +131,7 @@ plist_t encode(const PropertyList& value) {
 } // namespace
 
 std::optional<PropertyList> PropertyList::parse(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
-        return std::nullopt;
+    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
     const Node root(raw, &plist_free);
@@ -153,26 +141,21 @@ std::optional<PropertyList> PropertyList::parse(std::string_view bytes) {
 std::optional<PropertyList> PropertyList::readFile(const std::string& path) {
     // Non-blocking so that a FIFO planted in place of the file cannot stall the reader.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) return std::nullopt;
     const struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    if (status.st_size <= 0 || static_cast<std::uint64_t>(status.st_size) > maxFileBytes)
-        return std::nullopt;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (status.st_size <= 0 || static_cast<std::uint64_t>(status.st_size) > maxFileBytes) return std::nullopt;
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(status.st_size));
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         filled += static_cast<std::size_t>(n);
     }
     bytes.resize(filled);
@@ -199,8 +182,7 @@ std::string PropertyList::binary() const {
 
 const PropertyList* PropertyList::find(std::string_view key) const {
     const auto* entries = dictionary();
-    if (entries == nullptr)
-        return nullptr;
+    if (entries == nullptr) return nullptr;
     const auto it = entries->find(key);
     return it != entries->end() ? &it->second : nullptr;
 }
@@ -220,14 +202,12 @@ std::optional<bool> PropertyList::booleanAt(std::string_view key) const {
 std::optional<std::vector<std::string>> PropertyList::stringsAt(std::string_view key) const {
     const auto* value = find(key);
     const auto* items = value != nullptr ? value->array() : nullptr;
-    if (items == nullptr)
-        return std::nullopt;
+    if (items == nullptr) return std::nullopt;
     std::vector<std::string> texts;
     texts.reserve(items->size());
     for (const auto& item : *items) {
         const auto* text = item.string();
-        if (text == nullptr)
-            return std::nullopt;
+        if (text == nullptr) return std::nullopt;
         texts.push_back(*text);
     }
     return texts;

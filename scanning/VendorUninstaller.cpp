@@ -38,34 +38,28 @@ std::optional<std::string> VendorUninstaller::nameKey(std::string_view name) {
         UChar32 scalar = 0;
         U8_NEXT(data, offset, length, scalar);
         const bool word = scalar >= 0 && isWordScalar(scalar, start >= 0);
-        if (word && start < 0)
-            start = at;
+        if (word && start < 0) start = at;
         if (!word && start >= 0) {
             end = at;
             break;
         }
     }
-    if (start < 0)
-        return std::nullopt;
+    if (start < 0) return std::nullopt;
     std::string key = unicode::lowercased(
         text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-    if (unicode::graphemeCount(key) <= 3)
-        return std::nullopt;
+    if (unicode::graphemeCount(key) <= 3) return std::nullopt;
     return key;
 }
 
 std::vector<std::string> VendorUninstaller::search(const std::string& folder, int depth) const {
-    if (depth <= 0)
-        return {};
+    if (depth <= 0) return {};
     const auto names = fileSystem->listDirectory(folder);
-    if (!names)
-        return {};
+    if (!names) return {};
     std::vector<std::string> found;
     for (const auto& name : *names) {
         const std::string child = folder + "/" + name;
         const auto status = fileSystem->stat(child);
-        if (!status || !status->isDirectory())
-            continue;
+        if (!status || !status->isDirectory()) continue;
         if (isUninstaller(name)) {
             found.push_back(child);
             continue;
@@ -78,25 +72,18 @@ std::vector<std::string> VendorUninstaller::search(const std::string& folder, in
 }
 
 std::optional<std::string> VendorUninstaller::find(const InstalledApp& app) const {
-    if (app.isProtected())
-        return std::nullopt;
-    if (auto inside = search(app.path + "/Contents", 3); !inside.empty())
-        return inside.front();
+    if (app.isProtected()) return std::nullopt;
+    if (auto inside = search(app.path + "/Contents", 3); !inside.empty()) return inside.front();
     const auto key = nameKey(app.name);
-    if (!key)
-        return std::nullopt;
+    if (!key) return std::nullopt;
     for (const auto& candidate : search(applications, 1)) {
-        if (unicode::lowercased(candidate).find(*key) != std::string::npos)
-            return candidate;
+        if (unicode::lowercased(candidate).find(*key) != std::string::npos) return candidate;
     }
     const auto names = fileSystem->listDirectory(supportRoot);
-    if (!names)
-        return std::nullopt;
+    if (!names) return std::nullopt;
     for (const auto& name : *names) {
-        if (unicode::lowercased(name).find(*key) == std::string::npos)
-            continue;
-        if (auto hits = search(supportRoot + "/" + name, 4); !hits.empty())
-            return hits.front();
+        if (unicode::lowercased(name).find(*key) == std::string::npos) continue;
+        if (auto hits = search(supportRoot + "/" + name, 4); !hits.empty()) return hits.front();
     }
     return std::nullopt;
 }

@@ -22,10 +22,8 @@ inline std::string writeBundle(const TempDir& root, std::string_view relative, c
 inline PropertyList infoPlist(std::string identifier, std::string displayName = {},
                               std::string bundleName = {}) {
     PropertyList::Dictionary entries{{"CFBundleIdentifier", std::move(identifier)}};
-    if (!displayName.empty())
-        entries.emplace("CFBundleDisplayName", std::move(displayName));
-    if (!bundleName.empty())
-        entries.emplace("CFBundleName", std::move(bundleName));
+    if (!displayName.empty()) entries.emplace("CFBundleDisplayName", std::move(displayName));
+    if (!bundleName.empty()) entries.emplace("CFBundleName", std::move(bundleName));
     return PropertyList(std::move(entries));
 }
 

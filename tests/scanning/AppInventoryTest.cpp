@@ -20,8 +20,7 @@ using testing::writeBundle;
 
 std::vector<std::string> names(const std::vector<InstalledApp>& apps) {
     std::vector<std::string> out;
-    for (const auto& app : apps)
-        out.push_back(app.name);
+    for (const auto& app : apps) out.push_back(app.name);
     return out;
 }
 
@@ -46,8 +45,7 @@ TEST(AppInventoryTest, NamesFallBackFromDisplayNameToBundleNameToFileName) {
 
     const auto apps = AppInventory(home.str(), std::vector{home / "Applications"}).applications(false);
     std::map<std::string, std::string> nameById;
-    for (const auto& app : apps)
-        nameById[app.bundleIdentifier] = app.name;
+    for (const auto& app : apps) nameById[app.bundleIdentifier] = app.name;
     EXPECT_EQ(nameById, (std::map<std::string, std::string>{{"org.x.display", "Shown Name"},
                                                             {"org.x.bundle", "Bundle Name"},
                                                             {"org.x.number", "Numbered"},
@@ -116,8 +114,7 @@ TEST(AppInventoryTest, LastUsedIsTheAccessTimeOfTheBundlesProgram) {
 
     struct statvfs volume {};
     ASSERT_EQ(::statvfs(program.c_str(), &volume), 0);
-    if ((volume.f_flag & ST_NOATIME) != 0)
-        GTEST_SKIP() << "the temporary folder keeps no access times";
+    if ((volume.f_flag & ST_NOATIME) != 0) GTEST_SKIP() << "the temporary folder keeps no access times";
     const timespec times[2] = {{1'600'000'000, 500}, {UTIME_OMIT, UTIME_OMIT}};
     ASSERT_EQ(::utimensat(AT_FDCWD, program.c_str(), times, 0), 0);
 

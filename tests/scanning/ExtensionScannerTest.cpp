@@ -66,8 +66,7 @@ constexpr std::string_view kListing = "Path = /stray/before/any/header\n"
 TEST(ExtensionScannerTest, ParsesRecordsSkipsSystemOnesAndSortsByKindThenName) {
     const auto found = ExtensionScanner::parse(kListing);
     std::vector<std::string> order;
-    for (const auto& extension : found)
-        order.push_back(extension.identifier);
+    for (const auto& extension : found) order.push_back(extension.identifier);
     EXPECT_EQ(order, (std::vector<std::string>{"com.example.finder", "com.example.alpha", "com.example.beta",
                                                "com.example.files", "com.example.provider", "com.example.ql",
                                                "com.example.safari", "com.example.share",
@@ -122,8 +121,7 @@ TEST(ExtensionScannerTest, ExtensionPointsMapToKinds) {
         {"", Kind::other},
         {"com.example.anything", Kind::other},
     };
-    for (const auto& [point, kind] : cases)
-        EXPECT_EQ(ExtensionScanner::kindOf(point), kind) << point;
+    for (const auto& [point, kind] : cases) EXPECT_EQ(ExtensionScanner::kindOf(point), kind) << point;
 }
 
 TEST(ExtensionScannerTest, ListsPluginBundlesOfBothLibraries) {
@@ -140,8 +138,7 @@ TEST(ExtensionScannerTest, ListsPluginBundlesOfBothLibraries) {
 
     const auto found = ExtensionScanner::scanFolders(home, RealFileSystem(), system);
     std::vector<std::string> paths;
-    for (const auto& extension : found)
-        paths.push_back(extension.path.substr(root.str().size()));
+    for (const auto& extension : found) paths.push_back(extension.path.substr(root.str().size()));
     EXPECT_EQ(paths, (std::vector<std::string>{
                          "/home/Library/PreferencePanes/Pane.prefPane",
                          "/home/Library/QuickLook/Preview.qlgenerator",

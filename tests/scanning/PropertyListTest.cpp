@@ -67,8 +67,7 @@ TEST(PropertyListTest, RefusesWhatIsNoPropertyList) {
 
 TEST(PropertyListTest, RefusesNestingDeeperThanTheLimit) {
     PropertyList deep("leaf");
-    for (int i = 0; i <= PropertyList::maxDepth; ++i)
-        deep = PropertyList(PropertyList::Array{deep});
+    for (int i = 0; i <= PropertyList::maxDepth; ++i) deep = PropertyList(PropertyList::Array{deep});
     EXPECT_EQ(PropertyList::parse(deep.binary()), std::nullopt);
 }
 

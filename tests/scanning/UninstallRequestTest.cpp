@@ -13,8 +13,7 @@ using testing::TempDir;
 
 std::vector<std::string> paths(const std::vector<InstalledApp>& apps) {
     std::vector<std::string> out;
-    for (const auto& app : apps)
-        out.push_back(app.path + "=" + app.name);
+    for (const auto& app : apps) out.push_back(app.path + "=" + app.name);
     return out;
 }
 

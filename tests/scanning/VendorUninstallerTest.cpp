@@ -17,8 +17,7 @@ TEST(VendorUninstallerTest, NameKeyIsALongEnoughFirstWord) {
         {"X-Ray", std::nullopt},    {"  --Zeta!Tools", "zeta"}, {"", std::nullopt},
         {"Ünïcode Fun", "ünïcode"}, {"Café", "café"},           {"日本語ソフト", "日本語ソフト"},
     };
-    for (const auto& [name, key] : cases)
-        EXPECT_EQ(VendorUninstaller::nameKey(name), key) << name;
+    for (const auto& [name, key] : cases) EXPECT_EQ(VendorUninstaller::nameKey(name), key) << name;
 }
 
 class VendorUninstallerFixture : public ::testing::Test {
