@@ -124,6 +124,14 @@ TEST(LeftoverSearchTest, ExactComeFirstThenLargerFirst) {
     EXPECT_TRUE(AppInventoryRules::possibleMatchPaths({}).empty());
 }
 
+TEST(LeftoverSearchTest, AnExactMatchReplacesAPossibleOneOfTheSamePath) {
+    TempDir home;
+    home.file("Library/Application Support/com.example.tool", 10);
+    const auto found = LeftoverSearch{home.str(), "com.example.tool", "com.example.tool", {}}.run();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].match, Match::exact);
+}
+
 TEST(LeftoverSearchTest, AMissingLibraryOrACancelledSearchFindsNothingMore) {
     TempDir home;
     EXPECT_TRUE((LeftoverSearch{home.str(), "com.example.tool", "Tool", {}}.run().empty()));
