@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/RawEnum.hpp"
+
+namespace sorvane {
+
+// A failure the helper reports inside its response; the client hands it on as an error value.
+struct HelperFailure {
+    enum class Kind { versionMismatch, malformedRequest, notAllowed, commandFailed };
+
+    struct VersionMismatch {
+        std::int64_t helper = 0; // the helper's version
+        std::int64_t client = 0; // the version the envelope carried
+        friend bool operator==(const VersionMismatch&, const VersionMismatch&) = default;
+    };
+    struct MalformedRequest {
+        friend bool operator==(const MalformedRequest&, const MalformedRequest&) = default;
+    };
+    struct NotAllowed {
+        std::string text;
+        friend bool operator==(const NotAllowed&, const NotAllowed&) = default;
+    };
+    // Kept for the wire form; this system's helper reports a failing command as a finished task.
+    struct CommandFailed {
+        std::string text;
+        friend bool operator==(const CommandFailed&, const CommandFailed&) = default;
+    };
+
+    using Payload = std::variant<VersionMismatch, MalformedRequest, NotAllowed, CommandFailed>;
+
+    Payload payload{MalformedRequest{}};
+
+    static HelperFailure versionMismatch(std::int64_t helper, std::int64_t client) {
+        return {VersionMismatch{helper, client}};
+    }
+    static HelperFailure malformedRequest() { return {MalformedRequest{}}; }
+    static HelperFailure notAllowed(std::string text) { return {NotAllowed{std::move(text)}}; }
+    static HelperFailure commandFailed(std::string text) { return {CommandFailed{std::move(text)}}; }
+
+    [[nodiscard]] Kind kind() const { return static_cast<Kind>(payload.index()); }
+
+    friend bool operator==(const HelperFailure&, const HelperFailure&) = default;
+};
+
+template <> struct EnumTraits<HelperFailure::Kind> {
+    static constexpr std::string_view typeName = "HelperFailure";
+    static constexpr std::array<std::string_view, 4> names{"versionMismatch", "malformedRequest",
+                                                           "notAllowed", "commandFailed"};
+};
+static_assert(EnumTraits<HelperFailure::Kind>::names.size() == std::variant_size_v<HelperFailure::Payload>);
+
+void to_json(nlohmann::json& j, const HelperFailure& failure);
+void from_json(const nlohmann::json& j, HelperFailure& failure);
+
+} // namespace sorvane
