@@ -1,0 +1,126 @@
+#include "helperclient/HelperClient.hpp"
+
+#include <thread>
+
+#include "helperclient/SystemdServiceManager.hpp"
+#include "helperprotocol/FramedSocket.hpp"
+#include "helperprotocol/HelperCoding.hpp"
+#include "helperprotocol/HelperEnvelope.hpp"
+
+namespace sorvane {
+
+namespace {
+
+HelperClientError connectionFailed(const SocketError& error) {
+    return HelperClientError::connectionFailed(error.description());
+}
+
+} // namespace
+
+HelperClient::HelperClient() : HelperClient(std::make_shared<SystemdServiceManager>(), Options{}) {}
+
+HelperClient::HelperClient(std::shared_ptr<ServiceManaging> service, Options options)
+    : service_(std::move(service)), options_(std::move(options)) {}
+
+std::chrono::milliseconds HelperClient::timeoutFor(const HelperRequest& request) {
+    using Kind = HelperRequest::Kind;
+    using std::chrono::seconds;
+    switch (request.kind()) {
+    case Kind::removeItems:
+    case Kind::removeLaunchItem: return seconds(600);
+    case Kind::reindexSpotlight:
+    case Kind::runPeriodicScripts:
+    case Kind::thinLocalSnapshots: return seconds(300);
+    case Kind::ping:
+    case Kind::flushDNSCache:
+    case Kind::purgeMemory: return seconds(15);
+    }
+    return seconds(15);
+}
+
+HelperStatus HelperClient::statusFrom(const std::expected<ServiceStatus, ServiceError>& status) {
+    if (!status) return HelperStatus::unavailable(status.error().description);
+    switch (*status) {
+    case ServiceStatus::notRegistered:
+    case ServiceStatus::notFound: return HelperStatus::notInstalled();
+    case ServiceStatus::enabled: return HelperStatus::enabled();
+    case ServiceStatus::requiresApproval: return HelperStatus::requiresApproval();
+    case ServiceStatus::unknown: break;
+    }
+    return HelperStatus::unavailable("unknown");
+}
+
+bool HelperClient::serviceIs(ServiceStatus wanted) const {
+    const auto status = service_->status();
+    return status && *status == wanted;
+}
+
+HelperStatus HelperClient::status() {
+    return statusFrom(service_->status());
+}
+
+std::expected<void, ServiceError> HelperClient::registerHelper() {
+    if (auto registered = service_->registerService(); !registered) return registered;
+    if (serviceIs(ServiceStatus::requiresApproval)) service_->openApprovalSettings();
+    return {};
+}
+
+std::expected<void, ServiceError> HelperClient::unregisterHelper() {
+    return service_->unregisterService();
+}
+
+std::expected<HelperResponse, HelperClientError> HelperClient::send(const HelperRequest& request) {
+    if (!serviceIs(ServiceStatus::enabled)) return std::unexpected(HelperClientError::notEnabled());
+
+    // What cannot be sent whole is sent as nothing; the helper answers that as a malformed request.
+    std::string bytes = HelperCoding::encode(HelperEnvelope{HelperConstants::protocolVersion, request});
+    if (bytes.size() > HelperConstants::maxRequestBytes) bytes.clear();
+
+    const auto reply = deliver(bytes, options_.timeoutFor(request));
+    if (!reply) return std::unexpected(reply.error());
+    auto response = HelperCoding::decode<HelperResponse>(*reply);
+    if (!response) return std::unexpected(HelperClientError::badResponse());
+    if (auto* failure = std::get_if<HelperFailure>(&response->payload)) {
+        return std::unexpected(HelperClientError::helper(std::move(*failure)));
+    }
+    return std::move(*response);
+}
+
+// One connection, one message each way, all within one deadline. The request ends here exactly once,
+// and the connection closes with it; a reply that comes later finds no one listening.
+std::expected<std::string, HelperClientError> HelperClient::deliver(const std::string& bytes,
+                                                                    std::chrono::milliseconds timeout) const {
+    const auto deadline = FramedSocket::Clock::now() + timeout;
+    auto connection = FramedSocket::connect(options_.socketPath, deadline);
+    if (!connection) return std::unexpected(connectionFailed(connection.error()));
+
+    const auto peer = connection->peer();
+    if (!peer) return std::unexpected(connectionFailed(peer.error()));
+    if (peer->uid != options_.serverUid) {
+        return std::unexpected(HelperClientError::connectionFailed(
+            "the helper's socket is served by an unexpected user (uid " + std::to_string(peer->uid) + ")"));
+    }
+
+    if (auto written = connection->writeFrame(bytes, deadline); !written) {
+        return std::unexpected(connectionFailed(written.error()));
+    }
+    auto reply = connection->readFrame(HelperConstants::maxReplyBytes, deadline);
+    if (!reply) {
+        if (reply.error().kind == SocketError::Kind::tooLarge)
+            return std::unexpected(HelperClientError::badResponse());
+        return std::unexpected(connectionFailed(reply.error()));
+    }
+    return std::move(*reply);
+}
+
+bool HelperClient::repair() {
+    if (!serviceIs(ServiceStatus::enabled)) return false;
+    if (send(HelperRequest::ping())) return true;
+    (void)unregisterHelper();
+    (void)registerHelper();
+    if (serviceIs(ServiceStatus::requiresApproval)) return false;
+    std::this_thread::sleep_for(options_.repairPause);
+    return send(HelperRequest::ping()).has_value();
+}
+
+} // namespace sorvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "helperclient/ServiceManaging.hpp"
+
+namespace sorvane {
+
+// The helper daemon as a socket-activated systemd service. Its units ship with the package (see
+// resources/linux/); registering enables and starts the socket unit, unregistering disables and stops
+// it, each as an administrator through polkit. Status needs no rights.
+class SystemdServiceManager final : public ServiceManaging {
+public:
+    struct Options {
+        std::string unit = "sorvane-helper.socket";
+        std::string systemctl = "/usr/bin/systemctl";
+        std::string pkexec = "/usr/bin/pkexec";
+        std::chrono::milliseconds statusTimeout{10'000};
+    };
+
+    SystemdServiceManager();
+    explicit SystemdServiceManager(Options options);
+
+    // The unit's load state and unit-file state, as `systemctl show` names them, in our terms.
+    static ServiceStatus statusFrom(std::string_view loadState, std::string_view unitFileState);
+    // The "Key=Value" lines of `systemctl show`.
+    static std::map<std::string, std::string> parseProperties(std::string_view output);
+
+    std::expected<ServiceStatus, ServiceError> status() override;
+    std::expected<void, ServiceError> registerService() override;
+    std::expected<void, ServiceError> unregisterService() override;
+    // The approval is asked for while registering; there is no settings page to show.
+    void openApprovalSettings() override {}
+
+private:
+    std::expected<void, ServiceError> asAdministrator(std::string_view verb);
+
+    Options options_;
+};
+
+} // namespace sorvane

@@ -1,0 +1,115 @@
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "helperclient/HelperClient.hpp"
+#include "helperclient/SystemdServiceManager.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane {
+
+void PrintTo(const ServiceError& error, std::ostream* out) {
+    *out << error.description;
+}
+
+namespace {
+
+// Stand-ins for systemctl and pkexec, which need a running systemd and a person to approve: each
+// records its arguments, one per line, and answers as told.
+class SystemdServiceManagerTest : public ::testing::Test {
+protected:
+    std::string tool(const std::string& name, const std::string& stdoutText, const std::string& stderrText,
+                     int exitCode) {
+        const std::string out = dir.write(name + ".out", stdoutText);
+        const std::string err = dir.write(name + ".err", stderrText);
+        const std::string path =
+            dir.write(name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir / (name + ".args") + "'\ncat '" +
+                                out + "'\ncat '" + err + "' >&2\nexit " + std::to_string(exitCode) + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+    std::string arguments(const std::string& name) { return testing::readFile(dir / (name + ".args")); }
+
+    SystemdServiceManager manager(std::string systemctl, std::string pkexec = "/nonexistent/pkexec") {
+        return SystemdServiceManager({.unit = "sorvane-helper.socket",
+                                      .systemctl = std::move(systemctl),
+                                      .pkexec = std::move(pkexec),
+                                      .statusTimeout = std::chrono::seconds(10)});
+    }
+
+    testing::TempDir dir;
+};
+
+TEST(SystemdServiceStatus, FromUnitStates) {
+    struct Case {
+        std::string_view load, file;
+        ServiceStatus expected;
+    };
+    const std::vector<Case> cases{
+        {"not-found", "", ServiceStatus::notFound},
+        {"loaded", "enabled", ServiceStatus::enabled},
+        {"loaded", "enabled-runtime", ServiceStatus::enabled},
+        {"loaded", "disabled", ServiceStatus::notRegistered},
+        {"loaded", "linked", ServiceStatus::notRegistered},
+        {"masked", "masked", ServiceStatus::requiresApproval},
+        {"loaded", "masked-runtime", ServiceStatus::requiresApproval},
+        {"loaded", "static", ServiceStatus::unknown},
+        {"loaded", "", ServiceStatus::unknown},
+        {"bad-setting", "enabled", ServiceStatus::unknown},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SystemdServiceManager::statusFrom(c.load, c.file), c.expected) << c.load << "/" << c.file;
+    }
+}
+
+TEST_F(SystemdServiceManagerTest, StatusAsksSystemctlWithoutRights) {
+    auto systemd = manager(tool("systemctl", "LoadState=loaded\nUnitFileState=enabled\n", "", 0));
+    EXPECT_EQ(systemd.status(), ServiceStatus::enabled);
+    EXPECT_EQ(arguments("systemctl"),
+              "show\n--property=LoadState,UnitFileState\n--\nsorvane-helper.socket\n");
+
+    auto missing = manager(tool("systemctl", "LoadState=not-found\nUnitFileState=\n", "", 0));
+    EXPECT_EQ(HelperClient(std::make_shared<SystemdServiceManager>(std::move(missing)), {}).status(),
+              HelperStatus::notInstalled());
+}
+
+TEST_F(SystemdServiceManagerTest, StatusThatCannotBeHadIsUnavailableWithTheReason) {
+    const std::string reason =
+        "System has not been booted with systemd as init system (PID 1). Can't operate.";
+    auto noSystemd = manager(tool("systemctl", "", reason + "\nFailed to connect to bus\n", 1));
+    EXPECT_EQ(noSystemd.status().error(), ServiceError{reason});
+    EXPECT_EQ(HelperClient::statusFrom(noSystemd.status()), HelperStatus::unavailable(reason));
+
+    EXPECT_EQ(manager(tool("systemctl", "", "", 3)).status().error(),
+              ServiceError{"systemctl exited with status 3"});
+    EXPECT_EQ(manager(dir / "absent").status().error(),
+              ServiceError{dir / "absent" + ": " + std::strerror(ENOENT)});
+}
+
+TEST_F(SystemdServiceManagerTest, RegistrationChangesRunAsAdministratorWithFixedArguments) {
+    const std::string systemctl = dir / "systemctl";
+    auto approved = manager(systemctl, tool("pkexec", "", "", 0));
+    EXPECT_TRUE(approved.registerService());
+    EXPECT_EQ(arguments("pkexec"), systemctl + "\nenable\n--now\n--\nsorvane-helper.socket\n");
+    EXPECT_TRUE(approved.unregisterService());
+    EXPECT_EQ(arguments("pkexec"), systemctl + "\ndisable\n--now\n--\nsorvane-helper.socket\n");
+
+    const std::vector<std::pair<std::pair<int, std::string>, std::string>> refusals{
+        {{126, ""}, "The administrator approval was dismissed."},
+        {{127, ""}, "The administrator approval could not be obtained."},
+        {{127, "Error executing command as another user: Not authorized\n"},
+         "Error executing command as another user: Not authorized"},
+        {{1, "Failed to enable unit: Unit file sorvane-helper.socket does not exist.\n"},
+         "Failed to enable unit: Unit file sorvane-helper.socket does not exist."},
+        {{4, ""}, "systemctl exited with status 4"},
+    };
+    for (const auto& [answer, description] : refusals) {
+        auto refused = manager(systemctl, tool("pkexec", "", answer.second, answer.first));
+        EXPECT_EQ(refused.registerService().error(), ServiceError{description});
+    }
+    EXPECT_EQ(manager(systemctl).unregisterService().error(),
+              ServiceError{"/nonexistent/pkexec: " + std::string(std::strerror(ENOENT))});
+}
+
+} // namespace
+} // namespace sorvane
