@@ -1,0 +1,162 @@
+// The space map's listing against `du -s` per entry and against gdu and ncdu, on a generated tree and on
+// a real system folder. Run when the machine is quiet; the figures are wall-clock times with warm caches.
+//
+//   SORVANE_BENCH_FILES   files in the generated tree (default 300000)
+//   SORVANE_BENCH_FOLDER  the real folder (default /usr)
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/SizeCalculator.hpp"
+#include "core/Subprocess.hpp"
+#include "scanning/SpaceMap.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace {
+
+using sorvane::testing::TempDir;
+
+std::size_t fileCount() {
+    const char* text = std::getenv("SORVANE_BENCH_FILES");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 300'000;
+}
+
+void writeFile(const std::string& path, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string content(size, 'x');
+    if (size > 0 && ::write(fd, content.data(), size) < 0) {
+        ::close(fd);
+        return;
+    }
+    ::close(fd);
+}
+
+// Twelve uneven top-level folders (the first holds about half the files), each a tree six levels deep
+// with 25 files per folder; one file in four has content.
+struct GeneratedTree {
+    TempDir tmp;
+    std::string root;
+
+    GeneratedTree() : root(tmp / "tree") {
+        const std::size_t total = fileCount();
+        std::size_t made = 0;
+        for (int top = 0; top < 12 && made < total; ++top) {
+            const std::size_t share = top == 0 ? total / 2 : total / 22;
+            std::size_t inTop = 0;
+            for (int folder = 0; inTop < share && made < total; ++folder) {
+                std::string path = root + "/top" + std::to_string(top);
+                for (int level = 0, n = folder; level < 6; ++level, n /= 4)
+                    path += "/d" + std::to_string(n % 4);
+                path += "/leaf" + std::to_string(folder);
+                std::filesystem::create_directories(path);
+                for (int file = 0; file < 25 && inTop < share && made < total; ++file, ++inTop, ++made) {
+                    writeFile(path + "/f" + std::to_string(file), made % 4 == 0 ? 1 + made % 3000 : 0);
+                }
+            }
+        }
+        writeFile(root + "/loose.bin", 1 << 20);
+    }
+};
+
+const std::string& folderFor(const benchmark::State& state) {
+    static const GeneratedTree tree;
+    static const std::string real = [] {
+        const char* text = std::getenv("SORVANE_BENCH_FOLDER");
+        std::string folder(text != nullptr ? text : "/usr");
+        (void)sorvane::SizeCalculator::allocatedSize(folder); // warms the caches like the generated tree's
+        return folder;
+    }();
+    return state.range(0) == 0 ? tree.root : real;
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.is_symlink(error)) paths.push_back(entry.path().string());
+    }
+    return paths;
+}
+
+void label(benchmark::State& state, std::int64_t bytes) {
+    state.SetLabel(state.range(0) == 0 ? "generated tree" : folderFor(state));
+    state.counters["KiB"] = static_cast<double>(bytes / 1024);
+}
+
+void BM_SpaceMapChildren(benchmark::State& state) {
+    const std::string& folder = folderFor(state);
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const auto nodes = sorvane::SpaceMap::children(folder, {}, {}, {});
+        bytes = 0;
+        for (const auto& node : nodes) bytes += node.size.bytes;
+    }
+    label(state, bytes);
+}
+
+// The sequential walk, one entry after the other.
+void BM_SizeCalculatorPerEntry(benchmark::State& state) {
+    const auto entries = entriesOf(folderFor(state));
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& path : entries) bytes += sorvane::SizeCalculator::allocatedSize(path).bytes;
+    }
+    label(state, bytes);
+}
+
+void BM_DuPerEntry(benchmark::State& state) {
+    const auto entries = entriesOf(folderFor(state));
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& path : entries) {
+            const auto result = sorvane::runSubprocess("/usr/bin/du", {"-s", "-x", "-B1", path});
+            if (result) bytes += std::strtoll(result->output.c_str(), nullptr, 10);
+        }
+    }
+    label(state, bytes);
+}
+
+void runTool(benchmark::State& state, const std::string& tool, std::vector<std::string> arguments) {
+    if (::access(tool.c_str(), X_OK) != 0) {
+        state.SkipWithError((tool + " is not installed").c_str());
+        return;
+    }
+    arguments.push_back(folderFor(state));
+    for (auto _ : state) {
+        const auto result = sorvane::runSubprocess(tool, arguments);
+        if (!result || result->exitCode != 0) {
+            state.SkipWithError((tool + " failed").c_str());
+            return;
+        }
+    }
+    state.SetLabel(state.range(0) == 0 ? "generated tree" : folderFor(state));
+}
+
+void BM_Gdu(benchmark::State& state) {
+    runTool(state, "/usr/bin/gdu", {"-n", "-p", "-c", "-x"});
+}
+void BM_Ncdu(benchmark::State& state) {
+    runTool(state, "/usr/bin/ncdu", {"-0", "-x", "-o", "/dev/null"});
+}
+
+// Argument 0: the generated tree; 1: the real folder.
+#define SORVANE_SPACE_BENCH(name)                                                                            \
+    BENCHMARK(name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)
+SORVANE_SPACE_BENCH(BM_SpaceMapChildren);
+SORVANE_SPACE_BENCH(BM_SizeCalculatorPerEntry);
+SORVANE_SPACE_BENCH(BM_DuPerEntry);
+SORVANE_SPACE_BENCH(BM_Gdu);
+SORVANE_SPACE_BENCH(BM_Ncdu);
+
+} // namespace
