@@ -10,6 +10,7 @@
 #include "helperclient/HelperClient.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
+#include "helperprotocol/SorvaneHelperXPC.hpp"
 #include "tests/helperclient/FakeHelper.hpp"
 #include "tests/helperclient/ServiceSubstitute.hpp"
 #include "tests/support/TempDir.hpp"
@@ -92,6 +93,33 @@ TEST_F(HelperClientTest, SendsOneEnvelopeAndHandsBackTheResponse) {
     EXPECT_EQ(nlohmann::json::parse(received.get_future().get()),
               nlohmann::json::parse(R"({"version":2,"request":{"ping":{}}})"));
     EXPECT_EQ(helper.connections(), 1);
+}
+
+// Answers as the helper does, through the transport the helper uses.
+class PingingEndpoint final : public SorvaneHelperXPC {
+public:
+    void handle(std::string request, const Reply& reply) override {
+        const auto envelope = HelperCoding::decode<HelperEnvelope>(request);
+        if (!envelope) return reply(encoded(HelperResponse::failure(HelperFailure::malformedRequest())));
+        if (envelope->version != HelperConstants::protocolVersion) {
+            return reply(encoded(HelperResponse::failure(
+                HelperFailure::versionMismatch(HelperConstants::protocolVersion, envelope->version))));
+        }
+        reply(envelope->request == HelperRequest::ping() ? encoded(HelperResponse::pong(2))
+                                                         : encoded(HelperResponse::taskFinished(0, "done")));
+    }
+};
+
+TEST_F(HelperClientTest, TalksToTheHelpersSideOfTheTransport) {
+    FakeHelper helper(socketPath, [](FramedSocket& socket, std::stop_token) {
+        PingingEndpoint endpoint;
+        (void)serveRequest(socket, endpoint, 5s);
+    });
+    const auto talking = client();
+    EXPECT_EQ(talking->send(HelperRequest::ping()), Result(HelperResponse::pong(2)));
+    EXPECT_EQ(talking->send(HelperRequest::purgeMemory()), Result(HelperResponse::taskFinished(0, "done")));
+    EXPECT_EQ(talking->send(HelperRequest::removeItems({"/var/cache/\xff"}, true)),
+              Result(std::unexpected(HelperClientError::helper(HelperFailure::malformedRequest()))));
 }
 
 TEST_F(HelperClientTest, EveryAnswerOfTheHelperReachesTheCaller) {

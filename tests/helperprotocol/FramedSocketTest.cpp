@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "helperprotocol/FramedSocket.hpp"
+#include "helperprotocol/HelperConstants.hpp"
 #include "helperprotocol/LocalListener.hpp"
+#include "helperprotocol/SorvaneHelperXPC.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -181,6 +183,57 @@ TEST(LocalListener, ActivationFdIsOursAndSingle) {
     for (const auto& c : cases) {
         EXPECT_EQ(LocalListener::activationFd(c.pid, c.fds, 42), c.expected)
             << c.pid.value_or("-") << " " << c.fds.value_or("-");
+    }
+}
+
+} // namespace
+} // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+// Echoes each request, and answers twice to show that only the first answer goes out.
+class EchoEndpoint final : public SorvaneHelperXPC {
+public:
+    void handle(std::string request, const Reply& reply) override {
+        requests.push_back(request);
+        reply("echo:" + request);
+        reply("again");
+    }
+    std::vector<std::string> requests;
+};
+
+TEST(ServeRequest, OneRequestOneReply) {
+    struct Case {
+        std::string name;
+        std::string sent; // raw bytes the client writes
+        std::optional<std::string> handed;
+    };
+    const std::uint32_t tooLong = HelperConstants::maxRequestBytes + 1;
+    const std::string tooLongHeader{static_cast<char>(tooLong >> 24), static_cast<char>(tooLong >> 16),
+                                    static_cast<char>(tooLong >> 8), static_cast<char>(tooLong)};
+    const std::vector<Case> cases{
+        {"whole request", std::string("\0\0\0\3abc", 7), "abc"},
+        {"empty request", std::string("\0\0\0\0", 4), ""},
+        {"over the cap", tooLongHeader + "{}", ""},
+        {"cut short", std::string("\0\0\0\5ab", 6), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto [server, client] = connectedPair();
+        writeRaw(client, c.sent);
+        ::shutdown(client.get(), SHUT_WR);
+        EchoEndpoint endpoint;
+        const auto served = serveRequest(server, endpoint, 1s);
+        EXPECT_EQ(served.has_value(), c.handed.has_value()) << c.name;
+        if (!c.handed) {
+            EXPECT_TRUE(endpoint.requests.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(endpoint.requests, std::vector<std::string>{*c.handed}) << c.name;
+        FramedSocket reader(std::move(client));
+        EXPECT_EQ(reader.readFrame(100, in(1s)).value_or("<none>"), "echo:" + *c.handed) << c.name;
+        { const FramedSocket done = std::move(server); }
+        EXPECT_EQ(reader.readFrame(100, in(1s)).error(), SocketError::closed()) << c.name;
     }
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <string>
+
+#include "helperprotocol/FramedSocket.hpp"
+#include "helperprotocol/SocketError.hpp"
+
+namespace sorvane {
+
+// The helper's one method as both programs know it: the bytes of one envelope in, the bytes of one
+// response out through `reply`, called once before `handle` returns.
+class SorvaneHelperXPC {
+public:
+    using Reply = std::function<void(std::string)>;
+
+    virtual ~SorvaneHelperXPC() = default;
+    virtual void handle(std::string request, const Reply& reply) = 0;
+};
+
+// Serves the one request of an accepted connection: reads it, hands it to `endpoint` and sends the
+// first reply back (later ones are dropped; none, nothing is sent). Reading and sending may each take
+// `ioTimeout`; the endpoint's work is not limited. A request longer than the cap is handed on as zero
+// bytes, which decode to nothing. Fails, without calling `endpoint`, when no whole request arrives.
+std::expected<void, SocketError> serveRequest(FramedSocket& connection, SorvaneHelperXPC& endpoint,
+                                              std::chrono::milliseconds ioTimeout);
+
+} // namespace sorvane
