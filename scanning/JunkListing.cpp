@@ -1,0 +1,21 @@
+#include "scanning/JunkListing.hpp"
+
+#include <algorithm>
+
+namespace sorvane {
+
+std::vector<JunkGroup> JunkListing::visibleGroups(const std::vector<JunkGroup>& groups) {
+    std::vector<JunkGroup> visible;
+    for (const JunkGroup& group : groups) {
+        const bool hasSize = std::ranges::any_of(
+            group.items, [](const JunkItem& item) { return item.size > ByteCount::zero; });
+        if (group.unreadable || hasSize) visible.push_back(group);
+    }
+    return visible;
+}
+
+bool JunkListing::hasUnreadable(const std::vector<JunkGroup>& groups) {
+    return std::ranges::any_of(groups, [](const JunkGroup& group) { return group.unreadable; });
+}
+
+} // namespace sorvane
