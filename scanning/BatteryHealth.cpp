@@ -26,21 +26,17 @@ constexpr std::array<std::string_view, 6> failedHealth{
 
 std::optional<std::string> attribute(const fs::path& supply, std::string_view name) {
     auto text = kernel_text::read(supply / name);
-    if (!text)
-        return std::nullopt;
-    while (!text->empty() && (text->back() == '\n' || text->back() == ' '))
-        text->pop_back();
+    if (!text) return std::nullopt;
+    while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) text->pop_back();
     return text;
 }
 
 std::optional<std::int64_t> integer(const fs::path& supply, std::string_view name) {
     const auto text = attribute(supply, name);
-    if (!text || text->empty())
-        return std::nullopt;
+    if (!text || text->empty()) return std::nullopt;
     std::int64_t value = 0;
     const auto [next, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc{} || next != text->data() + text->size())
-        return std::nullopt;
+    if (error != std::errc{} || next != text->data() + text->size()) return std::nullopt;
     return value;
 }
 
@@ -57,17 +53,12 @@ json propertiesOf(const fs::path& supply) {
     // both, else energy (µWh).
     const bool byCharge = integer(supply, "charge_full") && integer(supply, "charge_full_design");
     const std::string family = byCharge ? "charge" : "energy";
-    if (const auto design = integer(supply, family + "_full_design"))
-        properties["DesignCapacity"] = *design;
-    if (const auto full = integer(supply, family + "_full"))
-        properties["AppleRawMaxCapacity"] = *full;
+    if (const auto design = integer(supply, family + "_full_design")) properties["DesignCapacity"] = *design;
+    if (const auto full = integer(supply, family + "_full")) properties["AppleRawMaxCapacity"] = *full;
 
-    if (const auto cycles = integer(supply, "cycle_count"))
-        properties["CycleCount"] = *cycles;
-    if (const auto tenths = integer(supply, "temp"))
-        properties["Temperature"] = *tenths * 10;
-    if (const auto percent = integer(supply, "capacity"))
-        properties["CurrentCapacity"] = *percent;
+    if (const auto cycles = integer(supply, "cycle_count")) properties["CycleCount"] = *cycles;
+    if (const auto tenths = integer(supply, "temp")) properties["Temperature"] = *tenths * 10;
+    if (const auto percent = integer(supply, "capacity")) properties["CurrentCapacity"] = *percent;
     properties["IsCharging"] = attribute(supply, "status") == "Charging";
     if (const auto health = attribute(supply, "health")) {
         const bool failed =
@@ -79,17 +70,14 @@ json propertiesOf(const fs::path& supply) {
 
 std::optional<std::int64_t> number(const json& properties, const char* key) {
     const auto found = properties.find(key);
-    if (found == properties.end() || !found->is_number())
-        return std::nullopt;
+    if (found == properties.end() || !found->is_number()) return std::nullopt;
     if (found->is_number_float()) {
         // Cut toward zero; values beyond the integer range (or not numbers at all) say nothing.
         const double value = std::trunc(found->get<double>());
-        if (!(value >= -9.2e18 && value <= 9.2e18))
-            return std::nullopt;
+        if (!(value >= -9.2e18 && value <= 9.2e18)) return std::nullopt;
         return static_cast<std::int64_t>(value);
     }
-    if (found->is_number_unsigned())
-        return static_cast<std::int64_t>(found->get<std::uint64_t>());
+    if (found->is_number_unsigned()) return static_cast<std::int64_t>(found->get<std::uint64_t>());
     return found->get<std::int64_t>();
 }
 
@@ -109,26 +97,22 @@ std::optional<json> BatteryHealth::properties(const fs::path& sys) {
     std::sort(supplies.begin(), supplies.end());
 
     const auto battery = std::find_if(supplies.begin(), supplies.end(), powersTheMachine);
-    if (battery == supplies.end())
-        return std::nullopt;
+    if (battery == supplies.end()) return std::nullopt;
     return propertiesOf(*battery);
 }
 
 std::optional<BatteryHealth> BatteryHealth::read(const fs::path& sys) {
     const auto found = properties(sys);
-    if (!found)
-        return std::nullopt;
+    if (!found) return std::nullopt;
     return parse(*found);
 }
 
 std::optional<BatteryHealth> BatteryHealth::parse(const json& properties) {
-    if (!properties.is_object() || !isTrue(properties, "BatteryInstalled"))
-        return std::nullopt;
+    if (!properties.is_object() || !isTrue(properties, "BatteryInstalled")) return std::nullopt;
 
     const auto design = number(properties, "DesignCapacity");
     auto maximum = number(properties, "AppleRawMaxCapacity");
-    if (!maximum)
-        maximum = number(properties, "NominalChargeCapacity");
+    if (!maximum) maximum = number(properties, "NominalChargeCapacity");
 
     BatteryHealth health;
     if (design && maximum && *design > 0 && *maximum > 0)

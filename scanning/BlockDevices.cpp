@@ -19,8 +19,7 @@ constexpr int maximumStackDepth = 8;
 std::optional<fs::path> resolved(const fs::path& path) {
     std::error_code error;
     auto target = fs::canonical(path, error);
-    if (error)
-        return std::nullopt;
+    if (error) return std::nullopt;
     return target;
 }
 
@@ -30,30 +29,25 @@ bool present(const fs::path& path) {
 }
 
 std::string trimmedLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
 }
 
 void collectDisks(const fs::path& device, int depth, std::vector<fs::path>& disks) {
-    if (depth > maximumStackDepth)
-        return;
+    if (depth > maximumStackDepth) return;
     const fs::path disk = present(device / "partition") ? device.parent_path() : device;
 
     std::vector<fs::path> members;
     std::error_code error;
     for (fs::directory_iterator it(disk / "slaves", error), end; !error && it != end; it.increment(error)) {
-        if (auto member = resolved(it->path()))
-            members.push_back(std::move(*member));
+        if (auto member = resolved(it->path())) members.push_back(std::move(*member));
     }
     if (members.empty()) {
-        if (std::find(disks.begin(), disks.end(), disk) == disks.end())
-            disks.push_back(disk);
+        if (std::find(disks.begin(), disks.end(), disk) == disks.end()) disks.push_back(disk);
         return;
     }
     std::sort(members.begin(), members.end());
-    for (const auto& member : members)
-        collectDisks(member, depth + 1, disks);
+    for (const auto& member : members) collectDisks(member, depth + 1, disks);
 }
 
 } // namespace
@@ -61,20 +55,16 @@ void collectDisks(const fs::path& device, int depth, std::vector<fs::path>& disk
 std::optional<fs::path> ofMount(const fs::path& sys, const MountInfoEntry& mount) {
     if (mount.major != 0) {
         const auto number = std::to_string(mount.major) + ":" + std::to_string(mount.minor);
-        if (auto device = resolved(sys / "dev" / "block" / number))
-            return device;
+        if (auto device = resolved(sys / "dev" / "block" / number)) return device;
     }
-    if (!mount.source.starts_with("/dev/"))
-        return std::nullopt;
+    if (!mount.source.starts_with("/dev/")) return std::nullopt;
     const auto name = fs::path(mount.source).filename();
     if (!name.empty()) {
-        if (auto device = resolved(sys / "class" / "block" / name))
-            return device;
+        if (auto device = resolved(sys / "class" / "block" / name)) return device;
     }
     // A /dev/mapper or /dev/disk/by-… name: the node itself says which device it is.
     struct stat status {};
-    if (::stat(mount.source.c_str(), &status) != 0 || !S_ISBLK(status.st_mode))
-        return std::nullopt;
+    if (::stat(mount.source.c_str(), &status) != 0 || !S_ISBLK(status.st_mode)) return std::nullopt;
     const auto number = std::to_string(major(status.st_rdev)) + ":" + std::to_string(minor(status.st_rdev));
     return resolved(sys / "dev" / "block" / number);
 }
@@ -92,33 +82,27 @@ bool isInternal(const fs::path& disk) {
     bool virtualDevice = false;
     for (const auto& component : disk) {
         const auto name = component.string();
-        if (name.starts_with("usb"))
-            return false;
-        if (name == "virtual")
-            virtualDevice = true;
+        if (name.starts_with("usb")) return false;
+        if (name == "virtual") virtualDevice = true;
     }
     return !virtualDevice;
 }
 
 std::optional<fs::path> nvmeController(const fs::path& disk) {
     const auto controller = resolved(disk / "device");
-    if (!controller)
-        return std::nullopt;
+    if (!controller) return std::nullopt;
     const auto name = controller->filename().string();
     const bool named = name.size() > 4 && name.starts_with("nvme") &&
                        std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!named || controller->parent_path().filename() != "nvme")
-        return std::nullopt;
+    if (!named || controller->parent_path().filename() != "nvme") return std::nullopt;
     return controller;
 }
 
 std::optional<std::string> deviceNumber(const fs::path& device) {
     const auto text = kernel_text::read(device / "dev");
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     auto number = trimmedLine(*text);
-    if (number.empty())
-        return std::nullopt;
+    if (number.empty()) return std::nullopt;
     return number;
 }
 

@@ -50,12 +50,9 @@ const MountInfoEntry* mountAt(const std::vector<MountInfoEntry>& mounts, std::st
 }
 
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -84,11 +81,9 @@ std::optional<std::string> labelFromUdev(std::string_view record) {
             auto label = decodedLabel(line.substr(18));
             return label.empty() ? std::nullopt : std::optional(unicode::repaired(label));
         }
-        if (line.starts_with("E:ID_FS_LABEL="))
-            plain = std::string(line.substr(14));
+        if (line.starts_with("E:ID_FS_LABEL=")) plain = std::string(line.substr(14));
     }
-    if (plain && plain->empty())
-        return std::nullopt;
+    if (plain && plain->empty()) return std::nullopt;
     return plain;
 }
 
@@ -100,8 +95,7 @@ std::int64_t bytes(unsigned long count, unsigned long unit) {
 
 std::optional<VolumeResources> DiskHealthMonitor::volumeResources(const fs::path& volume) const {
     struct statvfs status {};
-    if (::statvfs(volume.c_str(), &status) != 0)
-        return std::nullopt;
+    if (::statvfs(volume.c_str(), &status) != 0) return std::nullopt;
 
     VolumeResources resources;
     resources.totalCapacity = bytes(status.f_blocks, status.f_frsize);
@@ -129,8 +123,7 @@ VolumeValues DiskHealthMonitor::volumeValues(const fs::path& volume) const {
 }
 
 VolumeValues DiskHealthMonitor::volumeValues(const std::optional<VolumeResources>& resources) {
-    if (!resources)
-        return {};
+    if (!resources) return {};
     VolumeValues values;
     values.name = resources->name;
     values.capacity = ByteCount{resources->totalCapacity.value_or(0)};
@@ -152,8 +145,7 @@ std::optional<std::string> DiskHealthMonitor::modelText(std::span<const char> bu
     const auto text =
         unicode::repaired(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.begin())));
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::nullopt;
+    if (first == std::string::npos) return std::nullopt;
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
@@ -170,8 +162,7 @@ DriveReport DiskHealthMonitor::startupReport(const VolumeValues& values, ByteCou
     report.status = DriveStatus::unknown;
     report.purgeable = purgeable;
     report.localSnapshots = localSnapshots;
-    if (readerResult != 0)
-        return report;
+    if (readerResult != 0) return report;
 
     report.model = modelText(model);
     report.smart = NVMeHealthLog::parse(log);
@@ -206,19 +197,20 @@ std::vector<DriveReport> DiskHealthMonitor::otherVolumes() const {
     std::vector<DriveReport> reports;
     std::vector<const MountInfoEntry*> listed;
     for (const auto& mount : mounts) {
-        if (!isLocal(mount) || !isBrowsable(mount) || mount.mountPoint == "/")
+        if (!isLocal(mount) || !isBrowsable(mount) || mount.mountPoint == "/") continue;
+        if (root != nullptr && sameFileSystem(mount, *root)) continue;
+        // A bind of a subfolder (or a btrfs subvolume) stands back for the whole file system.
+        if (mount.root != "/" && std::any_of(mounts.begin(), mounts.end(), [&](const MountInfoEntry& other) {
+                return other.root == "/" && sameFileSystem(mount, other);
+            }))
             continue;
-        if (root != nullptr && sameFileSystem(mount, *root))
-            continue;
-        if (mountAt(mounts, mount.mountPoint) != &mount)
-            continue; // covered by a later mount
+        if (mountAt(mounts, mount.mountPoint) != &mount) continue; // covered by a later mount
         if (std::any_of(listed.begin(), listed.end(),
                         [&](const auto* other) { return sameFileSystem(mount, *other); }))
             continue;
 
         const auto values = volumeValues(mount.mountPoint);
-        if (values.capacity.bytes <= 0)
-            continue;
+        if (values.capacity.bytes <= 0) continue;
         listed.push_back(&mount);
 
         bool internal = false;
@@ -249,12 +241,9 @@ bool DiskHealthMonitor::isLocal(const MountInfoEntry& mount) {
 
 bool DiskHealthMonitor::isBrowsable(const MountInfoEntry& mount) {
     const std::string_view path = mount.mountPoint;
-    if (mount.root != "/" || !path.starts_with('/'))
-        return false;
-    if (path.find("/.") != std::string_view::npos)
-        return false;
-    if (isWithin(path, removableMediaFolder))
-        return true;
+    if (!path.starts_with('/')) return false;
+    if (path.find("/.") != std::string_view::npos) return false;
+    if (isWithin(path, removableMediaFolder)) return true;
     return std::none_of(systemFolders.begin(), systemFolders.end(),
                         [&](std::string_view folder) { return isWithin(path, folder); });
 }
@@ -263,8 +252,7 @@ std::string DiskHealthMonitor::runCommand(const std::string& executable,
                                           const std::vector<std::string>& arguments) {
     const auto result =
         runSubprocess(executable, arguments, SubprocessOptions{.timeout = commandTimeLimit, .input = {}});
-    if (!result)
-        return {};
+    if (!result) return {};
     return unicode::repaired(result->output);
 }
 
@@ -272,8 +260,7 @@ std::int64_t DiskHealthMonitor::countLocalSnapshots(std::string_view listing) {
     std::int64_t count = 0;
     while (!listing.empty()) {
         const auto end = listing.find('\n');
-        if (listing.substr(0, end).starts_with(snapshotPrefix))
-            ++count;
+        if (listing.substr(0, end).starts_with(snapshotPrefix)) ++count;
         listing = end == std::string_view::npos ? std::string_view{} : listing.substr(end + 1);
     }
     return count;

@@ -71,8 +71,9 @@ struct DiskHealthMonitor {
 
     // Is the mount backed by a local block device (no network, pseudo or squashfs image mounts)?
     static bool isLocal(const MountInfoEntry& mount);
-    // Would a person browse it: a whole file system (not a bind of a subfolder), not hidden and not
-    // in a system folder (/boot, /proc, /sys, /dev, /run but /run/media, /snap, /var/lib).
+    // Would a person browse it: not hidden and not in a system folder (/boot, /proc, /sys, /dev,
+    // /run but /run/media, /snap, /var/lib). A file system mounted twice is listed once, at its
+    // first whole mount.
     static bool isBrowsable(const MountInfoEntry& mount);
 
     // Standard output of a fixed command, decoded as UTF-8 with ill-formed sequences replaced;

@@ -12,10 +12,8 @@ std::vector<std::string_view> fields(std::string_view line) {
     while (at < line.size()) {
         const auto end = line.find(' ', at);
         const auto piece = line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-        if (!piece.empty())
-            parts.push_back(piece);
-        if (end == std::string_view::npos)
-            break;
+        if (!piece.empty()) parts.push_back(piece);
+        if (end == std::string_view::npos) break;
         at = end + 1;
     }
     return parts;
@@ -47,29 +45,23 @@ std::string unescaped(std::string_view text) {
 std::optional<unsigned> number(std::string_view text) {
     unsigned value = 0;
     const auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || next != text.data() + text.size() || text.empty())
-        return std::nullopt;
+    if (error != std::errc{} || next != text.data() + text.size() || text.empty()) return std::nullopt;
     return value;
 }
 
 std::optional<MountInfoEntry> entry(std::string_view line) {
     const auto parts = fields(line);
     // id, parent, major:minor, root, mount point, options, optional fields…, "-", type, source, …
-    if (parts.size() < 9)
-        return std::nullopt;
+    if (parts.size() < 9) return std::nullopt;
     std::size_t separator = 6;
-    while (separator < parts.size() && parts[separator] != "-")
-        ++separator;
-    if (separator + 2 >= parts.size())
-        return std::nullopt;
+    while (separator < parts.size() && parts[separator] != "-") ++separator;
+    if (separator + 2 >= parts.size()) return std::nullopt;
 
     const auto colon = parts[2].find(':');
-    if (colon == std::string_view::npos)
-        return std::nullopt;
+    if (colon == std::string_view::npos) return std::nullopt;
     const auto major = number(parts[2].substr(0, colon));
     const auto minor = number(parts[2].substr(colon + 1));
-    if (!major || !minor)
-        return std::nullopt;
+    if (!major || !minor) return std::nullopt;
 
     return MountInfoEntry{
         .major = *major,
@@ -89,8 +81,7 @@ std::vector<MountInfoEntry> MountInfoEntry::parse(std::string_view text) {
         const auto end = text.find('\n');
         const auto line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (auto parsed = entry(line))
-            entries.push_back(std::move(*parsed));
+        if (auto parsed = entry(line)) entries.push_back(std::move(*parsed));
     }
     return entries;
 }

@@ -6,8 +6,7 @@ namespace {
 // The log page is little-endian whatever the host is.
 std::uint64_t littleEndian(std::span<const std::uint8_t> page, std::size_t offset, std::size_t width) {
     std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;)
-        value = (value << 8) | page[offset + i];
+    for (std::size_t i = width; i-- > 0;) value = (value << 8) | page[offset + i];
     return value;
 }
 
@@ -16,8 +15,7 @@ constexpr std::int64_t kelvinOffset = 273;
 } // namespace
 
 std::optional<NVMeHealthLog> NVMeHealthLog::parse(std::span<const std::uint8_t> page) {
-    if (page.size() < pageSize)
-        return std::nullopt;
+    if (page.size() < pageSize) return std::nullopt;
 
     const auto kelvin = static_cast<std::int64_t>(littleEndian(page, 1, 2));
     return NVMeHealthLog{

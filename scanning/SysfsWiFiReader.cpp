@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 constexpr unsigned interfaceUp = 0x1; // IFF_UP
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.remove_suffix(1);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
     return text;
 }
 
@@ -28,11 +27,9 @@ bool isWireless(const fs::path& interface) {
 
 bool isUp(const fs::path& interface) {
     const auto text = kernel_text::read(interface / "flags");
-    if (!text)
-        return false;
+    if (!text) return false;
     std::string_view flags = trimmed(*text);
-    if (flags.starts_with("0x"))
-        flags.remove_prefix(2);
+    if (flags.starts_with("0x")) flags.remove_prefix(2);
     unsigned value = 0;
     const auto [next, error] = std::from_chars(flags.data(), flags.data() + flags.size(), value, 16);
     return error == std::errc{} && (value & interfaceUp) != 0;
@@ -45,11 +42,9 @@ std::optional<WiFiInterfaceState> SysfsWiFiReader::defaultInterface() const {
     std::error_code error;
     for (fs::directory_iterator it(sys_ / "class" / "net", error), end; !error && it != end;
          it.increment(error)) {
-        if (isWireless(it->path()))
-            interfaces.push_back(it->path());
+        if (isWireless(it->path())) interfaces.push_back(it->path());
     }
-    if (interfaces.empty())
-        return std::nullopt;
+    if (interfaces.empty()) return std::nullopt;
     std::sort(interfaces.begin(), interfaces.end());
 
     // A joined interface is the one a person means; else the first.

@@ -6,15 +6,11 @@ namespace sorvane {
 
 WiFiProtection wifiProtection(std::int64_t security) {
     switch (static_cast<WiFiSecurity>(security)) {
-    case WiFiSecurity::none:
-        return WiFiProtection::open;
+    case WiFiSecurity::none: return WiFiProtection::open;
     case WiFiSecurity::wep:
-    case WiFiSecurity::dynamicWEP:
-        return WiFiProtection::weak;
-    case WiFiSecurity::unknown:
-        return WiFiProtection::unknown;
-    default:
-        return WiFiProtection::secure;
+    case WiFiSecurity::dynamicWEP: return WiFiProtection::weak;
+    case WiFiSecurity::unknown: return WiFiProtection::unknown;
+    default: return WiFiProtection::secure;
     }
 }
 

@@ -18,22 +18,14 @@ WiFiSecurity securityOfAccessPoint(std::uint32_t flags, std::uint32_t wpaFlags, 
     const auto rsn = [&](std::uint32_t bit) { return (rsnFlags & bit) != 0; };
     const auto wpa = [&](std::uint32_t bit) { return (wpaFlags & bit) != 0; };
 
-    if (rsn(keyOWE))
-        return WiFiSecurity::owe;
-    if (rsn(keyOWETransition))
-        return WiFiSecurity::oweTransition;
-    if (rsn(keySuiteB192))
-        return WiFiSecurity::wpa3Enterprise;
-    if (rsn(keySAE))
-        return rsn(keyPSK) ? WiFiSecurity::wpa3Transition : WiFiSecurity::wpa3Personal;
-    if (rsn(key8021X))
-        return wpa(key8021X) ? WiFiSecurity::wpaEnterpriseMixed : WiFiSecurity::wpa2Enterprise;
-    if (rsn(keyPSK))
-        return wpa(keyPSK) ? WiFiSecurity::wpaPersonalMixed : WiFiSecurity::wpa2Personal;
-    if (wpa(key8021X))
-        return WiFiSecurity::wpaEnterprise;
-    if (wpa(keyPSK))
-        return WiFiSecurity::wpaPersonal;
+    if (rsn(keyOWE)) return WiFiSecurity::owe;
+    if (rsn(keyOWETransition)) return WiFiSecurity::oweTransition;
+    if (rsn(keySuiteB192)) return WiFiSecurity::wpa3Enterprise;
+    if (rsn(keySAE)) return rsn(keyPSK) ? WiFiSecurity::wpa3Transition : WiFiSecurity::wpa3Personal;
+    if (rsn(key8021X)) return wpa(key8021X) ? WiFiSecurity::wpaEnterpriseMixed : WiFiSecurity::wpa2Enterprise;
+    if (rsn(keyPSK)) return wpa(keyPSK) ? WiFiSecurity::wpaPersonalMixed : WiFiSecurity::wpa2Personal;
+    if (wpa(key8021X)) return WiFiSecurity::wpaEnterprise;
+    if (wpa(keyPSK)) return WiFiSecurity::wpaPersonal;
     if (wpaFlags == 0 && rsnFlags == 0)
         return (flags & privacy) != 0 ? WiFiSecurity::wep : WiFiSecurity::none;
     return WiFiSecurity::unknown;

@@ -28,16 +28,14 @@ constexpr std::uint32_t commandTimeoutMilliseconds = 10'000;
 struct FileDescriptor {
     int fd = -1;
     ~FileDescriptor() {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     }
 };
 
 // The kernel's sysfs "model" attribute ends with a newline; the drive's own padding stays.
 std::string modelOf(const fs::path& controller) {
     auto model = kernel_text::read(controller / "model").value_or("");
-    while (!model.empty() && model.back() == '\n')
-        model.pop_back();
+    while (!model.empty() && model.back() == '\n') model.pop_back();
     return model;
 }
 
@@ -45,11 +43,9 @@ std::vector<fs::path> controllersBehindRoot(const std::vector<MountInfoEntry>& m
     // The last "/" line is the one in effect: later mounts cover earlier ones.
     const auto root = std::find_if(mounts.rbegin(), mounts.rend(),
                                    [](const MountInfoEntry& mount) { return mount.mountPoint == "/"; });
-    if (root == mounts.rend())
-        return {};
+    if (root == mounts.rend()) return {};
     const auto device = block_devices::ofMount(sys, *root);
-    if (!device)
-        return {};
+    if (!device) return {};
 
     std::vector<fs::path> controllers;
     for (const auto& disk : block_devices::physicalDisks(*device)) {
@@ -64,11 +60,9 @@ std::vector<fs::path> controllersBehindRoot(const std::vector<MountInfoEntry>& m
 
 bool readHealthLogByIoctl(const fs::path& controllerDevice, std::span<std::uint8_t, nvmeHealthLogSize> page) {
     FileDescriptor device{::open(controllerDevice.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-    if (device.fd < 0)
-        return false;
+    if (device.fd < 0) return false;
     struct stat status {};
-    if (::fstat(device.fd, &status) != 0 || !S_ISCHR(status.st_mode))
-        return false;
+    if (::fstat(device.fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
 
     nvme_admin_cmd command{};
     command.opcode = getLogPageOpcode;
@@ -84,11 +78,9 @@ bool readHealthLogByIoctl(const fs::path& controllerDevice, std::span<std::uint8
 
 std::int32_t readNVMeSMARTLog(std::uint8_t* log, std::int32_t logLength, char* model,
                               std::int32_t modelLength, const NVMeSmartSources& sources) {
-    if (log == nullptr || logLength < static_cast<std::int32_t>(nvmeHealthLogSize))
-        return -1;
+    if (log == nullptr || logLength < static_cast<std::int32_t>(nvmeHealthLogSize)) return -1;
     const auto table = kernel_text::read(sources.mountInfo);
-    if (!table)
-        return -2;
+    if (!table) return -2;
 
     const std::span<std::uint8_t, nvmeHealthLogSize> page(log, nvmeHealthLogSize);
     for (const auto& controller : controllersBehindRoot(MountInfoEntry::parse(*table), sources.sys)) {

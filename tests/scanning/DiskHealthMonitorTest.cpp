@@ -186,7 +186,7 @@ struct VolumesMachine {
             F::mountLine(34, "8:65", "/", fixture.folder(".hidden"), "ext4", "/dev/sde1") +
             F::mountLine(35, "8:81", "/", covered, "ext4", "/dev/sdf1") +
             F::mountLine(36, "259:2", "/", fixture.folder("root-again"), "ext4", "/dev/nvme0n1p2") +
-            F::mountLine(37, "0:45", "/", data, "btrfs", "/dev/sdc1") +
+            F::mountLine(37, "0:45", "/@data", data, "btrfs", "/dev/sdc1") +
             F::mountLine(38, "8:97", "/", covered, "ext4", "/dev/sdg1"));
         monitor.mountInfo = fixture.mountInfo();
         monitor.sys = fixture.sys();

@@ -57,8 +57,7 @@ public:
                                  const std::string& mountPoint, const std::string& type,
                                  const std::string& source) {
         std::string escaped;
-        for (const char c : mountPoint)
-            escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
+        for (const char c : mountPoint) escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
         return std::to_string(id) + " 1 " + number + " " + root + " " + escaped +
                " rw,relatime shared:" + std::to_string(id) + " - " + type + " " + source + " rw\n";
     }

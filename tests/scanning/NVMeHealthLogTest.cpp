@@ -16,8 +16,7 @@ Page zeroPage(std::size_t size = NVMeHealthLog::pageSize) {
 }
 
 void putLittleEndian(Page& page, std::size_t offset, std::uint64_t value) {
-    for (std::size_t i = 0; i < 8; ++i)
-        page[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < 8; ++i) page[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 TEST(NVMeHealthLog, ParsesTheFieldsAtTheirOffsets) {

@@ -129,8 +129,7 @@ TEST(NVMeSmartReader, FollowsStackedDevicesAndTakesTheFirstLog) {
     NVMeSmartSources sources{fixture.mountInfo(), fixture.sys(), fixture.dev(),
                              [&](const fs::path& device, std::span<std::uint8_t, 512> page) {
                                  asked.push_back(device);
-                                 if (device.filename() == "nvme1")
-                                     return true;
+                                 if (device.filename() == "nvme1") return true;
                                  page[0] = 0xEE; // left behind by the failed attempt
                                  return false;
                              }};

@@ -18,8 +18,7 @@ TEST(WiFiProtection, SecurityTable) {
     using enum WiFiProtection;
     const WiFiProtection expected[] = {open,   weak,   secure, secure, secure, secure, weak,   secure,
                                        secure, secure, secure, secure, secure, secure, secure, secure};
-    for (std::int64_t code = 0; code < 16; ++code)
-        EXPECT_EQ(wifiProtection(code), expected[code]) << code;
+    for (std::int64_t code = 0; code < 16; ++code) EXPECT_EQ(wifiProtection(code), expected[code]) << code;
     EXPECT_EQ(wifiProtection(16), secure);
     EXPECT_EQ(wifiProtection(-1), secure);
     EXPECT_EQ(wifiProtection(std::numeric_limits<std::int64_t>::max()), unknown);

@@ -1,0 +1,205 @@
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QThread>
+
+#include "platform/qt/NetworkManagerWiFiReader.hpp"
+#include "scanning/WiFiCheck.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDir;
+
+const QString kNM = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kRoot = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString kDevice = kNM + QStringLiteral(".Device");
+const QString kWireless = kNM + QStringLiteral(".Device.Wireless");
+const QString kAccessPoint = kNM + QStringLiteral(".AccessPoint");
+
+// A message bus of our own, so that the test neither needs nor touches the system's.
+class PrivateBus {
+public:
+    explicit PrivateBus(const TempDir& dir) {
+        socket_ = dir / "bus";
+        const auto config =
+            dir.write("bus.conf", "<busconfig><type>session</type><listen>unix:path=" + socket_ +
+                                      "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                      "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                                      "<allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>");
+        const std::string configArgument = "--config-file=" + config;
+        const std::string log = dir / "bus.log";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The bus must not outlive a test run that dies.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (output >= 0) {
+                ::dup2(output, STDOUT_FILENO);
+                ::dup2(output, STDERR_FILENO);
+            }
+            ::execl("/usr/bin/dbus-daemon", "dbus-daemon", configArgument.c_str(), "--nofork", nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500 && pid_ > 0 && ::access(socket_.c_str(), F_OK) != 0; ++i) QThread::msleep(10);
+    }
+    ~PrivateBus() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    [[nodiscard]] bool running() const { return pid_ > 0 && ::access(socket_.c_str(), F_OK) == 0; }
+    [[nodiscard]] QString address() const { return QString::fromStdString("unix:path=" + socket_); }
+
+private:
+    std::string socket_;
+    pid_t pid_ = -1;
+};
+
+// NetworkManager's objects as far as the reader asks: properties by object path, interface and name.
+class FakeNetworkManager final : public QDBusVirtualObject {
+public:
+    void set(const QString& path, const QString& interface, const QString& name, const QVariant& value) {
+        std::lock_guard lock(mutex_);
+        properties_[{path, interface, name}] = value;
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QStringLiteral("Get") || message.arguments().size() != 2) return false;
+        std::optional<QVariant> value;
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = properties_.find(
+                {message.path(), message.arguments()[0].toString(), message.arguments()[1].toString()});
+            if (found != properties_.end()) value = found->second;
+        }
+        if (!value) {
+            return connection.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), "no such property"));
+        }
+        return connection.send(message.createReply(QVariant::fromValue(QDBusVariant(*value))));
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::tuple<QString, QString, QString>, QVariant> properties_;
+};
+
+class NetworkManagerWiFiReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bus_.running()) GTEST_SKIP() << "dbus-daemon is not available";
+        client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), "client"));
+        ASSERT_TRUE(client_->isConnected());
+    }
+    void TearDown() override {
+        if (serviceThread_.isRunning()) {
+            serviceThread_.quit();
+            serviceThread_.wait();
+        }
+        QDBusConnection::disconnectFromBus("client");
+        QDBusConnection::disconnectFromBus("service");
+    }
+
+    // Puts the fake on the bus under NetworkManager's name, served from a thread of its own.
+    FakeNetworkManager& startNetworkManager() {
+        service_ =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), "service"));
+        EXPECT_TRUE(service_->registerVirtualObject(kRoot, &fake_, QDBusConnection::SubPath));
+        fake_.moveToThread(&serviceThread_); // after registering, so that the helpers it made move along
+        serviceThread_.start();
+        EXPECT_TRUE(service_->registerService(kNM));
+        fake_.set(kRoot, kNM, "WirelessEnabled", true);
+        fake_.set(kRoot, kNM, "WirelessHardwareEnabled", true);
+        return fake_;
+    }
+
+    [[nodiscard]] NetworkManagerWiFiReader reader() const {
+        return NetworkManagerWiFiReader(*client_, dir_.path() / "sys", 2s);
+    }
+
+    TempDir dir_;
+    PrivateBus bus_{dir_};
+    std::unique_ptr<QDBusConnection> client_;
+    std::unique_ptr<QDBusConnection> service_;
+    QThread serviceThread_;
+    FakeNetworkManager fake_;
+};
+
+QVariant objects(std::initializer_list<const char*> paths) {
+    QList<QDBusObjectPath> list;
+    for (const char* path : paths) list.append(QDBusObjectPath(QString::fromUtf8(path)));
+    return QVariant::fromValue(list);
+}
+
+TEST_F(NetworkManagerWiFiReaderTest, JoinedNetworkWithItsSecurity) {
+    auto& nm = startNetworkManager();
+    const QString wired = kRoot + "/Devices/1", wifi = kRoot + "/Devices/2", ap = kRoot + "/AccessPoint/7";
+    nm.set(
+        kRoot, kNM, "Devices",
+        objects({"/org/freedesktop/NetworkManager/Devices/1", "/org/freedesktop/NetworkManager/Devices/2"}));
+    nm.set(wired, kDevice, "DeviceType", 1u);
+    nm.set(wifi, kDevice, "DeviceType", 2u);
+    nm.set(wifi, kWireless, "ActiveAccessPoint", QVariant::fromValue(QDBusObjectPath(ap)));
+    nm.set(ap, kAccessPoint, "Ssid", QByteArray("Caf\xC3\xA9 \xFF"));
+    nm.set(ap, kAccessPoint, "Flags", 1u);
+    nm.set(ap, kAccessPoint, "WpaFlags", 0u);
+    nm.set(ap, kAccessPoint, "RsnFlags", 0x188u); // WPA2 with a pre-shared key
+
+    const auto state = reader().defaultInterface();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, (WiFiInterfaceState{true, true, "Caf\xC3\xA9 \xEF\xBF\xBD", 4}));
+
+    nm.set(ap, kAccessPoint, "RsnFlags", 0u); // WEP
+    nm.set(ap, kAccessPoint, "Ssid", QByteArray());
+    EXPECT_EQ(WiFiCheck::status(reader()), (WiFiStatus{std::nullopt, WiFiProtection::weak}));
+
+    nm.set(kRoot, kNM, "WirelessHardwareEnabled", false);
+    EXPECT_FALSE(WiFiCheck::status(reader()));
+}
+
+TEST_F(NetworkManagerWiFiReaderTest, NoWiFiDeviceOrNoNetwork) {
+    auto& nm = startNetworkManager();
+    const QString wifi = kRoot + "/Devices/2";
+    nm.set(kRoot, kNM, "Devices", objects({"/org/freedesktop/NetworkManager/Devices/1"}));
+    nm.set(kRoot + "/Devices/1", kDevice, "DeviceType", 1u);
+    EXPECT_EQ(reader().defaultInterface(), std::nullopt);
+
+    nm.set(kRoot, kNM, "Devices", objects({"/org/freedesktop/NetworkManager/Devices/2"}));
+    nm.set(wifi, kDevice, "DeviceType", 2u);
+    nm.set(wifi, kWireless, "ActiveAccessPoint", QVariant::fromValue(QDBusObjectPath("/")));
+    EXPECT_EQ(reader().defaultInterface(),
+              (WiFiInterfaceState{true, false, std::nullopt, std::numeric_limits<std::int64_t>::max()}));
+    EXPECT_FALSE(WiFiCheck::status(reader()));
+}
+
+TEST_F(NetworkManagerWiFiReaderTest, WithoutNetworkManagerTheKernelAnswers) {
+    EXPECT_EQ(reader().defaultInterface(), std::nullopt); // no wireless interface in the fixture sysfs
+
+    dir_.dir("sys/class/net/wlan0/wireless");
+    dir_.write("sys/class/net/wlan0/flags", "0x1003\n");
+    dir_.write("sys/class/net/wlan0/operstate", "up\n");
+    EXPECT_EQ(WiFiCheck::status(reader()), (WiFiStatus{std::nullopt, WiFiProtection::unknown}));
+}
+
+} // namespace
+} // namespace sorvane
