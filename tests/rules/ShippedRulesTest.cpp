@@ -28,11 +28,17 @@ struct ShippedSet {
     const char* name;
     fs::path folder;
     PathPlatform platform;
+    std::set<Category> uncovered; // categories this layout has no safe place for
 };
 
 std::vector<ShippedSet> shippedSets() {
-    return {{"Linux", sourceDir() / "resources/SorvaneKit_Rules.bundle/rules", PathPlatform::gnuLinux},
-            {"macOS", sourceDir() / "resources/rules-macos", PathPlatform::macOS}};
+    // The package manager's caches are protected from deletion, and the helper may only remove direct
+    // children of /var/cache, so Linux has no system-cache rule.
+    return {{"Linux",
+             sourceDir() / "resources/SorvaneKit_Rules.bundle/rules",
+             PathPlatform::gnuLinux,
+             {Category::systemCaches}},
+            {"macOS", sourceDir() / "resources/rules-macos", PathPlatform::macOS, {}}};
 }
 
 // Every problem of every file and rule, so one run shows all that a change broke.
@@ -79,8 +85,11 @@ std::vector<std::string> problemsOf(const ShippedSet& set, const std::string& ho
     std::set<Category> covered;
     for (const Rule& rule : all) covered.insert(rule.category);
     for (const Category category : allCases<Category>()) {
-        if (!covered.contains(category))
-            problems.push_back(std::string("no rule for ") + std::string(toRaw(category)));
+        if (covered.contains(category) == set.uncovered.contains(category)) {
+            problems.push_back(
+                std::string(covered.contains(category) ? "unexpected rule for " : "no rule for ") +
+                std::string(toRaw(category)));
+        }
     }
     if (auto whole = RuleSet::init(home, all, set.platform); !whole) {
         problems.push_back("whole set: " + whole.error().description());
