@@ -60,13 +60,16 @@ endfunction()
 function(sorvane_copy_resources target)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.resources.stamp)
+  # Rewritten only when the list changes, so removing a file also starts the copy afresh.
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}.resources.list)
+  file(CONFIGURE OUTPUT ${list} CONTENT "${files}")
   add_custom_command(
     OUTPUT ${stamp}
     # Starting afresh keeps a removed rule file from lingering in the copy and loading with the others.
     COMMAND ${CMAKE_COMMAND} -E rm -rf $<TARGET_FILE_DIR:${target}>/resources
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/resources $<TARGET_FILE_DIR:${target}>/resources
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${files}
+    DEPENDS ${files} ${list}
     COMMENT "Copying resources beside ${target}"
     VERBATIM)
   add_custom_target(${target}_resources DEPENDS ${stamp})
