@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/ByteCount.hpp"
+#include "core/RawEnum.hpp"
+
+namespace sorvane {
+
+// One thing a clean-up removes. `root` bounds where it may be removed: the roots of one run's items are
+// that run's only allowed roots.
+struct CleanupItem {
+    // How the item goes. `trash` can be undone by the user; `delete_` is the guarded walk, for what is
+    // regenerable or already in the Trash; `helper` is for places only root may touch, and the helper
+    // checks each path again with its own policy.
+    enum class Mode { trash, delete_, helper };
+
+    std::string path;
+    std::string root;
+    // The scan's size: what a trashed or helper-free item adds to the freed bytes.
+    ByteCount estimatedSize{};
+    Mode mode = Mode::trash;
+
+    friend bool operator==(const CleanupItem&, const CleanupItem&) = default;
+};
+
+template <> struct EnumTraits<CleanupItem::Mode> {
+    static constexpr std::array<std::string_view, 3> names{"trash", "delete", "helper"};
+};
+
+} // namespace sorvane

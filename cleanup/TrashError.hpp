@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace sorvane {
+
+// Why an item did not reach the Trash.
+struct TrashError {
+    enum class Domain {
+        system,   // `code` is the errno of the call that failed
+        fallback, // the Trash's fallback tool failed; `code` is 1
+    };
+
+    Domain domain = Domain::system;
+    int code = 0;
+    std::string description;
+
+    static TrashError system(int errorNumber, std::string description) {
+        return {Domain::system, errorNumber, std::move(description)};
+    }
+
+    // The system refused for lack of rights (EACCES, EPERM): the one failure another route may get past.
+    [[nodiscard]] bool isPermissionRefusal() const;
+
+    friend bool operator==(const TrashError&, const TrashError&) = default;
+};
+
+} // namespace sorvane

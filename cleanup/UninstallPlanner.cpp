@@ -1,0 +1,42 @@
+#include "cleanup/UninstallPlanner.hpp"
+
+namespace sorvane {
+
+std::string UninstallPlanner::parentText(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    if (path == "/") return "/";
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
+                                              const std::unordered_set<std::string>& deselected,
+                                              const std::function<bool(const InstalledApp&)>& isRunning) {
+    Plan plan;
+    std::unordered_set<std::string> planned;
+    const auto add = [&](const std::string& path, ByteCount size) {
+        plan.items.push_back({path, parentText(path), size, CleanupItem::Mode::trash});
+        plan.totalSize += size;
+    };
+
+    for (const auto& entry : entries) {
+        if (entry.app.isProtected()) continue;
+        if (isRunning && isRunning(entry.app)) {
+            plan.skippedRunning.push_back(entry.app);
+            continue;
+        }
+        if (planned.insert(entry.app.path).second) {
+            plan.apps.push_back(entry.app);
+            add(entry.app.path, entry.app.size);
+        }
+        for (const auto& leftover : entry.leftovers) {
+            if (deselected.contains(leftover.path)) continue;
+            if (planned.insert(leftover.path).second) add(leftover.path, leftover.size);
+        }
+    }
+    return plan;
+}
+
+} // namespace sorvane

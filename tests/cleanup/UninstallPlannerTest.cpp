@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "cleanup/UninstallPlanner.hpp"
+#include "core/AppIdentity.hpp"
+
+namespace sorvane {
+namespace {
+
+using Entry = UninstallPlanner::Entry;
+using Mode = CleanupItem::Mode;
+
+InstalledApp app(std::string name, std::string identifier, std::int64_t size) {
+    return {"/Applications/" + name + ".app", name, std::move(identifier), ByteCount{size}, std::nullopt};
+}
+
+Leftover leftover(std::string path, std::int64_t size) {
+    return {std::move(path), "Caches", ByteCount{size}, Leftover::Match::exact};
+}
+
+auto runningNamed(std::unordered_set<std::string> names) {
+    return
+        [names = std::move(names)](const InstalledApp& candidate) { return names.contains(candidate.name); };
+}
+
+TEST(UninstallPlanner, PlansEachApplicationThenItsLeftoversOnceAndSkipsSystemRunningAndUnticked) {
+    const auto editor = app("Editor", "org.example.Editor", 100);
+    const auto player = app("Player", "org.example.Player", 50);
+    const auto busy = app("Busy", "org.example.Busy", 70);
+    const auto system = app("Safari", "com.apple.Safari", 900);
+    const auto own = app("Sorvane", std::string(kOwnBundleIdentifierPrefix) + "Other", 10);
+    const std::string shared = "/home/u/Library/Caches/org.example.Shared";
+
+    const std::vector<Entry> entries{
+        {system, {leftover("/home/u/Library/Caches/com.apple.Safari", 5)}},
+        {editor,
+         {leftover("/home/u/Library/Caches/org.example.Editor", 7), leftover(shared, 3),
+          leftover("/home/u/Library/Logs/Editor", 2)}},
+        {busy, {leftover("/home/u/Library/Caches/org.example.Busy", 11)}},
+        {own, {}},
+        {player, {leftover(shared, 3), leftover("/home/u/Library/Caches/org.example.Player", 4)}},
+        {editor, {leftover("/home/u/Library/Caches/org.example.Editor", 7)}},
+    };
+    const auto plan =
+        UninstallPlanner::plan(entries, {"/home/u/Library/Logs/Editor"}, runningNamed({"Busy"}));
+
+    const std::vector<CleanupItem> expected{
+        {"/Applications/Editor.app", "/Applications", ByteCount{100}, Mode::trash},
+        {"/home/u/Library/Caches/org.example.Editor", "/home/u/Library/Caches", ByteCount{7}, Mode::trash},
+        {shared, "/home/u/Library/Caches", ByteCount{3}, Mode::trash},
+        {"/Applications/Player.app", "/Applications", ByteCount{50}, Mode::trash},
+        {"/home/u/Library/Caches/org.example.Player", "/home/u/Library/Caches", ByteCount{4}, Mode::trash},
+    };
+    EXPECT_EQ(plan.items, expected);
+    EXPECT_EQ(plan.apps, (std::vector{editor, player}));
+    EXPECT_EQ(plan.skippedRunning, std::vector{busy});
+    EXPECT_EQ(plan.totalSize, ByteCount{164});
+}
+
+TEST(UninstallPlanner, NothingTickedGivesAnEmptyPlan) {
+    EXPECT_EQ(UninstallPlanner::plan({}, {}, runningNamed({})), UninstallPlanner::Plan{});
+}
+
+TEST(UninstallPlanner, ParentTextDropsTheLastComponent) {
+    const struct {
+        const char* path;
+        const char* parent;
+    } cases[] = {
+        {"/Applications/Tool.app", "/Applications"},
+        {"/Applications/Tool.app/", "/Applications"},
+        {"/Tool.app", "/"},
+        {"/", "/"},
+        {"Tool.app", ""},
+        {"", ""},
+        {"/home/u/Library/Application Support/Tool", "/home/u/Library/Application Support"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UninstallPlanner::parentText(c.path), c.parent) << c.path;
+}
+
+} // namespace
+} // namespace sorvane
