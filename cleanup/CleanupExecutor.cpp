@@ -1,0 +1,185 @@
+#include "cleanup/CleanupExecutor.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+
+#include "core/CanonicalPath.hpp"
+#include "core/PathPolicy.hpp"
+#include "core/PathValidator.hpp"
+#include "core/SafeDelete.hpp"
+
+namespace sorvane {
+
+namespace {
+
+void skip(CleanupResult& result, std::string path, std::string word) {
+    result.skipped.push_back({std::move(path), std::move(word)});
+}
+
+// Sends the helper items in one request and books the answers. Each item sent is answered at most once:
+// a second answer for a path, or one for a path that was not sent, is not the helper's to claim.
+void runHelperBatch(const CleanupExecutor& executor, const std::vector<const CleanupItem*>& batch,
+                    CleanupResult& result) {
+    const auto skipAll = [&](const char* word) {
+        for (const auto* item : batch) skip(result, item->path, word);
+    };
+    if (!executor.helper) {
+        skipAll("helper-unavailable");
+        return;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(batch.size());
+    for (const auto* item : batch) paths.push_back(item->path);
+
+    const auto reply = executor.helper(HelperRequest::removeItems(paths, executor.dryRun));
+    if (!reply) {
+        skipAll("helper-unavailable");
+        return;
+    }
+    const auto* results = std::get_if<std::vector<ItemResult>>(&reply->payload);
+    if (results == nullptr) {
+        skipAll("helper");
+        return;
+    }
+
+    std::unordered_map<std::string, int> unanswered;
+    for (const auto& path : paths) ++unanswered[path];
+    std::vector<const ItemResult*> answers;
+    for (const auto& answer : *results) {
+        const auto open = unanswered.find(answer.path);
+        if (open == unanswered.end() || open->second == 0) continue;
+        --open->second;
+        answers.push_back(&answer);
+    }
+    for (const auto& path : paths) {
+        if (auto& open = unanswered[path]; open > 0) {
+            --open;
+            skip(result, path, "helper");
+        }
+    }
+    for (const auto* answer : answers) {
+        if (answer->removed) {
+            result.removedItems += 1;
+            result.freedBytes += answer->freedBytes;
+        } else {
+            skip(result, answer->path, answer->reason.value_or("helper"));
+        }
+    }
+}
+
+} // namespace
+
+std::string CleanupExecutor::skipWord(const PathRejection& rejection) {
+    using Kind = PathRejection::Kind;
+    switch (rejection.kind) {
+    case Kind::symlinkComponent:
+    case Kind::notFound:
+    case Kind::crossDevice: return "changed";
+    case Kind::unreadable:
+        return rejection.fileSystemError &&
+                       rejection.fileSystemError->kind == FileSystemError::Kind::permissionDenied
+                   ? "permission"
+                   : "not-allowed";
+    case Kind::sipProtected: return "protected";
+    case Kind::immutable: return "locked";
+    case Kind::invalid:
+    case Kind::denied:
+    case Kind::outsideAllowedRoots:
+    case Kind::isAllowedRoot: return "not-allowed";
+    }
+    return "not-allowed";
+}
+
+std::string CleanupExecutor::skipWord(const DeleteReport::SkipReason& reason) {
+    using Kind = DeleteReport::SkipReason::Kind;
+    switch (reason.kind) {
+    case Kind::error:
+        return reason.errorNumber == EACCES || reason.errorNumber == EPERM ? "permission" : "error";
+    case Kind::changedSinceScan: return "changed";
+    case Kind::crossDevice: return "not-allowed";
+    case Kind::sipProtected: return "protected";
+    case Kind::immutable: return "locked";
+    case Kind::tooDeep: return "too-deep";
+    case Kind::cancelled: return "cancelled";
+    }
+    return "error";
+}
+
+CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
+                                   const std::function<bool()>& isCancelled) const {
+    const auto started = std::chrono::steady_clock::now();
+    const auto cancelled = [&] { return isCancelled && isCancelled(); };
+
+    // Exact texts decide what is distinct; a root that does not parse gives no place at all.
+    std::vector<CanonicalPath> roots;
+    std::unordered_set<std::string> seenRoots;
+    for (const auto& item : items) {
+        if (!seenRoots.insert(item.root).second) continue;
+        if (auto root = CanonicalPath::parse(item.root)) roots.push_back(std::move(*root));
+    }
+
+    auto policy = PathPolicy::forHome(home);
+    if (!policy) {
+        CleanupResult refused;
+        for (const auto& item : items) skip(refused, item.path, "policy");
+        return refused;
+    }
+    policy->allowedRoots = std::move(roots);
+    const auto files = fileSystem ? fileSystem : std::make_shared<const RealFileSystem>();
+    const PathValidator validator(files, std::move(*policy));
+    const SafeDelete deletion(dryRun, kMaxDepth, {}, isCancelled);
+
+    CleanupResult result;
+    std::vector<const CleanupItem*> batch;
+    for (const auto& item : items) {
+        if (cancelled()) {
+            skip(result, item.path, "cancelled");
+            continue;
+        }
+        if (item.mode == CleanupItem::Mode::helper) {
+            batch.push_back(&item);
+            continue;
+        }
+        const auto validated = validator.validate(item.path);
+        if (!validated) {
+            skip(result, item.path, skipWord(validated.error()));
+            continue;
+        }
+
+        if (item.mode == CleanupItem::Mode::trash) {
+            if (dryRun) {
+                result.removedItems += 1;
+                result.freedBytes += item.estimatedSize.bytes;
+                continue;
+            }
+            // The item must still be the very file that was validated when it goes.
+            const std::string text = validated->path.description();
+            const auto now = files->stat(text);
+            if (!now || now->kind != validated->stat.kind || now->device != validated->stat.device ||
+                now->inode != validated->stat.inode) {
+                skip(result, item.path, "changed");
+            } else if (!trasher || !trasher->trash(text)) {
+                skip(result, item.path, "trash-failed");
+            } else {
+                result.removedItems += 1;
+                result.freedBytes += item.estimatedSize.bytes;
+            }
+            continue;
+        }
+
+        const DeleteReport report = deletion.run(*validated);
+        if (report.isComplete()) result.removedItems += 1;
+        result.freedBytes += report.freedBytes;
+        for (const auto& left : report.skipped) skip(result, left.path, skipWord(left.reason));
+    }
+
+    if (!batch.empty()) runHelperBatch(*this, batch, result);
+
+    result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+}
+
+} // namespace sorvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cleanup/CleanupItem.hpp"
+#include "cleanup/CleanupResult.hpp"
+#include "cleanup/Trashing.hpp"
+#include "core/DeleteReport.hpp"
+#include "core/FileSystem.hpp"
+#include "core/PathRejection.hpp"
+#include "helperprotocol/HelperRequest.hpp"
+#include "helperprotocol/HelperResponse.hpp"
+
+namespace sorvane {
+
+// Carries out one list of removal items. Every path it removes itself passes the path policy of the home,
+// with the items' roots as the only allowed roots; helper items go unchecked to the helper, which checks
+// each path with its own policy. What is not removed comes back as a skip with one word; nothing fails.
+struct CleanupExecutor {
+    // One request to the privileged helper: its reply, or nothing when the call failed (unreachable, timed
+    // out, refused). Why it failed does not change what the executor reports.
+    using HelperCall = std::function<std::optional<HelperResponse>(const HelperRequest&)>;
+
+    // Deeper folders are left whole rather than walked without end.
+    static constexpr int kMaxDepth = 128;
+
+    std::string home;
+    // Null means the real file system.
+    std::shared_ptr<const FileSystem> fileSystem;
+    // Null refuses every trash item.
+    std::shared_ptr<const Trashing> trasher;
+    bool dryRun = false;
+    // Empty while the helper is not enabled: helper items are then skipped.
+    HelperCall helper;
+
+    // Items in order, then the helper items in one request. `isCancelled` is asked before each item and by
+    // the guarded walk as it enters each folder; empty means never. Blocks until the helper answers.
+    [[nodiscard]] CleanupResult run(const std::vector<CleanupItem>& items,
+                                    const std::function<bool()>& isCancelled) const;
+
+    // The words for a refused validation and for what the guarded walk left behind. A mount crossing reads
+    // "changed" at validation (the place moved under the item) but "not-allowed" inside a walk.
+    static std::string skipWord(const PathRejection& rejection);
+    static std::string skipWord(const DeleteReport::SkipReason& reason);
+};
+
+} // namespace sorvane

@@ -1,0 +1,416 @@
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sched.h>
+#include <set>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "cleanup/CleanupExecutor.hpp"
+#include "cleanup/FreedesktopTrash.hpp"
+#include "tests/support/AsNobody.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane {
+
+void PrintTo(const CleanupResult::Skip& skip, std::ostream* out) {
+    *out << skip.path << " (" << skip.reason << ")";
+}
+
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using Mode = CleanupItem::Mode;
+using Skips = std::vector<CleanupResult::Skip>;
+namespace fs = std::filesystem;
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+std::int64_t blocksOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return static_cast<std::int64_t>(status.st_blocks) * 512;
+}
+
+// Moves what it is given into a folder of its own, and refuses the paths it is told to.
+class FolderTrash final : public Trashing {
+public:
+    explicit FolderTrash(std::string folder) : folder_(std::move(folder)) { fs::create_directories(folder_); }
+
+    std::set<std::string> refuse;
+
+    std::expected<void, TrashError> trash(const std::string& path) const override {
+        calls_.push_back(path);
+        if (refuse.contains(path)) return std::unexpected(TrashError::system(EIO, "refused"));
+        fs::rename(path, folder_ + "/" + std::to_string(calls_.size()));
+        return {};
+    }
+    [[nodiscard]] const std::vector<std::string>& calls() const { return calls_; }
+
+private:
+    std::string folder_;
+    mutable std::vector<std::string> calls_;
+};
+
+// Stands in for the helper: records each request and gives the reply it was set up with.
+struct FakeHelper {
+    std::optional<HelperResponse> reply = HelperResponse::items({});
+    std::vector<HelperRequest> requests;
+
+    CleanupExecutor::HelperCall call() {
+        return [this](const HelperRequest& request) {
+            requests.push_back(request);
+            return reply;
+        };
+    }
+};
+
+// The real file system, with answers changed for chosen paths: the flags, devices and failures the machine
+// cannot produce on demand, and a change made right after a path was first looked at.
+class HookedFileSystem final : public FileSystem {
+public:
+    std::map<std::string, FileSystemError> errors;
+    std::map<std::string, std::uint32_t> flags;
+    std::map<std::string, std::uint64_t> devices;
+    mutable std::map<std::string, std::function<void()>> afterFirstStat;
+
+    std::expected<FileStat, FileSystemError> stat(const std::string& path) const override {
+        if (const auto error = errors.find(path); error != errors.end())
+            return std::unexpected(error->second);
+        auto status = real_.stat(path);
+        if (status) {
+            if (const auto flag = flags.find(path); flag != flags.end()) status->flags |= flag->second;
+            if (const auto device = devices.find(path); device != devices.end())
+                status->device = device->second;
+        }
+        if (const auto hook = afterFirstStat.find(path); hook != afterFirstStat.end()) {
+            const auto action = std::move(hook->second);
+            afterFirstStat.erase(hook);
+            action();
+        }
+        return status;
+    }
+    std::expected<std::vector<std::string>, FileSystemError>
+    listDirectory(const std::string& path) const override {
+        return real_.listDirectory(path);
+    }
+
+private:
+    RealFileSystem real_;
+};
+
+const std::function<bool()> kNever = [] { return false; };
+
+class CleanupExecutorTest : public ::testing::Test {
+protected:
+    TempDir tmp;
+    std::string home = tmp.dir("home");
+    std::string app = tmp.dir("home/.cache/app");
+    std::shared_ptr<FolderTrash> trash = std::make_shared<FolderTrash>(tmp / "trashed");
+    std::shared_ptr<HookedFileSystem> files = std::make_shared<HookedFileSystem>();
+    FakeHelper helper;
+
+    CleanupExecutor executor(bool dryRun = false, bool withHelper = true) {
+        return {home, files, trash, dryRun, withHelper ? helper.call() : CleanupExecutor::HelperCall{}};
+    }
+    CleanupItem local(const std::string& relative, Mode mode, std::int64_t size = 0) const {
+        return {app + "/" + relative, app, ByteCount{size}, mode};
+    }
+    static CleanupItem helperItem(std::string path) {
+        return {std::move(path), "/var/cache", ByteCount{1}, Mode::helper};
+    }
+};
+
+TEST_F(CleanupExecutorTest, AnEmptyListDoesNothing) {
+    const auto result = executor().run({}, kNever);
+    EXPECT_EQ(result.removedItems, 0);
+    EXPECT_EQ(result.freedBytes, 0);
+    EXPECT_TRUE(result.skipped.empty());
+    EXPECT_TRUE(helper.requests.empty());
+}
+
+TEST_F(CleanupExecutorTest, TrashesDeletesAndSendsHelperItemsInOneRequestAfterTheRest) {
+    tmp.file("home/.cache/app/old.log", 10);
+    const std::string a = tmp.file("home/.cache/app/tmp/a.bin", 5000);
+    const std::string b = tmp.file("home/.cache/app/tmp/sub/b.bin", 9000);
+    const std::int64_t walked = blocksOf(a) + blocksOf(b);
+    helper.reply = HelperResponse::items(
+        {{"/var/log/y", true, 100, std::nullopt}, {"//var/cache/x", false, 0, "denied(/var/cache)"}});
+
+    const auto result = executor().run({helperItem("//var/cache/x"), local("old.log", Mode::trash, 500),
+                                        helperItem("/var/log/y"), local("tmp", Mode::delete_, 1)},
+                                       kNever);
+
+    EXPECT_EQ(result.removedItems, 3);
+    EXPECT_EQ(result.freedBytes, 500 + walked + 100);
+    EXPECT_EQ(result.skipped, (Skips{{"//var/cache/x", "denied(/var/cache)"}}));
+    EXPECT_EQ(trash->calls(), std::vector<std::string>{app + "/old.log"});
+    EXPECT_FALSE(exists(app + "/old.log"));
+    EXPECT_FALSE(exists(app + "/tmp"));
+    ASSERT_EQ(helper.requests.size(), 1U);
+    EXPECT_EQ(helper.requests[0], HelperRequest::removeItems({"//var/cache/x", "/var/log/y"}, false));
+}
+
+TEST_F(CleanupExecutorTest, ADryRunCountsChecksAndWalksButChangesNothing) {
+    const std::string log = tmp.file("home/.cache/app/old.log", 10);
+    const std::string a = tmp.file("home/.cache/app/tmp/a.bin", 5000);
+    const std::string outside = tmp.file("elsewhere/keep.txt", 10);
+
+    const auto result = executor(true).run({local("old.log", Mode::trash, 500),
+                                            {outside, app, ByteCount{7}, Mode::trash},
+                                            local("tmp", Mode::delete_),
+                                            helperItem("/var/cache/x")},
+                                           kNever);
+
+    EXPECT_EQ(result.removedItems, 2);
+    EXPECT_EQ(result.freedBytes, 500 + blocksOf(a));
+    EXPECT_EQ(result.skipped, (Skips{{outside, "not-allowed"}, {"/var/cache/x", "helper"}}));
+    EXPECT_TRUE(exists(log) && exists(a) && exists(outside));
+    EXPECT_TRUE(trash->calls().empty());
+    ASSERT_EQ(helper.requests.size(), 1U);
+    EXPECT_EQ(helper.requests[0], HelperRequest::removeItems({"/var/cache/x"}, true));
+}
+
+TEST_F(CleanupExecutorTest, RefusedValidationsCarryTheirWords) {
+    for (const char* name : {"denied-error", "other-error", "restricted", "immutable", "moved"})
+        tmp.file("home/.cache/app/" + std::string(name), 1);
+    tmp.file("home/.ssh/id_ed25519", 1);
+    tmp.file("home/.cache/real/inside.txt", 1);
+    fs::create_directory_symlink(tmp / "home/.cache/real", app + "/link");
+    const std::string outside = tmp.file("elsewhere/file.txt", 1);
+    files->errors.emplace(app + "/denied-error",
+                          FileSystemError{FileSystemError::Kind::permissionDenied, app + "/denied-error", 0});
+    files->errors.emplace(app + "/other-error", FileSystemError{FileSystemError::Kind::other, "", EIO});
+    files->flags.emplace(app + "/restricted", FileStat::kRestricted);
+    files->flags.emplace(app + "/immutable", FileStat::kSystemImmutable);
+    files->devices.emplace(app + "/moved", 999'999);
+
+    const std::vector<std::pair<CleanupItem, std::string>> cases{
+        {{"relative/file", app, {}, Mode::trash}, "not-allowed"},
+        {{home + "/.ssh/id_ed25519", home + "/.ssh", {}, Mode::delete_}, "not-allowed"},
+        {{outside, app, {}, Mode::trash}, "not-allowed"},
+        {{app, app, {}, Mode::delete_}, "not-allowed"},
+        {local("gone", Mode::trash), "changed"},
+        {local("link/inside.txt", Mode::delete_), "changed"},
+        {local("moved", Mode::trash), "changed"},
+        {local("denied-error", Mode::trash), "permission"},
+        {local("other-error", Mode::delete_), "not-allowed"},
+        {local("restricted", Mode::trash), "protected"},
+        {local("immutable", Mode::delete_), "locked"},
+        {{tmp / "home/.cache/unparsable/x", "not/absolute", {}, Mode::trash}, "not-allowed"},
+    };
+    std::vector<CleanupItem> items;
+    Skips expected;
+    for (const auto& [item, word] : cases) {
+        items.push_back(item);
+        expected.push_back({item.path, word});
+    }
+    const auto result = executor().run(items, kNever);
+    EXPECT_EQ(result.skipped, expected);
+    EXPECT_EQ(result.removedItems, 0);
+    EXPECT_TRUE(trash->calls().empty());
+    EXPECT_TRUE(exists(home + "/.ssh/id_ed25519") && exists(tmp / "home/.cache/real/inside.txt"));
+}
+
+TEST_F(CleanupExecutorTest, TrashGoesOnlyForTheFileThatWasValidated) {
+    const std::string swapped = tmp.write("home/.cache/app/swapped.txt", "scanned");
+    const std::string refused = tmp.file("home/.cache/app/refused.txt", 1);
+    // Another file takes the name between the check and the move.
+    files->afterFirstStat.emplace(swapped, [&] {
+        const std::string other = tmp.write("home/.cache/app/other.txt", "someone else's");
+        fs::rename(other, swapped);
+    });
+    trash->refuse.insert(refused);
+
+    const auto result =
+        executor().run({local("swapped.txt", Mode::trash, 5), local("refused.txt", Mode::trash, 5)}, kNever);
+    EXPECT_EQ(result.skipped, (Skips{{swapped, "changed"}, {refused, "trash-failed"}}));
+    EXPECT_EQ(result.removedItems, 0);
+    EXPECT_EQ(result.freedBytes, 0);
+    EXPECT_EQ(trash->calls(), std::vector<std::string>{refused});
+    EXPECT_EQ(readFile(swapped), "someone else's");
+}
+
+TEST_F(CleanupExecutorTest, WhatTheWalkLeavesIsListedAndAPartialItemStillFreesItsBytes) {
+    std::string deep = "deep";
+    for (int level = 0; level < CleanupExecutor::kMaxDepth + 2; ++level) deep += "/d";
+    tmp.file("home/.cache/app/" + deep + "/bottom.txt", 1);
+    const std::string loose = tmp.file("home/.cache/app/deep/loose.bin", 5000);
+    const std::int64_t looseBytes = blocksOf(loose);
+
+    const auto result = executor().run({local("deep", Mode::delete_)}, kNever);
+
+    std::string tooDeep = app + "/deep";
+    for (int level = 0; level <= CleanupExecutor::kMaxDepth; ++level) tooDeep += "/d";
+    EXPECT_EQ(result.skipped, (Skips{{tooDeep, "too-deep"}}));
+    EXPECT_EQ(result.removedItems, 0);
+    EXPECT_EQ(result.freedBytes, looseBytes);
+    EXPECT_FALSE(exists(loose));
+    EXPECT_TRUE(exists(tooDeep));
+}
+
+TEST_F(CleanupExecutorTest, TheWalkCancelsAndLeavesLockedEntries) {
+    tmp.file("home/.cache/app/walk/a/x.txt", 1);
+    std::atomic<int> asked = 0;
+    auto result = executor().run({local("walk", Mode::delete_)}, [&] { return ++asked > 1; });
+    EXPECT_EQ(result.skipped, (Skips{{app + "/walk", "cancelled"}}));
+    EXPECT_TRUE(exists(app + "/walk/a/x.txt"));
+
+    const std::string locked = tmp.file("home/.cache/app/walk/a/locked.txt", 1);
+    const int fd = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    int attributes = 0;
+    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0 &&
+                     (attributes |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &attributes) == 0);
+    if (set) {
+        result = executor().run({local("walk", Mode::delete_)}, kNever);
+        attributes &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &attributes);
+    }
+    if (fd >= 0) ::close(fd);
+    if (!set) GTEST_SKIP() << "the immutable attribute cannot be set here";
+    EXPECT_EQ(result.skipped, (Skips{{locked, "locked"}}));
+    EXPECT_FALSE(exists(app + "/walk/a/x.txt"));
+}
+
+TEST_F(CleanupExecutorTest, ARefusalOfTheSystemReadsPermission) {
+    const std::string mine = tmp.file("home/.cache/app/shared/mine.txt", 1);
+    const std::string theirs = tmp.file("home/.cache/app/shared/theirs/file.txt", 1);
+    const std::string hidden = tmp.file("home/.cache/app/closed/inner.txt", 1);
+    fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(app + "/shared", fs::perms::all);
+    fs::permissions(app + "/closed", fs::perms::owner_all);
+    const auto run = executor();
+
+    const auto code = testing::runAsNobody([&]() -> std::int64_t {
+        const auto result =
+            run.run({local("shared", Mode::delete_), local("closed/inner.txt", Mode::trash)}, kNever);
+        const Skips expected{{theirs, "permission"}, {app + "/closed/inner.txt", "permission"}};
+        return result.skipped == expected && result.removedItems == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(exists(mine));
+    EXPECT_TRUE(exists(theirs) && exists(hidden));
+}
+
+// Mounts happen in a private mount namespace of a child, so nothing leaks into the machine.
+TEST_F(CleanupExecutorTest, AMountInsideAWalkIsNotAllowedAndAReadOnlyOneIsAnError) {
+    tmp.file("home/.cache/app/tree/loose.txt", 1);
+    tmp.dir("home/.cache/app/tree/mounted");
+    tmp.dir("home/.cache/ro");
+    const std::string tree = app + "/tree";
+    const std::string readOnly = tmp / "home/.cache/ro";
+    const auto run = executor();
+
+    constexpr int kCannotMount = 100;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto body = [&]() -> int {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", (tree + "/mounted").c_str(), "tmpfs", 0, nullptr) != 0 ||
+                ::mount("tmpfs", readOnly.c_str(), "tmpfs", 0, nullptr) != 0) {
+                return kCannotMount;
+            }
+            tmp.file("home/.cache/app/tree/mounted/on-tmpfs.txt", 1);
+            tmp.file("home/.cache/ro/stuck.txt", 1);
+            if (::mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                return kCannotMount;
+            const auto result = run.run(
+                {local("tree", Mode::delete_), {readOnly + "/stuck.txt", readOnly, {}, Mode::delete_}},
+                kNever);
+            const Skips expected{{tree + "/mounted", "not-allowed"}, {readOnly + "/stuck.txt", "error"}};
+            if (result.skipped != expected) return 1;
+            return exists(tree + "/loose.txt") || !exists(tree + "/mounted/on-tmpfs.txt") ? 2 : 0;
+        };
+        ::_exit(body());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "mounts are not possible here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(CleanupExecutorTest, HelperItemsWithoutAnAnswerAreSkipped) {
+    const std::vector<CleanupItem> items{helperItem("/var/cache/a"), helperItem("/var/log/b")};
+    const Skips unavailable{{"/var/cache/a", "helper-unavailable"}, {"/var/log/b", "helper-unavailable"}};
+    const Skips unanswered{{"/var/cache/a", "helper"}, {"/var/log/b", "helper"}};
+
+    EXPECT_EQ(executor(false, false).run(items, kNever).skipped, unavailable);
+    helper.reply = std::nullopt;
+    EXPECT_EQ(executor().run(items, kNever).skipped, unavailable);
+    helper.reply = HelperResponse::failure(HelperFailure::malformedRequest());
+    EXPECT_EQ(executor().run(items, kNever).skipped, unanswered);
+    helper.reply = HelperResponse::pong(2);
+    EXPECT_EQ(executor().run(items, kNever).skipped, unanswered);
+    EXPECT_EQ(helper.requests.size(), 3U);
+}
+
+TEST_F(CleanupExecutorTest, EachHelperItemIsBookedOnceByTheFirstAnswerForItsPath) {
+    helper.reply = HelperResponse::items({
+        {"/var/cache/a", true, 10, std::nullopt},
+        {"/var/cache/foreign", true, 99, std::nullopt},
+        {"/var/log/b", true, 5, std::nullopt},
+        {"/var/log/b", true, 5, std::nullopt},
+        {"/var/cache/a", false, 0, std::nullopt},
+        {"/var/cache/d", false, 3, "notFound"},
+    });
+    const auto result =
+        executor().run({helperItem("/var/cache/a"), helperItem("/var/log/b"), helperItem("/var/cache/c"),
+                        helperItem("/var/cache/a"), helperItem("/var/cache/d")},
+                       kNever);
+    EXPECT_EQ(result.removedItems, 2);
+    EXPECT_EQ(result.freedBytes, 15);
+    EXPECT_EQ(result.skipped,
+              (Skips{{"/var/cache/c", "helper"}, {"/var/cache/a", "helper"}, {"/var/cache/d", "notFound"}}));
+}
+
+TEST_F(CleanupExecutorTest, CancelledFromTheStartOrWithoutAPolicyNothingIsTouched) {
+    const std::string log = tmp.file("home/.cache/app/old.log", 1);
+    const std::vector<CleanupItem> items{local("old.log", Mode::trash), helperItem("/var/cache/a"),
+                                         local("old.log", Mode::delete_)};
+
+    const auto cancelled = executor().run(items, [] { return true; });
+    EXPECT_EQ(cancelled.skipped,
+              (Skips{{log, "cancelled"}, {"/var/cache/a", "cancelled"}, {log, "cancelled"}}));
+
+    const auto refused =
+        CleanupExecutor{"relative/home", files, trash, false, helper.call()}.run(items, kNever);
+    EXPECT_EQ(refused,
+              (CleanupResult{0, 0, {{log, "policy"}, {"/var/cache/a", "policy"}, {log, "policy"}}, 0}));
+
+    EXPECT_TRUE(helper.requests.empty());
+    EXPECT_TRUE(trash->calls().empty());
+    EXPECT_TRUE(exists(log));
+}
+
+TEST_F(CleanupExecutorTest, TrashItemsReachTheSharedTrash) {
+    const std::string report = tmp.write("home/.cache/app/report.txt", "kept for later");
+    const CleanupExecutor real{
+        home, nullptr, std::make_shared<FreedesktopTrash>(tmp / "data", ::geteuid()), false, {}};
+    const auto result = real.run({local("report.txt", Mode::trash, 14)}, kNever);
+    EXPECT_EQ(result, (CleanupResult{1, 14, {}, result.duration}));
+    EXPECT_FALSE(exists(report));
+    EXPECT_EQ(readFile(tmp / "data/Trash/files/report.txt"), "kept for later");
+    EXPECT_TRUE(exists(tmp / "data/Trash/info/report.txt.trashinfo"));
+}
+
+} // namespace
+} // namespace sorvane
