@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct evp_md_ctx_st;
+
+namespace sorvane {
+
+// SHA-256 over a file's bytes, read in blocks of at most 1 MiB into one reused buffer. One per thread.
+class ContentHasher {
+public:
+    using Digest = std::array<unsigned char, 32>;
+
+    // What the file must still be for its bytes to count: its size, and the device and inode the walk saw
+    // (0 and 0 leave the identity unchecked).
+    struct Expectation {
+        std::int64_t size = 0;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+
+    ContentHasher();
+    ~ContentHasher();
+    ContentHasher(const ContentHasher&) = delete;
+    ContentHasher& operator=(const ContentHasher&) = delete;
+
+    // The digest of `length` bytes from `offset`, or of the whole file when `length` is negative. Nothing
+    // when the file cannot be opened, is no longer the expected file, fails to read, yields other than
+    // exactly the bytes asked for (the whole file: exactly `expected.size`), or when `stop` is raised.
+    std::optional<Digest> hash(const std::string& path, const Expectation& expected, std::int64_t offset,
+                               std::int64_t length, const std::atomic<bool>* stop = nullptr);
+
+private:
+    evp_md_ctx_st* context_;
+    std::unique_ptr<unsigned char[]> buffer_;
+};
+
+} // namespace sorvane

@@ -1,0 +1,395 @@
+#include "scanning/DuplicateFinder.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <iterator>
+#include <mutex>
+#include <queue>
+#include <ranges>
+#include <sched.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unordered_set>
+
+#include "scanning/ContentHasher.hpp"
+#include "scanning/DirectoryWalk.hpp"
+#include "scanning/DuplicateSelection.hpp"
+#include "scanning/LargeFileScanner.hpp"
+#include "scanning/XdgUserDirs.hpp"
+
+namespace sorvane {
+
+namespace {
+
+using Candidate = DuplicateFinder::Candidate;
+using Digest = ContentHasher::Digest;
+
+// A size class is narrowed in stages, each a partition by one more key, so that only files still alike
+// are read further: the first 64 KiB, then (for files big enough that it pays) the last 64 KiB, which
+// drops files that differ only at the end without reading them whole, then the whole content.
+enum class Stage { head, tail, whole, done };
+
+constexpr std::int64_t kTailWorthFrom = 4 * DuplicateFinder::partialLength;
+
+struct Bucket {
+    std::int64_t size = 0;
+    std::vector<Candidate> candidates;
+    std::vector<std::vector<std::size_t>> classes; // candidate positions alike so far
+    std::vector<std::optional<Digest>> keys;       // of the stage in progress, by candidate
+    Stage stage = Stage::head;
+    std::size_t pending = 0;
+    std::vector<DuplicateGroup> groups;
+};
+
+struct Task {
+    std::size_t bucket = 0;
+    std::size_t candidate = 0;
+    std::int64_t bytes = 0;
+};
+
+// Larger reads first, so a long file does not start last and hold up the end of the scan.
+struct LaterTask {
+    bool operator()(const Task& a, const Task& b) const {
+        if (a.bytes != b.bytes)
+            return a.bytes < b.bytes;
+        if (a.bucket != b.bucket)
+            return a.bucket > b.bucket;
+        return a.candidate > b.candidate;
+    }
+};
+
+std::chrono::system_clock::time_point modificationTime(const struct stat& status) {
+    return std::chrono::system_clock::time_point{
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds{status.st_mtim.tv_sec} + std::chrono::nanoseconds{status.st_mtim.tv_nsec})};
+}
+
+int availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+std::string hexOf(const Digest& digest) {
+    return DuplicateFinder::hexString(digest);
+}
+
+// The hashing of every colliding size class on a bounded pool of threads. Workers take file reads from one
+// queue; the worker that finishes the last read of a stage partitions its class and queues the next stage.
+class HashingRun {
+public:
+    explicit HashingRun(std::vector<Bucket> buckets) : buckets_(std::move(buckets)) {
+        for (std::size_t b = 0; b < buckets_.size(); ++b) {
+            Bucket& bucket = buckets_[b];
+            std::vector<std::size_t> everyone(bucket.candidates.size());
+            for (std::size_t i = 0; i < everyone.size(); ++i)
+                everyone[i] = i;
+            bucket.classes.push_back(std::move(everyone));
+            queueStage(b);
+        }
+    }
+
+    std::size_t bucketCount() const { return buckets_.size(); }
+
+    void work() {
+        ContentHasher hasher;
+        std::unique_lock lock(mutex_);
+        while (true) {
+            workAvailable_.wait(lock,
+                                [&] { return stop_ || !queue_.empty() || finished_ == buckets_.size(); });
+            if (stop_ || queue_.empty())
+                return;
+            const Task task = queue_.top();
+            queue_.pop();
+            const Bucket& bucket = buckets_[task.bucket];
+            const Candidate& candidate = bucket.candidates[task.candidate];
+            const auto [offset, length] = range(bucket);
+            lock.unlock();
+            auto key = hasher.hash(candidate.path, {candidate.size, candidate.device, candidate.inode},
+                                   offset, length, &stopFlag_);
+            lock.lock();
+            if (stop_)
+                return;
+            Bucket& owner = buckets_[task.bucket];
+            owner.keys[task.candidate] = key;
+            if (--owner.pending == 0)
+                advance(task.bucket);
+        }
+    }
+
+    // Waits up to `timeout` for a finished class; answers how many classes are finished.
+    std::size_t waitForProgress(std::size_t seen, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        bucketFinished_.wait_for(lock, timeout, [&] { return finished_ != seen; });
+        return finished_;
+    }
+
+    void cancel() {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        stopFlag_.store(true, std::memory_order_relaxed);
+        workAvailable_.notify_all();
+    }
+
+    // The groups of the finished classes, larger files first.
+    std::vector<DuplicateGroup> groups() {
+        std::lock_guard lock(mutex_);
+        std::vector<DuplicateGroup> result;
+        for (auto& bucket : buckets_ | std::views::reverse) {
+            if (bucket.stage != Stage::done)
+                continue;
+            std::ranges::move(bucket.groups, std::back_inserter(result));
+        }
+        return result;
+    }
+
+private:
+    static std::pair<std::int64_t, std::int64_t> range(const Bucket& bucket) {
+        switch (bucket.stage) {
+        case Stage::head:
+            return {0, std::min(bucket.size, DuplicateFinder::partialLength)};
+        case Stage::tail:
+            return {bucket.size - DuplicateFinder::partialLength, DuplicateFinder::partialLength};
+        default:
+            return {0, -1};
+        }
+    }
+
+    // Called with the lock held.
+    void queueStage(std::size_t index) {
+        Bucket& bucket = buckets_[index];
+        bucket.keys.assign(bucket.candidates.size(), std::nullopt);
+        const std::int64_t bytes = range(bucket).second < 0 ? bucket.size : range(bucket).second;
+        for (const auto& members : bucket.classes) {
+            for (const std::size_t member : members) {
+                queue_.push({index, member, bytes});
+                ++bucket.pending;
+            }
+        }
+        workAvailable_.notify_all();
+    }
+
+    // Called with the lock held, once every read of the bucket's stage is in.
+    void advance(std::size_t index) {
+        Bucket& bucket = buckets_[index];
+        std::vector<std::vector<std::size_t>> narrowed;
+        for (const auto& members : bucket.classes) {
+            std::vector<std::pair<Digest, std::vector<std::size_t>>> parts;
+            for (const std::size_t member : members) {
+                const auto& key = bucket.keys[member];
+                if (!key)
+                    continue; // unreadable or changed: it joins nothing
+                const auto part =
+                    std::ranges::find(parts, *key, &std::pair<Digest, std::vector<std::size_t>>::first);
+                if (part == parts.end()) {
+                    parts.push_back({*key, {member}});
+                } else {
+                    part->second.push_back(member);
+                }
+            }
+            for (auto& part : parts) {
+                if (part.second.size() >= 2)
+                    narrowed.push_back(std::move(part.second));
+            }
+        }
+        bucket.classes = std::move(narrowed);
+
+        const bool headIsWhole = bucket.size <= DuplicateFinder::partialLength;
+        if (bucket.stage == Stage::head && !headIsWhole && !bucket.classes.empty()) {
+            bucket.stage = bucket.size >= kTailWorthFrom ? Stage::tail : Stage::whole;
+            queueStage(index);
+            return;
+        }
+        if (bucket.stage == Stage::tail && !bucket.classes.empty()) {
+            bucket.stage = Stage::whole;
+            queueStage(index);
+            return;
+        }
+        finish(index);
+    }
+
+    void finish(std::size_t index) {
+        Bucket& bucket = buckets_[index];
+        for (const auto& members : bucket.classes) {
+            std::vector<Candidate> copies;
+            for (const std::size_t member : members)
+                copies.push_back(bucket.candidates[member]);
+            std::ranges::stable_sort(copies, [](const Candidate& a, const Candidate& b) {
+                return DuplicateSelection::keeperFirst(a.path, a.modified, b.path, b.modified);
+            });
+            DuplicateGroup group{hexOf(*bucket.keys[members.front()]), ByteCount{bucket.size}, {}};
+            for (auto& copy : copies)
+                group.files.push_back({std::move(copy.path), copy.modified});
+            bucket.groups.push_back(std::move(group));
+        }
+        bucket.stage = Stage::done;
+        bucket.keys.clear();
+        ++finished_;
+        bucketFinished_.notify_all();
+        if (finished_ == buckets_.size())
+            workAvailable_.notify_all();
+    }
+
+    std::vector<Bucket> buckets_;
+    std::priority_queue<Task, std::vector<Task>, LaterTask> queue_;
+    std::size_t finished_ = 0;
+    bool stop_ = false;
+    std::atomic<bool> stopFlag_{false};
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::condition_variable bucketFinished_;
+};
+
+} // namespace
+
+DuplicateFinder DuplicateFinder::defaultRoots(const std::string& home, ByteCount minimumSize) {
+    DuplicateFinder finder{{}, minimumSize};
+    for (const std::string_view name : defaultFolders) {
+        if (name == "Movies") {
+            const std::string videos = xdgUserDir(home, "VIDEOS").value_or(home + "/Videos");
+            struct stat status {};
+            if (::stat(videos.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+                finder.roots.push_back(videos);
+                continue;
+            }
+        }
+        finder.roots.push_back(home + "/" + std::string(name));
+    }
+    return finder;
+}
+
+bool DuplicateFinder::isSkippedFolder(std::string_view folder, int relativeTo) {
+    const std::string name = lastPathComponent(folder);
+    if (tableContains(skippedFolderNames, name))
+        return true;
+    if (tableContains(skippedFolderExtensions, lowercasedExtension(name)))
+        return true;
+    const std::string repository = std::string(folder) + "/.git";
+    struct stat status {};
+    return ::fstatat(relativeTo, repository.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool DuplicateFinder::collect(const std::string& root, SizeBuckets& buckets,
+                              const CancelTest& isCancelled) const {
+    return walkDirectory(root, {}, isCancelled, [&](const WalkEntry& entry) {
+        if (entry.level == 1 && tableContains(LargeFileScanner::topLevelExclusions, entry.name)) {
+            return WalkAction::skipDescendants;
+        }
+        if (entry.isSymlink())
+            return WalkAction::skipDescendants;
+        if (entry.isDirectory()) {
+            if (tableContains(LargeFileScanner::packageExtensions, lowercasedExtension(entry.name)) ||
+                isSkippedFolder(entry.name, entry.parentFd)) {
+                return WalkAction::skipDescendants;
+            }
+            return WalkAction::descend;
+        }
+        if (!entry.isRegularFile() || entry.status.st_size < minimumSize.bytes)
+            return WalkAction::skipDescendants;
+        buckets[entry.status.st_size].push_back(
+            {entry.path, entry.status.st_size, static_cast<std::uint64_t>(entry.status.st_dev),
+             static_cast<std::uint64_t>(entry.status.st_ino), modificationTime(entry.status)});
+        return WalkAction::skipDescendants;
+    });
+}
+
+std::vector<Candidate> DuplicateFinder::collapseHardLinks(const std::vector<Candidate>& bucket) {
+    std::vector<Candidate> kept;
+    std::unordered_set<std::string> seen;
+    for (const auto& candidate : bucket) {
+        if (seen.insert(std::to_string(candidate.device) + ":" + std::to_string(candidate.inode)).second) {
+            kept.push_back(candidate);
+        }
+    }
+    return kept;
+}
+
+std::optional<std::string> DuplicateFinder::digest(const std::string& path, std::int64_t limit,
+                                                   bool wholeFile, std::int64_t expectedSize) {
+    ContentHasher hasher;
+    const auto result = hasher.hash(path, {expectedSize, 0, 0}, 0,
+                                    wholeFile ? -1 : std::clamp<std::int64_t>(limit, 0, expectedSize));
+    if (!result)
+        return std::nullopt;
+    return hexString(*result);
+}
+
+std::string DuplicateFinder::hexString(const std::array<unsigned char, 32>& digest) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(64);
+    for (const unsigned char byte : digest) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0x0f]);
+    }
+    return text;
+}
+
+std::vector<DuplicateGroup> DuplicateFinder::scan(const CancelTest& isCancelled,
+                                                  const ProgressReport& progress) const {
+    const auto report = [&](double fraction) {
+        if (progress)
+            progress(fraction);
+    };
+    SizeBuckets table;
+    bool cancelled = false;
+    for (const auto& root : roots) {
+        if (!collect(root, table, isCancelled)) {
+            cancelled = true;
+            break;
+        }
+    }
+    report(0.3);
+
+    std::vector<Bucket> colliding;
+    for (auto& [size, bucket] : table) {
+        auto candidates = collapseHardLinks(bucket);
+        if (candidates.size() < 2)
+            continue;
+        colliding.push_back({size, std::move(candidates), {}, {}, Stage::head, 0, {}});
+    }
+    table.clear();
+    if (cancelled || colliding.empty() || (isCancelled && isCancelled())) {
+        report(1.0);
+        return {};
+    }
+
+    std::size_t reads = 0;
+    for (const auto& bucket : colliding)
+        reads += bucket.candidates.size();
+    const int threads = static_cast<int>(std::min<std::size_t>(
+        reads, static_cast<std::size_t>(concurrency > 0 ? concurrency : availableProcessors())));
+
+    HashingRun run(std::move(colliding));
+    const std::size_t n = run.bucketCount();
+    std::vector<std::jthread> workers;
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back([&run] { run.work(); });
+
+    std::size_t reported = 0;
+    while (reported < n) {
+        const std::size_t finished = run.waitForProgress(reported, std::chrono::milliseconds(20));
+        if (finished == n)
+            break;
+        if (isCancelled && isCancelled()) {
+            run.cancel();
+            break;
+        }
+        for (std::size_t k = reported + 1; k <= finished; ++k) {
+            report(0.3 + 0.7 * static_cast<double>(k) / static_cast<double>(n));
+        }
+        reported = finished;
+    }
+    workers.clear();
+    report(1.0);
+
+    auto groups = run.groups();
+    std::ranges::stable_sort(groups, std::ranges::greater{}, &DuplicateGroup::reclaimableBytes);
+    return groups;
+}
+
+} // namespace sorvane

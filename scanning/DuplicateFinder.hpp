@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ByteCount.hpp"
+#include "core/SizeCalculator.hpp"
+#include "scanning/DuplicateGroup.hpp"
+
+namespace sorvane {
+
+using ProgressReport = std::function<void(double fraction)>;
+
+// Finds sets of byte-for-byte identical files (by SHA-256) under a list of folders.
+struct DuplicateFinder {
+    // One file met by the walk.
+    struct Candidate {
+        std::string path;
+        std::int64_t size = 0; // logical bytes
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::optional<std::chrono::system_clock::time_point> modified;
+
+        friend bool operator==(const Candidate&, const Candidate&) = default;
+    };
+
+    // Candidates by their size, each list in walk order.
+    using SizeBuckets = std::map<std::int64_t, std::vector<Candidate>>;
+
+    std::vector<std::string> roots; // walked in this order
+    ByteCount minimumSize;          // inclusive
+    // Files hashed at once; 0 takes the processors this thread may run on.
+    int concurrency = 0;
+
+    static constexpr std::array<std::string_view, 6> defaultFolders{"Desktop",  "Documents", "Downloads",
+                                                                    "Pictures", "Movies",    "Music"};
+    static constexpr std::array<std::string_view, 12> skippedFolderNames{
+        "node_modules", "Pods", "Carthage", "DerivedData", "build", ".build",
+        "vendor",       "venv", ".venv",    "target",      "dist",  "__pycache__"};
+    static constexpr std::array<std::string_view, 11> skippedFolderExtensions{
+        "framework", "xcframework", "bundle",   "app",       "appex",      "plugin",
+        "kext",      "lproj",       "xcassets", "xcodeproj", "xcworkspace"};
+
+    static constexpr std::int64_t partialLength = 65'536;
+    static constexpr std::int64_t readBlock = 1'048'576;
+
+    // The six folders of the home folder, in order; "Movies" is the user's videos folder where one exists.
+    [[nodiscard]] static DuplicateFinder defaultRoots(const std::string& home, ByteCount minimumSize);
+
+    // Never fails. Progress: 0.3 once the roots are walked, 0.3 + 0.7 × k / n as the k-th of the n
+    // colliding size classes is finished, 1.0 at the end, also after a cancellation. Both closures are
+    // called on the calling thread only. A cancelled scan returns the groups of the size classes finished
+    // before it (none when cancelled during the walk).
+    [[nodiscard]] std::vector<DuplicateGroup> scan(const CancelTest& isCancelled,
+                                                   const ProgressReport& progress) const;
+
+    // Walks one root into the buckets; answers false when cancelled.
+    bool collect(const std::string& root, SizeBuckets& buckets, const CancelTest& isCancelled) const;
+
+    // A build, dependency or repository folder, or a bundle: its contents are never candidates. `folder`
+    // is a path, relative to the open folder `relativeTo` or to the working folder.
+    [[nodiscard]] static bool isSkippedFolder(std::string_view folder, int relativeTo = AT_FDCWD);
+
+    // One candidate per file: several paths to one device and inode (hard links, overlapping roots)
+    // keep the first met.
+    [[nodiscard]] static std::vector<Candidate> collapseHardLinks(const std::vector<Candidate>& bucket);
+
+    // Hex SHA-256 of the first `limit` bytes, or of the whole file when `wholeFile`. Nothing when the file
+    // cannot be opened or read, or when the bytes read are not what `expectedSize` promises (the first
+    // min(limit, expectedSize) bytes, or exactly `expectedSize` for the whole file): a file that changed
+    // or failed to read must never match another.
+    [[nodiscard]] static std::optional<std::string> digest(const std::string& path, std::int64_t limit,
+                                                           bool wholeFile, std::int64_t expectedSize);
+
+    [[nodiscard]] static std::string hexString(const std::array<unsigned char, 32>& digest);
+};
+
+} // namespace sorvane
