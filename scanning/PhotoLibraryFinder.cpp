@@ -1,0 +1,92 @@
+#include "scanning/PhotoLibraryFinder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "scanning/PhotoFeaturePrint.hpp"
+#include "scanning/SimilarPhotoClustering.hpp"
+
+namespace sorvane {
+
+std::string PhotoLibraryFinder::localIdentifier(std::string_view path) {
+    return std::string(path.substr(std::min(path.size(), pathPrefix.size())));
+}
+
+std::vector<SimilarPhotoGroup> PhotoLibraryFinder::find(const PhotoLibrary& library,
+                                                        const CancelTest& isCancelled,
+                                                        const std::function<void(double)>& progress) const {
+    if (!library.isAuthorized())
+        return {};
+    const auto report = [&](double fraction) {
+        if (progress)
+            progress(fraction);
+    };
+    const auto assets = library.fetchNewestImages(limit);
+    const std::size_t n = assets.size();
+
+    std::vector<SimilarPhoto> photos;
+    std::vector<std::optional<PhotoFeaturePrint>> prints;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (isCancelled && isCancelled())
+            break;
+        const PhotoAsset& asset = assets[i];
+        report(0.9 * static_cast<double>(i + 1) / static_cast<double>(n));
+        const auto bitmap = library.image(asset, thumbnailSide, PhotoContentMode::aspectFit);
+        if (!bitmap || !bitmap->isValid())
+            continue;
+        photos.push_back({std::string(pathPrefix) + asset.localIdentifier,
+                          ByteCount{asset.fileSize.value_or(0)}, asset.pixelWidth * asset.pixelHeight,
+                          asset.creationDate});
+        prints.push_back(PhotoFeaturePrint::of(*bitmap));
+    }
+
+    // Date order, oldest first, undated first; equal dates keep the fetch order.
+    using Date = std::chrono::system_clock::time_point;
+    std::vector<std::size_t> order(photos.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+        return photos[a].date.value_or(Date::min()) < photos[b].date.value_or(Date::min());
+    });
+    std::vector<SimilarPhoto> sortedPhotos;
+    std::vector<std::optional<PhotoFeaturePrint>> sortedPrints;
+    for (const std::size_t k : order) {
+        sortedPhotos.push_back(std::move(photos[k]));
+        sortedPrints.push_back(std::move(prints[k]));
+    }
+    report(1.0);
+
+    return SimilarPhotoClustering::groups(sortedPhotos, window, [&](std::size_t i, std::size_t j) {
+        if (!sortedPrints[i] || !sortedPrints[j])
+            return false;
+        const float distance =
+            sortedPrints[i]->distance(*sortedPrints[j]).value_or(std::numeric_limits<float>::infinity());
+        return distance < threshold; // false for NaN
+    });
+}
+
+std::expected<void, PhotoLibraryError>
+PhotoLibraryFinder::deletePhotos(PhotoLibrary& library, const std::vector<std::string>& paths) {
+    std::vector<std::string> identifiers;
+    for (const auto& path : paths) {
+        if (isPhotoLibraryPath(path))
+            identifiers.push_back(localIdentifier(path));
+    }
+    if (identifiers.empty())
+        return {};
+    return library.deleteAssets(identifiers);
+}
+
+std::optional<PhotoBitmap> PhotoLibraryFinder::previewImage(const PhotoLibrary& library,
+                                                            std::string_view path, double side) {
+    const auto asset = library.asset(localIdentifier(path));
+    if (!asset || !(side > 0) || side > 16'384)
+        return std::nullopt;
+    auto bitmap = library.image(*asset, static_cast<int>(std::lround(side)), PhotoContentMode::aspectFill);
+    if (!bitmap || !bitmap->isValid())
+        return std::nullopt;
+    return bitmap;
+}
+
+} // namespace sorvane
