@@ -18,8 +18,7 @@ class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -33,8 +32,7 @@ int openForHashing(const std::string& path) {
     // Hashing must not make a file look recently used: the large-file screen reads the access time.
     const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
     const int fd = ::open(path.c_str(), flags | O_NOATIME);
-    if (fd >= 0 || errno != EPERM)
-        return fd;
+    if (fd >= 0 || errno != EPERM) return fd;
     return ::open(path.c_str(), flags);
 }
 
@@ -47,12 +45,10 @@ std::int64_t readFully(int fd, unsigned char* into, std::int64_t wanted, std::in
         const ssize_t n =
             offset < 0 ? ::read(fd, into + got, count) : ::pread(fd, into + got, count, offset + got);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return -1;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         got += n;
     }
     return got;
@@ -61,8 +57,7 @@ std::int64_t readFully(int fd, unsigned char* into, std::int64_t wanted, std::in
 } // namespace
 
 ContentHasher::ContentHasher() : context_(EVP_MD_CTX_new()), buffer_(new unsigned char[kBlock]) {
-    if (context_ == nullptr)
-        throw std::bad_alloc();
+    if (context_ == nullptr) throw std::bad_alloc();
 }
 
 ContentHasher::~ContentHasher() {
@@ -73,8 +68,7 @@ std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path
                                                          std::int64_t offset, std::int64_t length,
                                                          const std::atomic<bool>* stop) {
     const Descriptor fd(openForHashing(path));
-    if (fd.get() < 0)
-        return std::nullopt;
+    if (fd.get() < 0) return std::nullopt;
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != expected.size) {
         return std::nullopt;
@@ -84,39 +78,31 @@ std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path
          static_cast<std::uint64_t>(status.st_ino) != expected.inode)) {
         return std::nullopt;
     }
-    if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1)
-        return std::nullopt;
+    if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) return std::nullopt;
 
     const bool wholeFile = length < 0;
     if (wholeFile) {
         ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
         std::int64_t total = 0;
         while (true) {
-            if (stop != nullptr && stop->load(std::memory_order_relaxed))
-                return std::nullopt;
+            if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
             const std::int64_t got = readFully(fd.get(), buffer_.get(), kBlock, -1);
-            if (got < 0)
-                return std::nullopt;
-            if (got == 0)
-                break;
+            if (got < 0) return std::nullopt;
+            if (got == 0) break;
             total += got;
             // A file that grew since it was measured is not the file that was measured.
-            if (total > expected.size)
-                return std::nullopt;
+            if (total > expected.size) return std::nullopt;
             if (EVP_DigestUpdate(context_, buffer_.get(), static_cast<std::size_t>(got)) != 1)
                 return std::nullopt;
         }
-        if (total != expected.size)
-            return std::nullopt;
+        if (total != expected.size) return std::nullopt;
     } else {
         std::int64_t done = 0;
         while (done < length) {
-            if (stop != nullptr && stop->load(std::memory_order_relaxed))
-                return std::nullopt;
+            if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
             const std::int64_t wanted = std::min(kBlock, length - done);
             const std::int64_t got = readFully(fd.get(), buffer_.get(), wanted, offset + done);
-            if (got != wanted)
-                return std::nullopt;
+            if (got != wanted) return std::nullopt;
             if (EVP_DigestUpdate(context_, buffer_.get(), static_cast<std::size_t>(got)) != 1)
                 return std::nullopt;
             done += got;
@@ -124,8 +110,7 @@ std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path
     }
     Digest digest{};
     unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context_, digest.data(), &size) != 1 || size != digest.size())
-        return std::nullopt;
+    if (EVP_DigestFinal_ex(context_, digest.data(), &size) != 1 || size != digest.size()) return std::nullopt;
     return digest;
 }
 

@@ -27,8 +27,7 @@ struct PendingFolder {
 std::vector<std::string> visibleNames(DIR* folder) {
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] == '.')
-            continue; // hidden entries, "." and ".."
+        if (entry->d_name[0] == '.') continue; // hidden entries, "." and ".."
         names.emplace_back(entry->d_name);
     }
     std::ranges::sort(names);
@@ -40,8 +39,7 @@ std::vector<std::string> visibleNames(DIR* folder) {
 bool walkDirectory(const std::string& root, const WalkOptions& options, const CancelTest& isCancelled,
                    const std::function<WalkAction(const WalkEntry&)>& visit) {
     struct stat rootStatus {};
-    if (::stat(root.c_str(), &rootStatus) != 0 || !S_ISDIR(rootStatus.st_mode))
-        return true;
+    if (::stat(root.c_str(), &rootStatus) != 0 || !S_ISDIR(rootStatus.st_mode)) return true;
 
     std::vector<PendingFolder> pending{{root, 0}};
     std::string path;
@@ -51,8 +49,7 @@ bool walkDirectory(const std::string& root, const WalkOptions& options, const Ca
         // Below the root a folder that became a link since it was seen is not followed.
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.level > 0 ? O_NOFOLLOW : 0);
         const int fd = ::open(folder.path.c_str(), flags);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         DIR* stream = ::fdopendir(fd);
         if (stream == nullptr) {
             ::close(fd);
@@ -67,8 +64,7 @@ bool walkDirectory(const std::string& root, const WalkOptions& options, const Ca
                 return false;
             }
             struct stat status {};
-            if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
+            if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
             path.assign(prefix).append(name);
             const WalkEntry entry{path, name, folder.level + 1, fd, status};
             const WalkAction action = visit(entry);
@@ -85,16 +81,13 @@ bool walkDirectory(const std::string& root, const WalkOptions& options, const Ca
 
 std::string lowercasedExtension(std::string_view name) {
     const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0)
-        return {};
+    if (dot == std::string_view::npos || dot == 0) return {};
     const std::string_view extension = name.substr(dot + 1);
     const bool ascii =
         std::ranges::all_of(extension, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii)
-        return unicode::lowercased(extension);
+    if (!ascii) return unicode::lowercased(extension);
     std::string lowered(extension);
-    for (char& c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lowered;
 }
 

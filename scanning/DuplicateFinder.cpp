@@ -52,10 +52,8 @@ struct Task {
 // Larger reads first, so a long file does not start last and hold up the end of the scan.
 struct LaterTask {
     bool operator()(const Task& a, const Task& b) const {
-        if (a.bytes != b.bytes)
-            return a.bytes < b.bytes;
-        if (a.bucket != b.bucket)
-            return a.bucket > b.bucket;
+        if (a.bytes != b.bytes) return a.bytes < b.bytes;
+        if (a.bucket != b.bucket) return a.bucket > b.bucket;
         return a.candidate > b.candidate;
     }
 };
@@ -69,8 +67,7 @@ std::chrono::system_clock::time_point modificationTime(const struct stat& status
 int availableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
@@ -86,8 +83,7 @@ public:
         for (std::size_t b = 0; b < buckets_.size(); ++b) {
             Bucket& bucket = buckets_[b];
             std::vector<std::size_t> everyone(bucket.candidates.size());
-            for (std::size_t i = 0; i < everyone.size(); ++i)
-                everyone[i] = i;
+            for (std::size_t i = 0; i < everyone.size(); ++i) everyone[i] = i;
             bucket.classes.push_back(std::move(everyone));
             queueStage(b);
         }
@@ -101,8 +97,7 @@ public:
         while (true) {
             workAvailable_.wait(lock,
                                 [&] { return stop_ || !queue_.empty() || finished_ == buckets_.size(); });
-            if (stop_ || queue_.empty())
-                return;
+            if (stop_ || queue_.empty()) return;
             const Task task = queue_.top();
             queue_.pop();
             const Bucket& bucket = buckets_[task.bucket];
@@ -112,12 +107,10 @@ public:
             auto key = hasher.hash(candidate.path, {candidate.size, candidate.device, candidate.inode},
                                    offset, length, &stopFlag_);
             lock.lock();
-            if (stop_)
-                return;
+            if (stop_) return;
             Bucket& owner = buckets_[task.bucket];
             owner.keys[task.candidate] = key;
-            if (--owner.pending == 0)
-                advance(task.bucket);
+            if (--owner.pending == 0) advance(task.bucket);
         }
     }
 
@@ -140,8 +133,7 @@ public:
         std::lock_guard lock(mutex_);
         std::vector<DuplicateGroup> result;
         for (auto& bucket : buckets_ | std::views::reverse) {
-            if (bucket.stage != Stage::done)
-                continue;
+            if (bucket.stage != Stage::done) continue;
             std::ranges::move(bucket.groups, std::back_inserter(result));
         }
         return result;
@@ -150,12 +142,10 @@ public:
 private:
     static std::pair<std::int64_t, std::int64_t> range(const Bucket& bucket) {
         switch (bucket.stage) {
-        case Stage::head:
-            return {0, std::min(bucket.size, DuplicateFinder::partialLength)};
+        case Stage::head: return {0, std::min(bucket.size, DuplicateFinder::partialLength)};
         case Stage::tail:
             return {bucket.size - DuplicateFinder::partialLength, DuplicateFinder::partialLength};
-        default:
-            return {0, -1};
+        default: return {0, -1};
         }
     }
 
@@ -181,8 +171,7 @@ private:
             std::vector<std::pair<Digest, std::vector<std::size_t>>> parts;
             for (const std::size_t member : members) {
                 const auto& key = bucket.keys[member];
-                if (!key)
-                    continue; // unreadable or changed: it joins nothing
+                if (!key) continue; // unreadable or changed: it joins nothing
                 const auto part =
                     std::ranges::find(parts, *key, &std::pair<Digest, std::vector<std::size_t>>::first);
                 if (part == parts.end()) {
@@ -192,8 +181,7 @@ private:
                 }
             }
             for (auto& part : parts) {
-                if (part.second.size() >= 2)
-                    narrowed.push_back(std::move(part.second));
+                if (part.second.size() >= 2) narrowed.push_back(std::move(part.second));
             }
         }
         bucket.classes = std::move(narrowed);
@@ -216,22 +204,19 @@ private:
         Bucket& bucket = buckets_[index];
         for (const auto& members : bucket.classes) {
             std::vector<Candidate> copies;
-            for (const std::size_t member : members)
-                copies.push_back(bucket.candidates[member]);
+            for (const std::size_t member : members) copies.push_back(bucket.candidates[member]);
             std::ranges::stable_sort(copies, [](const Candidate& a, const Candidate& b) {
                 return DuplicateSelection::keeperFirst(a.path, a.modified, b.path, b.modified);
             });
             DuplicateGroup group{hexOf(*bucket.keys[members.front()]), ByteCount{bucket.size}, {}};
-            for (auto& copy : copies)
-                group.files.push_back({std::move(copy.path), copy.modified});
+            for (auto& copy : copies) group.files.push_back({std::move(copy.path), copy.modified});
             bucket.groups.push_back(std::move(group));
         }
         bucket.stage = Stage::done;
         bucket.keys.clear();
         ++finished_;
         bucketFinished_.notify_all();
-        if (finished_ == buckets_.size())
-            workAvailable_.notify_all();
+        if (finished_ == buckets_.size()) workAvailable_.notify_all();
     }
 
     std::vector<Bucket> buckets_;
@@ -264,10 +249,8 @@ DuplicateFinder DuplicateFinder::defaultRoots(const std::string& home, ByteCount
 
 bool DuplicateFinder::isSkippedFolder(std::string_view folder, int relativeTo) {
     const std::string name = lastPathComponent(folder);
-    if (tableContains(skippedFolderNames, name))
-        return true;
-    if (tableContains(skippedFolderExtensions, lowercasedExtension(name)))
-        return true;
+    if (tableContains(skippedFolderNames, name)) return true;
+    if (tableContains(skippedFolderExtensions, lowercasedExtension(name))) return true;
     const std::string repository = std::string(folder) + "/.git";
     struct stat status {};
     return ::fstatat(relativeTo, repository.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
@@ -279,8 +262,7 @@ bool DuplicateFinder::collect(const std::string& root, SizeBuckets& buckets,
         if (entry.level == 1 && tableContains(LargeFileScanner::topLevelExclusions, entry.name)) {
             return WalkAction::skipDescendants;
         }
-        if (entry.isSymlink())
-            return WalkAction::skipDescendants;
+        if (entry.isSymlink()) return WalkAction::skipDescendants;
         if (entry.isDirectory()) {
             if (tableContains(LargeFileScanner::packageExtensions, lowercasedExtension(entry.name)) ||
                 isSkippedFolder(entry.name, entry.parentFd)) {
@@ -313,8 +295,7 @@ std::optional<std::string> DuplicateFinder::digest(const std::string& path, std:
     ContentHasher hasher;
     const auto result = hasher.hash(path, {expectedSize, 0, 0}, 0,
                                     wholeFile ? -1 : std::clamp<std::int64_t>(limit, 0, expectedSize));
-    if (!result)
-        return std::nullopt;
+    if (!result) return std::nullopt;
     return hexString(*result);
 }
 
@@ -332,8 +313,7 @@ std::string DuplicateFinder::hexString(const std::array<unsigned char, 32>& dige
 std::vector<DuplicateGroup> DuplicateFinder::scan(const CancelTest& isCancelled,
                                                   const ProgressReport& progress) const {
     const auto report = [&](double fraction) {
-        if (progress)
-            progress(fraction);
+        if (progress) progress(fraction);
     };
     SizeBuckets table;
     bool cancelled = false;
@@ -348,8 +328,7 @@ std::vector<DuplicateGroup> DuplicateFinder::scan(const CancelTest& isCancelled,
     std::vector<Bucket> colliding;
     for (auto& [size, bucket] : table) {
         auto candidates = collapseHardLinks(bucket);
-        if (candidates.size() < 2)
-            continue;
+        if (candidates.size() < 2) continue;
         colliding.push_back({size, std::move(candidates), {}, {}, Stage::head, 0, {}});
     }
     table.clear();
@@ -359,22 +338,19 @@ std::vector<DuplicateGroup> DuplicateFinder::scan(const CancelTest& isCancelled,
     }
 
     std::size_t reads = 0;
-    for (const auto& bucket : colliding)
-        reads += bucket.candidates.size();
+    for (const auto& bucket : colliding) reads += bucket.candidates.size();
     const int threads = static_cast<int>(std::min<std::size_t>(
         reads, static_cast<std::size_t>(concurrency > 0 ? concurrency : availableProcessors())));
 
     HashingRun run(std::move(colliding));
     const std::size_t n = run.bucketCount();
     std::vector<std::jthread> workers;
-    for (int i = 0; i < threads; ++i)
-        workers.emplace_back([&run] { run.work(); });
+    for (int i = 0; i < threads; ++i) workers.emplace_back([&run] { run.work(); });
 
     std::size_t reported = 0;
     while (reported < n) {
         const std::size_t finished = run.waitForProgress(reported, std::chrono::milliseconds(20));
-        if (finished == n)
-            break;
+        if (finished == n) break;
         if (isCancelled && isCancelled()) {
             run.cancel();
             break;

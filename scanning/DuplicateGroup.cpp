@@ -9,8 +9,7 @@ std::string DuplicateFile::name() const {
 }
 
 ByteCount DuplicateGroup::reclaimableBytes() const {
-    if (files.empty())
-        return ByteCount::zero;
+    if (files.empty()) return ByteCount::zero;
     return ByteCount{size.bytes * static_cast<std::int64_t>(files.size() - 1)};
 }
 

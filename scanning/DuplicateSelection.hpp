@@ -47,13 +47,11 @@ struct DuplicateSelection {
             std::unordered_set<std::string> seen;
             for (const auto& member : group) {
                 std::string identifier(identifierOf(member));
-                if (seen.insert(identifier).second)
-                    distinct.push_back(std::move(identifier));
+                if (seen.insert(identifier).second) distinct.push_back(std::move(identifier));
             }
             std::vector<std::string> chosen;
             for (const auto& identifier : distinct) {
-                if (selection.contains(identifier))
-                    chosen.push_back(identifier);
+                if (selection.contains(identifier)) chosen.push_back(identifier);
             }
             const bool wholeGroup = !chosen.empty() && chosen.size() == distinct.size();
             for (auto& identifier : chosen | std::views::drop(wholeGroup ? 1 : 0))

@@ -17,12 +17,9 @@ std::chrono::system_clock::time_point accessTime(const struct stat& status) {
 } // namespace
 
 LargeFile::Kind LargeFileScanner::kindOf(std::string_view extension) {
-    if (tableContains(videoExtensions, extension))
-        return LargeFile::Kind::video;
-    if (tableContains(diskImageExtensions, extension))
-        return LargeFile::Kind::diskImage;
-    if (tableContains(archiveExtensions, extension))
-        return LargeFile::Kind::archive;
+    if (tableContains(videoExtensions, extension)) return LargeFile::Kind::video;
+    if (tableContains(diskImageExtensions, extension)) return LargeFile::Kind::diskImage;
+    if (tableContains(archiveExtensions, extension)) return LargeFile::Kind::archive;
     return LargeFile::Kind::other;
 }
 
@@ -31,12 +28,10 @@ std::vector<LargeFile> LargeFileScanner::scan(const CancelTest& isCancelled) con
     walkDirectory(home, WalkOptions{.stayOnDevice = true}, isCancelled, [&](const WalkEntry& entry) {
         if (entry.level == 1 && tableContains(topLevelExclusions, entry.name))
             return WalkAction::skipDescendants;
-        if (entry.isSymlink())
-            return WalkAction::skipDescendants;
+        if (entry.isSymlink()) return WalkAction::skipDescendants;
         const std::string extension = lowercasedExtension(entry.name);
         if (entry.isDirectory()) {
-            if (tableContains(packageExtensions, extension))
-                return WalkAction::skipDescendants;
+            if (tableContains(packageExtensions, extension)) return WalkAction::skipDescendants;
             if (extension == "fcpbundle") {
                 // A video editor's library is one item to the user: measured whole, never entered.
                 const ByteCount size = SizeCalculator::allocatedSize(entry.path);
@@ -47,11 +42,9 @@ std::vector<LargeFile> LargeFileScanner::scan(const CancelTest& isCancelled) con
             }
             return WalkAction::descend;
         }
-        if (!entry.isRegularFile())
-            return WalkAction::skipDescendants;
+        if (!entry.isRegularFile()) return WalkAction::skipDescendants;
         const ByteCount allocated{static_cast<std::int64_t>(entry.status.st_blocks) * 512};
-        if (allocated < minimumSize)
-            return WalkAction::skipDescendants;
+        if (allocated < minimumSize) return WalkAction::skipDescendants;
         // The last-used date is the access time: the desktop keeps no separate usage catalogue.
         found.push_back({entry.path, allocated, accessTime(entry.status), kindOf(extension)});
         return WalkAction::skipDescendants;

@@ -39,8 +39,7 @@ struct LargeFileScanner {
 template <std::size_t N>
 constexpr bool tableContains(const std::array<std::string_view, N>& table, std::string_view text) {
     for (const auto entry : table) {
-        if (entry == text)
-            return true;
+        if (entry == text) return true;
     }
     return false;
 }

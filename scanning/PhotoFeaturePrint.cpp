@@ -27,8 +27,7 @@ void resampleAxis(const float* source, int sourceLength, int stride, float* targ
         double sum = 0;
         for (int i = static_cast<int>(from); i < sourceLength && i < to; ++i) {
             const double overlap = std::min<double>(i + 1, to) - std::max<double>(i, from);
-            if (overlap > 0)
-                sum += overlap * source[static_cast<std::ptrdiff_t>(i) * stride];
+            if (overlap > 0) sum += overlap * source[static_cast<std::ptrdiff_t>(i) * stride];
         }
         target[static_cast<std::ptrdiff_t>(cell) * targetStride] = static_cast<float>(sum / scale);
     }
@@ -39,8 +38,7 @@ std::array<Plane, 3> planes(const PhotoBitmap& bitmap) {
     const int width = bitmap.width;
     const int height = bitmap.height;
     std::array<std::vector<float>, 3> channels;
-    for (auto& channel : channels)
-        channel.resize(static_cast<std::size_t>(width) * height);
+    for (auto& channel : channels) channel.resize(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < channels[0].size(); ++i) {
         const float r = bitmap.rgb[3 * i];
         const float g = bitmap.rgb[3 * i + 1];
@@ -84,8 +82,7 @@ std::vector<double> lowFrequencies(const Plane& plane, int band) {
     for (int y = 0; y < kGrid; ++y) {
         for (int v = 0; v < band; ++v) {
             double sum = 0;
-            for (int x = 0; x < kGrid; ++x)
-                sum += basis[v][x] * plane[y * kGrid + x];
+            for (int x = 0; x < kGrid; ++x) sum += basis[v][x] * plane[y * kGrid + x];
             columns[static_cast<std::size_t>(y) * band + v] = sum;
         }
     }
@@ -104,8 +101,7 @@ std::vector<double> lowFrequencies(const Plane& plane, int band) {
 } // namespace
 
 std::optional<PhotoFeaturePrint> PhotoFeaturePrint::of(const PhotoBitmap& bitmap) {
-    if (!bitmap.isValid())
-        return std::nullopt;
+    if (!bitmap.isValid()) return std::nullopt;
     const auto channels = planes(bitmap);
     std::vector<float> values;
 
@@ -114,12 +110,10 @@ std::optional<PhotoFeaturePrint> PhotoFeaturePrint::of(const PhotoBitmap& bitmap
     auto luma = lowFrequencies(channels[0], kLuma);
     luma.erase(luma.begin());
     double energy = 0;
-    for (const double c : luma)
-        energy += c * c;
+    for (const double c : luma) energy += c * c;
     const double length = std::sqrt(energy);
     const bool flat = length < 1e-3 * kGrid * 255.0;
-    for (const double c : luma)
-        values.push_back(flat ? 0.0F : static_cast<float>(kLumaWeight * c / length));
+    for (const double c : luma) values.push_back(flat ? 0.0F : static_cast<float>(kLumaWeight * c / length));
 
     // Colour: the mean and the coarsest layout of both colour planes, on the scale of the mean (−0.5 … 0.5).
     for (int c = 1; c <= 2; ++c) {
@@ -131,8 +125,7 @@ std::optional<PhotoFeaturePrint> PhotoFeaturePrint::of(const PhotoBitmap& bitmap
 }
 
 std::optional<float> PhotoFeaturePrint::distance(const PhotoFeaturePrint& other) const {
-    if (values_.size() != other.values_.size() || values_.empty())
-        return std::nullopt;
+    if (values_.size() != other.values_.size() || values_.empty()) return std::nullopt;
     double sum = 0;
     for (std::size_t i = 0; i < values_.size(); ++i) {
         const double d = static_cast<double>(values_[i]) - other.values_[i];

@@ -17,11 +17,9 @@ std::string PhotoLibraryFinder::localIdentifier(std::string_view path) {
 std::vector<SimilarPhotoGroup> PhotoLibraryFinder::find(const PhotoLibrary& library,
                                                         const CancelTest& isCancelled,
                                                         const std::function<void(double)>& progress) const {
-    if (!library.isAuthorized())
-        return {};
+    if (!library.isAuthorized()) return {};
     const auto report = [&](double fraction) {
-        if (progress)
-            progress(fraction);
+        if (progress) progress(fraction);
     };
     const auto assets = library.fetchNewestImages(limit);
     const std::size_t n = assets.size();
@@ -29,13 +27,11 @@ std::vector<SimilarPhotoGroup> PhotoLibraryFinder::find(const PhotoLibrary& libr
     std::vector<SimilarPhoto> photos;
     std::vector<std::optional<PhotoFeaturePrint>> prints;
     for (std::size_t i = 0; i < n; ++i) {
-        if (isCancelled && isCancelled())
-            break;
+        if (isCancelled && isCancelled()) break;
         const PhotoAsset& asset = assets[i];
         report(0.9 * static_cast<double>(i + 1) / static_cast<double>(n));
         const auto bitmap = library.image(asset, thumbnailSide, PhotoContentMode::aspectFit);
-        if (!bitmap || !bitmap->isValid())
-            continue;
+        if (!bitmap || !bitmap->isValid()) continue;
         photos.push_back({std::string(pathPrefix) + asset.localIdentifier,
                           ByteCount{asset.fileSize.value_or(0)}, asset.pixelWidth * asset.pixelHeight,
                           asset.creationDate});
@@ -58,8 +54,7 @@ std::vector<SimilarPhotoGroup> PhotoLibraryFinder::find(const PhotoLibrary& libr
     report(1.0);
 
     return SimilarPhotoClustering::groups(sortedPhotos, window, [&](std::size_t i, std::size_t j) {
-        if (!sortedPrints[i] || !sortedPrints[j])
-            return false;
+        if (!sortedPrints[i] || !sortedPrints[j]) return false;
         const float distance =
             sortedPrints[i]->distance(*sortedPrints[j]).value_or(std::numeric_limits<float>::infinity());
         return distance < threshold; // false for NaN
@@ -70,22 +65,18 @@ std::expected<void, PhotoLibraryError>
 PhotoLibraryFinder::deletePhotos(PhotoLibrary& library, const std::vector<std::string>& paths) {
     std::vector<std::string> identifiers;
     for (const auto& path : paths) {
-        if (isPhotoLibraryPath(path))
-            identifiers.push_back(localIdentifier(path));
+        if (isPhotoLibraryPath(path)) identifiers.push_back(localIdentifier(path));
     }
-    if (identifiers.empty())
-        return {};
+    if (identifiers.empty()) return {};
     return library.deleteAssets(identifiers);
 }
 
 std::optional<PhotoBitmap> PhotoLibraryFinder::previewImage(const PhotoLibrary& library,
                                                             std::string_view path, double side) {
     const auto asset = library.asset(localIdentifier(path));
-    if (!asset || !(side > 0) || side > 16'384)
-        return std::nullopt;
+    if (!asset || !(side > 0) || side > 16'384) return std::nullopt;
     auto bitmap = library.image(*asset, static_cast<int>(std::lround(side)), PhotoContentMode::aspectFill);
-    if (!bitmap || !bitmap->isValid())
-        return std::nullopt;
+    if (!bitmap || !bitmap->isValid()) return std::nullopt;
     return bitmap;
 }
 

@@ -15,8 +15,7 @@ std::string SimilarPhotoGroup::id() const {
 
 ByteCount SimilarPhotoGroup::reclaimableBytes() const {
     ByteCount total = ByteCount::zero;
-    for (std::size_t i = 1; i < photos.size(); ++i)
-        total += photos[i].size;
+    for (std::size_t i = 1; i < photos.size(); ++i) total += photos[i].size;
     return total;
 }
 

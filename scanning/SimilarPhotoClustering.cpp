@@ -22,8 +22,7 @@ SimilarPhotoClustering::groups(const std::vector<SimilarPhoto>& photos, std::int
     const std::size_t reach = window > 0 ? static_cast<std::size_t>(window) : 0;
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + 1; j < n && j - i <= reach; ++j) {
-            if (isSimilar(i, j))
-                parent[root(j)] = root(i);
+            if (isSimilar(i, j)) parent[root(j)] = root(i);
         }
     }
 
@@ -32,8 +31,7 @@ SimilarPhotoClustering::groups(const std::vector<SimilarPhoto>& photos, std::int
     std::vector<std::size_t> order;
     for (std::size_t k = 0; k < n; ++k) {
         auto& bucket = buckets[root(k)];
-        if (bucket.empty())
-            order.push_back(root(k));
+        if (bucket.empty()) order.push_back(root(k));
         bucket.push_back(k);
     }
 
@@ -41,14 +39,11 @@ SimilarPhotoClustering::groups(const std::vector<SimilarPhoto>& photos, std::int
     std::vector<SimilarPhotoGroup> result;
     for (const std::size_t key : order) {
         const auto& members = buckets[key];
-        if (members.size() < 2)
-            continue;
+        if (members.size() < 2) continue;
         SimilarPhotoGroup group;
-        for (const std::size_t k : members)
-            group.photos.push_back(photos[k]);
+        for (const std::size_t k : members) group.photos.push_back(photos[k]);
         std::ranges::stable_sort(group.photos, [](const SimilarPhoto& a, const SimilarPhoto& b) {
-            if (a.pixels != b.pixels)
-                return a.pixels > b.pixels;
+            if (a.pixels != b.pixels) return a.pixels > b.pixels;
             return a.date.value_or(Date::min()) > b.date.value_or(Date::min());
         });
         result.push_back(std::move(group));

@@ -31,8 +31,7 @@ std::vector<std::vector<std::string>> pathsOf(const std::vector<DuplicateGroup>&
     std::vector<std::vector<std::string>> paths;
     for (const auto& group : groups) {
         auto& files = paths.emplace_back();
-        for (const auto& file : group.files)
-            files.push_back(file.path);
+        for (const auto& file : group.files) files.push_back(file.path);
     }
     return paths;
 }
@@ -132,8 +131,7 @@ TEST(DuplicateFinder, WalkSkipsWhatIsNotTheUsersOwnFiles) {
         "Documents/.cache/x",
         "Documents/build/x",
     };
-    for (const char* relative : skipped)
-        home.write(relative, content);
+    for (const char* relative : skipped) home.write(relative, content);
     fs::create_symlink(kept, home / "Downloads-link");
     home.dir("Downloads");
     fs::create_symlink(kept, home / "Downloads/link");
@@ -180,14 +178,12 @@ TEST(DuplicateFinder, AFileThatChangedSinceTheWalkJoinsNoGroup) {
         std::vector<double> reported;
         const auto groups = finderFor(home).scan([] { return false; },
                                                  [&](double fraction) {
-                                                     if (fraction == 0.3)
-                                                         testCase.change(changed);
+                                                     if (fraction == 0.3) testCase.change(changed);
                                                      reported.push_back(fraction);
                                                  });
         ASSERT_EQ(groups.size(), 1U);
         EXPECT_EQ(groups[0].files.size(), 2U);
-        for (const auto& file : groups[0].files)
-            EXPECT_NE(file.path, changed);
+        for (const auto& file : groups[0].files) EXPECT_NE(file.path, changed);
     }
 }
 
@@ -242,12 +238,10 @@ TEST(DuplicateFinder, ProgressAndCancellation) {
     const auto partial = finderFor(home).scan([&] { return cancel.load(); },
                                               [&](double f) {
                                                   reported.push_back(f);
-                                                  if (f > 0.3)
-                                                      cancel = true;
+                                                  if (f > 0.3) cancel = true;
                                               });
     EXPECT_EQ(reported.back(), 1.0);
-    for (const auto& group : partial)
-        EXPECT_NE(std::ranges::find(all, group), all.end());
+    for (const auto& group : partial) EXPECT_NE(std::ranges::find(all, group), all.end());
 }
 
 TEST(DuplicateFinder, GroupsComeLargestReclaimableFirst) {
@@ -256,8 +250,7 @@ TEST(DuplicateFinder, GroupsComeLargestReclaimableFirst) {
     const std::string triple = noise(6'000, 13);
     home.write("Documents/pair1", pair);
     home.write("Music/pair2", pair);
-    for (const char* name : {"Documents/t1", "Music/t2", "Pictures/t3"})
-        home.write(name, triple);
+    for (const char* name : {"Documents/t1", "Music/t2", "Pictures/t3"}) home.write(name, triple);
     const auto groups = scanAll(finderFor(home));
     ASSERT_EQ(groups.size(), 2U);
     EXPECT_EQ(groups[0].size, ByteCount{6'000});

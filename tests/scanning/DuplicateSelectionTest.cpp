@@ -52,8 +52,7 @@ TEST(DuplicateSelection, DefaultSelectionLeavesEveryKeeper) {
         {"h3", ByteCount{1}, {}},
     };
     std::vector<std::vector<DuplicateFile>> members;
-    for (const auto& group : groups)
-        members.push_back(group.files);
+    for (const auto& group : groups) members.push_back(group.files);
     EXPECT_EQ(DuplicateSelection::defaultSelection(members, [](const DuplicateFile& f) { return f.path; }),
               (std::set<std::string>{"/b", "/c"}));
 }

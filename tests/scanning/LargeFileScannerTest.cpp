@@ -93,8 +93,7 @@ TEST(LargeFile, KindsAndRawValues) {
     EXPECT_EQ(fromRaw<LargeFile::Kind>("diskImage"), LargeFile::Kind::diskImage);
     EXPECT_EQ(fromRaw<LargeFile::Kind>("DiskImage"), std::nullopt);
     std::vector<std::string_view> raws;
-    for (const auto kind : allCases<LargeFile::Kind>())
-        raws.push_back(toRaw(kind));
+    for (const auto kind : allCases<LargeFile::Kind>()) raws.push_back(toRaw(kind));
     EXPECT_EQ(raws, (std::vector<std::string_view>{"video", "diskImage", "archive", "other"}));
 }
 

@@ -12,8 +12,7 @@ namespace sorvane::testing {
 inline std::string noise(std::size_t size, std::uint32_t seed) {
     std::mt19937 generator(seed);
     std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator() & 0xff);
+    for (char& byte : bytes) byte = static_cast<char>(generator() & 0xff);
     return bytes;
 }
 

@@ -24,8 +24,7 @@ std::vector<std::vector<std::string>> namesOf(const std::vector<SimilarPhotoGrou
     std::vector<std::vector<std::string>> names;
     for (const auto& group : groups) {
         auto& list = names.emplace_back();
-        for (const auto& p : group.photos)
-            list.push_back(p.name());
+        for (const auto& p : group.photos) list.push_back(p.name());
     }
     return names;
 }
@@ -40,8 +39,7 @@ std::function<bool(std::size_t, std::size_t)> pairs(std::set<std::pair<std::size
 
 TEST(SimilarPhotoClustering, WindowedUnionFindChainsLikeness) {
     std::vector<SimilarPhoto> photos;
-    for (int i = 0; i < 8; ++i)
-        photos.push_back(photo(std::to_string(i)));
+    for (int i = 0; i < 8; ++i) photos.push_back(photo(std::to_string(i)));
     struct Case {
         const char* name;
         std::int64_t window;
@@ -124,8 +122,7 @@ public:
     }
     std::optional<PhotoAsset> asset(const std::string& id) const override {
         for (const auto& a : assets) {
-            if (a.localIdentifier == id)
-                return a;
+            if (a.localIdentifier == id) return a;
         }
         return std::nullopt;
     }
@@ -133,8 +130,7 @@ public:
         EXPECT_EQ(side, PhotoLibraryFinder::thumbnailSide);
         ++decoded;
         const auto found = variants.find(asset.localIdentifier);
-        if (found == variants.end())
-            return std::nullopt;
+        if (found == variants.end()) return std::nullopt;
         return picture(found->second);
     }
     std::expected<void, PhotoLibraryError> deleteAssets(const std::vector<std::string>& ids) override {
@@ -145,8 +141,7 @@ public:
     void add(const std::string& id, std::optional<int> variant, std::optional<Date> date,
              std::int64_t size = 10) {
         assets.push_back({id, 40, 30, date, size});
-        if (variant)
-            variants[id] = *variant;
+        if (variant) variants[id] = *variant;
     }
 };
 
@@ -198,8 +193,7 @@ TEST(PhotoLibraryFinder, NoAccessNoLimitNoMore) {
 
 TEST(PhotoLibraryFinder, CancelledSearchClustersWhatWasRead) {
     FakeLibrary library;
-    for (int i = 0; i < 6; ++i)
-        library.add("p" + std::to_string(i), i < 2 ? 3 : 4 + i, at(100 - i));
+    for (int i = 0; i < 6; ++i) library.add("p" + std::to_string(i), i < 2 ? 3 : 4 + i, at(100 - i));
     int asked = 0;
     const auto groups = PhotoLibraryFinder{}.find(library, [&] { return ++asked > 2; }, {});
     EXPECT_EQ(library.decoded, 2);
@@ -228,8 +222,7 @@ TEST(PhotoFeaturePrint, DistanceSeparatesLayoutsAndColours) {
     // Flat photos differ by their colour alone.
     const auto flat = PhotoFeaturePrint::of(picture(-1));
     PhotoBitmap red{8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 0)};
-    for (std::size_t i = 0; i < red.rgb.size(); i += 3)
-        red.rgb[i] = 220;
+    for (std::size_t i = 0; i < red.rgb.size(); i += 3) red.rgb[i] = 220;
     EXPECT_GT(*flat->distance(*PhotoFeaturePrint::of(red)), 0.35F);
 }
 

@@ -1,0 +1,235 @@
+#include "platform/ExifDate.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace sorvane {
+
+namespace {
+
+constexpr std::uint16_t kExifPointer = 0x8769;
+constexpr std::uint16_t kDateTime = 0x0132;
+constexpr std::uint16_t kDateTimeOriginal = 0x9003;
+constexpr std::uint16_t kDateTimeDigitized = 0x9004;
+constexpr std::uint16_t kOffsetTimeOriginal = 0x9011;
+constexpr std::uint16_t kOffsetTimeDigitized = 0x9012;
+constexpr std::uint16_t kOffsetTime = 0x9010;
+constexpr std::uint16_t kTypeAscii = 2;
+constexpr std::uint16_t kTypeLong = 4;
+
+class TiffReader {
+public:
+    explicit TiffReader(std::string_view data) : data_(data), bigEndian_(data.starts_with("MM")) {}
+
+    [[nodiscard]] bool valid() const {
+        return data_.size() >= 8 && (data_.starts_with("II") || data_.starts_with("MM")) && u16(2) == 42;
+    }
+    [[nodiscard]] std::optional<std::uint32_t> firstDirectory() const { return u32(4); }
+
+    [[nodiscard]] std::optional<std::uint16_t> u16(std::size_t at) const {
+        if (at + 2 > data_.size()) return std::nullopt;
+        const auto b0 = static_cast<std::uint8_t>(data_[at]);
+        const auto b1 = static_cast<std::uint8_t>(data_[at + 1]);
+        return static_cast<std::uint16_t>(bigEndian_ ? (b0 << 8) | b1 : (b1 << 8) | b0);
+    }
+    [[nodiscard]] std::optional<std::uint32_t> u32(std::size_t at) const {
+        const auto high = u16(bigEndian_ ? at : at + 2);
+        const auto low = u16(bigEndian_ ? at + 2 : at);
+        if (!high || !low) return std::nullopt;
+        return (static_cast<std::uint32_t>(*high) << 16) | *low;
+    }
+
+    struct Entry {
+        std::uint16_t type = 0;
+        std::uint32_t count = 0;
+        std::size_t valueAt = 0; // the value itself, or where it lies
+    };
+
+    // The entry with `tag` in the directory at `offset`.
+    [[nodiscard]] std::optional<Entry> find(std::uint32_t offset, std::uint16_t tag) const {
+        const auto count = u16(offset);
+        if (!count) return std::nullopt;
+        for (std::uint32_t i = 0; i < *count; ++i) {
+            const std::size_t at = offset + 2 + 12 * static_cast<std::size_t>(i);
+            const auto entryTag = u16(at);
+            const auto type = u16(at + 2);
+            const auto values = u32(at + 4);
+            if (!entryTag || !type || !values) return std::nullopt;
+            if (*entryTag != tag) continue;
+            Entry entry{*type, *values, at + 8};
+            if (*type == kTypeAscii && *values > 4) {
+                const auto pointer = u32(at + 8);
+                if (!pointer) return std::nullopt;
+                entry.valueAt = *pointer;
+            }
+            return entry;
+        }
+        return std::nullopt;
+    }
+
+    [[nodiscard]] std::optional<std::string> text(std::uint32_t directory, std::uint16_t tag) const {
+        const auto entry = find(directory, tag);
+        if (!entry || entry->type != kTypeAscii || entry->valueAt + entry->count > data_.size())
+            return std::nullopt;
+        std::string value(data_.substr(entry->valueAt, entry->count));
+        while (!value.empty() && (value.back() == '\0' || value.back() == ' ')) value.pop_back();
+        return value;
+    }
+
+    [[nodiscard]] std::optional<std::uint32_t> pointer(std::uint32_t directory, std::uint16_t tag) const {
+        const auto entry = find(directory, tag);
+        if (!entry || entry->type != kTypeLong) return std::nullopt;
+        return u32(entry->valueAt);
+    }
+
+private:
+    std::string_view data_;
+    bool bigEndian_;
+};
+
+bool digits(std::string_view text, std::size_t from, std::size_t count, int& value) {
+    value = 0;
+    if (from + count > text.size()) return false;
+    for (std::size_t i = from; i < from + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// "YYYY:MM:DD HH:MM:SS" with an optional offset "+HH:MM".
+std::optional<std::chrono::system_clock::time_point> parse(std::string_view stamp,
+                                                           std::optional<std::string> offset) {
+    std::tm fields{};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (stamp.size() < 19 || !digits(stamp, 0, 4, year) || !digits(stamp, 5, 2, month) ||
+        !digits(stamp, 8, 2, day) || !digits(stamp, 11, 2, hour) || !digits(stamp, 14, 2, minute) ||
+        !digits(stamp, 17, 2, second)) {
+        return std::nullopt;
+    }
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+        second > 60) {
+        return std::nullopt;
+    }
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    int offsetHours = 0, offsetMinutes = 0;
+    if (offset && offset->size() >= 6 && ((*offset)[0] == '+' || (*offset)[0] == '-') &&
+        digits(*offset, 1, 2, offsetHours) && digits(*offset, 4, 2, offsetMinutes)) {
+        const int sign = (*offset)[0] == '-' ? -1 : 1;
+        const std::time_t utc = ::timegm(&fields) - sign * (offsetHours * 3600 + offsetMinutes * 60);
+        return std::chrono::system_clock::from_time_t(utc);
+    }
+    fields.tm_isdst = -1;
+    const std::time_t local = std::mktime(&fields);
+    if (local == static_cast<std::time_t>(-1)) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(local);
+}
+
+bool readAt(int fd, std::string& into, std::size_t length, off_t offset) {
+    into.resize(length);
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, into.data() + got, length - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::uint32_t bigEndian32(std::string_view b) {
+    return (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[2])) << 8) |
+           static_cast<std::uint8_t>(b[3]);
+}
+
+// The TIFF block of a JPEG's Exif segment, following the segment chain up to the image data.
+std::optional<std::string> jpegExif(int fd) {
+    std::string header;
+    off_t at = 2;
+    for (int segments = 0; segments < 64; ++segments) {
+        if (!readAt(fd, header, 4, at) || static_cast<std::uint8_t>(header[0]) != 0xff) return std::nullopt;
+        const auto marker = static_cast<std::uint8_t>(header[1]);
+        if (marker == 0xda || marker == 0xd9) return std::nullopt; // image data or end: no Exif before it
+        const std::size_t length = (static_cast<std::size_t>(static_cast<std::uint8_t>(header[2])) << 8) |
+                                   static_cast<std::uint8_t>(header[3]);
+        if (length < 2) return std::nullopt;
+        if (marker == 0xe1 && length > 8) {
+            std::string segment;
+            if (!readAt(fd, segment, length - 2, at + 4)) return std::nullopt;
+            if (segment.starts_with(std::string_view("Exif\0\0", 6))) return segment.substr(6);
+        }
+        at += static_cast<off_t>(2 + length);
+    }
+    return std::nullopt;
+}
+
+// The payload of a PNG's "eXIf" chunk.
+std::optional<std::string> pngExif(int fd) {
+    std::string header;
+    off_t at = 8;
+    for (int chunks = 0; chunks < 100'000; ++chunks) {
+        if (!readAt(fd, header, 8, at)) return std::nullopt;
+        const std::uint32_t length = bigEndian32(header);
+        const std::string_view type(header.data() + 4, 4);
+        if (type == "IEND" || length > (1U << 26)) return std::nullopt;
+        if (type == "eXIf") {
+            std::string payload;
+            if (!readAt(fd, payload, length, at + 8)) return std::nullopt;
+            return payload;
+        }
+        at += static_cast<off_t>(12 + static_cast<std::uint64_t>(length));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::chrono::system_clock::time_point> ExifDate::fromTiff(std::string_view tiff) {
+    const TiffReader reader(tiff);
+    if (!reader.valid()) return std::nullopt;
+    const auto first = reader.firstDirectory();
+    if (!first) return std::nullopt;
+    if (const auto exif = reader.pointer(*first, kExifPointer)) {
+        if (const auto original = reader.text(*exif, kDateTimeOriginal)) {
+            if (auto date = parse(*original, reader.text(*exif, kOffsetTimeOriginal))) return date;
+        }
+        if (const auto digitized = reader.text(*exif, kDateTimeDigitized)) {
+            if (auto date = parse(*digitized, reader.text(*exif, kOffsetTimeDigitized))) return date;
+        }
+        if (const auto stamp = reader.text(*first, kDateTime))
+            return parse(*stamp, reader.text(*exif, kOffsetTime));
+        return std::nullopt;
+    }
+    if (const auto stamp = reader.text(*first, kDateTime)) return parse(*stamp, std::nullopt);
+    return std::nullopt;
+}
+
+std::optional<std::chrono::system_clock::time_point> ExifDate::ofFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::string signature;
+    std::optional<std::string> tiff;
+    if (readAt(fd, signature, 8, 0)) {
+        if (signature.starts_with("\xff\xd8")) {
+            tiff = jpegExif(fd);
+        } else if (signature == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
+            tiff = pngExif(fd);
+        }
+    }
+    ::close(fd);
+    if (!tiff) return std::nullopt;
+    return fromTiff(*tiff);
+}
+
+} // namespace sorvane

@@ -1,0 +1,276 @@
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
+
+#include "platform/qt/FolderPhotoLibrary.hpp"
+#include "scanning/PhotoFeaturePrint.hpp"
+#include "scanning/PhotoLibraryFinder.hpp"
+#include "tests/platform/ExifFixture.hpp"
+#include "tests/support/AsNobody.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// A scene with the structure of a photograph: a sky-to-ground gradient, a light source and overlapping
+// shapes in related colours, all fixed by the seed.
+QImage scene(std::uint32_t seed, int width = 640, int height = 480) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const auto colour = [&] { return QColor(pick(0, 255), pick(0, 255), pick(0, 255), pick(120, 255)); };
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient ground(0, 0, pick(0, width), height);
+    ground.setColorAt(0, colour());
+    ground.setColorAt(1, colour());
+    painter.fillRect(image.rect(), ground);
+    QRadialGradient light(pick(0, width), pick(0, height), pick(width / 6, width / 2));
+    light.setColorAt(0, QColor(255, 255, 230, 200));
+    light.setColorAt(1, QColor(255, 255, 230, 0));
+    painter.fillRect(image.rect(), light);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 14; ++i) {
+        painter.setBrush(colour());
+        const QRect shape(pick(-width / 4, width), pick(-height / 4, height), pick(width / 10, width / 2),
+                          pick(height / 10, height / 2));
+        if (i % 2 == 0) {
+            painter.drawEllipse(shape);
+        } else {
+            painter.drawRect(shape);
+        }
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format = "JPEG", int quality = 90) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+std::string save(const TempDir& dir, const std::string& relative, const QByteArray& bytes) {
+    return dir.write(relative, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void setModified(const std::string& path, std::int64_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::expected<void, std::string> noTrash(const std::string&) {
+    return std::unexpected(std::string("unused"));
+}
+
+QImage cropped(const QImage& image, int percentPerSide) {
+    const int dx = image.width() * percentPerSide / 100;
+    const int dy = image.height() * percentPerSide / 100;
+    return image.copy(dx, dy, image.width() - 2 * dx, image.height() - 2 * dy);
+}
+
+// Near-duplicates as a photo library collects them: the same picture re-encoded, resized, slightly cropped.
+const std::vector<std::pair<const char*, std::function<QByteArray(const QImage&)>>>& nearCopies() {
+    static const std::vector<std::pair<const char*, std::function<QByteArray(const QImage&)>>> copies{
+        {"png", [](const QImage& i) { return encoded(i, "PNG", -1); }},
+        {"jpeg quality 25", [](const QImage& i) { return encoded(i, "JPEG", 25); }},
+        {"half size",
+         [](const QImage& i) {
+             return encoded(i.scaled(i.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+         }},
+        {"2560 wide",
+         [](const QImage& i) { return encoded(i.scaledToWidth(2560, Qt::SmoothTransformation)); }},
+        {"crop 3% a side", [](const QImage& i) { return encoded(cropped(i, 3)); }},
+    };
+    return copies;
+}
+
+TEST(FolderPhotoLibrary, NearCopiesFallInsideTheThresholdAndOtherPicturesOutside) {
+    TempDir pictures;
+    std::vector<std::string> originals;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        const QImage picture = scene(seed);
+        originals.push_back("p" + std::to_string(seed) + ".jpg");
+        save(pictures, originals.back(), encoded(picture));
+        for (std::size_t c = 0; c < nearCopies().size(); ++c) {
+            save(pictures, "copies/" + std::to_string(seed) + "-" + std::to_string(c) + ".img",
+                 nearCopies()[c].second(picture));
+        }
+    }
+    const FolderPhotoLibrary library(pictures.str(), noTrash);
+    const auto printOf = [&](const std::string& identifier) {
+        const auto asset = library.asset(identifier);
+        EXPECT_TRUE(asset) << identifier;
+        const auto bitmap =
+            library.image(*asset, PhotoLibraryFinder::thumbnailSide, PhotoContentMode::aspectFit);
+        EXPECT_TRUE(bitmap) << identifier;
+        return *PhotoFeaturePrint::of(*bitmap);
+    };
+    const float threshold = PhotoLibraryFinder{}.threshold;
+    std::vector<PhotoFeaturePrint> prints;
+    for (std::size_t i = 0; i < originals.size(); ++i) {
+        prints.push_back(printOf(originals[i]));
+        for (std::size_t c = 0; c < nearCopies().size(); ++c) {
+            const auto copy = printOf("copies/" + std::to_string(i + 1) + "-" + std::to_string(c) + ".img");
+            EXPECT_LT(*prints.back().distance(copy), threshold)
+                << originals[i] << ", " << nearCopies()[c].first;
+        }
+    }
+    for (std::size_t i = 0; i < prints.size(); ++i) {
+        for (std::size_t j = i + 1; j < prints.size(); ++j) {
+            EXPECT_GT(*prints[i].distance(prints[j]), threshold) << originals[i] << " vs " << originals[j];
+        }
+    }
+}
+
+TEST(FolderPhotoLibrary, SearchGroupsCopiesOfEachPicture) {
+    TempDir pictures;
+    std::int64_t when = 1'600'000'000;
+    for (std::uint32_t seed = 20; seed < 23; ++seed) {
+        const QImage picture = scene(seed);
+        setModified(save(pictures, "trip/" + std::to_string(seed) + ".jpg", encoded(picture)), when++);
+        setModified(save(pictures, "trip/" + std::to_string(seed) + "-small.jpg",
+                         encoded(picture.scaledToWidth(320, Qt::SmoothTransformation), "JPEG", 60)),
+                    when++);
+        setModified(
+            save(pictures, "other/" + std::to_string(seed) + ".png", encoded(scene(seed + 100), "PNG")),
+            when++);
+    }
+    FolderPhotoLibrary library(pictures.str(), noTrash);
+    std::vector<double> reported;
+    const auto groups = PhotoLibraryFinder{}.find(library, {}, [&](double f) { reported.push_back(f); });
+    ASSERT_EQ(groups.size(), 3U);
+    for (const auto& group : groups) {
+        ASSERT_EQ(group.photos.size(), 2U);
+        // The larger photo is the keeper.
+        EXPECT_EQ(group.photos[0].pixels, 640 * 480);
+        EXPECT_TRUE(group.photos[1].path.ends_with("-small.jpg")) << group.photos[1].path;
+        EXPECT_TRUE(group.photos[0].path.starts_with("photos://trip/"));
+    }
+    EXPECT_EQ(reported.size(), 10U);
+    EXPECT_EQ(reported.back(), 1.0);
+}
+
+TEST(FolderPhotoLibrary, FetchesNewestImagesByCaptureDateThenModificationTime) {
+    TempDir pictures;
+    const QByteArray jpeg = encoded(scene(7, 80, 60));
+    const std::string jpegBytes(jpeg.constData(), static_cast<std::size_t>(jpeg.size()));
+    // Taken long ago, copied recently: the capture date counts.
+    const auto old = pictures.write(
+        "camera/old.JPG",
+        testing::withExif(jpegBytes, testing::exifTiff(false, "2001:05:06 07:08:09", "+00:00")));
+    setModified(old, 2'000'000'000);
+    setModified(save(pictures, "b.png", encoded(scene(8, 30, 20), "PNG")), 1'500'000'000);
+    setModified(save(pictures, "a.jpg", jpeg), 1'700'000'000);
+    save(pictures, ".hidden.jpg", jpeg);
+    save(pictures, "notes.txt", "not an image");
+    save(pictures, "drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
+    fs::create_symlink(pictures / "a.jpg", pictures / "link.jpg");
+
+    const FolderPhotoLibrary library(pictures.str() + "/", noTrash);
+    const auto assets = library.fetchNewestImages(10);
+    ASSERT_EQ(assets.size(), 3U);
+    EXPECT_EQ(assets[0].localIdentifier, "a.jpg");
+    EXPECT_EQ(assets[0].pixelWidth, 80);
+    EXPECT_EQ(assets[0].pixelHeight, 60);
+    EXPECT_EQ(assets[0].fileSize, jpeg.size());
+    EXPECT_EQ(assets[1].localIdentifier, "b.png");
+    EXPECT_EQ(assets[2].localIdentifier, "camera/old.JPG");
+    EXPECT_EQ(assets[2].creationDate, std::chrono::system_clock::from_time_t(989'132'889));
+    EXPECT_EQ(library.fetchNewestImages(1).size(), 1U);
+    EXPECT_EQ(library.asset("camera/old.JPG"), assets[2]);
+}
+
+TEST(FolderPhotoLibrary, ImagesAreDecodedAtReducedScale) {
+    TempDir pictures;
+    save(pictures, "wide.jpg", encoded(scene(9, 1200, 600)));
+    save(pictures, "tiny.png", encoded(scene(9, 50, 40), "PNG"));
+    const FolderPhotoLibrary library(pictures.str(), noTrash);
+    const auto wide = *library.asset("wide.jpg");
+    const auto fit = library.image(wide, 360, PhotoContentMode::aspectFit);
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(fit->width, 360);
+    EXPECT_EQ(fit->height, 180);
+    const auto fill = PhotoLibraryFinder::previewImage(library, "photos://wide.jpg", 320);
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->width, 640);
+    EXPECT_EQ(fill->height, 320);
+    const auto tiny = library.image(*library.asset("tiny.png"), 360, PhotoContentMode::aspectFit);
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(tiny->width, 50);
+    save(pictures, "broken.jpg", QByteArray("\xff\xd8 not really"));
+    EXPECT_FALSE(library.image(PhotoAsset{"broken.jpg", 0, 0, std::nullopt, std::nullopt}, 360,
+                               PhotoContentMode::aspectFit));
+    EXPECT_FALSE(PhotoLibraryFinder::previewImage(library, "photos://gone.jpg", 320));
+}
+
+TEST(FolderPhotoLibrary, IdentifiersNeverLeaveTheFolder) {
+    TempDir home;
+    const auto pictures = home.dir("Pictures");
+    home.write("secret.jpg", "x");
+    home.write("Pictures/in/photo.jpg", "x");
+    fs::create_symlink(home / "secret.jpg", home / "Pictures/link.jpg");
+    fs::create_symlink(home.str(), home / "Pictures/up");
+    const FolderPhotoLibrary library(pictures, noTrash);
+    EXPECT_EQ(library.fileOf("in/photo.jpg"), home / "Pictures/in/photo.jpg");
+    for (const char* outside :
+         {"../secret.jpg", "/etc/passwd", "in/../../secret.jpg", "link.jpg", "up/secret.jpg", "in", "",
+          "in//photo.jpg", "./in/photo.jpg", "in/photo.jpg/"}) {
+        EXPECT_FALSE(library.fileOf(outside)) << outside;
+    }
+}
+
+TEST(FolderPhotoLibrary, DeletionMovesEveryPhotoToTheTrashOrNone) {
+    TempDir home;
+    const auto pictures = home.dir("Pictures");
+    home.write("Pictures/a.jpg", "a");
+    home.write("Pictures/sub/b.jpg", "b");
+    const auto trash = home.dir("Trash");
+    std::vector<std::string> moved;
+    FolderPhotoLibrary library(pictures, [&](const std::string& path) -> std::expected<void, std::string> {
+        if (path.ends_with("b.jpg") && moved.size() > 5) return std::unexpected(std::string("read-only"));
+        moved.push_back(path);
+        fs::rename(path, fs::path(trash) / fs::path(path).filename());
+        return {};
+    });
+    EXPECT_FALSE(PhotoLibraryFinder::deletePhotos(library, {"photos://a.jpg", "photos://../outside.jpg"}));
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(
+        PhotoLibraryFinder::deletePhotos(library, {"photos://a.jpg", "/home/u/x.jpg", "photos://sub/b.jpg"}));
+    EXPECT_EQ(moved, (std::vector<std::string>{pictures + "/a.jpg", pictures + "/sub/b.jpg"}));
+    EXPECT_TRUE(fs::exists(home / "Trash/a.jpg"));
+    EXPECT_FALSE(fs::exists(home / "Pictures/sub/b.jpg"));
+}
+
+TEST(FolderPhotoLibrary, AuthorisedMeansTheFolderIsReadable) {
+    TempDir home;
+    fs::permissions(home.path(), fs::perms::others_exec, fs::perm_options::add);
+    const auto pictures = home.dir("Pictures");
+    EXPECT_TRUE(FolderPhotoLibrary(pictures, noTrash).isAuthorized());
+    EXPECT_FALSE(FolderPhotoLibrary(home / "missing", noTrash).isAuthorized());
+    fs::permissions(pictures, fs::perms::owner_all);
+    const auto seen = testing::runAsNobody([&] {
+        FolderPhotoLibrary library(pictures, noTrash);
+        return static_cast<std::int64_t>(library.isAuthorized() || library.requestAccess());
+    });
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(FolderPhotoLibrary::picturesFolder(home.str()), home / "Pictures");
+    home.write(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ(FolderPhotoLibrary::picturesFolder(home.str()), home / "Bilder");
+}
+
+} // namespace
+} // namespace sorvane
