@@ -1,6 +1,7 @@
 #include "scanning/ContentHasher.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -27,6 +28,23 @@ public:
 private:
     int fd_;
 };
+
+int openForHashing(const std::string& path);
+
+// An open file that is still the one the walk saw, or -1.
+int openExpected(const std::string& path, const ContentHasher::Expectation& expected) {
+    const int fd = openForHashing(path);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != expected.size ||
+        ((expected.device != 0 || expected.inode != 0) &&
+         (static_cast<std::uint64_t>(status.st_dev) != expected.device ||
+          static_cast<std::uint64_t>(status.st_ino) != expected.inode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 int openForHashing(const std::string& path) {
     // Hashing must not make a file look recently used: the large-file screen reads the access time.
@@ -67,17 +85,8 @@ ContentHasher::~ContentHasher() {
 std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path, const Expectation& expected,
                                                          std::int64_t offset, std::int64_t length,
                                                          const std::atomic<bool>* stop) {
-    const Descriptor fd(openForHashing(path));
+    const Descriptor fd(openExpected(path, expected));
     if (fd.get() < 0) return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != expected.size) {
-        return std::nullopt;
-    }
-    if ((expected.device != 0 || expected.inode != 0) &&
-        (static_cast<std::uint64_t>(status.st_dev) != expected.device ||
-         static_cast<std::uint64_t>(status.st_ino) != expected.inode)) {
-        return std::nullopt;
-    }
     if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) return std::nullopt;
 
     const bool wholeFile = length < 0;
@@ -112,6 +121,51 @@ std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(context_, digest.data(), &size) != 1 || size != digest.size()) return std::nullopt;
     return digest;
+}
+
+ContentHasher::Comparison ContentHasher::hashAndCompare(const std::vector<FileToRead>& files,
+                                                        const std::atomic<bool>* stop) {
+    Comparison result{std::nullopt, std::vector<bool>(files.size(), false)};
+    if (files.empty()) return result;
+    const std::int64_t size = files.front().expected.size;
+    std::vector<std::unique_ptr<Descriptor>> descriptors;
+    for (const auto& file : files) {
+        descriptors.push_back(std::make_unique<Descriptor>(
+            file.expected.size == size ? openExpected(file.path, file.expected) : -1));
+        if (descriptors.back()->get() >= 0)
+            ::posix_fadvise(descriptors.back()->get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    if (descriptors.front()->get() < 0 || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1)
+        return result;
+    std::vector<bool> alive(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) alive[i] = descriptors[i]->get() >= 0;
+    if (!other_) other_.reset(new unsigned char[kBlock]);
+
+    std::int64_t total = 0;
+    while (true) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return result;
+        const std::int64_t got = readFully(descriptors.front()->get(), buffer_.get(), kBlock, -1);
+        if (got < 0) return result;
+        total += got;
+        if (total > size) return result;
+        for (std::size_t i = 1; i < files.size(); ++i) {
+            if (!alive[i]) continue;
+            const std::int64_t theirs =
+                readFully(descriptors[i]->get(), other_.get(), got == 0 ? 1 : got, -1);
+            alive[i] = got == 0 ? theirs == 0
+                                : theirs == got && std::memcmp(buffer_.get(), other_.get(),
+                                                               static_cast<std::size_t>(got)) == 0;
+        }
+        if (got == 0) break;
+        if (EVP_DigestUpdate(context_, buffer_.get(), static_cast<std::size_t>(got)) != 1) return result;
+    }
+    if (total != size) return result;
+    Digest digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_, digest.data(), &length) != 1 || length != digest.size()) return result;
+    result.digest = digest;
+    result.sameAsFirst = std::move(alive);
+    return result;
 }
 
 } // namespace sorvane

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct evp_md_ctx_st;
 
@@ -35,9 +36,25 @@ public:
     std::optional<Digest> hash(const std::string& path, const Expectation& expected, std::int64_t offset,
                                std::int64_t length, const std::atomic<bool>* stop = nullptr);
 
+    struct FileToRead {
+        std::string path;
+        Expectation expected;
+    };
+
+    // The whole-file digest of the first file, and which of the others hold the same bytes, read side by
+    // side: equal copies then cost one digest and a comparison, not a digest each. `sameAsFirst[0]` says
+    // whether the first file itself could be read as expected; when it could not, nothing is known of the
+    // others. A file that differs, changed or failed to read is not the same.
+    struct Comparison {
+        std::optional<Digest> digest;
+        std::vector<bool> sameAsFirst;
+    };
+    Comparison hashAndCompare(const std::vector<FileToRead>& files, const std::atomic<bool>* stop = nullptr);
+
 private:
     evp_md_ctx_st* context_;
     std::unique_ptr<unsigned char[]> buffer_;
+    std::unique_ptr<unsigned char[]> other_; // the side-by-side block, made on first use
 };
 
 } // namespace sorvane

@@ -43,11 +43,16 @@ struct Bucket {
     std::vector<DuplicateGroup> groups;
 };
 
+// One file read, or for the whole-content stage one class of a few files read side by side.
 struct Task {
     std::size_t bucket = 0;
     std::size_t candidate = 0;
     std::int64_t bytes = 0;
+    std::optional<std::size_t> sideBySide; // the class, by position in the bucket's classes
 };
+
+// Beyond this many files a class is read file by file, to bound open files and buffers.
+constexpr std::size_t kSideBySideLimit = 16;
 
 // Larger reads first, so a long file does not start last and hold up the end of the scan.
 struct LaterTask {
@@ -101,6 +106,20 @@ public:
             const Task task = queue_.top();
             queue_.pop();
             const Bucket& bucket = buckets_[task.bucket];
+            if (task.sideBySide) {
+                const auto& members = bucket.classes[*task.sideBySide];
+                std::vector<ContentHasher::FileToRead> files;
+                for (const std::size_t member : members) {
+                    const Candidate& candidate = bucket.candidates[member];
+                    files.push_back({candidate.path, {candidate.size, candidate.device, candidate.inode}});
+                }
+                lock.unlock();
+                const auto comparison = hasher.hashAndCompare(files, &stopFlag_);
+                lock.lock();
+                if (stop_) return;
+                settleSideBySide(task, comparison);
+                continue;
+            }
             const Candidate& candidate = bucket.candidates[task.candidate];
             const auto [offset, length] = range(bucket);
             lock.unlock();
@@ -154,13 +173,36 @@ private:
         Bucket& bucket = buckets_[index];
         bucket.keys.assign(bucket.candidates.size(), std::nullopt);
         const std::int64_t bytes = range(bucket).second < 0 ? bucket.size : range(bucket).second;
-        for (const auto& members : bucket.classes) {
+        for (std::size_t c = 0; c < bucket.classes.size(); ++c) {
+            const auto& members = bucket.classes[c];
+            if (bucket.stage == Stage::whole && members.size() <= kSideBySideLimit) {
+                queue_.push({index, members.front(), bytes * static_cast<std::int64_t>(members.size()), c});
+                ++bucket.pending;
+                continue;
+            }
             for (const std::size_t member : members) {
-                queue_.push({index, member, bytes});
+                queue_.push({index, member, bytes, std::nullopt});
                 ++bucket.pending;
             }
         }
         workAvailable_.notify_all();
+    }
+
+    // Called with the lock held. Copies equal to the first file share its digest; the others are hashed
+    // on their own, so that copies among them still find each other.
+    void settleSideBySide(const Task& task, const ContentHasher::Comparison& comparison) {
+        Bucket& bucket = buckets_[task.bucket];
+        const auto& members = bucket.classes[*task.sideBySide];
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i == 0 || (comparison.digest && comparison.sameAsFirst[i])) {
+                bucket.keys[members[i]] = comparison.digest;
+                continue;
+            }
+            queue_.push({task.bucket, members[i], bucket.size, std::nullopt});
+            ++bucket.pending;
+            workAvailable_.notify_one();
+        }
+        if (--bucket.pending == 0) advance(task.bucket);
     }
 
     // Called with the lock held, once every read of the bucket's stage is in.

@@ -71,6 +71,19 @@ TEST(DuplicateFinder, GroupsOnlyIdenticalContentWithTheKeeperFirst) {
     EXPECT_EQ(groups[0].reclaimableBytes(), ByteCount{600'000});
 }
 
+TEST(DuplicateFinder, CopiesThatDifferFromTheFirstOfTheirClassStillFindEachOther) {
+    TempDir home;
+    std::string content = noise(300'000, 15);
+    home.write("Documents/a", content);
+    content[150'000] ^= 1;
+    const auto b = home.write("Documents/b", content);
+    const auto c = home.write("Documents/c", content);
+    const auto groups = scanAll(finderFor(home));
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(pathsOf(groups)[0], (std::vector<std::string>{b, c}));
+    EXPECT_EQ(groups[0].hash, testing::sha256Hex(content));
+}
+
 TEST(DuplicateFinder, SmallFilesAreReadOnceAndStillGroupedByTheirWholeContent) {
     TempDir home;
     const std::string small = noise(5'000, 4);
