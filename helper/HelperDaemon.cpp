@@ -1,0 +1,89 @@
+#include "helper/HelperDaemon.hpp"
+
+#include "core/Log.hpp"
+
+namespace sorvane {
+
+HelperDaemon::HelperDaemon(LocalListener listener, HelperService service, ClientCheck check,
+                           Settings settings)
+    : listener_(std::move(listener)), service_(std::move(service)), check_(std::move(check)),
+      settings_(settings) {}
+
+HelperDaemon::~HelperDaemon() {
+    std::list<Worker> remaining;
+    {
+        std::lock_guard lock(workersMutex_);
+        remaining.swap(workers_);
+    }
+    remaining.clear(); // joins
+}
+
+void HelperDaemon::reapFinished() {
+    std::list<Worker> finished;
+    {
+        std::lock_guard lock(workersMutex_);
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (it->done) {
+                auto next = std::next(it);
+                finished.splice(finished.end(), workers_, it);
+                it = next;
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+int HelperDaemon::run() {
+    using Clock = LocalListener::Clock;
+    auto nextCheck = Clock::now() + settings_.idleCheckInterval;
+    while (true) {
+        reapFinished();
+        auto connection = listener_.accept(nextCheck);
+        if (!connection) {
+            if (connection.error().kind != SocketError::Kind::timedOut) {
+                writeLog(LogLevel::warning, "SorvaneHelper", "accept: " + connection.error().description());
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (Clock::now() >= nextCheck) {
+                if (activity_.idleLongerThan(settings_.idleLimit)) break;
+                nextCheck += settings_.idleCheckInterval;
+            }
+            continue;
+        }
+        const auto acceptedAt = ClientCheck::bootTicks();
+        activity_.begin();
+
+        std::unique_lock lock(workersMutex_);
+        slotFreed_.wait(lock, [&] { return busy_ < settings_.maxConnections; });
+        ++busy_;
+        auto& worker = workers_.emplace_back();
+        worker.thread = std::jthread([this, &worker, acceptedAt, socket = std::move(*connection)]() mutable {
+            serve(std::move(socket), acceptedAt);
+            activity_.finish();
+            std::lock_guard done(workersMutex_);
+            worker.done = true;
+            --busy_;
+            slotFreed_.notify_one();
+        });
+    }
+    return 0;
+}
+
+void HelperDaemon::serve(FramedSocket connection, unsigned long long acceptedAt) {
+    const auto peer = connection.peer();
+    if (!peer) {
+        writeLog(LogLevel::warning, "SorvaneHelper", "refused a client: " + peer.error().description());
+        return;
+    }
+    if (const auto admitted = check_.admit(peer->pid, acceptedAt); !admitted) {
+        writeLog(LogLevel::warning, "SorvaneHelper",
+                 "refused client pid " + std::to_string(peer->pid) + ": " + admitted.error());
+        return;
+    }
+    if (const auto served = serveRequest(connection, endpoint_, settings_.ioTimeout); !served) {
+        writeLog(LogLevel::info, "SorvaneHelper", "request not served: " + served.error().description());
+    }
+}
+
+} // namespace sorvane

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "helper/Activity.hpp"
+#include "helper/ClientCheck.hpp"
+#include "helper/HelperEndpoint.hpp"
+#include "helper/HelperService.hpp"
+#include "helperprotocol/LocalListener.hpp"
+
+namespace sorvane {
+
+// The helper's serving loop: takes connections, admits only the application, serves one request on
+// each in a thread of its own, and returns once it has been idle long enough with nothing under way.
+class HelperDaemon {
+public:
+    struct Settings {
+        std::chrono::milliseconds idleLimit{std::chrono::seconds(60)};
+        std::chrono::milliseconds idleCheckInterval{std::chrono::seconds(15)};
+        // For reading a request and sending its reply; the work in between is not limited here.
+        std::chrono::milliseconds ioTimeout{std::chrono::seconds(30)};
+        // Connections served at once; further ones wait in the listener's queue.
+        int maxConnections = 8;
+    };
+
+    HelperDaemon(LocalListener listener, HelperService service, ClientCheck check, Settings settings);
+    HelperDaemon(const HelperDaemon&) = delete;
+    HelperDaemon& operator=(const HelperDaemon&) = delete;
+    ~HelperDaemon();
+
+    // Serves until idle; the exit status to end with.
+    int run();
+
+private:
+    struct Worker {
+        std::jthread thread;
+        bool done = false;
+    };
+
+    void serve(FramedSocket connection, unsigned long long acceptedAt);
+    void reapFinished();
+
+    LocalListener listener_;
+    HelperService service_;
+    ClientCheck check_;
+    Settings settings_;
+    Activity activity_;
+    HelperEndpoint endpoint_{service_, activity_};
+
+    std::mutex workersMutex_;
+    std::condition_variable slotFreed_;
+    std::list<Worker> workers_;
+    int busy_ = 0;
+};
+
+} // namespace sorvane

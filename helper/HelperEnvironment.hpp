@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/FileSystem.hpp"
+#include "helper/CommandRunner.hpp"
+
+namespace sorvane {
+
+// Everything the helper's request path touches, so tests can run it against a folder of their own.
+struct HelperEnvironment {
+    // Prefix of the system folders the removals may touch; "/" in the running helper. The maintenance
+    // tools do not use it.
+    std::string systemRoot = "/";
+    std::shared_ptr<const FileSystem> fileSystem;
+    std::shared_ptr<CommandRunner> runner;
+};
+
+} // namespace sorvane

@@ -1,0 +1,71 @@
+#include "helper/HelperOptions.hpp"
+
+#include <charconv>
+
+namespace sorvane {
+
+#ifndef SORVANE_SIGNING_TEAM
+#define SORVANE_SIGNING_TEAM ""
+#endif
+#ifndef SORVANE_CLIENT_EXECUTABLES
+#define SORVANE_CLIENT_EXECUTABLES "/usr/bin/Sorvane"
+#endif
+
+HelperOptions HelperOptions::fromBuild() {
+    HelperOptions options;
+    options.signingTeam = SORVANE_SIGNING_TEAM;
+    const std::string_view clients = SORVANE_CLIENT_EXECUTABLES;
+    std::size_t start = 0;
+    while (start < clients.size()) {
+        const std::size_t end = std::min(clients.find(':', start), clients.size());
+        if (end > start) options.allowedClients.emplace_back(clients.substr(start, end - start));
+        start = end + 1;
+    }
+    return options;
+}
+
+std::expected<HelperOptions, std::string> HelperOptions::parse(std::span<const std::string_view> arguments,
+                                                               uid_t euid, HelperOptions options) {
+    for (const auto argument : arguments) {
+        if (argument == "--test-mode") options.testMode = true;
+    }
+    if (options.testMode && euid == 0) return std::unexpected(std::string("test mode is refused as root"));
+    if (options.testMode) options.allowedClients.clear();
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto name = arguments[i];
+        if (name == "--test-mode") continue;
+        if (i + 1 >= arguments.size()) return std::unexpected("missing value for " + std::string(name));
+        const std::string value(arguments[++i]);
+        const auto milliseconds = [&]() -> std::expected<std::chrono::milliseconds, std::string> {
+            long long number = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (error != std::errc() || end != value.data() + value.size() || number <= 0)
+                return std::unexpected("not a positive number: " + value);
+            return std::chrono::milliseconds(number);
+        };
+        if (name == "--socket") {
+            options.socketPath = value;
+            continue;
+        }
+        if (!options.testMode) return std::unexpected("unknown argument " + std::string(name));
+        if (name == "--allow-client") {
+            options.allowedClients.push_back(value);
+        } else if (name == "--system-root") {
+            options.systemRoot = value;
+        } else if (name == "--tools-root") {
+            options.toolsRoot = value;
+        } else if (name == "--signing-team") {
+            options.signingTeam = value;
+        } else if (name == "--idle-limit-ms" || name == "--idle-check-ms") {
+            const auto parsed = milliseconds();
+            if (!parsed) return std::unexpected(parsed.error());
+            (name == "--idle-limit-ms" ? options.idleLimit : options.idleCheckInterval) = *parsed;
+        } else {
+            return std::unexpected("unknown argument " + std::string(name));
+        }
+    }
+    return options;
+}
+
+} // namespace sorvane

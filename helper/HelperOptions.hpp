@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace sorvane {
+
+// How one run of the helper is set up: from the build's settings, then from its arguments.
+struct HelperOptions {
+    // The build's signing team; the helper refuses to run without one.
+    std::string signingTeam;
+    std::vector<std::string> allowedClients;
+    // Listen here instead of on the socket the service manager hands over.
+    std::optional<std::string> socketPath;
+    std::string systemRoot = "/";
+    // Prefix under which the maintenance tools are looked for; empty for the system's own.
+    std::string toolsRoot;
+    std::chrono::milliseconds idleLimit{std::chrono::seconds(60)};
+    std::chrono::milliseconds idleCheckInterval{std::chrono::seconds(15)};
+    // Development and tests: only allowed without root rights, so it can never weaken the installed
+    // helper. The client check still runs in full, against the clients given on the command line.
+    bool testMode = false;
+
+    // The build's settings, before any argument.
+    static HelperOptions fromBuild();
+
+    // Arguments: "--socket PATH", and in test mode ("--test-mode") also "--allow-client PATH",
+    // "--system-root DIR", "--tools-root DIR", "--signing-team TEXT", "--idle-limit-ms N" and
+    // "--idle-check-ms N". `euid` decides whether test mode is allowed.
+    static std::expected<HelperOptions, std::string> parse(std::span<const std::string_view> arguments,
+                                                           uid_t euid, HelperOptions defaults = fromBuild());
+};
+
+} // namespace sorvane

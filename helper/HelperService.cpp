@@ -1,0 +1,134 @@
+#include "helper/HelperService.hpp"
+
+#include <fnmatch.h>
+
+#include "core/CanonicalPath.hpp"
+#include "core/PathPolicy.hpp"
+#include "core/PathValidator.hpp"
+#include "core/SafeDelete.hpp"
+#include "core/Unicode.hpp"
+#include "helper/MaintenanceCommands.hpp"
+#include "helperprotocol/HelperCoding.hpp"
+#include "helperprotocol/HelperConstants.hpp"
+#include "helperprotocol/HelperEnvelope.hpp"
+
+namespace sorvane {
+
+namespace {
+
+constexpr std::string_view systemRootTexts[] = {"/Library/Caches", "/Library/Logs", "/private/var/log/asl",
+                                                "/var/cache", "/var/log"};
+
+std::string underRoot(std::string_view systemRoot, std::string_view text) {
+    if (systemRoot == "/") return std::string(text);
+    return std::string(systemRoot) + std::string(text);
+}
+
+std::vector<CanonicalPath> parsedRoots(const std::vector<std::string>& texts) {
+    std::vector<CanonicalPath> roots;
+    for (const auto& text : texts) {
+        if (auto parsed = CanonicalPath::parse(text)) roots.push_back(std::move(*parsed));
+    }
+    return roots;
+}
+
+ItemResult refused(std::string path, std::string reason) {
+    return {std::move(path), false, 0, std::move(reason)};
+}
+
+ItemResult fromReport(std::string path, const DeleteReport& report) {
+    ItemResult result{std::move(path), report.isComplete(), report.freedBytes, std::nullopt};
+    if (!report.skipped.empty()) result.reason = report.skipped.front().reason.description();
+    return result;
+}
+
+} // namespace
+
+std::vector<std::string> HelperService::allowedRoots(std::string_view systemRoot) {
+    std::vector<std::string> roots;
+    for (const auto text : systemRootTexts) roots.push_back(underRoot(systemRoot, text));
+    return roots;
+}
+
+std::vector<std::string> HelperService::launchFolders(std::string_view systemRoot) {
+    return {underRoot(systemRoot, "/Library/LaunchDaemons"), underRoot(systemRoot, "/Library/LaunchAgents")};
+}
+
+std::string HelperService::handle(std::string_view request) const {
+    HelperResponse response;
+    const auto envelope = HelperCoding::decode<HelperEnvelope>(request);
+    if (!envelope) {
+        response = HelperResponse::failure(HelperFailure::malformedRequest());
+    } else if (envelope->version != HelperConstants::protocolVersion) {
+        response = HelperResponse::failure(
+            HelperFailure::versionMismatch(HelperConstants::protocolVersion, envelope->version));
+    } else {
+        response = dispatch(envelope->request);
+    }
+    return HelperCoding::encode(response);
+}
+
+HelperResponse HelperService::dispatch(const HelperRequest& request) const {
+    if (const auto* remove = std::get_if<HelperRequest::RemoveItems>(&request.payload))
+        return HelperResponse::items(removeItems(remove->paths, remove->dryRun));
+    if (const auto* launch = std::get_if<HelperRequest::RemoveLaunchItem>(&request.payload))
+        return removeLaunchItem(launch->plistPath, launch->dryRun);
+    if (const auto* command = MaintenanceCommands::find(request.kind())) {
+        auto result = MaintenanceCommands::run(*command, *environment_.runner);
+        return HelperResponse::taskFinished(result.exitCode, std::move(result.output));
+    }
+    return HelperResponse::pong(HelperConstants::protocolVersion);
+}
+
+std::optional<std::string> HelperService::precheck(std::string_view text) const {
+    const auto path = CanonicalPath::parse(text);
+    if (!path) return "policy";
+    const auto parent = path->parent();
+    if (!parent) return "policy";
+    const auto name = path->lastComponent();
+    if (!name) return "policy";
+
+    const auto roots = parsedRoots(allowedRoots(environment_.systemRoot));
+    if (std::ranges::find(roots, *parent) == roots.end()) return "not-allowed";
+
+    // Lower-cased whatever the platform compares: a looser match here only refuses more.
+    const std::string lowered = unicode::lowercased(*name);
+    for (const auto pattern : protectedPatterns) {
+        if (::fnmatch(std::string(pattern).c_str(), lowered.c_str(), 0) == 0) return "protected";
+    }
+    return std::nullopt;
+}
+
+std::vector<ItemResult> HelperService::removeItems(const std::vector<std::string>& paths, bool dryRun) const {
+    std::vector<ItemResult> results;
+    results.reserve(paths.size());
+    const auto everyPath = [&](const std::string& reason) {
+        for (const auto& path : paths) results.push_back(refused(path, reason));
+        return results;
+    };
+
+    auto policy = PathPolicy::forHome(policyHome);
+    if (!policy) return everyPath("policy");
+    const auto rootTexts = allowedRoots(environment_.systemRoot);
+    const auto roots = parsedRoots(rootTexts);
+    if (roots.size() != rootTexts.size()) return everyPath("policy");
+    policy->allowedRoots = roots;
+
+    const PathValidator validator(environment_.fileSystem, std::move(*policy));
+    const SafeDelete deleter(dryRun, maxDepth, {}, [] { return false; });
+    for (const auto& path : paths) {
+        if (auto reason = precheck(path)) {
+            results.push_back(refused(path, std::move(*reason)));
+            continue;
+        }
+        const auto validated = validator.validate(path);
+        if (!validated) {
+            results.push_back(refused(path, validated.error().description()));
+            continue;
+        }
+        results.push_back(fromReport(path, deleter.run(*validated)));
+    }
+    return results;
+}
+
+} // namespace sorvane

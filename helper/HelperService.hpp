@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "helper/HelperEnvironment.hpp"
+#include "helperprotocol/HelperRequest.hpp"
+#include "helperprotocol/HelperResponse.hpp"
+#include "helperprotocol/ItemResult.hpp"
+
+namespace sorvane {
+
+// Turns the bytes of one request into the bytes of its one reply. Holds no state between requests,
+// so one value serves every connection at once.
+class HelperService {
+public:
+    explicit HelperService(HelperEnvironment environment) : environment_(std::move(environment)) {}
+
+    // Never fails; empty only when the response cannot be encoded.
+    [[nodiscard]] std::string handle(std::string_view request) const;
+    [[nodiscard]] HelperResponse dispatch(const HelperRequest& request) const;
+
+    // One result per path, in order; what one path does never stops the others.
+    [[nodiscard]] std::vector<ItemResult> removeItems(const std::vector<std::string>& paths,
+                                                      bool dryRun) const;
+    // The cheap refusals before validation: "policy", "not-allowed", "protected" or none.
+    [[nodiscard]] std::optional<std::string> precheck(std::string_view path) const;
+    // `items` with one result, or a `notAllowed` failure.
+    [[nodiscard]] HelperResponse removeLaunchItem(const std::string& plistPath, bool dryRun) const;
+
+    // The folders whose direct entries `removeItems` may remove, under `systemRoot`.
+    static std::vector<std::string> allowedRoots(std::string_view systemRoot);
+    // The two system launch folders under `systemRoot`.
+    static std::vector<std::string> launchFolders(std::string_view systemRoot);
+
+    // Names directly inside an allowed root that are never removed (matched lower-cased).
+    static constexpr std::string_view protectedPatterns[] = {
+        "com.apple.*", "colorsync", "diagnosticreports",
+        // Package-manager, loader and login-record state that lives beside the caches and logs here.
+        "apt", "*.bin", "debconf", "dpkg", "ldconfig", "private", "journal", "wtmp", "btmp", "lastlog",
+        "faillog", "installer"};
+    // Deeper folders are left in place as too deep.
+    static constexpr int maxDepth = 128;
+    // The home the deny lists are built for: it does not exist, and the helper removes nothing in homes.
+    static constexpr std::string_view policyHome = "/var/empty";
+    // A launch job description larger than this is no job description.
+    static constexpr std::size_t maxLaunchItemBytes = std::size_t{1} << 20;
+
+private:
+    HelperEnvironment environment_;
+};
+
+} // namespace sorvane

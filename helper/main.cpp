@@ -1,0 +1,80 @@
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/Log.hpp"
+#include "helper/ClientCheck.hpp"
+#include "helper/HelperDaemon.hpp"
+#include "helper/HelperOptions.hpp"
+#include "helper/PrefixedRunner.hpp"
+#include "helper/ProcessRunner.hpp"
+#include "helperprotocol/HelperConstants.hpp"
+#include "helperprotocol/LocalListener.hpp"
+
+namespace {
+
+using namespace sorvane;
+
+std::optional<std::string_view> environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string_view(value);
+}
+
+std::expected<LocalListener, std::string> openListener(const HelperOptions& options) {
+    if (options.socketPath) {
+        auto bound = LocalListener::bind(*options.socketPath, 0666);
+        if (!bound) return std::unexpected(*options.socketPath + ": " + bound.error().description());
+        return std::move(*bound);
+    }
+    const auto fd =
+        LocalListener::activationFd(environmentText("LISTEN_PID"), environmentText("LISTEN_FDS"), ::getpid());
+    if (!fd) return std::unexpected(std::string("no listening socket was handed over"));
+    auto adopted = LocalListener::adopt(UniqueFd(*fd));
+    if (!adopted) return std::unexpected("the handed-over socket: " + adopted.error().description());
+    return std::move(*adopted);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto options = HelperOptions::parse(arguments, ::geteuid());
+
+    // In test mode the log also goes to standard error, where the test reads it.
+    ::openlog("SorvaneHelper", LOG_PID | (options && options->testMode ? LOG_PERROR : 0), LOG_DAEMON);
+    setLogSink(&syslogSink);
+    if (!options) {
+        writeLog(LogLevel::error, "SorvaneHelper", options.error());
+        return 2;
+    }
+    if (options->signingTeam.empty()) {
+        writeLog(LogLevel::error, "SorvaneHelper", "no signing team; refusing to run");
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    ::umask(022);
+
+    auto listener = openListener(*options);
+    if (!listener) {
+        writeLog(LogLevel::error, "SorvaneHelper", listener.error());
+        return 1;
+    }
+
+    std::shared_ptr<CommandRunner> runner = std::make_shared<ProcessRunner>();
+    if (!options->toolsRoot.empty()) runner = std::make_shared<PrefixedRunner>(options->toolsRoot, runner);
+    HelperService service(HelperEnvironment{options->systemRoot, std::make_shared<RealFileSystem>(), runner});
+
+    ClientCheck::Settings check{options->allowedClients, {0}};
+    if (options->testMode) check.trustedOwners.push_back(::geteuid());
+
+    HelperDaemon::Settings settings;
+    settings.idleLimit = options->idleLimit;
+    settings.idleCheckInterval = options->idleCheckInterval;
+    HelperDaemon daemon(std::move(*listener), std::move(service), ClientCheck(std::move(check)), settings);
+    return daemon.run();
+}

@@ -1,0 +1,256 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "helper/HelperService.hpp"
+#include "helperprotocol/HelperCoding.hpp"
+#include "helperprotocol/HelperEnvelope.hpp"
+#include "scanning/PropertyList.hpp"
+#include "tests/helper/RecordingRunner.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane {
+namespace {
+
+using testing::RecordingRunner;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+class HelperServiceTest : public ::testing::Test {
+protected:
+    TempDir temp;
+    std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
+    HelperService service{HelperEnvironment{temp.str(), std::make_shared<RealFileSystem>(), runner}};
+
+    std::string root(std::string_view relative) const { return temp / relative; }
+
+    HelperResponse send(const std::string& bytes) const {
+        return HelperCoding::decode<HelperResponse>(service.handle(bytes)).value();
+    }
+    HelperResponse send(const HelperRequest& request, std::int64_t version = 2) const {
+        return send(HelperCoding::encode(HelperEnvelope{version, request}));
+    }
+};
+
+TEST_F(HelperServiceTest, EnvelopeChecksComeBeforeAnythingRuns) {
+    EXPECT_EQ(send(HelperRequest::purgeMemory(), 1),
+              HelperResponse::failure(HelperFailure::versionMismatch(2, 1)));
+    EXPECT_EQ(send(std::string()), HelperResponse::failure(HelperFailure::malformedRequest()));
+    EXPECT_EQ(send(std::string(R"({"version":2,"request":{"ping":{},"purgeMemory":{}}})")),
+              HelperResponse::failure(HelperFailure::malformedRequest()));
+    EXPECT_EQ(send(HelperRequest::ping()), HelperResponse::pong(2));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(HelperServiceTest, MaintenanceRequestsRunTheirFixedCommands) {
+    using Call = RecordingRunner::Call;
+    struct Case {
+        HelperRequest request;
+        std::vector<Call> calls;
+    };
+    const std::vector<Case> cases{
+        {HelperRequest::flushDNSCache(), {{"/usr/bin/resolvectl", {"flush-caches"}}}},
+        {HelperRequest::reindexSpotlight(), {{"/usr/bin/updatedb", {}}}},
+        {HelperRequest::runPeriodicScripts(),
+         {{"/usr/bin/run-parts", {"/etc/cron.daily"}},
+          {"/usr/bin/run-parts", {"/etc/cron.weekly"}},
+          {"/usr/bin/run-parts", {"/etc/cron.monthly"}}}},
+        {HelperRequest::purgeMemory(),
+         {{"/usr/bin/sync", {}}, {"/usr/sbin/sysctl", {"-w", "vm.drop_caches=3"}}}},
+    };
+    for (const auto& c : cases) {
+        auto fresh = std::make_shared<RecordingRunner>();
+        const HelperService one(HelperEnvironment{"/", std::make_shared<RealFileSystem>(), fresh});
+        const auto response = one.dispatch(c.request);
+        EXPECT_EQ(fresh->calls(), c.calls) << toRaw(c.request.kind());
+        ASSERT_EQ(response.kind(), HelperResponse::Kind::taskFinished);
+        EXPECT_EQ(std::get<HelperResponse::TaskFinished>(response.payload).exitCode, 0);
+    }
+}
+
+TEST_F(HelperServiceTest, AFailingStepEndsTheCommandWithItsCodeAndOutput) {
+    runner->answers["/usr/bin/sync"] = {1, "sync: failed"};
+    EXPECT_EQ(service.dispatch(HelperRequest::purgeMemory()),
+              HelperResponse::taskFinished(1, "sync: failed"));
+    EXPECT_EQ(runner->calls().size(), 1u);
+
+    runner->answers["/usr/bin/run-parts"] = {-1, "/usr/bin/run-parts: No such file or directory"};
+    EXPECT_EQ(service.dispatch(HelperRequest::runPeriodicScripts()),
+              HelperResponse::taskFinished(-1, "/usr/bin/run-parts: No such file or directory"));
+}
+
+TEST_F(HelperServiceTest, SnapshotsAreReportedUnavailableNotDone) {
+    const auto response = service.dispatch(HelperRequest::thinLocalSnapshots());
+    const auto& finished = std::get<HelperResponse::TaskFinished>(response.payload);
+    EXPECT_NE(finished.exitCode, 0);
+    EXPECT_FALSE(finished.output.empty());
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(HelperServiceTest, PrecheckAdmitsOnlyUnprotectedDirectEntriesOfTheRoots) {
+    struct Case {
+        std::string path;
+        std::optional<std::string> reason;
+    };
+    const std::vector<Case> cases{
+        {root("var/cache/fontconfig"), std::nullopt},
+        {root("var/log/syslog.2.gz"), std::nullopt},
+        {root("Library/Caches/com.example.app"), std::nullopt},
+        {root("var/cache/fontconfig/deeper"), "not-allowed"},
+        {root("var/cache"), "not-allowed"},
+        {root("var/lib/dpkg"), "not-allowed"},
+        // Letter case matters for where a path lies on this system.
+        {root("var/Cache/x"), "not-allowed"},
+        {"/var/cache/fontconfig", "not-allowed"},
+        {root("var/cache/apt"), "protected"},
+        {root("var/cache/APT"), "protected"},
+        {root("var/log/journal"), "protected"},
+        {root("var/log/wtmp"), "protected"},
+        {root("var/cache/pkgcache.bin"), "protected"},
+        {root("Library/Caches/COM.APPLE.Safari"), "protected"},
+        {root("Library/Logs/DiagnosticReports"), "protected"},
+        {root("Library/Logs/colorsync-more"), std::nullopt},
+        {"relative/path", "policy"},
+        {root("var/cache/../log/x"), "policy"},
+        {"", "policy"},
+        {"/", "policy"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(service.precheck(c.path), c.reason) << c.path;
+}
+
+TEST_F(HelperServiceTest, RemovesEachPathInOrderAndReportsWhyOthersStay) {
+    temp.file("var/cache/old-tool/a.bin", 5000);
+    temp.file("var/cache/old-tool/sub/b", 100);
+    temp.file("var/log/app.log.1", 3000);
+    temp.file("var/cache/apt/archives/x.deb", 10);
+    const std::vector<std::string> paths{root("var/cache/old-tool"), root("var/cache/apt"),
+                                         root("var/log/missing.log"), root("var/log/app.log.1"),
+                                         root("var/cache/old-tool/sub")};
+
+    const auto results = service.removeItems(paths, false);
+
+    ASSERT_EQ(results.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(results[i].path, paths[i]);
+    EXPECT_TRUE(results[0].removed);
+    EXPECT_GT(results[0].freedBytes, 0);
+    EXPECT_EQ(results[0].reason, std::nullopt);
+    EXPECT_EQ(results[1], (ItemResult{paths[1], false, 0, "protected"}));
+    EXPECT_EQ(results[2], (ItemResult{paths[2], false, 0, "notFound"}));
+    EXPECT_TRUE(results[3].removed);
+    EXPECT_EQ(results[4].reason, "not-allowed");
+
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_FALSE(fs::exists(paths[3]));
+    EXPECT_TRUE(fs::exists(root("var/cache/apt/archives/x.deb")));
+    EXPECT_TRUE(service.removeItems({}, false).empty());
+}
+
+TEST_F(HelperServiceTest, DryRunReportsWithoutRemoving) {
+    temp.file("var/cache/tool/a", 9000);
+    const auto results = service.removeItems({root("var/cache/tool")}, true);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].removed);
+    EXPECT_GT(results[0].freedBytes, 0);
+    EXPECT_TRUE(fs::exists(root("var/cache/tool/a")));
+}
+
+TEST_F(HelperServiceTest, ALinkedEntryIsNeverFollowed) {
+    TempDir outside;
+    outside.file("precious/data", 100);
+    fs::create_directories(root("var/log"));
+    fs::create_directory_symlink(outside / "precious", root("var/log/link"));
+    const auto results = service.removeItems({root("var/log/link")}, false);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(fs::exists(outside / "precious/data"));
+}
+
+class LaunchItemTest : public HelperServiceTest {
+protected:
+    std::string item(std::string_view relative, PropertyList::Dictionary entries) {
+        return temp.write(relative, PropertyList(std::move(entries)).xml());
+    }
+    HelperResponse notAllowed(const std::string& text) const {
+        return HelperResponse::failure(HelperFailure::notAllowed(text));
+    }
+};
+
+TEST_F(LaunchItemTest, ABrokenItemIsRemovedWithoutAnyCommand) {
+    const auto plist = item("Library/LaunchDaemons/org.example.gone.plist",
+                            {{"Label", "org.example.gone"}, {"Program", root("opt/gone/daemon")}});
+
+    const auto dry = service.removeLaunchItem(plist, true);
+    EXPECT_EQ(dry, HelperResponse::items({ItemResult{plist, true, 0, std::nullopt}}));
+    EXPECT_TRUE(fs::exists(plist));
+
+    const auto response = service.removeLaunchItem(plist, false);
+    const auto& items = std::get<std::vector<ItemResult>>(response.payload);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].path, plist);
+    EXPECT_TRUE(items[0].removed);
+    EXPECT_FALSE(fs::exists(plist));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(LaunchItemTest, ProgramKeysDecideWhetherTheItemIsBroken) {
+    temp.file("opt/alive/daemon", 10);
+    const std::string alive = root("opt/alive/daemon");
+    struct Case {
+        PropertyList::Dictionary entries;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {{{"Label", "a.b"}, {"Program", alive}}, true},
+        {{{"Label", "a.b"}, {"Program", std::int64_t{3}}, {"ProgramArguments", PropertyList::Array{alive}}},
+         true},
+        {{{"Label", "a.b"}, {"ProgramArguments", PropertyList::Array{}}}, false},
+        {{{"Label", "a.b"}}, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto plist = item("Library/LaunchAgents/case" + std::to_string(i) + ".plist", cases[i].entries);
+        const auto response = service.removeLaunchItem(plist, false);
+        if (cases[i].refused) {
+            EXPECT_EQ(response, notAllowed(plist + ": its program still exists")) << i;
+            EXPECT_TRUE(fs::exists(plist));
+        } else {
+            EXPECT_EQ(response.kind(), HelperResponse::Kind::items) << i;
+            EXPECT_FALSE(fs::exists(plist)) << i;
+        }
+    }
+}
+
+TEST_F(LaunchItemTest, RefusesWhatIsNotAPlainBrokenThirdPartyItem) {
+    const std::string daemons = "Library/LaunchDaemons/";
+    const auto system = item(daemons + "system.plist", {{"Label", "com.apple.thing"}});
+    const auto shellish = item(daemons + "shell.plist", {{"Label", "x; rm -rf /"}});
+    const auto slash = item(daemons + "slash.plist", {{"Label", "a/b"}});
+    const auto unlabelled = item(daemons + "nolabel.plist", {{"Program", "/nonexistent"}});
+    const auto nested = item(daemons + "sub/nested.plist", {{"Label", "a.b"}});
+    const auto wrongName = item(daemons + "item.txt", {{"Label", "a.b"}});
+    const auto outsideFolder = item("Library/Other/item.plist", {{"Label", "a.b"}});
+    const auto notPlist = temp.write(daemons + "garbage.plist", "not a property list");
+    const auto topArray = temp.write(daemons + "array.plist", PropertyList(PropertyList::Array{"x"}).xml());
+    const auto huge =
+        temp.write(daemons + "huge.plist", std::string(HelperService::maxLaunchItemBytes + 1, ' '));
+    const auto target = item("elsewhere/real.plist", {{"Label", "a.b"}});
+    fs::create_symlink(target, root(daemons + "link.plist"));
+    const auto link = root(daemons + "link.plist");
+    fs::create_directories(root(daemons + "folder.plist"));
+
+    for (const auto& path : {system, shellish, slash, unlabelled, nested, wrongName, outsideFolder, notPlist,
+                             topArray, huge, link, root(daemons + "folder.plist"),
+                             std::string("relative.plist"), root(daemons + "missing.plist")}) {
+        EXPECT_EQ(service.removeLaunchItem(path, false), notAllowed(path)) << path;
+    }
+    EXPECT_TRUE(fs::exists(system));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(LaunchItemTest, LabelPrefixAndNameEndingFollowTheirOwnCaseRules) {
+    const auto capital = item("Library/LaunchDaemons/Org.Example.PLIST", {{"Label", "COM.APPLE.lookalike"}});
+    EXPECT_EQ(service.removeLaunchItem(capital, false).kind(), HelperResponse::Kind::items);
+    EXPECT_FALSE(fs::exists(capital));
+}
+
+} // namespace
+} // namespace sorvane
