@@ -52,8 +52,7 @@ constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYN
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 
 unsigned threadCount(unsigned requested) {
-    if (requested != 0) return requested;
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 16U);
+    return std::clamp(requested != 0 ? requested : std::thread::hardware_concurrency(), 1U, 64U);
 }
 
 class Walk {
