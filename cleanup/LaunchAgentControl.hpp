@@ -15,7 +15,6 @@ struct LaunchAgentControl {
     std::shared_ptr<const ProcessRunning> runner;
 
     static constexpr std::string_view kTool = "/bin/launchctl";
-    static constexpr std::size_t kMaxLabelLength = 200;
 
     // True only when the tool exited with status 0; a refused label runs nothing.
     [[nodiscard]] bool bootout(std::string_view label, std::uint32_t uid) const;

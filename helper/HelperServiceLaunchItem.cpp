@@ -10,7 +10,7 @@
 #include "core/SafeDelete.hpp"
 #include "core/Unicode.hpp"
 #include "helper/HelperService.hpp"
-#include "helper/LaunchLabel.hpp"
+#include "core/LaunchLabel.hpp"
 #include "helperprotocol/UniqueFd.hpp"
 #include "scanning/PropertyList.hpp"
 

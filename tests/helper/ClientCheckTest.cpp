@@ -5,7 +5,7 @@
 
 #include "helper/ClientCheck.hpp"
 #include "helper/HelperOptions.hpp"
-#include "helper/LaunchLabel.hpp"
+#include "core/LaunchLabel.hpp"
 
 namespace sorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "helper/LaunchLabel.hpp"
+#include "core/LaunchLabel.hpp"
 
 namespace sorvane {
 
