@@ -1,0 +1,181 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include "app/AlertAction.hpp"
+#include "app/AppTheme.hpp"
+#include "app/Settings.hpp"
+#include "app/SettingsStore.hpp"
+#include "cleanup/ActivityLog.hpp"
+#include "cleanup/IgnoreStore.hpp"
+#include "cleanup/ScoreHistory.hpp"
+#include "helperclient/HelperConnecting.hpp"
+#include "helperclient/HelperStatus.hpp"
+#include "localization/AppLanguage.hpp"
+#include "localization/Localizer.hpp"
+#include "scanning/ReadabilityChecking.hpp"
+
+namespace sorvane {
+
+// The root model of the application: the user's settings, the text lookup, the data stores, the helper's
+// and Full Disk Access status and the error alert. Lives on the main thread for the whole program.
+//
+// Setters store an equal value without notifying; the settings are written to the store and their side
+// effects (a new localizer, the appearance) run on every write, equal or not.
+class AppModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString language READ languageRaw WRITE setLanguageRaw NOTIFY languageChanged)
+    Q_PROPERTY(sorvane::Localizer t READ t NOTIFY tChanged)
+    Q_PROPERTY(QString theme READ themeRaw WRITE setThemeRaw NOTIFY themeChanged)
+    Q_PROPERTY(bool trashFirst READ trashFirst WRITE setTrashFirst NOTIFY trashFirstChanged)
+    Q_PROPERTY(bool dryRun READ dryRun WRITE setDryRun NOTIFY dryRunChanged)
+    Q_PROPERTY(bool menuBarEnabled READ menuBarEnabled WRITE setMenuBarEnabled NOTIFY menuBarEnabledChanged)
+    Q_PROPERTY(bool inertMode READ inertMode CONSTANT)
+    Q_PROPERTY(bool helperEnabled READ helperEnabled NOTIFY helperStatusChanged)
+    Q_PROPERTY(bool hasFullDiskAccess READ hasFullDiskAccess NOTIFY hasFullDiskAccessChanged)
+    Q_PROPERTY(QStringList ignoredPaths READ ignoredPaths NOTIFY ignoredChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
+
+public:
+    // What the model is built from; tests pass a temporary home, a settings file and fakes.
+    struct Services {
+        std::string home;
+        // Both must outlive the model.
+        HelperConnecting& helper;
+        SettingsStore& settings;
+        // The program's arguments; "-snapshot" among them starts inert mode.
+        QStringList arguments;
+        // Builds the text lookup for a language, with the desktop's preferred languages.
+        std::function<Localizer(AppLanguage)> makeLocalizer;
+        std::shared_ptr<const ReadabilityChecking> readability = std::make_shared<RealReadabilityChecker>();
+        std::function<void()> openNetworkSettings;
+    };
+
+    // The program's services: the user's home, localizer from the shipped tables, the real probe and
+    // settings program.
+    static Services defaultServices(HelperConnecting& helper, SettingsStore& settings, QStringList arguments);
+
+    explicit AppModel(Services services, QObject* parent = nullptr);
+    ~AppModel() override;
+    Q_DISABLE_COPY_MOVE(AppModel)
+
+    [[nodiscard]] const std::string& home() const { return home_; }
+    [[nodiscard]] HelperConnecting& helper() const { return helper_; }
+    [[nodiscard]] const IgnoreStore& ignoreStore() const { return ignoreStore_; }
+    [[nodiscard]] const ActivityLog& activityLog() const { return activityLog_; }
+    [[nodiscard]] const ScoreHistory& scoreHistory() const { return scoreHistory_; }
+    [[nodiscard]] bool inertMode() const { return inertMode_; }
+
+    [[nodiscard]] AppLanguage language() const { return language_; }
+    void setLanguage(AppLanguage value);
+    [[nodiscard]] const Localizer& t() const { return t_; }
+    [[nodiscard]] AppTheme theme() const { return theme_; }
+    void setTheme(AppTheme value);
+    [[nodiscard]] bool trashFirst() const { return trashFirst_; }
+    void setTrashFirst(bool value);
+    [[nodiscard]] bool dryRun() const { return dryRun_; }
+    void setDryRun(bool value);
+    [[nodiscard]] bool menuBarEnabled() const { return menuBarEnabled_; }
+    void setMenuBarEnabled(bool value);
+
+    [[nodiscard]] const HelperStatus& helperStatus() const { return helperStatus_; }
+    void setHelperStatus(const HelperStatus& value);
+    [[nodiscard]] bool helperEnabled() const { return helperStatus_.isEnabled(); }
+    [[nodiscard]] bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
+    void setHasFullDiskAccess(bool value);
+
+    [[nodiscard]] const IgnoreList& ignored() const { return ignored_; }
+    void setIgnored(const IgnoreList& value);
+    [[nodiscard]] QStringList ignoredPaths() const;
+    // Adds the path to the ignore list and reloads it; a failed save shows only in the reloaded set.
+    Q_INVOKABLE void addToIgnore(const QString& path);
+    // Re-reads the ignore list, as after the ignored-items sheet removed a path.
+    Q_INVOKABLE void reloadIgnored();
+
+    [[nodiscard]] const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(const std::optional<QString>& value);
+    [[nodiscard]] const std::optional<AlertAction>& errorAction() const { return errorAction_; }
+    void setErrorAction(const std::optional<AlertAction>& value);
+    [[nodiscard]] bool hasError() const { return errorMessage_.has_value(); }
+    [[nodiscard]] QString errorText() const { return errorMessage_.value_or(QString()); }
+
+    // Shows the alert with the key's text; the action is set first, so whoever reacts to the message
+    // sees the matching action.
+    void showError(const QString& key, std::optional<AlertAction> action = std::nullopt);
+    // Clears the alert when the user dismisses it.
+    Q_INVOKABLE void dismissError();
+
+    // Re-reads the helper's status and the Full Disk Access probe. The helper may block, so both are read
+    // on a worker thread and stored back here; `statusRefreshed` follows.
+    Q_INVOKABLE void refreshStatus();
+
+    // Asks the window to take the appearance of `theme`; also done after every write of `theme`.
+    Q_INVOKABLE void applyTheme();
+    Q_INVOKABLE [[nodiscard]] QString formatCount(qint64 count) const;
+    Q_INVOKABLE [[nodiscard]] QString relativeDate(const QDateTime& date) const;
+    Q_INVOKABLE [[nodiscard]] QString skipReasonText(const QString& reason) const;
+    // Linux has no Full Disk Access permission to grant, so there is no pane to open.
+    Q_INVOKABLE void openFullDiskAccessSettings() {}
+    Q_INVOKABLE void openWiFiSettings();
+
+    // For QML, where enumerations travel as their raw texts.
+    [[nodiscard]] QString languageRaw() const;
+    void setLanguageRaw(const QString& raw);
+    [[nodiscard]] QString themeRaw() const;
+    void setThemeRaw(const QString& raw);
+
+signals:
+    void languageChanged();
+    void tChanged();
+    void themeChanged();
+    void trashFirstChanged();
+    void dryRunChanged();
+    void menuBarEnabledChanged();
+    void helperStatusChanged();
+    void hasFullDiskAccessChanged();
+    void ignoredChanged();
+    void errorMessageChanged();
+    void errorActionChanged();
+    // The window should take this appearance ("system" follows the desktop).
+    void appearanceRequested(sorvane::AppTheme theme);
+    void statusRefreshed();
+
+private:
+    std::string home_;
+    HelperConnecting& helper_;
+    Settings settings_;
+    IgnoreStore ignoreStore_;
+    ActivityLog activityLog_;
+    ScoreHistory scoreHistory_;
+    bool inertMode_ = false;
+    std::function<Localizer(AppLanguage)> makeLocalizer_;
+    std::shared_ptr<const ReadabilityChecking> readability_;
+    std::function<void()> openNetworkSettings_;
+
+    AppLanguage language_ = AppLanguage::system;
+    Localizer t_;
+    AppTheme theme_ = AppTheme::system;
+    bool trashFirst_ = true;
+    bool dryRun_ = false;
+    bool menuBarEnabled_ = true;
+    HelperStatus helperStatus_ = HelperStatus::notInstalled();
+    bool hasFullDiskAccess_ = false;
+    IgnoreList ignored_;
+    std::optional<QString> errorMessage_;
+    std::optional<AlertAction> errorAction_;
+
+    // Last member: its destructor waits for the workers, which reach the members above.
+    QThreadPool workers_;
+};
+
+} // namespace sorvane
