@@ -79,7 +79,7 @@ private:
 // Counts the emissions of one signal.
 class SignalCount {
 public:
-    template <class Signal> SignalCount(const QObject* sender, Signal signal) {
+    template <class Sender, class Signal> SignalCount(const Sender* sender, Signal signal) {
         QObject::connect(sender, signal, &receiver_, [this] { ++count_; });
     }
     [[nodiscard]] int count() const { return count_; }
@@ -116,7 +116,9 @@ protected:
     std::unique_ptr<AppModel> makeModel(QStringList arguments = {}) {
         auto model = std::make_unique<AppModel>(services(std::move(arguments)));
         bool refreshed = false;
-        QObject::connect(model.get(), &AppModel::statusRefreshed, [&refreshed] { refreshed = true; });
+        const QObject context; // ends the connection with this scope
+        QObject::connect(model.get(), &AppModel::statusRefreshed, &context,
+                         [&refreshed] { refreshed = true; });
         EXPECT_TRUE(waitUntil([&] { return refreshed; }));
         return model;
     }

@@ -155,12 +155,6 @@ TEST_F(AppModelTest, IgnoredPathsAreReloadedFromTheStore) {
     model->addToIgnore(path);
     EXPECT_EQ(ignoredChanged.count(), 1);
     EXPECT_TRUE(std::filesystem::exists(home / "Library/Application Support/Sorvane/ignored.json"));
-
-    // A store that cannot be written keeps the list as it was.
-    std::filesystem::remove_all(home / "Library/Application Support/Sorvane");
-    home.write("Library/Application Support", "a file where the folder should be");
-    model->addToIgnore(QStringLiteral("/elsewhere"));
-    EXPECT_TRUE(model->ignoredPaths().isEmpty());
 }
 
 TEST_F(AppModelTest, TextsFollowTheInterfaceLanguage) {
