@@ -1,0 +1,52 @@
+#include "cleanup/CleanupPlanner.hpp"
+
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include "scanning/JunkScanner.hpp"
+
+namespace sorvane {
+
+namespace {
+
+// Items of the Trash category are in the Trash already; the helper's places are root's; otherwise the
+// user's choice or the checkup sends items to the Trash, and only what is regenerable is deleted outright.
+CleanupItem::Mode modeFor(const Rule& rule, bool trashFirst, bool alwaysTrash) {
+    if (rule.requiresHelper) return CleanupItem::Mode::helper;
+    if (rule.category == Category::trash) return CleanupItem::Mode::delete_;
+    if (trashFirst || alwaysTrash) return CleanupItem::Mode::trash;
+    return rule.safety == SafetyLevel::regenerable ? CleanupItem::Mode::delete_ : CleanupItem::Mode::trash;
+}
+
+} // namespace
+
+bool CleanupPlanner::ownerRunning(const CanonicalPath& path, const Rule& rule,
+                                  const std::unordered_set<std::string>& running) {
+    if (!rule.skipIfAppRunning) return false;
+    if (rule.owner) return running.contains(JunkScanner::lowercased(*rule.owner));
+    return JunkScanner::runningOwner(path.lastComponent().value_or(""), running).has_value();
+}
+
+std::string CleanupPlanner::itemRoot(const CanonicalPath& path, const Rule& rule, std::string_view home) {
+    std::string expanded = rule.expandedRoot(home, ::getuid());
+    if (!rule.rootIsPattern()) return expanded;
+    const auto parent = path.parent();
+    const std::string folder = parent ? parent->description() : std::string();
+    if (::fnmatch(expanded.c_str(), folder.c_str(), 0) == 0) return folder;
+    return expanded;
+}
+
+std::vector<CleanupItem> CleanupPlanner::junkItems(const std::vector<JunkSelection::Entry>& entries,
+                                                   std::string_view home, bool trashFirst, bool alwaysTrash,
+                                                   const std::unordered_set<std::string>& running) {
+    std::vector<CleanupItem> items;
+    items.reserve(entries.size());
+    for (const auto& entry : entries) {
+        if (ownerRunning(entry.item.path, entry.rule, running)) continue;
+        items.push_back({entry.item.path.description(), itemRoot(entry.item.path, entry.rule, home),
+                         entry.item.size, modeFor(entry.rule, trashFirst, alwaysTrash)});
+    }
+    return items;
+}
+
+} // namespace sorvane
