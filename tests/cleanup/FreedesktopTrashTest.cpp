@@ -1,10 +1,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sched.h>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,14 +32,29 @@ std::set<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-// The info file's "Path=" line, after checking the rest of its form.
+// A local date and time as "YYYY-MM-DDThh:mm:ss".
+bool isDeletionDate(std::string_view text) {
+    constexpr std::string_view form = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != form.size()) return false;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (form[i] == 'd' ? !digit : text[i] != form[i]) return false;
+    }
+    return true;
+}
+
+// The info file's "Path=" value, after checking the rest of its form.
 std::string recordedPath(const std::string& infoFile) {
-    static const std::regex form(
-        R"(\[Trash Info\]\nPath=([^\n]*)\nDeletionDate=\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\n)");
-    std::smatch match;
     const std::string contents = readFile(infoFile);
-    EXPECT_TRUE(std::regex_match(contents, match, form)) << contents;
-    return match.size() > 1 ? match[1].str() : std::string();
+    constexpr std::string_view head = "[Trash Info]\nPath=";
+    constexpr std::string_view dateKey = "\nDeletionDate=";
+    const auto date = contents.find(dateKey);
+    const bool wellFormed =
+        contents.starts_with(head) && date != std::string::npos && contents.ends_with('\n') &&
+        isDeletionDate(std::string_view(contents).substr(date + dateKey.size(),
+                                                         contents.size() - 1 - date - dateKey.size()));
+    EXPECT_TRUE(wellFormed) << contents;
+    return wellFormed ? contents.substr(head.size(), date - head.size()) : std::string();
 }
 
 class FreedesktopTrashTest : public ::testing::Test {
