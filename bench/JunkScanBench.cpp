@@ -1,0 +1,165 @@
+// The junk scan over the shipped Linux rules against `du -s` over the same rule roots, on a generated home.
+// Run when the machine is quiet; the figures are wall-clock times with warm caches.
+//
+//   SORVANE_BENCH_FILES  files in the generated home (default 200000)
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/Subprocess.hpp"
+#include "rules/RuleMatcher.hpp"
+#include "scanning/JunkScanner.hpp"
+#include "scanning/StaticRunningApps.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace {
+
+using sorvane::testing::TempDir;
+
+std::size_t fileCount() {
+    const char* text = std::getenv("SORVANE_BENCH_FILES");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 200'000;
+}
+
+void writeFile(const std::string& path, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string content(size, 'x');
+    const bool written = size == 0 || ::write(fd, content.data(), size) == static_cast<ssize_t>(size);
+    ::close(fd);
+    (void)written;
+}
+
+// A tree of `count` files, 25 to a folder, three levels deep; one file in four has content.
+void tree(const std::string& root, std::size_t count) {
+    for (std::size_t made = 0, folder = 0; made < count; ++folder) {
+        const std::string path = root + "/" + std::to_string(folder % 7) + "/" + std::to_string(folder % 13) +
+                                 "/" + std::to_string(folder);
+        std::filesystem::create_directories(path);
+        for (int file = 0; file < 25 && made < count; ++file, ++made) {
+            writeFile(path + "/f" + std::to_string(file), made % 4 == 0 ? 1 + made % 3000 : 0);
+        }
+    }
+}
+
+// A desktop user's home: most of the files in a few browser and thumbnail caches under ~/.cache, dozens of
+// smaller caches beside them, developer caches, Flatpak caches, mail caches and a full Trash.
+struct GeneratedHome {
+    TempDir tmp;
+    std::string home;
+
+    GeneratedHome() : home(tmp.str()) {
+        const std::size_t n = fileCount();
+        const auto share = [n](double fraction) { return static_cast<std::size_t>(n * fraction); };
+        tree(home + "/.cache/mozilla", share(0.20));
+        tree(home + "/.cache/google-chrome", share(0.15));
+        tree(home + "/.cache/thumbnails", share(0.10));
+        for (int i = 0; i < 36; ++i) tree(home + "/.cache/app" + std::to_string(i), share(0.25) / 36);
+        for (const char* developer : {".cache/pip", ".cache/go-build", ".npm/_cacache", ".cargo/registry/src",
+                                      ".gradle/caches", ".m2/repository", ".config/Code/Cache"}) {
+            tree(home + "/" + developer, share(0.13) / 7);
+        }
+        for (int i = 0; i < 5; ++i) {
+            tree(home + "/.var/app/org.example.App" + std::to_string(i) + "/cache/mesa", share(0.05) / 5);
+        }
+        tree(home + "/.cache/thunderbird/x.default/cache2", share(0.02));
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = "trashed" + std::to_string(i);
+            tree(home + "/.local/share/Trash/files/" + name, share(0.10) / 200);
+            writeFile(home + "/.local/share/Trash/info/" + name + ".trashinfo", 60);
+        }
+    }
+};
+
+const GeneratedHome& generatedHome() {
+    static const GeneratedHome home;
+    return home;
+}
+
+const sorvane::RuleSet& shippedRules() {
+    static const sorvane::RuleSet rules = [] {
+        const auto loaded = sorvane::RuleSet::load(SORVANE_RULES_FOLDER);
+        if (!loaded) return sorvane::RuleSet{};
+        return sorvane::RuleSet::init(generatedHome().home, *loaded).value_or(sorvane::RuleSet{});
+    }();
+    return rules;
+}
+
+// What the junk screen scans: every category but privacy, without the helper's rules.
+sorvane::JunkScanner junkScanner() {
+    sorvane::JunkScanner scanner;
+    scanner.rules = shippedRules();
+    scanner.home = generatedHome().home;
+    scanner.fileSystem = std::make_shared<sorvane::RealFileSystem>();
+    scanner.runningApps = std::make_shared<sorvane::StaticRunningApps>();
+    for (const sorvane::Category category : sorvane::allCases<sorvane::Category>()) {
+        if (category != sorvane::Category::privacy) scanner.categories.insert(category);
+    }
+    return scanner;
+}
+
+// The folders the kept rules walk, each once.
+std::vector<std::string> ruleRoots() {
+    const sorvane::JunkScanner scanner = junkScanner();
+    const sorvane::RuleMatcher matcher(scanner.fileSystem, scanner.home, 0);
+    std::set<std::string> roots;
+    for (const sorvane::Rule& rule : scanner.rules.rules) {
+        if (rule.requiresHelper || !scanner.categories.contains(rule.category)) continue;
+        for (const std::string& root : matcher.expandRoots(rule, ::getuid())) roots.insert(root);
+    }
+    return {roots.begin(), roots.end()};
+}
+
+void BM_JunkScan(benchmark::State& state) {
+    const sorvane::JunkScanner scanner = junkScanner();
+    if (scanner.rules.rules.empty()) {
+        state.SkipWithError("the shipped rules did not load");
+        return;
+    }
+    std::int64_t bytes = 0;
+    std::size_t items = 0;
+    for (auto _ : state) {
+        const sorvane::JunkReport report = scanner.scan({}, {});
+        bytes = 0;
+        items = 0;
+        for (const auto& group : report.groups) {
+            bytes += group.availableBytes().bytes;
+            items += group.items.size();
+        }
+    }
+    state.counters["KiB"] = static_cast<double>(bytes / 1024);
+    state.counters["items"] = static_cast<double>(items);
+}
+
+// One `du` over every rule root; du counts a folder inside another root once, so it walks no more than the
+// scan does.
+void BM_DuOverRuleRoots(benchmark::State& state) {
+    std::vector<std::string> arguments{"-s", "-x", "-c", "-B1"};
+    const std::vector<std::string> roots = ruleRoots();
+    arguments.insert(arguments.end(), roots.begin(), roots.end());
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const auto result = sorvane::runSubprocess("/usr/bin/du", arguments);
+        if (!result || result->exitCode != 0) {
+            state.SkipWithError("du failed");
+            return;
+        }
+        const std::size_t lastLine = result->output.rfind('\n', result->output.size() - 2);
+        bytes = std::strtoll(result->output.c_str() + (lastLine == std::string::npos ? 0 : lastLine + 1),
+                             nullptr, 10);
+    }
+    state.counters["KiB"] = static_cast<double>(bytes / 1024);
+    state.counters["roots"] = static_cast<double>(roots.size());
+}
+
+BENCHMARK(BM_JunkScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DuOverRuleRoots)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
