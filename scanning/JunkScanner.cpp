@@ -149,15 +149,14 @@ void finishGroup(Measuring& measuring, FinishedQueue& finished) {
 } // namespace
 
 std::string JunkScanner::lowercased(std::string_view text) {
-    if (isAscii(text)) {
-        std::string lowered(text);
-        for (char& c : lowered) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return lowered;
+    if (!isAscii(text) && unicode::isWellFormed(text)) return unicode::lowercased(text);
+    // ICU would turn every undecodable byte into one replacement character, so that different names fold
+    // into one; such a name is lowered as ASCII only, as path keys are.
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    if (!unicode::isWellFormed(text)) return std::string(text);
-    return unicode::lowercased(text);
+    return lowered;
 }
 
 std::optional<std::string> JunkScanner::runningOwner(std::string_view candidate,

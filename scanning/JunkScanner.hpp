@@ -41,8 +41,8 @@ struct JunkScanner {
     [[nodiscard]] static std::optional<std::string>
     runningOwner(std::string_view candidate, const std::unordered_set<std::string>& running);
 
-    // Locale-independent lower-casing for the in-use and ignore tests; a name that is not UTF-8 stays as it
-    // is, so that two different undecodable names never fold into one.
+    // Locale-independent lower-casing for the in-use and ignore tests; a text that is not UTF-8 has only its
+    // ASCII letters lowered, so that two different undecodable names never fold into one.
     [[nodiscard]] static std::string lowercased(std::string_view text);
 };
 

@@ -154,11 +154,12 @@ TEST(JunkScanner, MissingEmptyUnreadableIgnoredAndZeroSizedRoots) {
     f.home.file("zeros/a");
     f.home.file("zeros/b");
     f.home.file("ign/Upper", 1);
+    f.home.file("ign/\xC3\xA4rger", 1); // "ärger"
     f.home.file("kept/folder/child", 1);
     f.home.file("kept/other", 1);
     // Another letter case still hides; an entry naming a parent, or a child of an item, hides nothing.
-    f.scanner.ignored = {f.home.str() + "/IGN/upper", f.home.str() + "/kept",
-                         f.home.str() + "/kept/folder/child"};
+    f.scanner.ignored = {f.home.str() + "/IGN/upper", f.home.str() + "/ign/\xC3\x84RGER",
+                         f.home.str() + "/kept", f.home.str() + "/kept/folder/child"};
 
     const ScanResult run = f.run();
     EXPECT_EQ(groupIDs(run.report), (std::vector<std::string>{"unreadable", "kept"}));
@@ -248,7 +249,8 @@ TEST(JunkScanner, RunningOwner) {
         EXPECT_EQ(JunkScanner::runningOwner(c.candidate, running), c.owner) << c.candidate;
     }
     EXPECT_EQ(JunkScanner::lowercased("ÄRGER.App"), "ärger.app");
-    EXPECT_EQ(JunkScanner::lowercased("A\xE9"), "A\xE9"); // not UTF-8: left as it is
+    EXPECT_EQ(JunkScanner::lowercased("A\xE9"), "a\xE9"); // not UTF-8: ASCII letters only
+    EXPECT_NE(JunkScanner::lowercased("\xE9"), JunkScanner::lowercased("\xE8"));
 }
 
 TEST(JunkScanner, CancelledFromTheStartStillCountsEveryRule) {
