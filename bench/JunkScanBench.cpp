@@ -1,7 +1,9 @@
-// The junk scan over the shipped Linux rules against `du -s` over the same rule roots, on a generated home.
-// Run when the machine is quiet; the figures are wall-clock times with warm caches.
+// The junk scan over the shipped Linux rules against `du -s` over the same rule roots, on a generated home,
+// and the large-file scan against `find -size` on a generated tree. Run when the machine is quiet; the
+// figures are wall-clock times with warm caches.
 //
-//   SORVANE_BENCH_FILES  files in the generated home (default 200000)
+//   SORVANE_BENCH_FILES  files in each generated folder (default 200000)
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "core/Subprocess.hpp"
 #include "rules/RuleMatcher.hpp"
 #include "scanning/JunkScanner.hpp"
+#include "scanning/LargeFileScanner.hpp"
 #include "scanning/StaticRunningApps.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -159,7 +162,58 @@ void BM_DuOverRuleRoots(benchmark::State& state) {
     state.counters["roots"] = static_cast<double>(roots.size());
 }
 
+// Documents and projects without hidden files, so that the scanner's skips leave `find` no extra work, and
+// three files above 100 MB, allocated without being written.
+struct GeneratedFiles {
+    TempDir tmp;
+    std::string root;
+
+    GeneratedFiles() : root(tmp / "home") {
+        const std::size_t n = fileCount();
+        tree(root + "/Documents", n / 4);
+        for (int i = 0; i < 30; ++i) tree(root + "/Projects/p" + std::to_string(i), n / 2 / 30);
+        tree(root + "/Pictures", n / 4);
+        for (const char* large : {"Videos/film.mkv", "Downloads/system.iso", "Documents/backup.tar"}) {
+            const std::string path = root + "/" + large;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                (void)::posix_fallocate(fd, 0, 110'000'000);
+                ::close(fd);
+            }
+        }
+    }
+};
+
+const std::string& generatedFiles() {
+    static const GeneratedFiles files;
+    return files.root;
+}
+
+void BM_LargeFileScan(benchmark::State& state) {
+    const sorvane::LargeFileScanner scanner{generatedFiles(), sorvane::ByteCount{100 * 1024 * 1024}};
+    std::size_t found = 0;
+    for (auto _ : state) found = scanner.scan({}).size();
+    state.counters["found"] = static_cast<double>(found);
+}
+
+void BM_FindLargeFiles(benchmark::State& state) {
+    const std::vector<std::string> arguments{generatedFiles(), "-xdev", "-type", "f", "-size", "+100M"};
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto result = sorvane::runSubprocess("/usr/bin/find", arguments);
+        if (!result || result->exitCode != 0) {
+            state.SkipWithError("find failed");
+            return;
+        }
+        found = static_cast<std::size_t>(std::ranges::count(result->output, '\n'));
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+
 BENCHMARK(BM_JunkScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DuOverRuleRoots)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LargeFileScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FindLargeFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
