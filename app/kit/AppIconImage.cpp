@@ -1,0 +1,66 @@
+#include "app/kit/AppIconImage.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+namespace sorvane {
+
+std::optional<QString> desktopEntryIcon(const QString& entryText) {
+    bool inMainGroup = false;
+    for (QStringView line : QStringView(entryText).split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'[')) {
+            inMainGroup = line == u"[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup || !line.startsWith(u"Icon")) continue;
+        const auto equals = line.indexOf(u'=');
+        if (equals < 0 || line.first(equals).trimmed() != u"Icon") continue;
+        const QString icon = line.sliced(equals + 1).trimmed().toString();
+        if (!icon.isEmpty()) return icon;
+    }
+    return std::nullopt;
+}
+
+QIcon applicationIcon(const QString& identifier, const QStringList& applicationFolders) {
+    // An identifier is a file name here, never a path.
+    if (identifier.isEmpty() || identifier.contains(u'/')) return {};
+    const QStringList folders = applicationFolders.isEmpty()
+                                    ? QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)
+                                    : applicationFolders;
+    for (const QString& folder : folders) {
+        QFile entry(QDir(folder).filePath(identifier + QStringLiteral(".desktop")));
+        if (!entry.open(QIODevice::ReadOnly)) continue;
+        const auto name = desktopEntryIcon(QString::fromUtf8(entry.readAll()));
+        if (!name) return {};
+        if (QFileInfo(*name).isAbsolute()) return QFileInfo::exists(*name) ? QIcon(*name) : QIcon();
+        return QIcon::fromTheme(*name);
+    }
+    return {};
+}
+
+AppIconImage::AppIconImage(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+
+void AppIconImage::setBundleIdentifier(const QString& identifier) {
+    if (identifier == bundleIdentifier_) return;
+    bundleIdentifier_ = identifier;
+    const bool before = found();
+    icon_ = applicationIcon(identifier);
+    update();
+    emit bundleIdentifierChanged();
+    if (found() != before) emit foundChanged();
+}
+
+void AppIconImage::paint(QPainter* painter) {
+    if (icon_.isNull()) return;
+    const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels = (QSizeF(width(), height()) * ratio).toSize();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(QRectF(0, 0, width(), height()), icon_.pixmap(pixels), QRectF());
+}
+
+} // namespace sorvane

@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Shapes
+import Sorvane
+
+// The window's backdrop: the canvas, a soft lime glow above the top edge that drifts slowly to and fro
+// unless reduced motion was on when it appeared, and a faint dot grid fading out from the top centre.
+Item {
+    id: background
+
+    // 0 with the glow's centre at 0.58 of the width, 1 at 0.48.
+    property real drift: 0
+
+    Accessible.ignored: true
+
+    Rectangle {
+        anchors.fill: parent
+        color: Color.canvas
+    }
+    // A circular gradient stretched into the 0.9 w × 560 ellipse.
+    Shape {
+        id: glow
+
+        readonly property real glowWidth: background.width * 0.9
+
+        x: background.width * (0.58 - 0.10 * background.drift) - glowWidth / 2
+        y: -20 - 280
+        width: 560
+        height: 560
+        transform: Scale { xScale: glow.glowWidth / 560 }
+
+        ShapePath {
+            strokeColor: "transparent"
+            fillGradient: RadialGradient {
+                centerX: 280
+                centerY: 280
+                centerRadius: 280
+                focalX: 280
+                focalY: 280
+                GradientStop { position: 0; color: Color.limeGlow }
+                GradientStop { position: 1; color: Qt.alpha(Color.limeGlow, 0) }
+            }
+            startX: 0
+            startY: 0
+            PathLine { x: 560; y: 0 }
+            PathLine { x: 560; y: 560 }
+            PathLine { x: 0; y: 560 }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+    DotGrid {
+        anchors.fill: parent
+        color: Color.dotGrid
+    }
+
+    SequentialAnimation on drift {
+        id: driftAnimation
+
+        running: false
+        loops: Animation.Infinite
+
+        NumberAnimation { to: 1; duration: 16000; easing.type: Easing.InOutQuad }
+        NumberAnimation { to: 0; duration: 16000; easing.type: Easing.InOutQuad }
+    }
+
+    Component.onCompleted: if (!Appearance.reduceMotion) driftAnimation.start()
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Sorvane
+
+// A screen's page: its children stack in a column with 40-pt margins, at most 1100 pt wide at the leading
+// side, scrolling vertically with faded edges. `bottomInset` adds room below the content; `hasDock` tells
+// the fade that an action dock floats over the bottom.
+Item {
+    id: page
+
+    property real bottomInset: 0
+    property bool hasDock: false
+    // The width of the page column, margins included.
+    readonly property real columnWidth: column.width
+    readonly property bool inHub: Environment.inHub
+    readonly property alias flickable: scroll
+    default property alias content: body.data
+
+    // The column's width when it comes on screen and whenever it changes.
+    signal widthReported(real width)
+
+    Flickable {
+        id: scroll
+
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        T.ScrollBar.vertical: T.ScrollBar {
+            id: scrollBar
+
+            policy: T.ScrollBar.AsNeeded
+            padding: 2
+            width: 10
+            contentItem: Rectangle {
+                implicitWidth: 6
+                radius: width / 2
+                color: Color.inkTertiary
+                opacity: scrollBar.active && scrollBar.size < 1 ? 0.5 : 0
+
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+            }
+        }
+
+        Item {
+            id: column
+
+            objectName: "column"
+            width: Math.min(scroll.width, 1100)
+            height: body.implicitHeight + body.y + 40 + page.bottomInset
+
+            ColumnLayout {
+                id: body
+
+                objectName: "body"
+                x: 40
+                y: page.inHub ? 2 : 28
+                width: column.width - 80
+                spacing: 0
+            }
+
+            onWidthChanged: page.widthReported(width)
+        }
+    }
+
+    ScrollEdgeFade {
+        objectName: "fade"
+        anchors.fill: scroll
+        flickable: scroll
+        topFade: 18
+        bottomFade: 28
+        hasDock: page.hasDock
+    }
+
+    Component.onCompleted: widthReported(column.width)
+}

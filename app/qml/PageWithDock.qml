@@ -1,0 +1,36 @@
+import QtQuick
+import Sorvane
+
+// A page whose main actions float over its bottom in the lime action dock: the children are the page's
+// content, `bar` the dock's controls. The content gets room below it to scroll clear of the dock.
+Item {
+    id: root
+
+    default property alias content: page.content
+    property alias bar: dock.bar
+    readonly property alias page: page
+
+    PageLayout {
+        id: page
+
+        anchors.fill: parent
+        bottomInset: 68
+        hasDock: true
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 110
+        enabled: false
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.alpha(Color.canvas, 0) }
+            GradientStop { position: 1; color: Qt.alpha(Color.canvas, 0.92) }
+        }
+    }
+    ActionDock {
+        id: dock
+
+        anchors.fill: parent
+        contentWidth: page.columnWidth
+    }
+}

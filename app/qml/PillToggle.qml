@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Sorvane
+
+// A switch: its label (the `text`, or items placed inside), room, and a 48 × 28 track whose knob slides to
+// the trailing end when on.
+T.Switch {
+    id: control
+
+    default property alias label: labelRow.data
+
+    hoverEnabled: true
+    padding: 0
+    spacing: 12
+    implicitWidth: contentItem.implicitWidth
+    implicitHeight: contentItem.implicitHeight
+    opacity: pressed ? 0.7 : 1
+    scale: pressed ? 0.98 : 1
+    Accessible.description: checked ? qsTr("on") : qsTr("off")
+
+    MotionAnimation on opacity { token: Motion.quick }
+    MotionAnimation on scale { token: Motion.quick }
+
+    indicator: null
+    contentItem: RowLayout {
+        spacing: control.spacing
+
+        RowLayout {
+            id: labelRow
+
+            KitText {
+                visible: control.text !== ""
+                text: control.text
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        Rectangle {
+            id: track
+
+            implicitWidth: 48
+            implicitHeight: 28
+            radius: 14
+            color: control.checked ? Color.lime : Color.toggleOff
+
+            MotionAnimation on color { token: Motion.quick }
+
+            Rectangle {
+                id: knob
+
+                x: control.checked ? track.width - width - 3 : 3
+                y: 3
+                width: 22
+                height: 22
+                radius: 11
+                color: "white"
+
+                MotionAnimation on x { token: Motion.quick }
+
+                Shadow {
+                    anchors.fill: parent
+                    z: -1
+                    radius: 11
+                    blur: 1
+                    offsetY: 1
+                    color: Qt.rgba(0, 0, 0, 0.2)
+                }
+            }
+        }
+    }
+
+    HandCursor {}
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Templates as T
+import Sorvane
+
+// A 22 × 22 check box, the box alone: callers place their text beside it.
+T.CheckBox {
+    id: control
+
+    hoverEnabled: true
+    padding: 0
+    spacing: 0
+    implicitWidth: 22
+    implicitHeight: 22
+    opacity: (enabled ? 1 : 0.35) * (pressed ? 0.7 : 1)
+    scale: pressed ? 0.98 : 1
+    Accessible.description: checked ? qsTr("on") : qsTr("off")
+
+    MotionAnimation on opacity { token: Motion.quick }
+    MotionAnimation on scale { token: Motion.quick }
+
+    contentItem: null
+    indicator: Rectangle {
+        width: 22
+        height: 22
+        radius: 7
+        color: control.checked ? Color.lime : Color.cardFill
+        border.width: 1.5
+        border.color: control.checked ? Color.lime : Color.checkboxBorder
+
+        Symbol {
+            anchors.centerIn: parent
+            visible: control.checked
+            name: "checkmark"
+            size: 11
+            weight: Font.Black
+            color: Color.onLime
+        }
+    }
+
+    HandCursor {}
+}
