@@ -8,16 +8,18 @@
 
 namespace sorvane {
 
-Appearance::Appearance(QObject* parent) : QObject(parent) {
-    desktop_ = new DesktopAppearance(this);
+Appearance::Appearance(QObject* parent)
+    : Appearance(new DesktopAppearance(QDBusConnection::sessionBus()), parent) {}
+
+Appearance::Appearance(DesktopAppearance* desktop, QObject* parent) : QObject(parent), desktop_(desktop) {
+    if (desktop_ == nullptr) return;
+    desktop_->setParent(this);
     connect(desktop_, &DesktopAppearance::changed, this, &Appearance::followDesktop);
     followDesktop();
 }
 
-Appearance::Appearance(Standalone, QObject* parent) : QObject(parent) {}
-
 Appearance* Appearance::standalone(QObject* parent) {
-    return new Appearance(Standalone{}, parent);
+    return new Appearance(nullptr, parent);
 }
 
 Appearance* Appearance::of(QQmlEngine* engine) {

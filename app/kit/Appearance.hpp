@@ -29,8 +29,10 @@ class Appearance : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    // Follows the desktop's portal settings.
+    // Follows the desktop's portal settings on the session bus.
     explicit Appearance(QObject* parent = nullptr);
+    // Follows `desktop`, which it adopts.
+    Appearance(DesktopAppearance* desktop, QObject* parent);
     // For tests and previews: starts light, with motion, and listens to nothing.
     static Appearance* standalone(QObject* parent);
 
@@ -54,8 +56,6 @@ signals:
     void reduceMotionChanged();
 
 private:
-    struct Standalone {};
-    Appearance(Standalone, QObject* parent);
     void followDesktop();
     void changeDark(auto&& change);
 

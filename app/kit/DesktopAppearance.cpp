@@ -30,11 +30,11 @@ QVariant unwrap(QVariant value) {
 
 } // namespace
 
-DesktopAppearance::DesktopAppearance(QObject* parent) : QObject(parent) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {
+    if (!bus_.isConnected()) return;
+    bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                 SLOT(settingChanged(QDBusMessage)));
     read(appearanceGroup, colorSchemeKey);
     read(gnomeGroup, gnomeAnimationsKey);
     read(kdeGroup, kdeAnimationFactorKey);
@@ -68,7 +68,7 @@ void DesktopAppearance::read(const QString& group, const QString& key) {
         QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << group << key;
     // Asynchronous, so that a slow or missing portal never holds up the start.
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, group, key](QDBusPendingCallWatcher* w) {
                 const QDBusPendingReply<QDBusVariant> reply = *w;
@@ -77,8 +77,10 @@ void DesktopAppearance::read(const QString& group, const QString& key) {
             });
 }
 
-void DesktopAppearance::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    apply(group, key, value.variant());
+void DesktopAppearance::settingChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3) return;
+    apply(arguments[0].toString(), arguments[1].toString(), arguments[2]);
 }
 
 void DesktopAppearance::apply(const QString& group, const QString& key, const QVariant& value) {

@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-
-class QDBusVariant;
 
 namespace sorvane {
 
@@ -16,7 +16,8 @@ class DesktopAppearance : public QObject {
     Q_OBJECT
 
 public:
-    explicit DesktopAppearance(QObject* parent = nullptr);
+    explicit DesktopAppearance(QDBusConnection bus = QDBusConnection::sessionBus(),
+                               QObject* parent = nullptr);
 
     // Whether the desktop prefers dark; unknown without a portal or without a preference.
     [[nodiscard]] std::optional<bool> prefersDark() const { return prefersDark_; }
@@ -34,12 +35,14 @@ signals:
     void changed();
 
 private slots:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // The portal's SettingChanged(group, key, value).
+    void settingChanged(const QDBusMessage& message);
 
 private:
     void read(const QString& group, const QString& key);
     void apply(const QString& group, const QString& key, const QVariant& value);
 
+    QDBusConnection bus_;
     std::optional<bool> prefersDark_;
     std::optional<bool> reduceMotion_;
 };

@@ -1,12 +1,15 @@
 #include "app/kit/SoftShadow.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 
 namespace sorvane {
 namespace {
@@ -29,6 +32,25 @@ void boxLine(uchar* line, int count, int stride, int radius, std::vector<int>& s
     }
 }
 
+// What a shadow image was made for; a node keeps its image while this stays the same.
+struct ShadowKey {
+    QSize shape;
+    qreal radius = 0;
+    qreal sigma = 0;
+    QRgb color = 0;
+    bool patch = false;
+    bool operator==(const ShadowKey&) const = default;
+};
+
+// The shadow's slices over one texture that the node owns.
+class ShadowNode : public QSGNode {
+public:
+    ShadowKey key;
+    std::unique_ptr<QSGTexture> texture;
+    std::array<QSGImageNode*, 9> slices{};
+    int used = 0;
+};
+
 } // namespace
 
 void blurAlpha(QImage& alpha, qreal sigma) {
@@ -46,39 +68,7 @@ void blurAlpha(QImage& alpha, qreal sigma) {
     }
 }
 
-SoftShadow::SoftShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
-    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
-}
-
-void SoftShadow::setCornerRadius(qreal radius) {
-    if (qFuzzyCompare(radius, cornerRadius_)) return;
-    cornerRadius_ = radius;
-    invalidate();
-    emit cornerRadiusChanged();
-}
-
-void SoftShadow::setBlur(qreal blur) {
-    if (qFuzzyCompare(blur, blur_)) return;
-    blur_ = blur;
-    invalidate();
-    emit blurChanged();
-}
-
-void SoftShadow::setColor(const QColor& color) {
-    if (color == color_) return;
-    color_ = color;
-    invalidate();
-    emit colorChanged();
-}
-
-void SoftShadow::invalidate() {
-    cache_ = {};
-    update();
-}
-
-QImage SoftShadow::render(QSize shape, qreal radius, qreal sigma) const {
+QImage SoftShadow::render(QSize shape, qreal radius, qreal sigma, const QColor& color) {
     const int margin = static_cast<int>(std::ceil(3 * sigma));
     QImage alpha(shape + QSize(2 * margin, 2 * margin), QImage::Format_Alpha8);
     alpha.fill(0);
@@ -91,55 +81,103 @@ QImage SoftShadow::render(QSize shape, qreal radius, qreal sigma) const {
     }
     blurAlpha(alpha, sigma);
     QImage colored(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    colored.fill(color_);
+    colored.fill(color);
     QPainter painter(&colored);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     painter.drawImage(0, 0, alpha);
     return colored;
 }
 
-void SoftShadow::paint(QPainter* painter) {
-    if (color_.alpha() == 0 || width() <= 0 || height() <= 0) return;
+SoftShadow::SoftShadow(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+}
+
+void SoftShadow::setCornerRadius(qreal radius) {
+    if (qFuzzyCompare(radius, cornerRadius_)) return;
+    cornerRadius_ = radius;
+    update();
+    emit cornerRadiusChanged();
+}
+
+void SoftShadow::setBlur(qreal blur) {
+    if (qFuzzyCompare(blur, blur_)) return;
+    blur_ = blur;
+    update();
+    emit blurChanged();
+}
+
+void SoftShadow::setColor(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+    emit colorChanged();
+}
+
+void SoftShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) update();
+}
+
+QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<ShadowNode*>(old);
     const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
     const qreal sigma = blur_ * ratio;
-    const int margin = static_cast<int>(std::ceil(3 * sigma));
-    const QSize shape =
-        (QSizeF(width() - 2 * this->margin(), height() - 2 * this->margin()) * ratio).toSize();
-    if (shape.width() <= 0 || shape.height() <= 0) return;
+    const QSize shape = (QSizeF(width() - 2 * margin(), height() - 2 * margin()) * ratio).toSize();
+    if (color_.alpha() == 0 || shape.width() <= 0 || shape.height() <= 0 || window() == nullptr) {
+        delete node;
+        return nullptr;
+    }
     const qreal radius = std::min({cornerRadius_ * ratio, shape.width() / 2.0, shape.height() / 2.0});
-
-    // Beyond its corners a blurred rounded rectangle is the same along each edge, so a patch whose straight
-    // edges are longer than the blur reaches stretches to any larger shape.
+    // A patch whose straight edges are longer than the blur reaches: its middle row and column are then
+    // the same as anywhere along the edges of a larger shape.
     const int corner = static_cast<int>(std::ceil(radius + 3 * sigma)) + 1;
-    const QSize patchShape(2 * corner + 1, 2 * corner + 1);
-    const bool usePatch = shape.width() > patchShape.width() && shape.height() > patchShape.height();
-    const QSize wanted = usePatch ? patchShape : shape;
-    if (cache_.isNull() || cacheShape_ != wanted || cacheIsPatch_ != usePatch) {
-        cache_ = render(wanted, radius, sigma);
-        cacheShape_ = wanted;
-        cacheIsPatch_ = usePatch;
-    }
+    const QSize patch(2 * corner + 1, 2 * corner + 1);
+    const bool usePatch = shape.width() > patch.width() && shape.height() > patch.height();
+    const ShadowKey key{usePatch ? patch : shape, radius, sigma, color_.rgba(), usePatch};
 
-    const QRectF target(0, 0, width(), height());
-    if (!usePatch) {
-        painter->drawImage(target, cache_);
-        return;
-    }
-    // Nine slices: corners kept, edges and middle stretched.
-    const qreal edge = (margin + corner) / ratio;
-    const int sourceEdge = margin + corner;
-    const int sourceMiddle = cache_.width() - 2 * sourceEdge;
-    const qreal xs[] = {0, edge, width() - edge, width()};
-    const qreal ys[] = {0, edge, height() - edge, height()};
-    const int sx[] = {0, sourceEdge, sourceEdge + sourceMiddle, cache_.width()};
-    const int sy[] = {0, sourceEdge, sourceEdge + sourceMiddle, cache_.height()};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            painter->drawImage(
-                QRectF(xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row]), cache_,
-                QRect(sx[column], sy[row], sx[column + 1] - sx[column], sy[row + 1] - sy[row]));
+    if (node == nullptr) {
+        node = new ShadowNode;
+        for (auto*& slice : node->slices) {
+            slice = window()->createImageNode();
+            slice->setFiltering(QSGTexture::Linear);
+            node->appendChildNode(slice);
         }
     }
+    if (!node->texture || !(node->key == key)) {
+        node->texture.reset(window()->createTextureFromImage(render(key.shape, radius, sigma, color_)));
+        node->key = key;
+        for (QSGImageNode* slice : node->slices) slice->setTexture(node->texture.get());
+    }
+
+    const QSize image = node->texture->textureSize();
+    QList<std::pair<QRectF, QRectF>> pieces; // target in the item, source in the texture
+    if (!usePatch) {
+        pieces.append({boundingRect(), QRectF(QPointF(0, 0), QSizeF(image))});
+    } else {
+        const int sourceEdge = image.width() / 2; // the middle pixel is the stretched one
+        const qreal edge = sourceEdge / ratio;
+        const qreal xs[] = {0, edge, width() - edge, width()};
+        const qreal ys[] = {0, edge, height() - edge, height()};
+        const qreal sx[] = {0, qreal(sourceEdge), qreal(sourceEdge + 1), qreal(image.width())};
+        const qreal sy[] = {0, qreal(sourceEdge), qreal(sourceEdge + 1), qreal(image.height())};
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                pieces.append(
+                    {QRectF(xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row]),
+                     QRectF(sx[column], sy[row], sx[column + 1] - sx[column], sy[row + 1] - sy[row])});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < node->slices.size(); ++i) {
+        QSGImageNode* slice = node->slices[i];
+        if (i < static_cast<std::size_t>(pieces.size())) {
+            slice->setRect(pieces[static_cast<qsizetype>(i)].first);
+            slice->setSourceRect(pieces[static_cast<qsizetype>(i)].second);
+        } else {
+            slice->setRect(QRectF());
+        }
+    }
+    return node;
 }
 
 } // namespace sorvane

@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace sorvane {
@@ -11,10 +11,12 @@ namespace sorvane {
 // box passes each way).
 void blurAlpha(QImage& alpha, qreal sigma);
 
-// The soft shadow of a rounded rectangle, painted once per size and colour rather than by a live effect:
-// a large shape is drawn from a blurred nine-slice patch, so cards of any size cost one small blur. The
-// item spans the shape plus `margin()` on every side; `Shadow` in QML places it.
-class SoftShadow : public QQuickPaintedItem {
+// The soft shadow of a rounded rectangle as a border image rather than a live effect: beyond its corners a
+// blurred rounded rectangle is the same all along each edge, so one small blurred patch, drawn as nine
+// stretched slices, gives the shadow of a card of any size; resizing moves the slices and blurs nothing.
+// Shapes too small for a patch are blurred whole. The item spans the shape plus `margin` on every side;
+// `Shadow` in QML places it.
+class SoftShadow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     // The corner radius of the shape; capped at half its shorter side (a capsule).
@@ -36,24 +38,22 @@ public:
     // How far the shadow reaches beyond the shape.
     [[nodiscard]] qreal margin() const { return 3 * blur_; }
 
-    void paint(QPainter* painter) override;
+    // The shadow of a shape of `size` device pixels, with a margin of 3 `sigma` all round, in `color`.
+    [[nodiscard]] static QImage render(QSize shape, qreal radius, qreal sigma, const QColor& color);
 
 signals:
     void cornerRadiusChanged();
     void blurChanged();
     void colorChanged();
 
-private:
-    // The shadow of a shape of `size` (device pixels) with its margin, in the current colour.
-    [[nodiscard]] QImage render(QSize shape, qreal radius, qreal sigma) const;
-    void invalidate();
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
+private:
     qreal cornerRadius_ = 0;
     qreal blur_ = 0;
     QColor color_{Qt::transparent};
-    QImage cache_;
-    QSize cacheShape_;
-    bool cacheIsPatch_ = false;
 };
 
 } // namespace sorvane

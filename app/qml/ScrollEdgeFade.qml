@@ -20,7 +20,8 @@ Item {
     readonly property real viewportHeight: flickable ? flickable.height : 0
     property real topHeight: Kit.topFadeHeight(topFade, offset)
     property real bottomHeight: Kit.bottomFadeHeight(bottomFade, offset, contentHeight, viewportHeight)
-    readonly property bool masking: GraphicsInfo.api !== GraphicsInfo.Software && flickable !== null
+    // The mask needs shaders, which the software renderer lacks.
+    property bool masking: GraphicsInfo.api !== GraphicsInfo.Software && flickable !== null
 
     MotionAnimation on topHeight { token: Motion.easeOut }
     MotionAnimation on bottomHeight { token: Motion.easeOut }

@@ -21,7 +21,6 @@ class Setup : public QObject {
 public slots:
     void applicationAvailable() { sorvane::registerBundledFonts(); }
     void qmlEngineAvailable(QQmlEngine* engine) {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotFolder"),
                                                   QStringLiteral(SORVANE_SCREENSHOT_DIR));
 #ifdef SORVANE_HAVE_KIT_ASSETS

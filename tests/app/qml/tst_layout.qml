@@ -117,6 +117,17 @@ Item {
             verify(!fade.masking, "the software renderer draws no mask")
         }
 
+        function test_maskGoesOnTheScrollView() {
+            const p = createTemporaryObject(page, root)
+            const fade = findChild(p, "fade")
+            verify(!p.flickable.layer.enabled)
+            fade.masking = true // as under a hardware renderer
+            verify(p.flickable.layer.enabled)
+            verify(p.flickable.layer.effect !== null)
+            fade.masking = false
+            verify(!p.flickable.layer.enabled)
+        }
+
         function test_noFadeForContentThatFits() {
             const p = createTemporaryObject(page, root)
             const fade = findChild(p, "fade")
