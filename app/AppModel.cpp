@@ -5,8 +5,10 @@
 
 #include <QPointer>
 
+#include "app/InstallLocation.hpp"
 #include "app/SettingsPanes.hpp"
 #include "app/TextFormatting.hpp"
+#include "app/XdgAutostartLoginItem.hpp"
 #include "cleanup/SupportDirectory.hpp"
 #include "scanning/FullDiskAccess.hpp"
 
@@ -32,6 +34,7 @@ template <class T> void store(AppModel* model, T& field, const T& value, void (A
 
 AppModel::Services AppModel::defaultServices(HelperConnecting& helper, SettingsStore& settings,
                                              QStringList arguments) {
+    const auto executable = InstallLocation::runningExecutable();
     return Services{
         .home = qEnvironmentVariable("HOME").toStdString(),
         .helper = helper,
@@ -40,6 +43,10 @@ AppModel::Services AppModel::defaultServices(HelperConnecting& helper, SettingsS
         .makeLocalizer =
             [](AppLanguage language) { return Localizer(language, Localizer::systemPreferredLanguages()); },
         .openNetworkSettings = &sorvane::openNetworkSettings,
+        .loginItem = XdgAutostartLoginItem::forCurrentUser(executable.value_or(std::filesystem::path())),
+        .installedCopy =
+            executable && InstallLocation::isInstalled(*executable, InstallLocation::installedExecutables()),
+        .openLoginItems = &sorvane::openLoginItemsSettings,
     };
 }
 
@@ -50,7 +57,10 @@ AppModel::AppModel(Services services, QObject* parent)
       scoreHistory_(SupportDirectory::url(home_), scoreHistoryLimit),
       inertMode_(services.arguments.contains(QStringLiteral("-snapshot"))),
       makeLocalizer_(std::move(services.makeLocalizer)), readability_(std::move(services.readability)),
-      openNetworkSettings_(std::move(services.openNetworkSettings)) {
+      openNetworkSettings_(std::move(services.openNetworkSettings)),
+      loginItem_(std::move(services.loginItem)), installedCopy_(services.installedCopy),
+      openLoginItems_(std::move(services.openLoginItems)) {
+    openAtLogin_ = loginItem_->isEnabled();
     // Read once; nothing is written back until the user changes a setting.
     language_ = settings_.language();
     theme_ = settings_.theme();
@@ -153,20 +163,18 @@ void AppModel::dismissError() {
 }
 
 void AppModel::refreshStatus() {
-    QPointer<AppModel> self(this);
-    workers_.start([this, self] {
-        HelperStatus status = helper_.status();
-        const bool access = FullDiskAccess::isGranted(*readability_);
-        QMetaObject::invokeMethod(
-            this,
-            [self, status = std::move(status), access] {
-                if (!self) return;
-                self->setHelperStatus(status);
-                self->setHasFullDiskAccess(access);
-                emit self->statusRefreshed();
-            },
-            Qt::QueuedConnection);
-    });
+    inBackground([this] { return readStatus(); },
+                 [this](const StatusReading& reading) { applyStatus(reading); });
+}
+
+AppModel::StatusReading AppModel::readStatus() const {
+    return {helper_.status(), FullDiskAccess::isGranted(*readability_)};
+}
+
+void AppModel::applyStatus(const StatusReading& reading) {
+    setHelperStatus(reading.helper);
+    setHasFullDiskAccess(reading.fullDiskAccess);
+    emit statusRefreshed();
 }
 
 void AppModel::applyTheme() {

@@ -6,13 +6,18 @@
 #include <string>
 
 #include <QDateTime>
+#include <QFuture>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 
 #include "app/AlertAction.hpp"
 #include "app/AppTheme.hpp"
+#include "app/LoginItemService.hpp"
 #include "app/Settings.hpp"
 #include "app/SettingsStore.hpp"
 #include "cleanup/ActivityLog.hpp"
@@ -45,6 +50,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(QStringList ignoredPaths READ ignoredPaths NOTIFY ignoredChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
+    // Helper set-up and login item.
+    Q_PROPERTY(bool openAtLogin READ openAtLogin WRITE setOpenAtLogin NOTIFY openAtLoginChanged)
 
 public:
     // What the model is built from; tests pass a temporary home, a settings file and fakes.
@@ -59,6 +66,12 @@ public:
         std::function<Localizer(AppLanguage)> makeLocalizer;
         std::shared_ptr<const ReadabilityChecking> readability = std::make_shared<RealReadabilityChecker>();
         std::function<void()> openNetworkSettings;
+
+        // Helper set-up and login item.
+        std::shared_ptr<LoginItemService> loginItem;
+        // Only the installed copy may switch the helper on: the helper admits no other client.
+        bool installedCopy = false;
+        std::function<void()> openLoginItems;
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -128,6 +141,20 @@ public:
     Q_INVOKABLE void openFullDiskAccessSettings() {}
     Q_INVOKABLE void openWiFiSettings();
 
+    // ---- Helper set-up and login item ----
+    // The helper's launch check. Only an installed copy outside inert mode with an enabled helper asks
+    // anything: a helper that does not answer is repaired, and a repair that needs approval or does not
+    // bring it back is shown. Finishes when the check is over.
+    Q_INVOKABLE QFuture<void> start();
+    // Registers or removes the helper, then re-reads the status; failures become the error alert. Does
+    // nothing in inert mode.
+    Q_INVOKABLE QFuture<void> setHelperEnabled(bool enabled);
+    [[nodiscard]] bool openAtLogin() const { return openAtLogin_; }
+    // Asks the desktop to start the application at login or not, then shows what the desktop reports,
+    // which need not be what was asked. Does nothing in inert mode.
+    void setOpenAtLogin(bool enabled);
+    Q_INVOKABLE void openLoginItemsSettings();
+
     // For QML, where enumerations travel as their raw texts.
     [[nodiscard]] QString languageRaw() const;
     void setLanguageRaw(const QString& raw);
@@ -149,6 +176,7 @@ signals:
     // The window should take this appearance ("system" follows the desktop).
     void appearanceRequested(sorvane::AppTheme theme);
     void statusRefreshed();
+    void openAtLoginChanged();
 
 private:
     std::string home_;
@@ -173,6 +201,43 @@ private:
     IgnoreList ignored_;
     std::optional<QString> errorMessage_;
     std::optional<AlertAction> errorAction_;
+
+    // What a status refresh reads; safe to take on a worker.
+    struct StatusReading {
+        HelperStatus helper;
+        bool fullDiskAccess = false;
+    };
+    [[nodiscard]] StatusReading readStatus() const;
+    void applyStatus(const StatusReading& reading);
+
+    // Runs `work` on a worker and hands its result to `then` on the main thread, unless the model is gone
+    // by then. Both must be copyable.
+    template <class Work, class Then> void inBackground(Work work, Then then) {
+        QPointer<AppModel> self(this);
+        workers_.start([this, self, work, then] {
+            auto result = work();
+            QMetaObject::invokeMethod(
+                this,
+                [self, then, result] {
+                    if (self) then(result);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    // A started promise that a continuation finishes; one left unfinished when the model goes away is
+    // cancelled.
+    static std::shared_ptr<QPromise<void>> newPromise() {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        return promise;
+    }
+
+    // ---- Helper set-up and login item ----
+    void storeOpenAtLogin(bool value);
+    std::shared_ptr<LoginItemService> loginItem_;
+    bool installedCopy_ = false;
+    std::function<void()> openLoginItems_;
+    bool openAtLogin_ = false;
 
     // Last member: its destructor waits for the workers, which reach the members above.
     QThreadPool workers_;

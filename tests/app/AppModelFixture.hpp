@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,6 +17,7 @@
 
 #include "app/AppModel.hpp"
 #include "app/JsonSettingsStore.hpp"
+#include "app/XdgAutostartLoginItem.hpp"
 #include "localization/LocalizationBundle.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -39,7 +42,8 @@ inline bool waitUntil(const std::function<bool()>& condition) {
     return true;
 }
 
-// A helper whose status the test sets; requests are answered by `reply`.
+// A helper whose status the test sets; requests are answered by `reply`, registrations and repairs by
+// the hooks below, and every call is recorded in `calls`.
 class FakeHelper final : public HelperConnecting {
 public:
     void setStatus(HelperStatus status) {
@@ -48,10 +52,15 @@ public:
     }
     HelperStatus status() override {
         std::scoped_lock lock(mutex_);
+        calls_.emplace_back("status");
         return status_;
     }
-    std::expected<void, ServiceError> registerHelper() override { return {}; }
-    std::expected<void, ServiceError> unregisterHelper() override { return {}; }
+    std::expected<void, ServiceError> registerHelper() override {
+        return serviceCall("register", onRegister);
+    }
+    std::expected<void, ServiceError> unregisterHelper() override {
+        return serviceCall("unregister", onUnregister);
+    }
     std::expected<HelperResponse, HelperClientError> send(const HelperRequest& request) override {
         std::function<std::expected<HelperResponse, HelperClientError>(const HelperRequest&)> handler;
         {
@@ -62,18 +71,50 @@ public:
         if (!handler) return std::unexpected(HelperClientError::notEnabled());
         return handler(request);
     }
-    bool repair() override { return true; }
+    bool repair() override {
+        std::function<bool()> hook;
+        {
+            std::scoped_lock lock(mutex_);
+            calls_.emplace_back("repair");
+            hook = onRepair;
+        }
+        return hook ? hook() : true;
+    }
     int sent() {
         std::scoped_lock lock(mutex_);
         return sent_;
     }
+    std::vector<std::string> calls() {
+        std::scoped_lock lock(mutex_);
+        return calls_;
+    }
+    void clearCalls() {
+        std::scoped_lock lock(mutex_);
+        calls_.clear();
+    }
 
     std::function<std::expected<HelperResponse, HelperClientError>(const HelperRequest&)> reply;
+    // Called outside the lock, so they may set the status; none answers success.
+    std::function<std::expected<void, ServiceError>()> onRegister;
+    std::function<std::expected<void, ServiceError>()> onUnregister;
+    std::function<bool()> onRepair;
 
 private:
+    std::expected<void, ServiceError>
+    serviceCall(const char* name, const std::function<std::expected<void, ServiceError>()>& hook) {
+        std::function<std::expected<void, ServiceError>()> copy;
+        {
+            std::scoped_lock lock(mutex_);
+            calls_.emplace_back(name);
+            copy = hook;
+        }
+        return copy ? copy() : std::expected<void, ServiceError>{};
+    }
+
     std::mutex mutex_;
     HelperStatus status_ = HelperStatus::notInstalled();
     int sent_ = 0;
+    std::vector<std::string> calls_;
 };
 
 // Counts the emissions of one signal.
@@ -109,6 +150,9 @@ protected:
             .makeLocalizer =
                 [](AppLanguage language) { return Localizer(language, {QStringLiteral("en")}, bundle()); },
             .openNetworkSettings = [this] { ++networkSettingsOpened; },
+            .loginItem = loginItem,
+            .installedCopy = installedCopy,
+            .openLoginItems = [this] { ++loginItemsOpened; },
         };
     }
 
@@ -129,6 +173,11 @@ protected:
         std::make_unique<JsonSettingsStore>(QString::fromStdString(config / "Sorvane.json"));
     FakeHelper helper;
     int networkSettingsOpened = 0;
+    // The login item in the temporary configuration folder.
+    std::shared_ptr<XdgAutostartLoginItem> loginItem = std::make_shared<XdgAutostartLoginItem>(
+        config.path() / "autostart", "com.sorvane.Sorvane", "/usr/bin/Sorvane");
+    bool installedCopy = true;
+    int loginItemsOpened = 0;
 };
 
 } // namespace sorvane::testing
