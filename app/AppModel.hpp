@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,15 +15,18 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QVariantMap>
 
 #include "app/AlertAction.hpp"
 #include "app/AppTheme.hpp"
 #include "app/LoginItemService.hpp"
 #include "app/Settings.hpp"
 #include "app/SettingsStore.hpp"
+#include "app/TuneUpTask.hpp"
 #include "cleanup/ActivityLog.hpp"
 #include "cleanup/IgnoreStore.hpp"
 #include "cleanup/ScoreHistory.hpp"
+#include "core/ScanPhase.hpp"
 #include "helperclient/HelperConnecting.hpp"
 #include "helperclient/HelperStatus.hpp"
 #include "localization/AppLanguage.hpp"
@@ -52,6 +56,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
     // Helper set-up and login item.
     Q_PROPERTY(bool openAtLogin READ openAtLogin WRITE setOpenAtLogin NOTIFY openAtLoginChanged)
+    // Tune-up tasks: raw task text to raw phase; a task that has not run since the start is absent.
+    Q_PROPERTY(QVariantMap taskState READ taskStateMap NOTIFY taskStateChanged)
 
 public:
     // What the model is built from; tests pass a temporary home, a settings file and fakes.
@@ -155,6 +161,14 @@ public:
     void setOpenAtLogin(bool enabled);
     Q_INVOKABLE void openLoginItemsSettings();
 
+    // ---- Tune-up tasks ----
+    // Runs one maintenance task through the helper. Nothing happens in inert mode; a dry run marks it done
+    // without asking the helper; without an enabled helper the alert says the helper is needed. A task
+    // that fails, also by a command ending with a non-zero status, goes back to idle with the alert.
+    QFuture<void> runTuneUp(TuneUpTask task);
+    [[nodiscard]] const std::map<TuneUpTask, ScanPhase>& taskState() const { return taskState_; }
+    [[nodiscard]] QVariantMap taskStateMap() const;
+
     // For QML, where enumerations travel as their raw texts.
     [[nodiscard]] QString languageRaw() const;
     void setLanguageRaw(const QString& raw);
@@ -177,6 +191,7 @@ signals:
     void appearanceRequested(sorvane::AppTheme theme);
     void statusRefreshed();
     void openAtLoginChanged();
+    void taskStateChanged();
 
 private:
     std::string home_;
@@ -238,6 +253,10 @@ private:
     bool installedCopy_ = false;
     std::function<void()> openLoginItems_;
     bool openAtLogin_ = false;
+
+    // ---- Tune-up tasks ----
+    void setTaskPhase(TuneUpTask task, ScanPhase phase);
+    std::map<TuneUpTask, ScanPhase> taskState_;
 
     // Last member: its destructor waits for the workers, which reach the members above.
     QThreadPool workers_;
