@@ -5,18 +5,11 @@
 
 #include <QPointer>
 
-#include "app/InstallLocation.hpp"
-#include "app/SettingsPanes.hpp"
 #include "app/TextFormatting.hpp"
-#include "app/XdgAutostartLoginItem.hpp"
-#include "cleanup/SupportDirectory.hpp"
 #include "scanning/FullDiskAccess.hpp"
 
 namespace sorvane {
 namespace {
-
-constexpr std::int64_t activityLogMaxBytes = 5'000'000;
-constexpr std::int64_t scoreHistoryLimit = 500;
 
 QString rawText(auto value) {
     const std::string_view raw = toRaw(value);
@@ -31,46 +24,6 @@ template <class T> void store(AppModel* model, T& field, const T& value, void (A
 }
 
 } // namespace
-
-AppModel::Services AppModel::defaultServices(HelperConnecting& helper, SettingsStore& settings,
-                                             QStringList arguments) {
-    const auto executable = InstallLocation::runningExecutable();
-    return Services{
-        .home = qEnvironmentVariable("HOME").toStdString(),
-        .helper = helper,
-        .settings = settings,
-        .arguments = std::move(arguments),
-        .makeLocalizer =
-            [](AppLanguage language) { return Localizer(language, Localizer::systemPreferredLanguages()); },
-        .openNetworkSettings = &sorvane::openNetworkSettings,
-        .loginItem = XdgAutostartLoginItem::forCurrentUser(executable.value_or(std::filesystem::path())),
-        .installedCopy =
-            executable && InstallLocation::isInstalled(*executable, InstallLocation::installedExecutables()),
-        .openLoginItems = &sorvane::openLoginItemsSettings,
-    };
-}
-
-AppModel::AppModel(Services services, QObject* parent)
-    : QObject(parent), home_(std::move(services.home)), helper_(services.helper),
-      settings_(services.settings), ignoreStore_(SupportDirectory::url(home_)),
-      activityLog_(SupportDirectory::url(home_), activityLogMaxBytes),
-      scoreHistory_(SupportDirectory::url(home_), scoreHistoryLimit),
-      inertMode_(services.arguments.contains(QStringLiteral("-snapshot"))),
-      makeLocalizer_(std::move(services.makeLocalizer)), readability_(std::move(services.readability)),
-      openNetworkSettings_(std::move(services.openNetworkSettings)),
-      loginItem_(std::move(services.loginItem)), installedCopy_(services.installedCopy),
-      openLoginItems_(std::move(services.openLoginItems)) {
-    openAtLogin_ = loginItem_->isEnabled();
-    // Read once; nothing is written back until the user changes a setting.
-    language_ = settings_.language();
-    theme_ = settings_.theme();
-    trashFirst_ = settings_.trashFirst();
-    dryRun_ = settings_.dryRun();
-    menuBarEnabled_ = settings_.menuBarEnabled();
-    t_ = makeLocalizer_(language_);
-    ignored_ = ignoreStore_.load();
-    refreshStatus();
-}
 
 AppModel::~AppModel() {
     workers_.waitForDone();
@@ -141,7 +94,7 @@ void AppModel::addToIgnore(const QString& path) {
 }
 
 void AppModel::reloadIgnored() {
-    setIgnored(ignoreStore_.load());
+    setIgnored(readIgnoreList());
 }
 
 void AppModel::setErrorMessage(const std::optional<QString>& value) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QDateTime>
 #include <QFuture>
@@ -20,6 +21,7 @@
 #include "app/AlertAction.hpp"
 #include "app/AppTheme.hpp"
 #include "app/LoginItemService.hpp"
+#include "app/MonitorModel.hpp"
 #include "app/Settings.hpp"
 #include "app/SettingsStore.hpp"
 #include "app/TuneUpTask.hpp"
@@ -31,6 +33,7 @@
 #include "helperclient/HelperStatus.hpp"
 #include "localization/AppLanguage.hpp"
 #include "localization/Localizer.hpp"
+#include "rules/RuleSet.hpp"
 #include "scanning/ReadabilityChecking.hpp"
 
 namespace sorvane {
@@ -58,8 +61,15 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool openAtLogin READ openAtLogin WRITE setOpenAtLogin NOTIFY openAtLoginChanged)
     // Tune-up tasks: raw task text to raw phase; a task that has not run since the start is absent.
     Q_PROPERTY(QVariantMap taskState READ taskStateMap NOTIFY taskStateChanged)
+    // Feature models.
+    Q_PROPERTY(sorvane::MonitorModel* monitor READ monitor CONSTANT)
 
 public:
+    // Takes the rule loader's one line on why the rules are disabled.
+    using RuleReport = std::function<void(const std::string&)>;
+    // The rules validated for the home folder, or the empty set after reporting why.
+    using RuleLoader = std::function<RuleSet(std::string_view home, const RuleReport& report)>;
+
     // What the model is built from; tests pass a temporary home, a settings file and fakes.
     struct Services {
         std::string home;
@@ -78,6 +88,9 @@ public:
         // Only the installed copy may switch the helper on: the helper admits no other client.
         bool installedCopy = false;
         std::function<void()> openLoginItems;
+
+        // Start-up.
+        RuleLoader loadRules;
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -94,6 +107,8 @@ public:
     [[nodiscard]] const ActivityLog& activityLog() const { return activityLog_; }
     [[nodiscard]] const ScoreHistory& scoreHistory() const { return scoreHistory_; }
     [[nodiscard]] bool inertMode() const { return inertMode_; }
+    [[nodiscard]] const RuleSet& rules() const { return rules_; }
+    [[nodiscard]] MonitorModel* monitor() const { return monitor_.get(); }
 
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setLanguage(AppLanguage value);
@@ -253,6 +268,14 @@ private:
     bool installedCopy_ = false;
     std::function<void()> openLoginItems_;
     bool openAtLogin_ = false;
+
+    // ---- Start-up ----
+    void createFeatureModels(const RuleLoader& loadRules);
+    void wireFeatureModels();
+    // The ignore list; a damaged file reads as empty and is logged.
+    [[nodiscard]] IgnoreList readIgnoreList() const;
+    RuleSet rules_;
+    std::unique_ptr<MonitorModel> monitor_;
 
     // ---- Tune-up tasks ----
     void setTaskPhase(TuneUpTask task, ScanPhase phase);

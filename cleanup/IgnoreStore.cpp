@@ -54,8 +54,16 @@ bool CanonicalTextLess::operator()(std::string_view a, std::string_view b) const
 }
 
 IgnoreList IgnoreStore::load() const {
+    return read().value_or(IgnoreList{});
+}
+
+std::expected<IgnoreList, std::string> IgnoreStore::read() const {
     bool missing = false;
-    return readList(file, missing).value_or(IgnoreList{});
+    if (auto list = readList(file, missing))
+        return *std::move(list);
+    if (missing)
+        return IgnoreList{};
+    return std::unexpected(file.string() + ": cannot be read as a list of paths");
 }
 
 std::expected<void, StoreError> IgnoreStore::add(std::string_view path) const {

@@ -30,6 +30,9 @@ struct IgnoreStore {
 
     // A missing, unreadable or malformed file (one element that is not a text included) is empty.
     [[nodiscard]] IgnoreList load() const;
+    // The same, but a file that exists and cannot be read or decoded is an error naming it, so the
+    // application can tell a damaged list from an empty one.
+    [[nodiscard]] std::expected<IgnoreList, std::string> read() const;
     // Both rewrite the file even when nothing changed.
     [[nodiscard]] std::expected<void, StoreError> add(std::string_view path) const;
     [[nodiscard]] std::expected<void, StoreError> remove(std::string_view path) const;

@@ -163,18 +163,28 @@ std::expected<RuleSet, RuleError> RuleSet::init(std::string_view home, std::vect
     return RuleSet{std::move(rules)};
 }
 
-RuleSet RuleSet::loadForApplication(std::string_view home,
-                                    const std::function<void(const std::string&)>& report) {
-    auto loaded = loadBundled();
-    auto validated = loaded ? init(home, *std::move(loaded)) : std::unexpected(loaded.error());
+namespace {
+
+RuleSet validatedOrEmpty(std::string_view home, std::expected<std::vector<Rule>, RuleError> loaded,
+                         const fs::path& folder, const std::function<void(const std::string&)>& report) {
+    auto validated = loaded ? RuleSet::init(home, *std::move(loaded)) : std::unexpected(loaded.error());
     if (!validated) {
-        if (report) {
-            report("rules disabled (" + (ruleBundle().location() / "rules").string() +
-                   "): " + validated.error().description());
-        }
+        if (report) report("rules disabled (" + folder.string() + "): " + validated.error().description());
         return {};
     }
     return *std::move(validated);
+}
+
+} // namespace
+
+RuleSet RuleSet::loadForApplication(std::string_view home,
+                                    const std::function<void(const std::string&)>& report) {
+    return validatedOrEmpty(home, loadBundled(), ruleBundle().location() / "rules", report);
+}
+
+RuleSet RuleSet::loadForApplication(std::string_view home, const fs::path& folder,
+                                    const std::function<void(const std::string&)>& report) {
+    return validatedOrEmpty(home, load(folder), folder, report);
 }
 
 std::vector<CanonicalPath> RuleSet::fixedRoots(std::string_view home) const {

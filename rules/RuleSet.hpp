@@ -39,6 +39,9 @@ struct RuleSet {
     // or validation fails; the failure goes to `report` as one line, so a broken installation is visible.
     static RuleSet loadForApplication(std::string_view home,
                                       const std::function<void(const std::string&)>& report);
+    // The same for the rule files of `folder`.
+    static RuleSet loadForApplication(std::string_view home, const std::filesystem::path& folder,
+                                      const std::function<void(const std::string&)>& report);
 
     // The canonical roots of the rules whose root is not a pattern, in rule order; unparsable roots are
     // left out.

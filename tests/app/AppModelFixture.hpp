@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -135,10 +136,13 @@ class AppModelTest : public ::testing::Test {
 protected:
     AppModelTest() { ensureCoreApplication(); }
 
-    static LocalizationBundle bundle() {
+    static std::filesystem::path sourceDir() {
         const char* source = std::getenv("SORVANE_SOURCE_DIR");
-        return LocalizationBundle(QString::fromUtf8(source ? source : ".") +
-                                  QStringLiteral("/resources/SorvaneKit_Localization.bundle"));
+        return source ? source : ".";
+    }
+    static LocalizationBundle bundle() {
+        return LocalizationBundle(
+            QString::fromStdString(sourceDir() / "resources/SorvaneKit_Localization.bundle"));
     }
 
     AppModel::Services services(QStringList arguments = {}) {
@@ -153,6 +157,10 @@ protected:
             .loginItem = loginItem,
             .installedCopy = installedCopy,
             .openLoginItems = [this] { ++loginItemsOpened; },
+            .loadRules =
+                [this](std::string_view home, const AppModel::RuleReport& report) {
+                    return RuleSet::loadForApplication(home, rulesFolder, report);
+                },
         };
     }
 
@@ -178,6 +186,8 @@ protected:
         config.path() / "autostart", "com.sorvane.Sorvane", "/usr/bin/Sorvane");
     bool installedCopy = true;
     int loginItemsOpened = 0;
+    // The shipped rules, from the source tree.
+    std::filesystem::path rulesFolder = sourceDir() / "resources/SorvaneKit_Rules.bundle/rules";
 };
 
 } // namespace sorvane::testing

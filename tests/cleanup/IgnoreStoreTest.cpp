@@ -26,6 +26,7 @@ TEST(IgnoreStore, NewAccountStartsEmptyAndTheFirstAddCreatesTheFolder) {
     TempDir home;
     const IgnoreStore store(SupportDirectory::url(home.str()));
     EXPECT_TRUE(store.load().empty());
+    EXPECT_EQ(store.read(), IgnoreList{});
     EXPECT_FALSE(fs::exists(home.path() / "Library"));
 
     ASSERT_TRUE(store.add("/b"));
@@ -87,6 +88,9 @@ TEST(IgnoreStore, DamagedFileReadsEmptyAndIsKeptAsideBeforeTheNextWrite) {
         const IgnoreStore store(home.path());
         home.write("ignored.json", damaged);
         EXPECT_TRUE(store.load().empty());
+        const auto read = store.read();
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.error().find(store.file.string()), std::string::npos);
         ASSERT_TRUE(store.add("/x"));
         EXPECT_EQ(readFile(store.file), R"(["\/x"])");
         EXPECT_EQ(readFile(home.path() / "ignored.json.bad"), damaged);

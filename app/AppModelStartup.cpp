@@ -1,0 +1,98 @@
+// The application model's start-up: its services, stores, settings and feature models, in the order
+// each needs the ones before it.
+
+#include <utility>
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include "app/AppModel.hpp"
+#include "app/InstallLocation.hpp"
+#include "app/SettingsPanes.hpp"
+#include "app/XdgAutostartLoginItem.hpp"
+#include "cleanup/SupportDirectory.hpp"
+
+namespace sorvane {
+namespace {
+
+Q_LOGGING_CATEGORY(rulesLog, "rules")
+Q_LOGGING_CATEGORY(storesLog, "stores")
+
+constexpr std::int64_t activityLogMaxBytes = 5'000'000;
+constexpr std::int64_t scoreHistoryLimit = 500;
+
+} // namespace
+
+AppModel::Services AppModel::defaultServices(HelperConnecting& helper, SettingsStore& settings,
+                                             QStringList arguments) {
+    const auto executable = InstallLocation::runningExecutable();
+    return Services{
+        .home = qEnvironmentVariable("HOME").toStdString(),
+        .helper = helper,
+        .settings = settings,
+        .arguments = std::move(arguments),
+        .makeLocalizer =
+            [](AppLanguage language) { return Localizer(language, Localizer::systemPreferredLanguages()); },
+        .openNetworkSettings = &sorvane::openNetworkSettings,
+        .loginItem = XdgAutostartLoginItem::forCurrentUser(executable.value_or(std::filesystem::path())),
+        .installedCopy =
+            executable && InstallLocation::isInstalled(*executable, InstallLocation::installedExecutables()),
+        .openLoginItems = &sorvane::openLoginItemsSettings,
+        .loadRules = [](std::string_view home,
+                        const RuleReport& report) { return RuleSet::loadForApplication(home, report); },
+    };
+}
+
+AppModel::AppModel(Services services, QObject* parent)
+    : QObject(parent), home_(std::move(services.home)), helper_(services.helper),
+      settings_(services.settings), ignoreStore_(SupportDirectory::url(home_)),
+      activityLog_(SupportDirectory::url(home_), activityLogMaxBytes),
+      scoreHistory_(SupportDirectory::url(home_), scoreHistoryLimit),
+      inertMode_(services.arguments.contains(QStringLiteral("-snapshot"))),
+      makeLocalizer_(std::move(services.makeLocalizer)), readability_(std::move(services.readability)),
+      openNetworkSettings_(std::move(services.openNetworkSettings)),
+      loginItem_(std::move(services.loginItem)), installedCopy_(services.installedCopy),
+      openLoginItems_(std::move(services.openLoginItems)) {
+    openAtLogin_ = loginItem_->isEnabled();
+    createFeatureModels(services.loadRules);
+
+    // Read once; nothing is written back until the user changes a setting.
+    language_ = settings_.language();
+    t_ = makeLocalizer_(language_);
+    theme_ = settings_.theme();
+    trashFirst_ = settings_.trashFirst();
+    dryRun_ = settings_.dryRun();
+    menuBarEnabled_ = settings_.menuBarEnabled();
+
+    setIgnored(readIgnoreList());
+    wireFeatureModels();
+    refreshStatus();
+}
+
+// The feature models come in this order, each given what it needs of the ones before it: monitor,
+// startup, uninstall, health, space map, then the rules, then privacy, duplicates and junk (which scan
+// with the rules), and last the checkup, which runs the others.
+void AppModel::createFeatureModels(const RuleLoader& loadRules) {
+    monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_);
+
+    // Without rules the junk and privacy scans find nothing, which alone would hide a broken installation.
+    rules_ = loadRules(home_, [](const std::string& line) {
+        qCWarning(rulesLog).noquote() << QString::fromStdString(line);
+    });
+}
+
+// Each model's services hold this model weakly and give the placeholder answer once it is gone.
+void AppModel::wireFeatureModels() {
+    const QPointer<AppModel> self(this);
+    monitor_->setIsDryRun([self] { return self && self->dryRun(); });
+}
+
+IgnoreList AppModel::readIgnoreList() const {
+    auto list = ignoreStore_.read();
+    if (list) return *std::move(list);
+    // The scans then skip nothing the user asked them to leave alone; say why.
+    qCWarning(storesLog).noquote() << QString::fromStdString(list.error());
+    return {};
+}
+
+} // namespace sorvane
