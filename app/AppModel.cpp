@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include <QLoggingCategory>
 #include <QPointer>
 
+#include "app/StoreErrorText.hpp"
 #include "app/TextFormatting.hpp"
 #include "scanning/FullDiskAccess.hpp"
 
 namespace sorvane {
 namespace {
+
+Q_LOGGING_CATEGORY(ignoreLog, "stores")
 
 QString rawText(auto value) {
     const std::string_view raw = toRaw(value);
@@ -26,6 +30,9 @@ template <class T> void store(AppModel* model, T& field, const T& value, void (A
 } // namespace
 
 AppModel::~AppModel() {
+    // A scan or move nobody will see the end of need not run to the end.
+    if (largeFilesFlag_) largeFilesFlag_->cancel();
+    if (largeFilesMoveFlag_) largeFilesMoveFlag_->cancel();
     workers_.waitForDone();
 }
 
@@ -89,7 +96,9 @@ QStringList AppModel::ignoredPaths() const {
 
 void AppModel::addToIgnore(const QString& path) {
     // A failed save shows in the reloaded set, which is all the caller needs.
-    (void)ignoreStore_.add(path.toStdString());
+    if (const auto added = ignoreStore_.add(path.toStdString()); !added)
+        qCWarning(ignoreLog).noquote() << "ignore list not saved:"
+                                       << QString::fromStdString(describeStoreError(added.error()));
     reloadIgnored();
 }
 

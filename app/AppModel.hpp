@@ -20,20 +20,31 @@
 
 #include "app/AlertAction.hpp"
 #include "app/AppTheme.hpp"
+#include "app/CleanupQueue.hpp"
 #include "app/LoginItemService.hpp"
 #include "app/MonitorModel.hpp"
 #include "app/Settings.hpp"
 #include "app/SettingsStore.hpp"
 #include "app/TuneUpTask.hpp"
+#include "app/kit/TransientNotice.hpp"
 #include "cleanup/ActivityLog.hpp"
+#include "cleanup/CleanupItem.hpp"
+#include "cleanup/CleanupResult.hpp"
+#include "cleanup/FinderTrash.hpp"
 #include "cleanup/IgnoreStore.hpp"
+#include "cleanup/LargeFileRules.hpp"
+#include "cleanup/MoveResult.hpp"
 #include "cleanup/ScoreHistory.hpp"
+#include "cleanup/Trashing.hpp"
+#include "core/CancelFlag.hpp"
 #include "core/ScanPhase.hpp"
+#include "core/ScanRun.hpp"
 #include "helperclient/HelperConnecting.hpp"
 #include "helperclient/HelperStatus.hpp"
 #include "localization/AppLanguage.hpp"
 #include "localization/Localizer.hpp"
 #include "rules/RuleSet.hpp"
+#include "scanning/LargeFile.hpp"
 #include "scanning/ReadabilityChecking.hpp"
 
 namespace sorvane {
@@ -63,6 +74,16 @@ class AppModel final : public QObject {
     Q_PROPERTY(QVariantMap taskState READ taskStateMap NOTIFY taskStateChanged)
     // Feature models.
     Q_PROPERTY(sorvane::MonitorModel* monitor READ monitor CONSTANT)
+    // Clean-ups and large files.
+    Q_PROPERTY(bool lastCleanupUsedTrash READ lastCleanupUsedTrash NOTIFY lastCleanupUsedTrashChanged)
+    Q_PROPERTY(qint64 largeFileMinimum READ largeFileMinimum WRITE setLargeFileMinimum NOTIFY
+                   largeFileMinimumChanged)
+    Q_PROPERTY(int largeFileAgeYears READ largeFileAgeYears WRITE setLargeFileAgeYears NOTIFY
+                   largeFileAgeYearsChanged)
+    Q_PROPERTY(sorvane::TransientNotice* largeFilesCancelled READ largeFilesCancelled CONSTANT)
+    Q_PROPERTY(sorvane::TransientNotice* largeFilesMoved READ largeFilesMoved CONSTANT)
+    Q_PROPERTY(QString largeFilesMoveNotice READ largeFilesMoveNotice NOTIFY largeFilesMoveNoticeChanged)
+    Q_PROPERTY(bool isMovingLargeFiles READ isMovingLargeFiles NOTIFY isMovingLargeFilesChanged)
 
 public:
     // Takes the rule loader's one line on why the rules are disabled.
@@ -91,6 +112,8 @@ public:
 
         // Start-up.
         RuleLoader loadRules;
+        // Where trash-mode clean-up items go; shared by every clean-up, which run one at a time.
+        std::shared_ptr<const Trashing> trasher = std::make_shared<FinderTrash>();
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -190,6 +213,54 @@ public:
     [[nodiscard]] QString themeRaw() const;
     void setThemeRaw(const QString& raw);
 
+    // ---- Clean-ups and large files (AppModelCleanup.cpp, AppModelLargeFiles.cpp) ----------------------
+    // Removes the items in one clean-up. One clean-up runs at a time in the whole application: a call made
+    // while one runs waits, in call order, and reads the helper status and dry run only when its turn
+    // comes. Dry run and inert mode both only report. The future finishes on this thread with the result,
+    // after one activity-log entry was appended (a failed append is only logged); one still open when the
+    // model is destroyed is cancelled.
+    QFuture<CleanupResult> execute(std::vector<CleanupItem> items, std::string kind,
+                                   std::optional<std::string> detail);
+    [[nodiscard]] const CleanRun& cleanRun() const { return cleanups_.run(); }
+
+    [[nodiscard]] const std::optional<CleanupResult>& lastCleanup() const { return lastCleanup_; }
+    void setLastCleanup(const std::optional<CleanupResult>& value);
+    [[nodiscard]] bool lastCleanupUsedTrash() const { return lastCleanupUsedTrash_; }
+    void setLastCleanupUsedTrash(bool value);
+    // What a feature model reports after its clean-up.
+    void recordCleanup(const CleanupResult& result, bool usedTrash = true);
+
+    [[nodiscard]] const ScanRun& largeFilesRun() const { return largeFilesRun_; }
+    [[nodiscard]] const std::vector<LargeFile>& largeFiles() const { return largeFiles_; }
+    void setLargeFiles(const std::vector<LargeFile>& value);
+    [[nodiscard]] const LargeFileRules::PathSet& selectedLargeFiles() const { return selectedLargeFiles_; }
+    void setSelectedLargeFiles(const LargeFileRules::PathSet& value);
+    [[nodiscard]] qint64 largeFileMinimum() const { return largeFileMinimum_; }
+    void setLargeFileMinimum(qint64 value);
+    [[nodiscard]] int largeFileAgeYears() const { return largeFileAgeYears_; }
+    void setLargeFileAgeYears(int value);
+    [[nodiscard]] TransientNotice* largeFilesCancelled() { return &largeFilesCancelled_; }
+    [[nodiscard]] TransientNotice* largeFilesMoved() { return &largeFilesMoved_; }
+    [[nodiscard]] const QString& largeFilesMoveNotice() const { return largeFilesMoveNotice_; }
+    [[nodiscard]] bool isMovingLargeFiles() const { return isMovingLargeFiles_; }
+
+    void sendLargeFilesEvent(ScanMachine::Event event);
+    // Scans the home folder with the current minimum; a call while a scan runs waits for that same scan.
+    // Finishes once the scan's result is committed, or the old list restored after a cancel.
+    Q_INVOKABLE QFuture<void> scanLargeFiles();
+    // Both act on the files ticked when they start, and untick those when they end; ticks made meanwhile
+    // stay. They finish when the list has been trimmed.
+    Q_INVOKABLE QFuture<void> trashSelectedLargeFiles();
+    // Copies and verifies the ticked files into the folder, then sends the verified sources to the Trash.
+    // In dry run or inert mode nothing is moved and the notice says so.
+    Q_INVOKABLE QFuture<void> moveSelectedLargeFiles(const QString& destination);
+    // The page's one cancel control: stops whichever of the scan and the move is running.
+    Q_INVOKABLE void cancelLargeFiles();
+    // "Moved 1.2 GB · 2 files not moved: not enough space, couldn't copy".
+    [[nodiscard]] QString moveNoticeText(const std::vector<MoveResult::Record>& records,
+                                         std::int64_t movedBytes) const;
+    // ---- end of clean-ups and large files ------------------------------------------------------------
+
 signals:
     void languageChanged();
     void tChanged();
@@ -207,6 +278,18 @@ signals:
     void statusRefreshed();
     void openAtLoginChanged();
     void taskStateChanged();
+
+    // Clean-ups and large files.
+    void cleanRunChanged();
+    void lastCleanupChanged();
+    void lastCleanupUsedTrashChanged();
+    void largeFilesRunChanged();
+    void largeFilesChanged();
+    void selectedLargeFilesChanged();
+    void largeFileMinimumChanged();
+    void largeFileAgeYearsChanged();
+    void largeFilesMoveNoticeChanged();
+    void isMovingLargeFilesChanged();
 
 private:
     std::string home_;
@@ -268,6 +351,43 @@ private:
     bool installedCopy_ = false;
     std::function<void()> openLoginItems_;
     bool openAtLogin_ = false;
+    // ---- Clean-ups and large files ---------------------------------------------------------------------
+    struct LargeFilesScan;
+    using CleanupDone = std::function<void(const CleanupResult&)>;
+    // `execute` for the model's own operations, which go on where the clean-up ends.
+    void executeThen(std::vector<CleanupItem> items, std::string kind, std::optional<std::string> detail,
+                     CleanupDone done);
+    void runCleanup(const std::vector<CleanupItem>& items, const std::string& kind,
+                    const std::optional<std::string>& detail, const CleanupDone& done);
+    void finishCleanup(const CleanupResult& result, const std::string& kind,
+                       const std::optional<std::string>& detail, bool dryRun, const CleanupDone& done);
+    void beginLargeFilesScan();
+    void trashMovedLargeFiles(const MoveResult& moved, const std::vector<LargeFile>& picked,
+                              const LargeFileRules::PathSet& selectedAtStart,
+                              const std::shared_ptr<QPromise<void>>& promise);
+    void unselectLargeFiles(const LargeFileRules::PathSet& paths);
+    void setLargeFilesMoveNotice(const QString& value);
+    void setIsMovingLargeFiles(bool value);
+
+    std::shared_ptr<const Trashing> trasher_;
+    CleanupQueue cleanups_{[this] { emit cleanRunChanged(); }};
+    std::optional<CleanupResult> lastCleanup_;
+    bool lastCleanupUsedTrash_ = true;
+    ScanRun largeFilesRun_;
+    std::vector<LargeFile> largeFiles_;
+    LargeFileRules::PathSet selectedLargeFiles_;
+    qint64 largeFileMinimum_ = 100'000'000;
+    int largeFileAgeYears_ = 0;
+    TransientNotice largeFilesCancelled_;
+    TransientNotice largeFilesMoved_;
+    QString largeFilesMoveNotice_;
+    bool isMovingLargeFiles_ = false;
+    std::shared_ptr<CancelFlag> largeFilesFlag_;
+    std::shared_ptr<CancelFlag> largeFilesMoveFlag_;
+    std::shared_ptr<LargeFilesScan> runningLargeFilesScan_;
+    std::vector<LargeFile> largeFilesPendingResult_;
+    std::vector<LargeFile> largeFilesBefore_;
+    // ---- end of clean-ups and large files --------------------------------------------------------------
 
     // ---- Start-up ----
     void createFeatureModels(const RuleLoader& loadRules);

@@ -52,7 +52,7 @@ AppModel::AppModel(Services services, QObject* parent)
       makeLocalizer_(std::move(services.makeLocalizer)), readability_(std::move(services.readability)),
       openNetworkSettings_(std::move(services.openNetworkSettings)),
       loginItem_(std::move(services.loginItem)), installedCopy_(services.installedCopy),
-      openLoginItems_(std::move(services.openLoginItems)) {
+      openLoginItems_(std::move(services.openLoginItems)), trasher_(std::move(services.trasher)) {
     openAtLogin_ = loginItem_->isEnabled();
     createFeatureModels(services.loadRules);
 

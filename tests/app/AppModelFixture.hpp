@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,6 +20,7 @@
 #include "app/AppModel.hpp"
 #include "app/JsonSettingsStore.hpp"
 #include "app/XdgAutostartLoginItem.hpp"
+#include "cleanup/FreedesktopTrash.hpp"
 #include "localization/LocalizationBundle.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -161,6 +163,7 @@ protected:
                 [this](std::string_view home, const AppModel::RuleReport& report) {
                     return RuleSet::loadForApplication(home, rulesFolder, report);
                 },
+            .trasher = std::make_shared<FreedesktopTrash>(dataHome.str(), ::geteuid()),
         };
     }
 
@@ -177,6 +180,8 @@ protected:
 
     TempDir home;
     TempDir config;
+    // Holds the Trash ("Trash/files", "Trash/info") that clean-ups move items into.
+    TempDir dataHome;
     std::unique_ptr<JsonSettingsStore> settings =
         std::make_unique<JsonSettingsStore>(QString::fromStdString(config / "Sorvane.json"));
     FakeHelper helper;
