@@ -4,9 +4,9 @@
 #include <utility>
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 #include "app/AppModel.hpp"
+#include "app/FeatureServices.hpp"
 #include "app/InstallLocation.hpp"
 #include "app/SettingsPanes.hpp"
 #include "app/XdgAutostartLoginItem.hpp"
@@ -83,8 +83,8 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules) {
 
 // Each model's services hold this model weakly and give the placeholder answer once it is gone.
 void AppModel::wireFeatureModels() {
-    const QPointer<AppModel> self(this);
-    monitor_->setIsDryRun([self] { return self && self->dryRun(); });
+    const FeatureServices services = makeFeatureServices(*this);
+    monitor_->setIsDryRun(services.isDryRun);
 }
 
 IgnoreList AppModel::readIgnoreList() const {
