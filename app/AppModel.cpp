@@ -175,4 +175,20 @@ void AppModel::setThemeRaw(const QString& raw) {
     if (const auto value = fromRaw<AppTheme>(raw.toStdString())) setTheme(*value);
 }
 
+// --- Navigation ---
+
+void AppModel::setSection(AppSection value) {
+    store(this, section_, value, &AppModel::sectionChanged);
+}
+
+QString AppModel::sectionRaw() const {
+    return rawText(section_);
+}
+
+void AppModel::setSectionRaw(const QString& raw) {
+    if (const auto value = fromRaw<AppSection>(raw.toStdString())) setSection(*value);
+}
+
+// --- End of navigation ---
+
 } // namespace sorvane

@@ -19,6 +19,7 @@
 #include <QVariantMap>
 
 #include "app/AlertAction.hpp"
+#include "app/AppSection.hpp"
 #include "app/AppTheme.hpp"
 #include "app/CleanupQueue.hpp"
 #include "app/LoginItemService.hpp"
@@ -260,6 +261,23 @@ public:
     [[nodiscard]] QString moveNoticeText(const std::vector<MoveResult::Record>& records,
                                          std::int64_t movedBytes) const;
     // ---- end of clean-ups and large files ------------------------------------------------------------
+
+    // --- Navigation ---
+    // The section the main window shows: the checkup at every launch, never stored.
+    Q_PROPERTY(QString section READ sectionRaw WRITE setSectionRaw NOTIFY sectionChanged)
+public:
+    [[nodiscard]] AppSection section() const { return section_; }
+    void setSection(AppSection value);
+    [[nodiscard]] QString sectionRaw() const;
+    // Texts that name no section are ignored.
+    void setSectionRaw(const QString& raw);
+
+signals:
+    void sectionChanged();
+
+private:
+    AppSection section_ = AppSection::checkup;
+    // --- End of navigation ---
 
 signals:
     void languageChanged();

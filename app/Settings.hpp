@@ -13,6 +13,7 @@
 #include "app/AppTheme.hpp"
 #include "app/SettingsStore.hpp"
 #include "core/RawEnum.hpp"
+#include "helperprotocol/HelperConstants.hpp"
 #include "localization/AppLanguage.hpp"
 #include "scanning/CheckupFinding.hpp"
 #include "scanning/CheckupSchedule.hpp"
@@ -34,6 +35,9 @@ inline constexpr QLatin1StringView ignoredFindings{"ignoredFindings"};     // so
 inline constexpr QLatin1StringView firstLaunch{"firstLaunch"};             // date, written once
 inline constexpr QLatin1StringView diskWarnings{"diskWarnings"};           // Boolean; true
 inline constexpr QLatin1StringView lastDiskStatus{"lastDiskStatus"};       // DriveStatus raw text; healthy
+// Where the helper listens: a text, "/run/sorvane/helper.sock" when absent or empty. The system's socket
+// unit fixes the real place, so only a helper started by hand elsewhere needs it.
+inline constexpr QLatin1StringView helperSocket{"helperSocket"};
 } // namespace settingskey
 
 // Reads a stored object as a Boolean the lenient way: a Boolean as itself, a number as "not zero", a text
@@ -90,6 +94,13 @@ public:
     [[nodiscard]] bool hasFirstLaunch() const { return store_.contains(settingskey::firstLaunch); }
     [[nodiscard]] std::optional<QDateTime> firstLaunch() const { return date(settingskey::firstLaunch); }
     void setFirstLaunch(const QDateTime& value) { store_.setValue(settingskey::firstLaunch, value); }
+
+    [[nodiscard]] std::string helperSocketPath() const {
+        const QVariant stored = store_.value(settingskey::helperSocket);
+        if (stored.metaType().id() != QMetaType::QString || stored.toString().isEmpty())
+            return std::string(HelperConstants::defaultSocketPath);
+        return stored.toString().toStdString();
+    }
 
     // The stored value when it is a Boolean, else the fallback.
     [[nodiscard]] bool boolean(QAnyStringView key, bool fallback) const;

@@ -130,8 +130,17 @@ function(sorvane_copy_kit_assets target)
     endif()
   endforeach()
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.kitassets.stamp)
+  # A fresh copy of resources/ (sorvane_copy_resources, called first) removes these files, so they follow it.
+  set(after)
+  if(TARGET ${target}_resources)
+    set(after ${CMAKE_CURRENT_BINARY_DIR}/${target}.resources.stamp)
+  endif()
   add_custom_command(OUTPUT ${stamp} ${commands} COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-                     DEPENDS ${sources} ${table} COMMENT "Copying fonts and symbols beside ${target}" VERBATIM)
+                     DEPENDS ${sources} ${table} ${after} COMMENT "Copying fonts and symbols beside ${target}"
+                     VERBATIM)
   add_custom_target(${target}_kitassets DEPENDS ${stamp})
+  if(TARGET ${target}_resources)
+    add_dependencies(${target}_kitassets ${target}_resources)
+  endif()
   add_dependencies(${target} ${target}_kitassets)
 endfunction()

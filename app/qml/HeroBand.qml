@@ -24,6 +24,7 @@ Item {
         spacing: 6
 
         HandButton {
+            objectName: "backLink"
             visible: band.backLabel !== ""
             contentItem: ButtonLabel {
                 text: band.backLabel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QStringList>
+
+namespace sorvane {
+
+class AppModel;
+class HelperClient;
+class JsonSettingsStore;
+class Updater;
+
+// The running application: the fonts, the helper client, the application model and the updater, made in
+// this order and kept for the life of the program, and its two scenes: the main window "main" and the
+// menu-bar extra, a tray icon while "menuBarEnabled" is on. Needs the QGuiApplication to exist.
+class SorvaneApp final : public QObject {
+    Q_OBJECT
+
+public:
+    // `arguments` are the program's; "-snapshot" starts inert mode.
+    explicit SorvaneApp(const QStringList& arguments, QObject* parent = nullptr);
+    ~SorvaneApp() override;
+    Q_DISABLE_COPY_MOVE(SorvaneApp)
+
+    [[nodiscard]] AppModel& model() const { return *model_; }
+    [[nodiscard]] Updater& updater() const { return *updater_; }
+    [[nodiscard]] QQmlApplicationEngine& engine() { return engine_; }
+    [[nodiscard]] QQuickWindow* mainWindow() const { return mainWindow_; }
+    // Whether closing the main window leaves the program running: only with the tray icon on and a tray
+    // on the desktop to hold it, as nothing else could bring the window back.
+    [[nodiscard]] bool keepsRunningInTray() const;
+
+private:
+    void loadScenes();
+    void windowShown();
+    void followTray();
+
+    std::unique_ptr<JsonSettingsStore> settings_;
+    std::unique_ptr<HelperClient> helper_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<Updater> updater_;
+    // After the objects the scenes show, so that the scenes go first.
+    QQmlApplicationEngine engine_;
+    QPointer<QQuickWindow> mainWindow_;
+    QPointer<QObject> tray_;
+};
+
+} // namespace sorvane

@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Window
+import Sorvane
+
+// The main window "main": the root view, and the run-checkup command on Ctrl+R.
+Window {
+    id: window
+
+    objectName: "main"
+    title: "Sorvane"
+    width: 1200
+    height: 800
+    minimumWidth: 980
+    minimumHeight: 680
+    visible: true
+
+    RootView {
+        anchors.fill: parent
+    }
+
+    Shortcut {
+        sequence: "Ctrl+R"
+        context: Qt.ApplicationShortcut
+        onActivated: appModel.section = "checkup"
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvane
+
+// The main window's content: the backdrop, the sidebar beside the detail pane (the checkup screen, or the
+// area page of any other section) and the window's one error alert.
+Item {
+    id: root
+
+    AppBackground {
+        anchors.fill: parent
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Sidebar {
+            Layout.fillHeight: true
+        }
+        Item {
+            objectName: "detail"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 0
+            clip: true
+
+            Loader {
+                objectName: "hubLoader"
+                anchors.fill: parent
+                active: appModel.section !== "checkup"
+                sourceComponent: AreaHub {}
+            }
+        }
+    }
+
+    ErrorAlert {}
+}
