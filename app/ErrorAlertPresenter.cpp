@@ -83,10 +83,8 @@ void ErrorAlertPresenter::dismiss() {
 void ErrorAlertPresenter::perform(AlertAction action) {
     switch (action) {
     case AlertAction::openFullDiskAccess: model_->openFullDiskAccessSettings(); return;
+    case AlertAction::openLoginItems: model_->openLoginItemsSettings(); return;
     case AlertAction::openDiskHealth: model_->setSection(AppSection::diskHealth); return;
-    // Linux has no Login Items pane: the helper and the log-in switch are in the settings section, where
-    // switching the helper on asks for the approval again.
-    case AlertAction::openLoginItems:
     case AlertAction::openSettings: model_->setSection(AppSection::settings); return;
     }
 }

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "app/AppModel.hpp"
+#include "app/InstallLocation.hpp"
 #include "app/JsonSettingsStore.hpp"
 #include "app/Settings.hpp"
 #include "app/Updater.hpp"
@@ -53,10 +54,13 @@ SorvaneApp::SorvaneApp(const QStringList& arguments, QObject* parent) : QObject(
         std::make_shared<SystemdServiceManager>(),
         HelperClient::Options{.socketPath = Settings(*settings_).helperSocketPath()});
     model_ = std::make_unique<AppModel>(AppModel::defaultServices(*helper_, *settings_, arguments));
-    // No update feed is published for this program, so the updater never holds a controller.
-    updater_ = std::make_unique<Updater>(
-        Updater::updatesAllowed(model_->inertMode(), QCoreApplication::applicationFilePath()), QVariant(),
-        Updater::ControllerFactory());
+    // Only the installed copy outside inert mode may update. No update feed is published for this
+    // program, so the updater never holds a controller.
+    const auto executable = InstallLocation::runningExecutable();
+    const bool installed =
+        executable && InstallLocation::isInstalled(*executable, InstallLocation::installedExecutables());
+    updater_ = std::make_unique<Updater>(!model_->inertMode() && installed, QVariant(),
+                                         Updater::ControllerFactory());
 
     // Numbers and dates drawn by the views follow the interface language, not the desktop's region.
     QLocale::setDefault(model_->t().locale());
@@ -105,8 +109,11 @@ void SorvaneApp::loadScenes() {
     followTray();
 }
 
+// The window's start task, run each time it comes on screen: the appearance, then the helper's launch
+// check.
 void SorvaneApp::windowShown() {
     model_->applyTheme();
+    model_->start();
 }
 
 bool SorvaneApp::keepsRunningInTray() const {

@@ -9,10 +9,6 @@ Updater::Updater(bool enabled, const QVariant& feedEntry, const ControllerFactor
     if (enabled && !feed.isEmpty() && makeController) controller_ = makeController(feed);
 }
 
-bool Updater::updatesAllowed(bool inertMode, const QString& executablePath) {
-    return !inertMode && executablePath.startsWith(QStringLiteral("/usr/"));
-}
-
 bool Updater::automaticallyChecks() const {
     return controller_ && controller_->automaticallyChecksForUpdates();
 }

@@ -31,11 +31,6 @@ public:
     Updater(bool enabled, const QVariant& feedEntry, const ControllerFactory& makeController,
             QObject* parent = nullptr);
 
-    // The information the program ships with names no update feed.
-    static QVariant configuredFeed() { return {}; }
-    // Outside inert mode, and only for the copy installed by the package; never for a build tree.
-    static bool updatesAllowed(bool inertMode, const QString& executablePath);
-
     [[nodiscard]] UpdateController* controller() const { return controller_.get(); }
     [[nodiscard]] bool canCheck() const { return controller_ != nullptr; }
     [[nodiscard]] bool automaticallyChecks() const;

@@ -58,8 +58,7 @@ TEST_F(ErrorAlertTest, ActionButtonsComeFirstAndDoTheirAction) {
         {AlertAction::openSettings, AppSection::junk, "alert.openSettings", AppSection::settings},
         {AlertAction::openDiskHealth, AppSection::junk, "alert.openDiskHealth", AppSection::diskHealth},
         {AlertAction::openDiskHealth, AppSection::diskHealth, "alert.openDiskHealth", AppSection::diskHealth},
-        // The helper's switches live in the settings on Linux.
-        {AlertAction::openLoginItems, AppSection::report, "settings.openLoginItems", AppSection::settings},
+        {AlertAction::openLoginItems, AppSection::report, "settings.openLoginItems", AppSection::report},
         {AlertAction::openFullDiskAccess, AppSection::report, "settings.openSystemSettings",
          AppSection::report},
     };
@@ -73,8 +72,10 @@ TEST_F(ErrorAlertTest, ActionButtonsComeFirstAndDoTheirAction) {
         EXPECT_TRUE(first.value(QStringLiteral("isDefault")).toBool());
         EXPECT_FALSE(first.value(QStringLiteral("isCancel")).toBool());
         EXPECT_TRUE(second.value(QStringLiteral("isCancel")).toBool());
+        const int opened = loginItemsOpened;
         alert.choose(0);
         EXPECT_EQ(model->section(), c.after);
+        EXPECT_EQ(loginItemsOpened - opened, c.action == AlertAction::openLoginItems ? 1 : 0);
         EXPECT_FALSE(alert.presented());
         EXPECT_EQ(model->errorAction(), std::nullopt);
     }

@@ -54,12 +54,5 @@ TEST(Updater, HoldsAControllerOnlyWhenAllowedWithAFeed) {
     }
 }
 
-TEST(Updater, OnlyTheInstalledCopyOutsideInertModeMayUpdate) {
-    EXPECT_TRUE(Updater::updatesAllowed(false, QStringLiteral("/usr/bin/Sorvane")));
-    EXPECT_FALSE(Updater::updatesAllowed(true, QStringLiteral("/usr/bin/Sorvane")));
-    EXPECT_FALSE(Updater::updatesAllowed(false, QStringLiteral("/home/me/src/sorvane/build/bin/Sorvane")));
-    EXPECT_FALSE(Updater::updatesAllowed(false, QStringLiteral("/usrlocal/Sorvane")));
-}
-
 } // namespace
 } // namespace sorvane
