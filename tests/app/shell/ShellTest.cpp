@@ -19,6 +19,7 @@
 #include "app/AppModel.hpp"
 #include "app/MonthCardPresenter.hpp"
 #include "app/RawText.hpp"
+#include "app/SidebarPresenter.hpp"
 #include "app/SorvaneApp.hpp"
 #include "app/Updater.hpp"
 #include "app/kit/Appearance.hpp"
@@ -153,6 +154,38 @@ TEST_F(ShellTest, NavigatesEveryAreaAndTab) {
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
     settle();
     EXPECT_EQ(model().section(), AppSection::checkup);
+}
+
+TEST_F(ShellTest, AttentionDotsShowOnlyOnRowsNotSelected) {
+    auto* sidebar = window->findChild<SidebarPresenter*>();
+    ASSERT_NE(sidebar, nullptr);
+    const auto dotShown = [&](const char* area) {
+        QQuickItem* row = item(QStringLiteral("sidebarRow.") + QLatin1StringView(area));
+        return row && row->property("dotShown").toBool() && find(row, QStringLiteral("attentionDot"), true);
+    };
+    sidebar->setAttentionInputs(
+        {.junkSelectedBytes = 300'000'000, .memoryPressure = MemorySnapshot::Pressure::critical});
+    settle();
+    EXPECT_TRUE(dotShown("space"));
+    EXPECT_TRUE(dotShown("speed"));
+    EXPECT_FALSE(dotShown("home"));
+    model().setSection(AppSection::startup);
+    settle();
+    EXPECT_TRUE(dotShown("space"));
+    EXPECT_FALSE(dotShown("speed"));
+    shot(QStringLiteral("main-light-attention"));
+}
+
+TEST_F(ShellTest, EveryActivationReadsTheStatusAgain) {
+    int refreshes = 0;
+    QObject::connect(&model(), &AppModel::statusRefreshed, [&] { ++refreshes; });
+    settle();
+    refreshes = 0;
+    for (int i = 0; i < 2; ++i) {
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(refreshes, 2, 5000);
 }
 
 TEST_F(ShellTest, MonthCardShowsTheSeededLog) {
