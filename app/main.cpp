@@ -1,12 +1,14 @@
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "app/QtLogSink.hpp"
 #include "app/SorvaneApp.hpp"
 
 Q_IMPORT_QML_PLUGIN(SorvanePlugin)
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
+    sorvane::setLogSink(&sorvane::qtLogSink);
     QGuiApplication::setApplicationName(QStringLiteral("Sorvane"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Sorvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.sorvane.Sorvane"));
