@@ -22,6 +22,7 @@
 #include "app/AppSection.hpp"
 #include "app/AppTheme.hpp"
 #include "app/CleanupQueue.hpp"
+#include "app/HealthModel.hpp"
 #include "app/LoginItemService.hpp"
 #include "app/MonitorModel.hpp"
 #include "app/Settings.hpp"
@@ -75,6 +76,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(QVariantMap taskState READ taskStateMap NOTIFY taskStateChanged)
     // Feature models.
     Q_PROPERTY(sorvane::MonitorModel* monitor READ monitor CONSTANT)
+    Q_PROPERTY(sorvane::HealthModel* health READ health CONSTANT)
     // Clean-ups and large files.
     Q_PROPERTY(bool lastCleanupUsedTrash READ lastCleanupUsedTrash NOTIFY lastCleanupUsedTrashChanged)
     Q_PROPERTY(qint64 largeFileMinimum READ largeFileMinimum WRITE setLargeFileMinimum NOTIFY
@@ -115,6 +117,9 @@ public:
         RuleLoader loadRules;
         // Where trash-mode clean-up items go; shared by every clean-up, which run one at a time.
         std::shared_ptr<const Trashing> trasher = std::make_shared<FinderTrash>();
+
+        // The health model's drive, battery and Wi-Fi readers.
+        HealthModel::Readers healthReaders = HealthModel::systemReaders();
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -133,6 +138,7 @@ public:
     [[nodiscard]] bool inertMode() const { return inertMode_; }
     [[nodiscard]] const RuleSet& rules() const { return rules_; }
     [[nodiscard]] MonitorModel* monitor() const { return monitor_.get(); }
+    [[nodiscard]] HealthModel* health() const { return health_.get(); }
 
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setLanguage(AppLanguage value);
@@ -414,6 +420,8 @@ private:
     [[nodiscard]] IgnoreList readIgnoreList() const;
     RuleSet rules_;
     std::unique_ptr<MonitorModel> monitor_;
+    std::unique_ptr<HealthModel> health_;
+    HealthModel::Readers healthReaders_; // until the model is made
 
     // ---- Tune-up tasks ----
     void setTaskPhase(TuneUpTask task, ScanPhase phase);

@@ -54,6 +54,7 @@ AppModel::AppModel(Services services, QObject* parent)
       loginItem_(std::move(services.loginItem)), installedCopy_(services.installedCopy),
       openLoginItems_(std::move(services.openLoginItems)), trasher_(std::move(services.trasher)) {
     openAtLogin_ = loginItem_->isEnabled();
+    healthReaders_ = std::move(services.healthReaders);
     createFeatureModels(services.loadRules);
 
     // Read once; nothing is written back until the user changes a setting.
@@ -74,6 +75,7 @@ AppModel::AppModel(Services services, QObject* parent)
 // with the rules), and last the checkup, which runs the others.
 void AppModel::createFeatureModels(const RuleLoader& loadRules) {
     monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_);
+    health_ = std::make_unique<HealthModel>(settings_.store(), inertMode_, std::move(healthReaders_));
 
     // Without rules the junk and privacy scans find nothing, which alone would hide a broken installation.
     rules_ = loadRules(home_, [](const std::string& line) {
@@ -85,6 +87,7 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules) {
 void AppModel::wireFeatureModels() {
     const FeatureServices services = makeFeatureServices(*this);
     monitor_->setIsDryRun(services.isDryRun);
+    health_->setShowError(services.showError);
 }
 
 IgnoreList AppModel::readIgnoreList() const {

@@ -110,10 +110,11 @@ void SorvaneApp::loadScenes() {
 }
 
 // The window's start task, run each time it comes on screen: the appearance, then the helper's launch
-// check.
+// check, then the drive and battery readings with the drive's launch check.
 void SorvaneApp::windowShown() {
     model_->applyTheme();
-    model_->start();
+    HealthModel* health = model_->health();
+    model_->start().then(health, [health] { health->refreshAtLaunch(); });
 }
 
 bool SorvaneApp::keepsRunningInTray() const {
