@@ -54,6 +54,10 @@ Item {
                 spacing: 0
             }
         }
+        // Keeps the trailing control at the end: the column is no wider than its widest content.
+        Item {
+            Layout.fillWidth: true
+        }
         RowLayout {
             id: trailingSlot
 

@@ -1,4 +1,9 @@
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
 
 #include <QDir>
 #include <QGuiApplication>
@@ -9,17 +14,98 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include "app/AppModel.hpp"
+#include "app/JsonSettingsStore.hpp"
+#include "app/XdgAutostartLoginItem.hpp"
 #include "app/kit/Fonts.hpp"
+#include "cleanup/FreedesktopTrash.hpp"
+#include "localization/LocalizationBundle.hpp"
 
 Q_IMPORT_QML_PLUGIN(SorvanePlugin)
 
 namespace {
 
+// This machine has no helper service; the screens only ask for its status.
+class AbsentHelper final : public sorvane::HelperConnecting {
+public:
+    sorvane::HelperStatus status() override { return sorvane::HelperStatus::notInstalled(); }
+    std::expected<void, sorvane::ServiceError> registerHelper() override { return {}; }
+    std::expected<void, sorvane::ServiceError> unregisterHelper() override { return {}; }
+    std::expected<sorvane::HelperResponse, sorvane::HelperClientError>
+    send(const sorvane::HelperRequest&) override {
+        return std::unexpected(sorvane::HelperClientError::notEnabled());
+    }
+    bool repair() override { return false; }
+};
+
+// The screens' application model over the test's temporary home, as the context property `appModel`,
+// and `appFixture` to list files in it: sparse files, big without taking room on the disk.
+class AppFixture : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppFixture(const QString& home)
+        : home_(home.toStdString()), settings_(QDir(home).filePath(QStringLiteral("settings.json"))),
+          model_(sorvane::AppModel::Services{
+              .home = home_,
+              .helper = helper_,
+              .settings = settings_,
+              .arguments = {},
+              .makeLocalizer =
+                  [](sorvane::AppLanguage language) {
+                      return sorvane::Localizer(language, {QStringLiteral("en")},
+                                                sorvane::LocalizationBundle(QStringLiteral(SORVANE_LOCALIZATION)));
+                  },
+              .openNetworkSettings = [] {},
+              .loginItem = std::make_shared<sorvane::XdgAutostartLoginItem>(
+                  std::filesystem::path(home_) / ".config/autostart", "com.sorvane.Sorvane", "/usr/bin/Sorvane"),
+              .openLoginItems = [] {},
+              .loadRules = [](std::string_view, const sorvane::AppModel::RuleReport&) { return sorvane::RuleSet{}; },
+              .trasher = std::make_shared<sorvane::FreedesktopTrash>(home_ + "/.local/share", ::geteuid()),
+          }) {}
+
+    [[nodiscard]] sorvane::AppModel* model() { return &model_; }
+
+    // Lists a sparse file of `size` bytes at the path under the home folder, last used `daysAgo` days ago
+    // (never when negative); `kind` is the kind's raw text.
+    Q_INVOKABLE QString addFile(const QString& relative, qint64 size, int daysAgo, const QString& kind) {
+        const std::filesystem::path path = std::filesystem::path(home_) / relative.toStdString();
+        std::filesystem::create_directories(path.parent_path());
+        { std::ofstream touch(path); }
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+        sorvane::LargeFile file{path.string(), sorvane::ByteCount{size}, std::nullopt,
+                                sorvane::fromRaw<sorvane::LargeFile::Kind>(kind.toStdString())
+                                    .value_or(sorvane::LargeFile::Kind::other)};
+        if (daysAgo >= 0) file.lastUsed = std::chrono::system_clock::now() - std::chrono::days(daysAgo);
+        files_.push_back(file);
+        model_.setLargeFiles(files_);
+        return QString::fromStdString(path.string());
+    }
+    Q_INVOKABLE void clearFiles() {
+        files_.clear();
+        model_.setSelectedLargeFiles({});
+        model_.setLargeFiles({});
+    }
+
+private:
+    std::string home_;
+    AbsentHelper helper_;
+    sorvane::JsonSettingsStore settings_;
+    sorvane::AppModel model_;
+    std::vector<sorvane::LargeFile> files_;
+};
+
 class Setup : public QObject {
     Q_OBJECT
 
+public:
+    explicit Setup(QString home) : home_(std::move(home)) { QDir().mkpath(home_); }
+
 public slots:
-    void applicationAvailable() { sorvane::registerBundledFonts(); }
+    void applicationAvailable() {
+        sorvane::registerBundledFonts();
+        fixture_ = std::make_unique<AppFixture>(home_);
+    }
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotFolder"),
                                                   QStringLiteral(SORVANE_SCREENSHOT_DIR));
@@ -28,7 +114,15 @@ public slots:
 #else
         engine->rootContext()->setContextProperty(QStringLiteral("kitAssetsPresent"), false);
 #endif
+        engine->rootContext()->setContextProperty(QStringLiteral("appModel"), fixture_->model());
+        engine->rootContext()->setContextProperty(QStringLiteral("appFixture"), fixture_.get());
     }
+    // Before the application object goes.
+    void cleanupTestCase() { fixture_.reset(); }
+
+private:
+    QString home_;
+    std::unique_ptr<AppFixture> fixture_;
 };
 
 } // namespace
@@ -40,7 +134,7 @@ int main(int argc, char** argv) {
     for (const char* variable : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
         qputenv(variable, QDir(home.path()).filePath(QString::fromLatin1(variable)).toUtf8());
     }
-    Setup setup;
+    Setup setup(QDir(home.path()).filePath(QStringLiteral("HOME")));
     return quick_test_main_with_setup(argc, argv, "sorvane_kit", nullptr, &setup);
 }
 

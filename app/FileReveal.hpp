@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace sorvane {
+
+// Shows the file selected in the desktop's file manager (the freedesktop FileManager1 service); when no
+// file manager answers, opens the folder that holds it. Returns at once: the answer comes later.
+void revealInFileManager(const QString& path);
+
+} // namespace sorvane
