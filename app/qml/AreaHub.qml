@@ -9,7 +9,15 @@ Item {
     id: hub
 
     // Section → the component of its screen; a section without one shows an empty page.
-    readonly property var screens: ({})
+    readonly property var screens: ({
+        bigFiles: bigFilesScreen,
+    })
+
+    Component {
+        id: bigFilesScreen
+
+        BigFilesView {}
+    }
 
     AreaHubPresenter {
         id: presenter
