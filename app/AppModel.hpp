@@ -23,6 +23,7 @@
 #include "app/AppTheme.hpp"
 #include "app/CleanupQueue.hpp"
 #include "app/HealthModel.hpp"
+#include "app/JunkModel.hpp"
 #include "app/LoginItemService.hpp"
 #include "app/MonitorModel.hpp"
 #include "app/Settings.hpp"
@@ -45,6 +46,7 @@
 #include "helperclient/HelperStatus.hpp"
 #include "localization/AppLanguage.hpp"
 #include "localization/Localizer.hpp"
+#include "platform/ProcRunningApps.hpp"
 #include "rules/RuleSet.hpp"
 #include "scanning/LargeFile.hpp"
 #include "scanning/ReadabilityChecking.hpp"
@@ -77,6 +79,7 @@ class AppModel final : public QObject {
     // Feature models.
     Q_PROPERTY(sorvane::MonitorModel* monitor READ monitor CONSTANT)
     Q_PROPERTY(sorvane::HealthModel* health READ health CONSTANT)
+    Q_PROPERTY(sorvane::JunkModel* junk READ junk CONSTANT)
     // Clean-ups and large files.
     Q_PROPERTY(bool lastCleanupUsedTrash READ lastCleanupUsedTrash NOTIFY lastCleanupUsedTrashChanged)
     Q_PROPERTY(qint64 largeFileMinimum READ largeFileMinimum WRITE setLargeFileMinimum NOTIFY
@@ -120,6 +123,8 @@ public:
 
         // The health model's drive, battery and Wi-Fi readers.
         HealthModel::Readers healthReaders = HealthModel::systemReaders();
+        // Junk: which applications run when a junk scan begins or a clean is planned.
+        std::shared_ptr<const RunningAppsProviding> runningApps = std::make_shared<ProcRunningApps>();
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -139,6 +144,7 @@ public:
     [[nodiscard]] const RuleSet& rules() const { return rules_; }
     [[nodiscard]] MonitorModel* monitor() const { return monitor_.get(); }
     [[nodiscard]] HealthModel* health() const { return health_.get(); }
+    [[nodiscard]] JunkModel* junk() const { return junk_.get(); }
 
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setLanguage(AppLanguage value);
@@ -414,7 +420,8 @@ private:
     // ---- end of clean-ups and large files --------------------------------------------------------------
 
     // ---- Start-up ----
-    void createFeatureModels(const RuleLoader& loadRules);
+    void createFeatureModels(const RuleLoader& loadRules,
+                             std::shared_ptr<const RunningAppsProviding> runningApps);
     void wireFeatureModels();
     // The ignore list; a damaged file reads as empty and is logged.
     [[nodiscard]] IgnoreList readIgnoreList() const;
@@ -422,6 +429,7 @@ private:
     std::unique_ptr<MonitorModel> monitor_;
     std::unique_ptr<HealthModel> health_;
     HealthModel::Readers healthReaders_; // until the model is made
+    std::unique_ptr<JunkModel> junk_;
 
     // ---- Tune-up tasks ----
     void setTaskPhase(TuneUpTask task, ScanPhase phase);

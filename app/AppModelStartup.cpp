@@ -55,7 +55,7 @@ AppModel::AppModel(Services services, QObject* parent)
       openLoginItems_(std::move(services.openLoginItems)), trasher_(std::move(services.trasher)) {
     openAtLogin_ = loginItem_->isEnabled();
     healthReaders_ = std::move(services.healthReaders);
-    createFeatureModels(services.loadRules);
+    createFeatureModels(services.loadRules, std::move(services.runningApps));
 
     // Read once; nothing is written back until the user changes a setting.
     language_ = settings_.language();
@@ -73,7 +73,8 @@ AppModel::AppModel(Services services, QObject* parent)
 // The feature models come in this order, each given what it needs of the ones before it: monitor,
 // startup, uninstall, health, space map, then the rules, then privacy, duplicates and junk (which scan
 // with the rules), and last the checkup, which runs the others.
-void AppModel::createFeatureModels(const RuleLoader& loadRules) {
+void AppModel::createFeatureModels(const RuleLoader& loadRules,
+                                   std::shared_ptr<const RunningAppsProviding> runningApps) {
     monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_);
     health_ = std::make_unique<HealthModel>(settings_.store(), inertMode_, std::move(healthReaders_));
 
@@ -81,6 +82,8 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules) {
     rules_ = loadRules(home_, [](const std::string& line) {
         qCWarning(rulesLog).noquote() << QString::fromStdString(line);
     });
+
+    junk_ = std::make_unique<JunkModel>(home_, rules_, std::move(runningApps));
 }
 
 // Each model's services hold this model weakly and give the placeholder answer once it is gone.
@@ -88,6 +91,17 @@ void AppModel::wireFeatureModels() {
     const FeatureServices services = makeFeatureServices(*this);
     monitor_->setIsDryRun(services.isDryRun);
     health_->setShowError(services.showError);
+
+    // Until the space map and the checkup exist, their two closures keep the junk model's own answers.
+    junk_->setServices(JunkModel::Services{
+        .ignoredPaths = services.ignoredPaths,
+        .isDryRun = services.isDryRun,
+        .isTrashFirst = services.isTrashFirst,
+        .systemCleaningAllowed = services.isHelperEnabled,
+        .addToIgnore = services.addToIgnore,
+        .execute = services.execute,
+        .onCleanupDone = services.onCleanupDoneUsingTrash,
+    });
 }
 
 IgnoreList AppModel::readIgnoreList() const {

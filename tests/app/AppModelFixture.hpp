@@ -22,6 +22,7 @@
 #include "app/XdgAutostartLoginItem.hpp"
 #include "cleanup/FreedesktopTrash.hpp"
 #include "localization/LocalizationBundle.hpp"
+#include "scanning/StaticRunningApps.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane::testing {
@@ -164,6 +165,7 @@ protected:
                     return RuleSet::loadForApplication(home, rulesFolder, report);
                 },
             .trasher = std::make_shared<FreedesktopTrash>(dataHome.str(), ::geteuid()),
+            .runningApps = runningApps,
         };
     }
 
@@ -193,6 +195,8 @@ protected:
     int loginItemsOpened = 0;
     // The shipped rules, from the source tree.
     std::filesystem::path rulesFolder = sourceDir() / "resources/SorvaneKit_Rules.bundle/rules";
+    // No application runs, unless a test says otherwise.
+    std::shared_ptr<const RunningAppsProviding> runningApps = std::make_shared<StaticRunningApps>();
 };
 
 } // namespace sorvane::testing
