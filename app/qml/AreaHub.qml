@@ -11,12 +11,19 @@ Item {
     // Section → the component of its screen; a section without one shows an empty page.
     readonly property var screens: ({
         bigFiles: bigFilesScreen,
+        diskHealth: diskHealthScreen,
     })
 
     Component {
         id: bigFilesScreen
 
         BigFilesView {}
+    }
+
+    Component {
+        id: diskHealthScreen
+
+        DiskHealthView {}
     }
 
     AreaHubPresenter {
