@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/FindingRow.hpp"
+#include "app/FindingRowPresenter.hpp"
+#include "tests/app/AppModelFixture.hpp"
 
 namespace sorvane {
 namespace {
@@ -155,6 +157,49 @@ TEST(FindingRow, StateAndDetailLine) {
                       std::nullopt, "finding.fda.action", SettingsPane::fullDiskAccess};
     EXPECT_EQ(FindingRow::detailLine(fda, FindingRow::state(F::fullDiskAccess, false, false), t),
               std::nullopt);
+}
+
+class FindingRowPresenterTest : public testing::AppModelTest {};
+
+TEST_F(FindingRowPresenterTest, ActionsGoWhereTheFindingIsDealtWith) {
+    auto model = makeModel();
+    FindingRowPresenter row;
+    row.setModel(model.get());
+
+    row.setFinding("fullDiskAccess");
+    row.performAction();
+    EXPECT_EQ(model->section(), AppSection::checkup);
+
+    row.setFinding("unsafeWiFi");
+    row.performAction();
+    EXPECT_EQ(networkSettingsOpened, 1);
+    EXPECT_EQ(model->section(), AppSection::checkup);
+
+    row.setFinding("memoryPressure");
+    const testing::SignalCount sectionChanged(model.get(), &AppModel::sectionChanged);
+    row.performAction();
+    row.performAction();
+    EXPECT_EQ(model->section(), AppSection::memory);
+    EXPECT_EQ(sectionChanged.count(), 1);
+
+    // A fixed or ignored row leads nowhere.
+    row.setFinding("junk");
+    row.setDone(true);
+    EXPECT_EQ(row.symbol(), "checkmark");
+    EXPECT_FALSE(row.checkable());
+    row.performAction();
+    row.setDone(false);
+    row.setIgnored(true);
+    row.performAction();
+    EXPECT_EQ(model->section(), AppSection::memory);
+    EXPECT_EQ(row.detail(), model->t().string("rec.ignoredDetail"));
+    row.setIgnored(false);
+    EXPECT_TRUE(row.checkable());
+    EXPECT_EQ(row.symbol(), "trash");
+
+    row.setFinding("noSuchFinding");
+    EXPECT_EQ(row.title(), "");
+    EXPECT_FALSE(row.checkable());
 }
 
 } // namespace
