@@ -20,6 +20,7 @@
 #include "app/kit/Fonts.hpp"
 #include "cleanup/FreedesktopTrash.hpp"
 #include "localization/LocalizationBundle.hpp"
+#include "scanning/StaticRunningApps.hpp"
 
 Q_IMPORT_QML_PLUGIN(SorvanePlugin)
 
@@ -38,6 +39,31 @@ public:
     bool repair() override { return false; }
 };
 
+// ---- Junk: two rules and what they find in the home; "busyapp" runs and holds one cache. ----
+void writeFile(const std::filesystem::path& path, std::size_t size) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << std::string(size, 'x');
+}
+
+std::filesystem::path writeJunkFixture(const std::string& home) {
+    const std::filesystem::path rules = std::filesystem::path(home).parent_path() / "junk-rules";
+    std::filesystem::create_directories(rules);
+    std::ofstream(rules / "10-test.json") << R"({"version": 1, "rules": [
+        {"id": "test.caches", "category": "userCaches", "title": "Application caches",
+         "explanation": "Files applications keep to start faster; they make them again when needed.",
+         "root": "~/.cache", "match": {"depth": 1, "exclude": []}, "safety": "regenerable",
+         "skipIfAppRunning": true, "defaultSelected": true, "requiresHelper": false},
+        {"id": "test.logs", "category": "userLogs", "title": "Old logs", "explanation": "Logs of past sessions.",
+         "root": "~/logs", "match": {"depth": 1, "exclude": []}, "safety": "reviewable",
+         "skipIfAppRunning": false, "defaultSelected": false, "requiresHelper": false}]})";
+    writeFile(std::filesystem::path(home) / ".cache/alpha/data.bin", 20'000);
+    writeFile(std::filesystem::path(home) / ".cache/beta/blob", 8'000);
+    writeFile(std::filesystem::path(home) / ".cache/busyapp/state", 4'000);
+    writeFile(std::filesystem::path(home) / "logs/old.log", 6'000);
+    return rules;
+}
+// ---- end of junk ----
+
 // The screens' application model over the test's temporary home, as the context property `appModel`,
 // and `appFixture` to list files in it: sparse files, big without taking room on the disk.
 class AppFixture : public QObject {
@@ -46,6 +72,7 @@ class AppFixture : public QObject {
 public:
     explicit AppFixture(const QString& home)
         : home_(home.toStdString()), settings_(QDir(home).filePath(QStringLiteral("settings.json"))),
+          junkRules_(writeJunkFixture(home_)),
           model_(sorvane::AppModel::Services{
               .home = home_,
               .helper = helper_,
@@ -53,15 +80,22 @@ public:
               .arguments = {},
               .makeLocalizer =
                   [](sorvane::AppLanguage language) {
-                      return sorvane::Localizer(language, {QStringLiteral("en")},
-                                                sorvane::LocalizationBundle(QStringLiteral(SORVANE_LOCALIZATION)));
+                      return sorvane::Localizer(
+                          language, {QStringLiteral("en")},
+                          sorvane::LocalizationBundle(QStringLiteral(SORVANE_LOCALIZATION)));
                   },
               .openNetworkSettings = [] {},
               .loginItem = std::make_shared<sorvane::XdgAutostartLoginItem>(
-                  std::filesystem::path(home_) / ".config/autostart", "com.sorvane.Sorvane", "/usr/bin/Sorvane"),
+                  std::filesystem::path(home_) / ".config/autostart", "com.sorvane.Sorvane",
+                  "/usr/bin/Sorvane"),
               .openLoginItems = [] {},
-              .loadRules = [](std::string_view, const sorvane::AppModel::RuleReport&) { return sorvane::RuleSet{}; },
+              .loadRules =
+                  [this](std::string_view home, const sorvane::AppModel::RuleReport& report) {
+                      return sorvane::RuleSet::loadForApplication(home, junkRules_, report);
+                  },
               .trasher = std::make_shared<sorvane::FreedesktopTrash>(home_ + "/.local/share", ::geteuid()),
+              .runningApps =
+                  std::make_shared<sorvane::StaticRunningApps>(std::unordered_set<std::string>{"busyapp"}),
           }) {}
 
     [[nodiscard]] sorvane::AppModel* model() { return &model_; }
@@ -91,6 +125,7 @@ private:
     std::string home_;
     AbsentHelper helper_;
     sorvane::JsonSettingsStore settings_;
+    std::filesystem::path junkRules_;
     sorvane::AppModel model_;
     std::vector<sorvane::LargeFile> files_;
 };
@@ -118,7 +153,9 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("appFixture"), fixture_.get());
     }
     // Before the application object goes.
-    void cleanupTestCase() { fixture_.reset(); }
+    void cleanupTestCase() {
+        fixture_.reset();
+    }
 
 private:
     QString home_;
