@@ -259,6 +259,17 @@ std::vector<JunkSelection::Entry> JunkModel::selectedItems() const {
     return JunkSelection::selectedItems(report_->groups, deselectedRules_, deselectedItems_);
 }
 
+// Without copying the selection, as QML reads it on every change of the choices.
+bool JunkModel::hasSelectedItems() const {
+    if (!report_) return false;
+    for (const JunkGroup& group : report_->groups) {
+        if (!JunkSelection::isGroupSelected(group, deselectedRules_)) continue;
+        for (const JunkItem& item : group.items)
+            if (JunkSelection::isItemSelected(item, deselectedItems_)) return true;
+    }
+    return false;
+}
+
 ByteCount JunkModel::regenerableBytes() const {
     return report_ ? JunkSelection::regenerableBytes(report_->groups) : ByteCount::zero;
 }

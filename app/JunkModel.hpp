@@ -128,7 +128,7 @@ public:
     [[nodiscard]] QString cleanPhaseRaw() const;
     [[nodiscard]] bool hasReport() const { return report_.has_value(); }
     [[nodiscard]] qint64 selectedBytesCount() const { return selectedBytes().bytes; }
-    [[nodiscard]] bool hasSelectedItems() const { return !selectedItems().empty(); }
+    [[nodiscard]] bool hasSelectedItems() const;
     [[nodiscard]] qint64 regenerableBytesCount() const { return regenerableBytes().bytes; }
     [[nodiscard]] bool hasUnreadableGroup() const;
     [[nodiscard]] QString homeText() const { return QString::fromStdString(home_); }

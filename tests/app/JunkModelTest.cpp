@@ -219,6 +219,9 @@ TEST_F(JunkModelTest, SelectionChangesAlwaysNotifyAndAScanResetsThem) {
     EXPECT_EQ(rulesChanged.count(), 1);
     EXPECT_EQ(model->selectedItems().size(), 1U);
     EXPECT_FALSE(model->groups()->rows()[0].selected);
+    EXPECT_TRUE(model->hasSelectedItems());
+    model->setItemSelected(pathOf(files.build), false);
+    EXPECT_FALSE(model->hasSelectedItems());
 
     await(model->scan());
     EXPECT_EQ(model->deselectedRules(), (Strings{"test.logs"}));
