@@ -22,6 +22,7 @@
 #include "app/AppSection.hpp"
 #include "app/AppTheme.hpp"
 #include "app/CleanupQueue.hpp"
+#include "app/DuplicatesModel.hpp"
 #include "app/HealthModel.hpp"
 #include "app/JunkModel.hpp"
 #include "app/LoginItemService.hpp"
@@ -79,6 +80,7 @@ class AppModel final : public QObject {
     // Feature models.
     Q_PROPERTY(sorvane::MonitorModel* monitor READ monitor CONSTANT)
     Q_PROPERTY(sorvane::HealthModel* health READ health CONSTANT)
+    Q_PROPERTY(sorvane::DuplicatesModel* duplicates READ duplicates CONSTANT)
     Q_PROPERTY(sorvane::JunkModel* junk READ junk CONSTANT)
     // Clean-ups and large files.
     Q_PROPERTY(bool lastCleanupUsedTrash READ lastCleanupUsedTrash NOTIFY lastCleanupUsedTrashChanged)
@@ -144,6 +146,7 @@ public:
     [[nodiscard]] const RuleSet& rules() const { return rules_; }
     [[nodiscard]] MonitorModel* monitor() const { return monitor_.get(); }
     [[nodiscard]] HealthModel* health() const { return health_.get(); }
+    [[nodiscard]] DuplicatesModel* duplicates() const { return duplicates_.get(); }
     [[nodiscard]] JunkModel* junk() const { return junk_.get(); }
 
     [[nodiscard]] AppLanguage language() const { return language_; }
@@ -429,6 +432,7 @@ private:
     std::unique_ptr<MonitorModel> monitor_;
     std::unique_ptr<HealthModel> health_;
     HealthModel::Readers healthReaders_; // until the model is made
+    std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<JunkModel> junk_;
 
     // ---- Tune-up tasks ----

@@ -1,6 +1,8 @@
 // The application model's start-up: its services, stores, settings and feature models, in the order
 // each needs the ones before it.
 
+#include <expected>
+#include <memory>
 #include <utility>
 
 #include <QLoggingCategory>
@@ -11,6 +13,7 @@
 #include "app/SettingsPanes.hpp"
 #include "app/XdgAutostartLoginItem.hpp"
 #include "cleanup/SupportDirectory.hpp"
+#include "platform/qt/FolderPhotoLibrary.hpp"
 
 namespace sorvane {
 namespace {
@@ -82,6 +85,14 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules,
     rules_ = loadRules(home_, [](const std::string& line) {
         qCWarning(rulesLog).noquote() << QString::fromStdString(line);
     });
+    // Photos are files of the Pictures folder, so removing one sends it to the Trash.
+    auto photos = std::make_shared<FolderPhotoLibrary>(
+        FolderPhotoLibrary::picturesFolder(home_),
+        [trasher = trasher_](const std::string& path) -> std::expected<void, std::string> {
+            if (auto trashed = trasher->trash(path); !trashed) return std::unexpected(trashed.error().description);
+            return {};
+        });
+    duplicates_ = std::make_unique<DuplicatesModel>(home_, activityLog_, inertMode_, std::move(photos));
 
     junk_ = std::make_unique<JunkModel>(home_, rules_, std::move(runningApps));
 }
@@ -91,6 +102,10 @@ void AppModel::wireFeatureModels() {
     const FeatureServices services = makeFeatureServices(*this);
     monitor_->setIsDryRun(services.isDryRun);
     health_->setShowError(services.showError);
+    duplicates_->setIsDryRun(services.isDryRun);
+    duplicates_->setExecute(services.execute);
+    duplicates_->setOnCleanupDone(services.onCleanupDone);
+    duplicates_->setShowError(services.showError);
 
     // Until the space map and the checkup exist, their two closures keep the junk model's own answers.
     junk_->setServices(JunkModel::Services{
