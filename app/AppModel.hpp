@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include "app/AlertAction.hpp"
 #include "app/AppSection.hpp"
@@ -61,6 +62,8 @@ namespace sorvane {
 // effects (a new localizer, the appearance) run on every write, equal or not.
 class AppModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The program makes the one application model.")
     Q_PROPERTY(QString language READ languageRaw WRITE setLanguageRaw NOTIFY languageChanged)
     Q_PROPERTY(sorvane::Localizer t READ t NOTIFY tChanged)
     Q_PROPERTY(QString theme READ themeRaw WRITE setThemeRaw NOTIFY themeChanged)

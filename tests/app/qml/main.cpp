@@ -14,6 +14,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include "ModelHarness.hpp"
 #include "app/AppModel.hpp"
 #include "app/JsonSettingsStore.hpp"
 #include "app/XdgAutostartLoginItem.hpp"
@@ -140,6 +141,7 @@ public slots:
     void applicationAvailable() {
         sorvane::registerBundledFonts();
         fixture_ = std::make_unique<AppFixture>(home_);
+        harness_ = std::make_unique<sorvane::testing::ModelHarness>(QStringLiteral(SORVANE_LOCALIZATION));
     }
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotFolder"),
@@ -151,15 +153,19 @@ public slots:
 #endif
         engine->rootContext()->setContextProperty(QStringLiteral("appModel"), fixture_->model());
         engine->rootContext()->setContextProperty(QStringLiteral("appFixture"), fixture_.get());
+        // Fresh application models for the screens that change settings, one per call.
+        engine->rootContext()->setContextProperty(QStringLiteral("harness"), harness_.get());
     }
     // Before the application object goes.
     void cleanupTestCase() {
+        harness_.reset();
         fixture_.reset();
     }
 
 private:
     QString home_;
     std::unique_ptr<AppFixture> fixture_;
+    std::unique_ptr<sorvane::testing::ModelHarness> harness_;
 };
 
 } // namespace

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvane
+
+// The automation group: what the application does without being asked.
+SettingsGroup {
+    id: group
+
+    // The software-update wrapper; without one, or without a controller, there is nothing to switch.
+    property var updates: null
+    readonly property bool canCheck: updates !== null && updates.canCheck
+
+    groupName: "automation"
+
+    Card {
+        background: Color.cardFill
+        padding: 6
+
+        SettingSwitchRow {
+            objectName: "menuBarRow"
+            symbol: "menubar.rectangle"
+            title: group.model.t.string("settings.menuBar")
+            value: group.model.menuBarEnabled
+            onFlipped: wanted => group.model.menuBarEnabled = wanted
+        }
+        RowDivider {}
+        SettingSwitchRow {
+            objectName: "updatesRow"
+            enabled: group.canCheck
+            opacity: enabled ? 1 : 0.5
+            symbol: "arrow.down.circle"
+            title: group.model.t.string("settings.updates")
+            value: group.canCheck && group.updates.automaticallyChecks
+            onFlipped: wanted => {
+                if (group.canCheck)
+                    group.updates.automaticallyChecks = wanted
+            }
+        }
+        RowDivider {}
+        SettingSwitchRow {
+            objectName: "openAtLoginRow"
+            symbol: "power"
+            title: group.model.t.string("settings.openAtLogin")
+            value: group.model.openAtLogin
+            onFlipped: wanted => group.model.openAtLogin = wanted
+        }
+    }
+}
