@@ -5,6 +5,7 @@
 #include "app/AppTheme.hpp"
 #include "core/RawEnum.hpp"
 #include "localization/AppLanguage.hpp"
+#include "scanning/CheckupSchedule.hpp"
 
 namespace sorvane {
 namespace {
@@ -69,6 +70,10 @@ QVariantList SettingsPresenter::languageOptions() const {
 
 QVariantList SettingsPresenter::themeOptions() const {
     return model_ ? options<AppTheme>(model_->t(), QStringLiteral("theme.")) : QVariantList();
+}
+
+QVariantList SettingsPresenter::scheduleOptions() const {
+    return model_ ? options<CheckupSchedule>(model_->t(), QStringLiteral("schedule.")) : QVariantList();
 }
 
 bool SettingsPresenter::helperOn() const {

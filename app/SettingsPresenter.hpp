@@ -30,6 +30,7 @@ class SettingsPresenter : public QObject {
     // Segments as {value: raw text, label: text}, in the enumeration's order.
     Q_PROPERTY(QVariantList languageOptions READ languageOptions NOTIFY textsChanged)
     Q_PROPERTY(QVariantList themeOptions READ themeOptions NOTIFY textsChanged)
+    Q_PROPERTY(QVariantList scheduleOptions READ scheduleOptions NOTIFY textsChanged)
     Q_PROPERTY(bool helperOn READ helperOn NOTIFY helperChanged)
     Q_PROPERTY(QString helperDetail READ helperDetail NOTIFY helperChanged)
     Q_PROPERTY(bool approvalPending READ approvalPending NOTIFY helperChanged)
@@ -43,6 +44,7 @@ public:
 
     [[nodiscard]] QVariantList languageOptions() const;
     [[nodiscard]] QVariantList themeOptions() const;
+    [[nodiscard]] QVariantList scheduleOptions() const;
     [[nodiscard]] bool helperOn() const;
     [[nodiscard]] QString helperDetail() const;
     [[nodiscard]] bool approvalPending() const;

@@ -6,6 +6,7 @@ import Sorvane
 SettingsGroup {
     id: group
 
+    required property SettingsPresenter presenter
     // The software-update wrapper; without one, or without a controller, there is nothing to switch.
     property var updates: null
     readonly property bool canCheck: updates !== null && updates.canCheck
@@ -16,12 +17,32 @@ SettingsGroup {
         background: Color.cardFill
         padding: 6
 
+        SettingControlRow {
+            symbol: "calendar"
+            title: group.model.t.string("settings.schedule")
+
+            SettingsPicker {
+                objectName: "schedulePicker"
+                options: group.presenter.scheduleOptions
+                selection: group.model.monitor.schedule
+                onSelect: value => group.model.monitor.schedule = value
+            }
+        }
+        RowDivider {}
         SettingSwitchRow {
             objectName: "menuBarRow"
             symbol: "menubar.rectangle"
             title: group.model.t.string("settings.menuBar")
             value: group.model.menuBarEnabled
             onFlipped: wanted => group.model.menuBarEnabled = wanted
+        }
+        RowDivider {}
+        SettingSwitchRow {
+            objectName: "alertsRow"
+            symbol: "bell"
+            title: group.model.t.string("settings.alerts")
+            value: group.model.monitor.menuAlertsEnabled
+            onFlipped: wanted => group.model.monitor.menuAlertsEnabled = wanted
         }
         RowDivider {}
         SettingSwitchRow {

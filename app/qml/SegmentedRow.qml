@@ -64,16 +64,17 @@ Item {
         Repeater {
             id: segments
 
-            model: row.options
+            // By count, so that new labels relabel the segments rather than make new ones.
+            model: row.options.length
 
             SegmentButton {
-                required property var modelData
                 required property int index
+                readonly property var option: row.options[index] ?? ({ value: "", label: "" })
 
-                objectName: "segment-" + modelData.value
-                text: modelData.label
+                objectName: "segment-" + option.value
+                text: option.label
                 selected: index === choice.selectedIndex
-                onClicked: choice.press(modelData.value)
+                onClicked: choice.press(option.value)
             }
         }
     }

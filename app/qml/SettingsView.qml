@@ -50,6 +50,7 @@ Item {
             AutomationSettings {
                 objectName: "automation"
                 model: view.model
+                presenter: presenter
                 updates: view.updates
             }
             SafetySettings {

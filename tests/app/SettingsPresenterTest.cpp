@@ -61,6 +61,9 @@ TEST_F(SettingsPresenterTest, PickerSegmentsFollowTheInterfaceLanguage) {
               (QStringList{QStringLiteral("system"), QStringLiteral("en"), QStringLiteral("zh-Hans")}));
     EXPECT_EQ(field(presenter.themeOptions(), "value"),
               (QStringList{QStringLiteral("system"), QStringLiteral("light"), QStringLiteral("dark")}));
+    EXPECT_EQ(field(presenter.scheduleOptions(), "value"),
+              (QStringList{QStringLiteral("off"), QStringLiteral("daily"), QStringLiteral("weekly"),
+                           QStringLiteral("monthly")}));
     EXPECT_EQ(field(presenter.themeOptions(), "label"),
               (QStringList{QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")}));
 

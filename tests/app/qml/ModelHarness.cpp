@@ -1,8 +1,11 @@
 #include "ModelHarness.hpp"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QQmlEngine>
 
+#include "cleanup/FreedesktopTrash.hpp"
 #include "core/IsoDate.hpp"
 #include "localization/LocalizationBundle.hpp"
 
@@ -72,6 +75,10 @@ AppModel* ModelHarness::newModel() {
         .loginItem = f.loginItem,
         .installedCopy = true,
         .openLoginItems = [&f] { ++f.loginItemsOpened; },
+        // The screens under test clean nothing; no rules keep the start quick.
+        .loadRules = [](std::string_view, const AppModel::RuleReport&) { return RuleSet{}; },
+        .trasher = std::make_shared<FreedesktopTrash>(
+            QDir(f.home.path()).filePath(QStringLiteral(".local/share")).toStdString(), ::geteuid()),
     });
     // The harness keeps it; QML must not collect it.
     QQmlEngine::setObjectOwnership(f.model.get(), QQmlEngine::CppOwnership);

@@ -112,6 +112,23 @@ Item {
             verify(light.text !== englishLight)
             compare(segment(view, "languagePicker", "system").text, model.t.string("language.system"))
             verify(segment(view, "languagePicker", "zh-Hans").selected)
+
+            // The schedule belongs to the monitor model, which stores it.
+            compare(model.monitor.schedule, "weekly")
+            mouseClick(segment(view, "schedulePicker", "off"))
+            compare(model.monitor.schedule, "off")
+            compare(harness.storedSetting("schedule"), "off")
+            mouseClick(segment(view, "schedulePicker", "daily"))
+            compare(harness.storedSetting("schedule"), "daily")
+        }
+
+        function test_segmentsTakePressesInsideTheirCapsule() {
+            const view = makeView()
+            const dark = segment(view, "themePicker", "dark")
+            mouseClick(dark, 1, 1)
+            compare(model.theme, "system")
+            mouseClick(dark, dark.width / 2, 1)
+            compare(model.theme, "dark")
         }
 
         function test_switchesWriteTheModelAndTheFile() {
@@ -130,6 +147,13 @@ Item {
             mouseClick(toggleOf(view, "menuBarRow"))
             compare(model.menuBarEnabled, false)
             compare(harness.storedSetting("menuBarEnabled"), false)
+
+            const alerts = toggleOf(view, "alertsRow")
+            verify(alerts.checked)
+            mouseClick(alerts)
+            compare(model.monitor.menuAlertsEnabled, false)
+            compare(harness.storedSetting("menuAlertsEnabled"), false)
+            compare(alerts.checked, false)
 
             const login = toggleOf(view, "openAtLoginRow")
             verify(!login.checked)
@@ -253,6 +277,7 @@ Item {
             const dark = makeView(darkHost)
             dark.model.dryRun = true
             tryCompare(findChild(light, "approvalStrip"), "visible", true)
+            wait(500) // the switches' slides
             waitForRendering(root)
             grabImage(root).save(screenshotFolder + "/settings.png")
 
