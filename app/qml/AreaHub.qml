@@ -12,6 +12,7 @@ Item {
     readonly property var screens: ({
         bigFiles: bigFilesScreen,
         diskHealth: diskHealthScreen,
+        settings: settingsScreen,
     })
 
     Component {
@@ -19,11 +20,15 @@ Item {
 
         BigFilesView {}
     }
-
     Component {
         id: diskHealthScreen
 
         DiskHealthView {}
+    }
+    Component {
+        id: settingsScreen
+
+        SettingsView {}
     }
 
     AreaHubPresenter {

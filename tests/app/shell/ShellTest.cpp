@@ -220,6 +220,18 @@ TEST_F(ShellTest, ErrorAlertTakesItsActionOnReturn) {
     EXPECT_EQ(model().section(), AppSection::settings);
 }
 
+TEST_F(ShellTest, SettingsPageStartsWithTheGeneralGroupUnderTheHubTitle) {
+    click(item(QStringLiteral("sidebarRow.settings")));
+    EXPECT_EQ(heroTitle(), model().t().string(QStringLiteral("nav.settings")));
+    QQuickItem* general = visibleItem(QStringLiteral("general"));
+    ASSERT_NE(general, nullptr);
+    // The page's own title gives way to the hub's: the group is the first thing in the page's column.
+    EXPECT_EQ(general->y(), 14);
+    QQuickItem* checkUpdates = visibleItem(QStringLiteral("checkUpdates"));
+    ASSERT_NE(checkUpdates, nullptr);
+    EXPECT_FALSE(checkUpdates->isEnabled());
+}
+
 TEST_F(ShellTest, ScreenshotsOfEverySectionInBothAppearances) {
     for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
         model().setTheme(theme);
