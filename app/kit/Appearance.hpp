@@ -4,7 +4,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/AppTheme.hpp"
+#include "app/model/AppTheme.hpp"
 
 class QQmlEngine;
 

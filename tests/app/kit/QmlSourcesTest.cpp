@@ -18,7 +18,7 @@ TEST(QmlSources, ImportQtQuickControlsOnlyWithAQualifier) {
         QStringLiteral(R"(^\s*import\s+QtQuick\.Controls(\.\w+)*\s*(\d+\.\d+)?\s*$)"),
         QRegularExpression::MultilineOption);
     int files = 0;
-    QDirIterator it(source + QStringLiteral("/app/qml"), {QStringLiteral("*.qml")}, QDir::Files,
+    QDirIterator it(source + QStringLiteral("/app"), {QStringLiteral("*.qml")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());

@@ -40,7 +40,7 @@ TEST(SymbolTable, CoversEverySymbolTheQmlNames) {
     const SymbolTable& table = SymbolTable::bundled();
     ASSERT_FALSE(table.names().isEmpty());
     int checked = 0;
-    QDirIterator files(source + QStringLiteral("/app/qml"), {QStringLiteral("*.qml")}, QDir::Files,
+    QDirIterator files(source + QStringLiteral("/app"), {QStringLiteral("*.qml")}, QDir::Files,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());

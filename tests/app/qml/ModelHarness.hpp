@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include "app/AppModel.hpp"
-#include "app/JsonSettingsStore.hpp"
-#include "app/XdgAutostartLoginItem.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/model/JsonSettingsStore.hpp"
+#include "app/model/XdgAutostartLoginItem.hpp"
 #include "helperclient/HelperConnecting.hpp"
 
 namespace sorvane::testing {

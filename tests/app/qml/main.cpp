@@ -15,9 +15,9 @@
 #include <QtQuickTest>
 
 #include "ModelHarness.hpp"
-#include "app/AppModel.hpp"
-#include "app/JsonSettingsStore.hpp"
-#include "app/XdgAutostartLoginItem.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/model/JsonSettingsStore.hpp"
+#include "app/model/XdgAutostartLoginItem.hpp"
 #include "app/kit/Fonts.hpp"
 #include "cleanup/FreedesktopTrash.hpp"
 #include "localization/LocalizationBundle.hpp"

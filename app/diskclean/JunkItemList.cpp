@@ -1,0 +1,57 @@
+#include "app/diskclean/JunkItemList.hpp"
+
+#include <algorithm>
+
+#include "app/model/TextFormatting.hpp"
+
+namespace sorvane {
+
+void JunkItemList::setRows(std::vector<Row> rows) {
+    if (!std::ranges::equal(rows, rows_, {}, &Row::key, &Row::key)) {
+        const bool countChanges = rows.size() != rows_.size();
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        if (countChanges) emit countChanged();
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == rows_[i]) continue;
+        rows_[i] = std::move(rows[i]);
+        const QModelIndex changed = index(static_cast<int>(i));
+        emit dataChanged(changed, changed);
+    }
+}
+
+int JunkItemList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant JunkItemList::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case keyRole: return QString::fromStdString(row.key);
+    case nameRole: return row.name;
+    case pathTextRole: return row.pathText;
+    case sizeTextRole: return formatFileBytes(row.size.bytes);
+    case inUseRole: return row.inUse;
+    case checkedRole: return row.checked;
+    case checkableRole: return row.checkable;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> JunkItemList::roleNames() const {
+    return {
+        {keyRole, "key"},
+        {nameRole, "name"},
+        {pathTextRole, "pathText"},
+        {sizeTextRole, "sizeText"},
+        {inUseRole, "inUse"},
+        {checkedRole, "checked"},
+        {checkableRole, "checkable"},
+    };
+}
+
+} // namespace sorvane

@@ -1,0 +1,117 @@
+// The application's one way to remove files: serialised clean-ups, and what the last one did.
+#include <chrono>
+#include <utility>
+
+#include <QLoggingCategory>
+#include <QPromise>
+
+#include "app/model/AppModel.hpp"
+#include "app/model/StoreErrorText.hpp"
+#include "cleanup/CleanupExecutor.hpp"
+
+namespace sorvane {
+namespace {
+
+Q_LOGGING_CATEGORY(cleanupLog, "cleanup")
+Q_LOGGING_CATEGORY(storesLog, "stores")
+
+std::string describe(const HelperClientError& error) {
+    switch (error.kind()) {
+    case HelperClientError::Kind::connectionFailed:
+        return "connection failed: " + std::get<HelperClientError::ConnectionFailed>(error.payload).text;
+    case HelperClientError::Kind::helper: return "the helper refused";
+    case HelperClientError::Kind::notEnabled: return "not enabled";
+    case HelperClientError::Kind::badResponse: return "unreadable reply";
+    }
+    return "error";
+}
+
+} // namespace
+
+QFuture<CleanupResult> AppModel::execute(std::vector<CleanupItem> items, std::string kind,
+                                         std::optional<std::string> detail) {
+    auto promise = std::make_shared<QPromise<CleanupResult>>();
+    promise->start();
+    executeThen(std::move(items), std::move(kind), std::move(detail), [promise](const CleanupResult& result) {
+        promise->addResult(result);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+void AppModel::executeThen(std::vector<CleanupItem> items, std::string kind,
+                           std::optional<std::string> detail, CleanupDone done) {
+    auto turn =
+        cleanups_.enqueue([this, items = std::move(items), kind = std::move(kind), detail = std::move(detail),
+                           done = std::move(done)] { runCleanup(items, kind, detail, done); });
+    if (turn) (*turn)();
+}
+
+void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::string& kind,
+                          const std::optional<std::string>& detail, const CleanupDone& done) {
+    // Read now, when the turn has come, not when the caller asked.
+    CleanupExecutor::HelperCall helperCall;
+    if (helperStatus_.isEnabled()) {
+        helperCall = [&helper = helper_](const HelperRequest& request) -> std::optional<HelperResponse> {
+            auto response = helper.send(request);
+            if (response) return std::move(*response);
+            qCWarning(cleanupLog).noquote()
+                << "helper removal failed:" << QString::fromStdString(describe(response.error()));
+            return std::nullopt;
+        };
+    }
+    const bool dryRun = dryRun_ || inertMode_;
+    const CleanupExecutor executor{
+        .home = home_,
+        .fileSystem = std::make_shared<RealFileSystem>(),
+        .trasher = trasher_,
+        .dryRun = dryRun,
+        .helper = std::move(helperCall),
+    };
+    inBackground(
+        // Nothing cancels a clean-up once it has started.
+        [executor, items] { return executor.run(items, {}); },
+        [this, kind, detail, dryRun, done](const CleanupResult& result) {
+            finishCleanup(result, kind, detail, dryRun, done);
+        });
+}
+
+void AppModel::finishCleanup(const CleanupResult& result, const std::string& kind,
+                             const std::optional<std::string>& detail, bool dryRun, const CleanupDone& done) {
+    const ActivityLog::Entry entry{
+        .date = std::chrono::system_clock::now(),
+        .kind = kind,
+        .removedItems = result.removedItems,
+        .freedBytes = result.freedBytes,
+        .skippedItems = static_cast<std::int64_t>(result.skipped.size()),
+        .dryRun = dryRun,
+        .detail = detail,
+    };
+    if (const auto appended = activityLog_.append(entry); !appended)
+        qCWarning(storesLog).noquote()
+            << "activity log not written:" << QString::fromStdString(describeStoreError(appended.error()));
+
+    auto next = cleanups_.finish();
+    done(result);
+    // The next caller starts from the event loop, after this caller has taken its result.
+    if (next) QMetaObject::invokeMethod(this, std::move(*next), Qt::QueuedConnection);
+}
+
+void AppModel::setLastCleanup(const std::optional<CleanupResult>& value) {
+    if (lastCleanup_ == value) return;
+    lastCleanup_ = value;
+    emit lastCleanupChanged();
+}
+
+void AppModel::setLastCleanupUsedTrash(bool value) {
+    if (lastCleanupUsedTrash_ == value) return;
+    lastCleanupUsedTrash_ = value;
+    emit lastCleanupUsedTrashChanged();
+}
+
+void AppModel::recordCleanup(const CleanupResult& result, bool usedTrash) {
+    setLastCleanup(result);
+    setLastCleanupUsedTrash(usedTrash);
+}
+
+} // namespace sorvane

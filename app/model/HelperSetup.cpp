@@ -1,0 +1,98 @@
+// The application model's set-up of the helper and of its own login item.
+
+#include <optional>
+
+#include <QLoggingCategory>
+
+#include "app/model/AppModel.hpp"
+
+namespace sorvane {
+namespace {
+
+Q_LOGGING_CATEGORY(loginItemLog, "loginItem")
+
+} // namespace
+
+QFuture<void> AppModel::start() {
+    if (!installedCopy_ || inertMode_) return QtFuture::makeReadyFuture();
+    struct LaunchCheck {
+        bool repaired = false;
+        // None when the helper was not enabled, and nothing was asked beyond that.
+        std::optional<StatusReading> status;
+    };
+    auto promise = newPromise();
+    inBackground(
+        [this] {
+            LaunchCheck check;
+            if (!helper_.status().isEnabled()) return check;
+            check.repaired = helper_.repair();
+            check.status = readStatus();
+            return check;
+        },
+        [this, promise](const LaunchCheck& check) {
+            if (check.status) {
+                applyStatus(*check.status);
+                if (helperStatus_.kind() == HelperStatus::Kind::requiresApproval) {
+                    openLoginItemsSettings();
+                    showError(QStringLiteral("error.helperApproval"), AlertAction::openLoginItems);
+                } else if (!check.repaired) {
+                    showError(QStringLiteral("error.helperBroken"), AlertAction::openLoginItems);
+                }
+            }
+            promise->finish();
+        });
+    return promise->future();
+}
+
+QFuture<void> AppModel::setHelperEnabled(bool enabled) {
+    if (inertMode_) return QtFuture::makeReadyFuture();
+    if (enabled && !installedCopy_) {
+        // The helper would refuse this copy, so registering it would only leave a useless daemon behind.
+        showError(QStringLiteral("error.moveToApplications"));
+        return QtFuture::makeReadyFuture();
+    }
+    struct HelperSwitch {
+        std::expected<void, ServiceError> outcome;
+        StatusReading status;
+    };
+    auto promise = newPromise();
+    inBackground(
+        [this, enabled] {
+            auto outcome = enabled ? helper_.registerHelper() : helper_.unregisterHelper();
+            return HelperSwitch{std::move(outcome), readStatus()};
+        },
+        [this, enabled, promise](const HelperSwitch& result) {
+            if (!result.outcome) {
+                setErrorAction(AlertAction::openLoginItems);
+                setErrorMessage(t_.string(QStringLiteral("error.helperInstall")) + QLatin1Char('\n') +
+                                QString::fromStdString(result.outcome.error().description));
+            }
+            applyStatus(result.status);
+            if (enabled && helperStatus_.kind() == HelperStatus::Kind::requiresApproval)
+                showError(QStringLiteral("error.helperApproval"), AlertAction::openLoginItems);
+            promise->finish();
+        });
+    return promise->future();
+}
+
+void AppModel::setOpenAtLogin(bool enabled) {
+    if (inertMode_) return;
+    const auto changed = enabled ? loginItem_->registerItem() : loginItem_->unregisterItem();
+    if (!changed) {
+        qCWarning(loginItemLog).noquote() << QString::fromStdString(changed.error().description);
+        showError(QStringLiteral("error.openAtLogin"), AlertAction::openLoginItems);
+    }
+    storeOpenAtLogin(loginItem_->isEnabled());
+}
+
+void AppModel::storeOpenAtLogin(bool value) {
+    if (openAtLogin_ == value) return;
+    openAtLogin_ = value;
+    emit openAtLoginChanged();
+}
+
+void AppModel::openLoginItemsSettings() {
+    if (openLoginItems_) openLoginItems_();
+}
+
+} // namespace sorvane

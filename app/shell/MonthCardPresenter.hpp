@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/model/AppModel.hpp"
+#include "cleanup/ActivityReport.hpp"
+
+namespace sorvane {
+
+// The bars of the month card: one per bucket, 3 to 16 pt high, scaled to the fullest bucket (to 1 byte
+// when no bucket freed 2 bytes or more).
+struct MonthCardBars {
+    double maxFreed = 1;
+    std::vector<double> heights;
+
+    friend bool operator==(const MonthCardBars&, const MonthCardBars&) = default;
+};
+MonthCardBars monthCardBars(std::span<const ActivityReport::Bucket> buckets);
+
+// The sidebar's summary of the last 30 days of clean-ups. The report is built on a worker thread and
+// kept: it is built again when the activity log changes on disk (whoever wrote it) and, as the window
+// slides, every ten minutes; a redraw reads only the kept figures.
+class MonthCardPresenter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QString freedText READ freedText NOTIFY figuresChanged)
+    // The tooltip: how many clean-ups removed something.
+    Q_PROPERTY(QString cleanupsText READ cleanupsText NOTIFY figuresChanged)
+    Q_PROPERTY(qint64 cleanups READ cleanups NOTIFY figuresChanged)
+    // Bar heights in points, oldest first.
+    Q_PROPERTY(QVariantList bars READ bars NOTIFY figuresChanged)
+    // Whether a report has been built since the model was set.
+    Q_PROPERTY(bool ready READ ready NOTIFY figuresChanged)
+
+public:
+    explicit MonthCardPresenter(QObject* parent = nullptr);
+    ~MonthCardPresenter() override;
+    Q_DISABLE_COPY_MOVE(MonthCardPresenter)
+
+    [[nodiscard]] QObject* model() const { return model_; }
+    void setModel(QObject* model);
+    [[nodiscard]] QString freedText() const;
+    [[nodiscard]] QString cleanupsText() const;
+    [[nodiscard]] qint64 cleanups() const { return report_ ? report_->cleanups : 0; }
+    [[nodiscard]] QVariantList bars() const;
+    [[nodiscard]] bool ready() const { return report_.has_value(); }
+
+    // How often the log's file is looked at; tests shorten it.
+    void setPollInterval(std::chrono::milliseconds interval);
+
+    // Opens the report screen.
+    Q_INVOKABLE void open();
+
+signals:
+    void modelChanged();
+    void figuresChanged();
+
+private:
+    // What tells one version of the log's file from another.
+    struct FileStamp {
+        std::int64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+    static std::optional<FileStamp> stampOf(const std::filesystem::path& file);
+
+    void poll();
+    void build();
+
+    QPointer<AppModel> model_;
+    QMetaObject::Connection textConnection_;
+    QTimer pollTimer_;
+    std::optional<std::optional<FileStamp>> builtStamp_;
+    std::chrono::steady_clock::time_point builtAt_;
+    int generation_ = 0;
+    bool building_ = false;
+    bool buildAgain_ = false;
+    std::optional<ActivityReport> report_;
+
+    // Last member: its destructor waits for the worker, which reaches the members above.
+    QThreadPool workers_;
+};
+
+} // namespace sorvane

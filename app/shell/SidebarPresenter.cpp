@@ -1,0 +1,81 @@
+#include "app/shell/SidebarPresenter.hpp"
+
+#include "app/shell/AppArea.hpp"
+#include "app/model/RawText.hpp"
+
+namespace sorvane {
+
+void SidebarPresenter::setModel(QObject* model) {
+    auto* appModel = qobject_cast<AppModel*>(model);
+    if (appModel == model_) return;
+    disconnect(sectionConnection_);
+    disconnect(textConnection_);
+    model_ = appModel;
+    if (model_) {
+        AppArea shownArea = areaOf(model_->section());
+        sectionConnection_ = connect(model_, &AppModel::sectionChanged, this, [this, shownArea]() mutable {
+            const AppArea now = areaOf(model_->section());
+            if (now == shownArea) return;
+            shownArea = now;
+            emit selectedAreaChanged();
+        });
+        textConnection_ = connect(model_, &AppModel::tChanged, this, &SidebarPresenter::titlesChanged);
+    }
+    emit modelChanged();
+    emit titlesChanged();
+    emit selectedAreaChanged();
+}
+
+QStringList SidebarPresenter::areas() {
+    QStringList list;
+    for (const AppArea area : sidebarAreas) list.append(rawText(area));
+    return list;
+}
+
+QVariantMap SidebarPresenter::symbols() {
+    QVariantMap map;
+    for (const AppArea area : allCases<AppArea>()) {
+        const std::string_view name = symbolName(area);
+        map.insert(rawText(area), QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    }
+    return map;
+}
+
+QVariantMap SidebarPresenter::titles() const {
+    QVariantMap map;
+    if (!model_) return map;
+    for (const AppArea area : allCases<AppArea>())
+        map.insert(rawText(area), model_->t().string(areaKey(area)));
+    return map;
+}
+
+QString SidebarPresenter::attentionLabel() const {
+    return model_ ? model_->t().string(QStringLiteral("nav.attention")) : QString();
+}
+
+QString SidebarPresenter::selectedArea() const {
+    return model_ ? rawText(areaOf(model_->section())) : QString();
+}
+
+QStringList SidebarPresenter::attention() const {
+    QStringList list;
+    for (const AppArea area : allCases<AppArea>()) {
+        if (needsAttention(area, inputs_)) list.append(rawText(area));
+    }
+    return list;
+}
+
+void SidebarPresenter::setAttentionInputs(const SidebarAttentionInputs& inputs) {
+    if (inputs == inputs_) return;
+    const QStringList before = attention();
+    inputs_ = inputs;
+    if (attention() != before) emit attentionChanged();
+}
+
+void SidebarPresenter::select(const QString& area) {
+    const auto picked = fromRawText<AppArea>(area);
+    if (!model_ || !picked || *picked == areaOf(model_->section())) return;
+    model_->setSection(entrySection(*picked));
+}
+
+} // namespace sorvane

@@ -1,0 +1,128 @@
+#include "app/shell/SorvaneApp.hpp"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLocale>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include "app/model/AppModel.hpp"
+#include "app/shell/InstallLocation.hpp"
+#include "app/model/JsonSettingsStore.hpp"
+#include "app/model/Settings.hpp"
+#include "app/shell/Updater.hpp"
+#include "app/kit/Appearance.hpp"
+#include "app/kit/Fonts.hpp"
+#include "app/kit/KitAssets.hpp"
+#include "helperclient/HelperClient.hpp"
+#include "helperclient/SystemdServiceManager.hpp"
+
+namespace sorvane {
+namespace {
+
+const QString moduleFolder = QStringLiteral("qrc:/qt-project.org/imports/Sorvane/");
+
+// Desktops show tray icons through a StatusNotifier host on the session bus; without one Qt has no tray to
+// offer, so the menu-bar extra is not made at all.
+bool trayHostRegistered() {
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcher)) return false;
+    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    host.setTimeout(2000);
+    return host.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+QUrl iconUrl(const QString& name) {
+    const QString folder = kitAssetFolder(QStringLiteral("icons"));
+    return folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(QDir(folder).filePath(name));
+}
+
+} // namespace
+
+SorvaneApp::SorvaneApp(const QStringList& arguments, QObject* parent) : QObject(parent) {
+    registerBundledFonts();
+
+    settings_ = std::make_unique<JsonSettingsStore>();
+    helper_ = std::make_unique<HelperClient>(
+        std::make_shared<SystemdServiceManager>(),
+        HelperClient::Options{.socketPath = Settings(*settings_).helperSocketPath()});
+    model_ = std::make_unique<AppModel>(AppModel::defaultServices(*helper_, *settings_, arguments));
+    // Only the installed copy outside inert mode may update. No update feed is published for this
+    // program, so the updater never holds a controller.
+    const auto executable = InstallLocation::runningExecutable();
+    const bool installed =
+        executable && InstallLocation::isInstalled(*executable, InstallLocation::installedExecutables());
+    updater_ = std::make_unique<Updater>(!model_->inertMode() && installed, QVariant(),
+                                         Updater::ControllerFactory());
+
+    // Numbers and dates drawn by the views follow the interface language, not the desktop's region.
+    QLocale::setDefault(model_->t().locale());
+    connect(model_.get(), &AppModel::tChanged, this, [this] { QLocale::setDefault(model_->t().locale()); });
+
+    // Coming back from another application may follow a change made there (the helper switched, access
+    // granted), so the status is read again on every activation.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) model_->refreshStatus();
+    });
+
+    QGuiApplication::setWindowIcon(QIcon(iconUrl(QStringLiteral("Sorvane.svg")).toLocalFile()));
+    QQmlContext* context = engine_.rootContext();
+    context->setContextProperty(QStringLiteral("appModel"), model_.get());
+    context->setContextProperty(QStringLiteral("updater"), updater_.get());
+    context->setContextProperty(QStringLiteral("applicationIcon"), iconUrl(QStringLiteral("Sorvane.svg")));
+    context->setContextProperty(QStringLiteral("menuBarIcon"), iconUrl(QStringLiteral("MenuBarIcon.svg")));
+    loadScenes();
+}
+
+SorvaneApp::~SorvaneApp() = default;
+
+void SorvaneApp::loadScenes() {
+    engine_.load(QUrl(moduleFolder + QStringLiteral("MainWindow.qml")));
+    // The module's singletons exist once the first file has imported it; nothing is drawn before the
+    // event loop runs, so the window still opens in the chosen appearance.
+    if (Appearance* appearance = Appearance::of(&engine_))
+        connect(model_.get(), &AppModel::appearanceRequested, appearance, &Appearance::setAppTheme);
+    if (!engine_.rootObjects().isEmpty())
+        mainWindow_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().last());
+    if (mainWindow_) {
+        connect(mainWindow_, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (visible) windowShown();
+        });
+        if (mainWindow_->isVisible()) windowShown();
+    }
+
+    if (trayHostRegistered()) {
+        engine_.setInitialProperties(
+            {{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())}});
+        const qsizetype before = engine_.rootObjects().size();
+        engine_.load(QUrl(moduleFolder + QStringLiteral("MenuBarExtra.qml")));
+        if (engine_.rootObjects().size() > before) tray_ = engine_.rootObjects().last();
+    }
+    connect(model_.get(), &AppModel::menuBarEnabledChanged, this, &SorvaneApp::followTray);
+    followTray();
+}
+
+// The window's start task, run each time it comes on screen: the appearance, then the helper's launch
+// check, then the drive and battery readings with the drive's launch check.
+void SorvaneApp::windowShown() {
+    model_->applyTheme();
+    HealthModel* health = model_->health();
+    model_->start().then(health, [health] { health->refreshAtLaunch(); });
+}
+
+bool SorvaneApp::keepsRunningInTray() const {
+    return model_->menuBarEnabled() && tray_ && tray_->property("available").toBool();
+}
+
+void SorvaneApp::followTray() {
+    QGuiApplication::setQuitOnLastWindowClosed(!keepsRunningInTray());
+}
+
+} // namespace sorvane

@@ -1,0 +1,245 @@
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include "tests/app/model/AppModelFixture.hpp"
+
+namespace sorvane {
+namespace {
+
+using testing::AppModelTest;
+using testing::waitUntil;
+namespace fs = std::filesystem;
+using PathSet = DuplicatesModel::PathSet;
+
+// Files of the home's user folders and pictures, scanned and removed through a real application model:
+// the clean-up runner trashes into the temporary data home.
+class DuplicatesModelTest : public AppModelTest {
+protected:
+    // A sparse file of `size` bytes whose first byte is `mark`: equal marks and sizes are duplicates.
+    std::string copy(const std::string& relative, std::int64_t size, char mark) {
+        const fs::path path = home.path() / relative;
+        fs::create_directories(path.parent_path());
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.put(mark);
+        }
+        fs::resize_file(path, static_cast<std::uintmax_t>(size));
+        return path.string();
+    }
+
+    // A picture with the structure of a photograph, fixed by the seed.
+    static QImage scene(std::uint32_t seed, int width = 320, int height = 240) {
+        std::mt19937 random(seed);
+        const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        QImage image(width, height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient ground(0, 0, pick(0, width), height);
+        ground.setColorAt(0, QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
+        ground.setColorAt(1, QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
+        painter.fillRect(image.rect(), ground);
+        painter.setPen(Qt::NoPen);
+        for (int i = 0; i < 10; ++i) {
+            painter.setBrush(QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
+            painter.drawEllipse(pick(-40, width), pick(-40, height), pick(30, width / 2), pick(30, height / 2));
+        }
+        return image;
+    }
+    std::string picture(const std::string& relative, const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return home.write("Pictures/" + relative, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    }
+
+    static void await(const QFuture<void>& future) { ASSERT_TRUE(waitUntil([&] { return future.isFinished(); })); }
+    static std::vector<std::string> pathsOf(const DuplicateGroup& group) {
+        std::vector<std::string> paths;
+        for (const auto& file : group.files) paths.push_back(file.path);
+        return paths;
+    }
+};
+
+TEST_F(DuplicatesModelTest, AScanGroupsEqualFilesWithTheKeeperFirstAndTicksTheOthers) {
+    const auto model = makeModel();
+    DuplicatesModel& dup = *model->duplicates();
+    const std::string kept = copy("Documents/report.pdf", 3'000'000, 'a');
+    const std::string downloaded = copy("Downloads/report.pdf", 3'000'000, 'a');
+    const std::string onDesktop = copy("Desktop/report copy.pdf", 3'000'000, 'a');
+    const std::string film = copy("Movies/clip.mkv", 2'000'000, 'b');
+    const std::string filmCopy = copy("Music/clip.mkv", 2'000'000, 'b');
+    copy("Documents/other.pdf", 3'000'000, 'c');
+    copy("Documents/small.txt", 999'999, 'a');
+    copy("Documents/small copy.txt", 999'999, 'a');
+
+    await(dup.scanDuplicates());
+    EXPECT_EQ(dup.duplicatesPhase(), QStringLiteral("done"));
+    EXPECT_DOUBLE_EQ(dup.duplicatesProgress(), 1.0);
+    ASSERT_EQ(dup.duplicateGroups().size(), 2U);
+    // Outside Downloads and Desktop first, then the shorter path.
+    EXPECT_EQ(pathsOf(dup.duplicateGroups()[0]), (std::vector<std::string>{kept, downloaded, onDesktop}));
+    EXPECT_EQ(pathsOf(dup.duplicateGroups()[1]), (std::vector<std::string>{filmCopy, film}));
+    EXPECT_EQ(dup.selectedDuplicates(), (PathSet{downloaded, onDesktop, film}));
+    EXPECT_EQ(dup.selectedDuplicateBytes().bytes, 8'000'000);
+
+    // Every copy ticked: one stays, and paths of no group count for nothing.
+    dup.setSelectedDuplicates({kept, downloaded, onDesktop, "/nowhere/else.pdf"});
+    EXPECT_EQ(dup.selectedDuplicateBytes().bytes, 6'000'000);
+
+    // The same result again resets the ticks.
+    await(dup.scanDuplicates());
+    EXPECT_EQ(dup.selectedDuplicates(), (PathSet{downloaded, onDesktop, film}));
+}
+
+TEST_F(DuplicatesModelTest, RemovingLeavesOneCopyOfEachGroupAndScansAgain) {
+    const auto model = makeModel();
+    DuplicatesModel& dup = *model->duplicates();
+    const std::string kept = copy("Documents/report.pdf", 3'000'000, 'a');
+    const std::string second = copy("Downloads/report.pdf", 3'000'000, 'a');
+    const std::string third = copy("Desktop/report.pdf", 3'000'000, 'a');
+    const std::string film = copy("Movies/clip.mkv", 2'000'000, 'b');
+    const std::string filmCopy = copy("Music/clip.mkv", 2'000'000, 'b');
+    await(dup.scanDuplicates());
+    dup.setSelectedDuplicates({kept, second, third, film});
+
+    await(dup.removeSelectedDuplicates());
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_FALSE(fs::exists(third));
+    EXPECT_FALSE(fs::exists(film));
+    EXPECT_TRUE(fs::exists(filmCopy));
+    EXPECT_TRUE(fs::exists(dataHome / "Trash/files/clip.mkv"));
+    ASSERT_TRUE(model->lastCleanup().has_value());
+    EXPECT_EQ(model->lastCleanup()->removedItems, 3);
+    EXPECT_EQ(model->lastCleanup()->freedBytes, 8'000'000);
+    EXPECT_TRUE(model->lastCleanupUsedTrash());
+    const auto entries = model->activityLog().entries();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].kind, "duplicates");
+    // The rescan found nothing left to pair.
+    EXPECT_TRUE(dup.duplicateGroups().empty());
+    EXPECT_NE(dup.duplicatesRun().log.text().find("duplicates: done --start--> working"), std::string::npos);
+}
+
+TEST_F(DuplicatesModelTest, ACancelBringsBackTheGroupsAndTicksOfBefore) {
+    const auto model = makeModel();
+    DuplicatesModel& dup = *model->duplicates();
+    const std::string kept = copy("Documents/a.bin", 1'500'000, 'a');
+    const std::string other = copy("Downloads/a.bin", 1'500'000, 'a');
+
+    // Cancelled before any result: back to idle, nothing shown.
+    auto scan = dup.scanDuplicates();
+    dup.cancelDuplicates();
+    await(scan);
+    EXPECT_EQ(dup.duplicatesPhase(), QStringLiteral("idle"));
+    EXPECT_TRUE(dup.duplicateGroups().empty());
+    EXPECT_TRUE(dup.duplicatesCancelled()->visible());
+
+    await(dup.scanDuplicates());
+    ASSERT_EQ(dup.duplicateGroups().size(), 1U);
+    const auto shown = dup.duplicateGroups();
+    dup.setSelectedDuplicates({kept});
+    copy("Music/b.bin", 1'500'000, 'b');
+    copy("Movies/b.bin", 1'500'000, 'b');
+
+    scan = dup.scanDuplicates();
+    // A second caller waits for the same scan.
+    const auto second = dup.scanDuplicates();
+    dup.cancelDuplicates();
+    await(scan);
+    await(second);
+    EXPECT_EQ(dup.duplicateGroups(), shown);
+    EXPECT_EQ(dup.selectedDuplicates(), PathSet{kept});
+    EXPECT_EQ(dup.duplicatesPhase(), QStringLiteral("done"));
+    const std::string log = dup.duplicatesRun().log.text();
+    EXPECT_NE(log.find("duplicates: done --start--> working [beginScan]\n"
+                       "duplicates: working --start--> working [ignored: scan already running]\n"
+                       "duplicates: working --requestCancel--> working [signalCancel]\n"
+                       "duplicates: working --finished--> done [restorePrevious, showCancelledNotice]\n"
+                       "duplicates: done --finished--> done [ignored: no scan running]"),
+              std::string::npos)
+        << log;
+
+    dup.cancelDuplicates();
+    EXPECT_EQ(dup.duplicatesRun().lastTransition(), "duplicates: done --requestCancel--> done [ignored: no scan to cancel]");
+}
+
+TEST_F(DuplicatesModelTest, SimilarPhotosAreGroupedAndTheTickedOnesLeaveThePicturesFolder) {
+    const auto model = makeModel();
+    DuplicatesModel& dup = *model->duplicates();
+    const QImage trip = scene(7);
+    picture("trip.png", trip);
+    picture("trip small.png", trip.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    picture("garden.png", scene(99));
+
+    await(dup.scanPhotos());
+    EXPECT_EQ(dup.photosPhase(), QStringLiteral("done"));
+    EXPECT_DOUBLE_EQ(dup.photosProgress(), 1.0);
+    ASSERT_EQ(dup.photoGroups().size(), 1U);
+    const auto& photos = dup.photoGroups()[0].photos;
+    ASSERT_EQ(photos.size(), 2U);
+    EXPECT_EQ(dup.selectedPhotos(), PathSet{photos[1].path});
+    EXPECT_EQ(dup.selectedPhotoBytes(), photos[1].size);
+    const std::string gone = home / ("Pictures/" + photos[1].path.substr(std::string("photos://").size()));
+    const std::int64_t freed = photos[1].size.bytes;
+
+    await(dup.removeSelectedPhotos());
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(fs::exists(dataHome / "Trash/files" / fs::path(gone).filename()));
+    // The model's entry with the counts, then the runner's for its empty call.
+    const auto entries = model->activityLog().entries();
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0].kind, "photos");
+    EXPECT_EQ(entries[0].removedItems, 1);
+    EXPECT_EQ(entries[0].freedBytes, freed);
+    EXPECT_EQ(entries[1].kind, "photos");
+    EXPECT_EQ(entries[1].removedItems, 0);
+    EXPECT_TRUE(dup.photoGroups().empty());
+}
+
+TEST_F(DuplicatesModelTest, PhotosStayInDryRunAndInertMode) {
+    struct Case {
+        const char* name;
+        bool dryRun;
+        QStringList arguments;
+        std::size_t entries; // the runner's, outside inert mode too
+    };
+    const Case cases[] = {{"dry run", true, {}, 1}, {"inert", false, {QStringLiteral("-snapshot")}, 1}};
+    const QImage trip = scene(3);
+    const std::string first = picture("a.png", trip);
+    const std::string second = picture("b.png", trip.scaled(200, 150));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->setValue(QStringLiteral("dryRun"), c.dryRun);
+        const auto model = makeModel(c.arguments);
+        DuplicatesModel& dup = *model->duplicates();
+        dup.setSelectedPhotos({"photos://a.png", "photos://b.png"});
+        await(dup.scanPhotos());
+        if (c.arguments.isEmpty()) EXPECT_EQ(dup.photoGroups().size(), 1U);
+        else EXPECT_EQ(dup.photosPhase(), QStringLiteral("idle"));
+        await(dup.removeSelectedPhotos());
+        EXPECT_TRUE(fs::exists(first));
+        EXPECT_TRUE(fs::exists(second));
+        EXPECT_EQ(model->activityLog().entries().size(), c.entries);
+        fs::remove(model->activityLog().file);
+    }
+}
+
+TEST_F(DuplicatesModelTest, AnUnreadablePicturesFolderRaisesTheAlertAndScansNothing) {
+    const auto model = makeModel();
+    DuplicatesModel& dup = *model->duplicates();
+    await(dup.scanPhotos());
+    EXPECT_EQ(dup.photosPhase(), QStringLiteral("idle"));
+    EXPECT_TRUE(dup.photosRun().log.text().empty());
+    EXPECT_EQ(model->errorText(), model->t().string(QStringLiteral("dup.photosDenied")));
+}
+
+} // namespace
+} // namespace sorvane

@@ -1,0 +1,274 @@
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/app/model/AppModelFixture.hpp"
+
+namespace sorvane {
+namespace {
+
+using testing::AppModelTest;
+using testing::SignalCount;
+using testing::waitUntil;
+using Calls = std::vector<std::string>;
+
+const QStringList inert{QStringLiteral("Sorvane"), QStringLiteral("-snapshot")};
+
+class HelperSetupTest : public AppModelTest {
+protected:
+    // A model whose start-up is over, with the helper's call record cleared.
+    std::unique_ptr<AppModel> freshModel(QStringList arguments = {}) {
+        auto model = makeModel(std::move(arguments));
+        helper.clearCalls();
+        loginItemsOpened = 0;
+        return model;
+    }
+    static void await(const QFuture<void>& future) {
+        ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));
+    }
+    static QString text(const char* key) {
+        return Localizer(AppLanguage::english, {QStringLiteral("en")}, bundle())
+            .string(QString::fromLatin1(key));
+    }
+};
+
+TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy) {
+    struct Case {
+        const char* name;
+        bool installed;
+        QStringList arguments;
+        HelperStatus before;
+        bool repaired;
+        HelperStatus afterRepair;
+        Calls calls;
+        std::optional<const char*> message;
+        int loginItemsOpened;
+    };
+    const auto enabled = HelperStatus::enabled();
+    const auto approval = HelperStatus::requiresApproval();
+    const Case cases[] = {
+        {"not the installed copy", false, {}, enabled, false, enabled, {}, std::nullopt, 0},
+        {"inert mode", true, inert, enabled, false, enabled, {}, std::nullopt, 0},
+        {"not installed",
+         true,
+         {},
+         HelperStatus::notInstalled(),
+         false,
+         enabled,
+         {"status"},
+         std::nullopt,
+         0},
+        {"waiting for approval", true, {}, approval, false, enabled, {"status"}, std::nullopt, 0},
+        {"unavailable",
+         true,
+         {},
+         HelperStatus::unavailable("x"),
+         false,
+         enabled,
+         {"status"},
+         std::nullopt,
+         0},
+        {"answers", true, {}, enabled, true, enabled, {"status", "repair", "status"}, std::nullopt, 0},
+        {"re-registered, needs approval",
+         true,
+         {},
+         enabled,
+         false,
+         approval,
+         {"status", "repair", "status"},
+         "error.helperApproval",
+         1},
+        {"still silent",
+         true,
+         {},
+         enabled,
+         false,
+         enabled,
+         {"status", "repair", "status"},
+         "error.helperBroken",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installedCopy = c.installed;
+        helper.setStatus(c.before);
+        helper.onRepair = [&] {
+            helper.setStatus(c.afterRepair);
+            return c.repaired;
+        };
+        const auto model = freshModel(c.arguments);
+        SignalCount refreshed(model.get(), &AppModel::statusRefreshed);
+
+        await(model->start());
+        EXPECT_EQ(helper.calls(), c.calls);
+        EXPECT_EQ(refreshed.count(), c.calls.size() > 1 ? 1 : 0);
+        EXPECT_EQ(model->helperStatus(), c.calls.size() > 1 ? c.afterRepair : c.before);
+        EXPECT_EQ(loginItemsOpened, c.loginItemsOpened);
+        if (c.message) {
+            EXPECT_EQ(model->errorText(), text(*c.message));
+            EXPECT_EQ(model->errorAction(), AlertAction::openLoginItems);
+        } else {
+            EXPECT_FALSE(model->hasError()) << model->errorText().toStdString();
+        }
+    }
+}
+
+TEST_F(HelperSetupTest, SwitchingTheHelperShowsFailuresAndTheStatusAfterwards) {
+    struct Case {
+        const char* name;
+        bool installed;
+        bool enable;
+        std::optional<std::string> failure;
+        HelperStatus after;
+        Calls calls;
+        std::optional<QString> message;
+        std::optional<AlertAction> action;
+    };
+    const auto approval = HelperStatus::requiresApproval();
+    const auto open = AlertAction::openLoginItems;
+    const QString install = text("error.helperInstall") + QStringLiteral("\npkexec: not authorised");
+    const Case cases[] = {
+        {"off",
+         true,
+         false,
+         std::nullopt,
+         HelperStatus::notInstalled(),
+         {"unregister", "status"},
+         std::nullopt,
+         std::nullopt},
+        // No approval check follows a removal, whatever the status says.
+        {"off fails",
+         false,
+         false,
+         "pkexec: not authorised",
+         approval,
+         {"unregister", "status"},
+         install,
+         open},
+        {"on outside the installed copy",
+         false,
+         true,
+         std::nullopt,
+         HelperStatus::enabled(),
+         {},
+         text("error.moveToApplications"),
+         std::nullopt},
+        {"on",
+         true,
+         true,
+         std::nullopt,
+         HelperStatus::enabled(),
+         {"register", "status"},
+         std::nullopt,
+         std::nullopt},
+        {"on, needs approval",
+         true,
+         true,
+         std::nullopt,
+         approval,
+         {"register", "status"},
+         text("error.helperApproval"),
+         open},
+        {"on fails",
+         true,
+         true,
+         "pkexec: not authorised",
+         HelperStatus::notInstalled(),
+         {"register", "status"},
+         install,
+         open},
+        {"on fails, needs approval",
+         true,
+         true,
+         "pkexec: not authorised",
+         approval,
+         {"register", "status"},
+         text("error.helperApproval"),
+         open},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installedCopy = c.installed;
+        helper.setStatus(HelperStatus::unavailable("before"));
+        const auto model = freshModel();
+        const auto answer = [&]() -> std::expected<void, ServiceError> {
+            helper.setStatus(c.after);
+            if (c.failure) return std::unexpected(ServiceError{*c.failure});
+            return {};
+        };
+        helper.onRegister = answer;
+        helper.onUnregister = answer;
+
+        await(model->setHelperEnabled(c.enable));
+        EXPECT_EQ(helper.calls(), c.calls);
+        // The refusal outside the installed copy leaves the status as it was.
+        EXPECT_EQ(model->helperStatus(), c.calls.empty() ? HelperStatus::unavailable("before") : c.after);
+        EXPECT_EQ(model->errorMessage(), c.message);
+        EXPECT_EQ(model->errorAction(), c.action);
+    }
+}
+
+TEST_F(HelperSetupTest, OpenAtLoginShowsWhatTheDesktopReports) {
+    const auto model = freshModel();
+    EXPECT_FALSE(model->openAtLogin());
+    SignalCount changed(model.get(), &AppModel::openAtLoginChanged);
+
+    model->setOpenAtLogin(true);
+    EXPECT_TRUE(model->openAtLogin());
+    EXPECT_TRUE(std::filesystem::is_regular_file(config.path() / "autostart/com.sorvane.Sorvane.desktop"));
+    model->setOpenAtLogin(true);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(model->hasError());
+
+    // Read again at the next start.
+    EXPECT_TRUE(makeModel()->openAtLogin());
+
+    model->setOpenAtLogin(false);
+    EXPECT_FALSE(model->openAtLogin());
+    EXPECT_FALSE(std::filesystem::exists(config.path() / "autostart/com.sorvane.Sorvane.desktop"));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(HelperSetupTest, FailedLoginItemChangeKeepsTheToggleOnTheDesktopsWord) {
+    // A service that refuses every change while its entry stays enabled.
+    class Stuck final : public LoginItemService {
+    public:
+        bool isEnabled() const override { return true; }
+        std::expected<void, LoginItemError> registerItem() override {
+            return std::unexpected(LoginItemError{"x"});
+        }
+        std::expected<void, LoginItemError> unregisterItem() override {
+            return std::unexpected(LoginItemError{"x"});
+        }
+    };
+    const auto stuck = std::make_shared<Stuck>();
+    loginItem.reset();
+    auto services = this->services();
+    services.loginItem = stuck;
+    AppModel model(std::move(services));
+    ASSERT_TRUE(model.openAtLogin());
+
+    model.setOpenAtLogin(false);
+    EXPECT_TRUE(model.openAtLogin());
+    EXPECT_EQ(model.errorText(), text("error.openAtLogin"));
+    EXPECT_EQ(model.errorAction(), AlertAction::openLoginItems);
+}
+
+TEST_F(HelperSetupTest, InertModeChangesNothing) {
+    helper.setStatus(HelperStatus::enabled());
+    const auto model = freshModel(inert);
+    SignalCount changed(model.get(), &AppModel::openAtLoginChanged);
+
+    await(model->setHelperEnabled(true));
+    await(model->setHelperEnabled(false));
+    model->setOpenAtLogin(true);
+    EXPECT_TRUE(helper.calls().empty());
+    EXPECT_FALSE(model->openAtLogin());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(config.path() / "autostart"));
+    EXPECT_FALSE(model->hasError());
+}
+
+} // namespace
+} // namespace sorvane

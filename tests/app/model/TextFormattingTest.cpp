@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "app/model/TextFormatting.hpp"
+
+namespace sorvane {
+namespace {
+
+const Localizer english =
+    Localizer::fromTables("en", {{"skip.cancelled", "Cancelled"}, {"skip.error", "Failed"}}, {});
+const Localizer chinese =
+    Localizer::fromTables("zh-Hans", {{"skip.cancelled", QString::fromUtf8(u8"已取消")}},
+                          {{"skip.cancelled", "Cancelled"}, {"skip.error", "Failed"}});
+
+TEST(TextFormatting, CountsGroupDigitsInTheInterfaceLocale) {
+    EXPECT_EQ(formatCount(english, 1234567), "1,234,567");
+    EXPECT_EQ(formatCount(chinese, 1234567), "1,234,567");
+    EXPECT_EQ(formatCount(english, 0), "0");
+    EXPECT_EQ(formatCount(english, -1234), "-1,234");
+    // Any code other than Chinese formats as American English, whatever the desktop's locale.
+    QLocale::setDefault(QLocale("de_DE"));
+    EXPECT_EQ(formatCount(Localizer::fromTables("de", {}, {}), 1234567), "1,234,567");
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(TextFormatting, RelativeDatesUseTheLargestUnitInTheInterfaceLanguage) {
+    const QDateTime now(QDate(2024, 6, 15), QTime(12, 0));
+    struct Case {
+        QDateTime date;
+        const char* english;
+        const char8_t* chinese;
+    };
+    const Case cases[] = {
+        {now.addDays(-3), "3 days ago", u8"3天前"},
+        {now.addSecs(2 * 3600), "in 2 hours", u8"2小时后"},
+        {now.addSecs(-60), "1 minute ago", u8"1分钟前"},
+        {now.addSecs(-5), "5 seconds ago", u8"5秒钟前"},
+        {now.addDays(-14), "2 weeks ago", u8"2周前"},
+        {now.addMonths(-2), "2 months ago", u8"2个月前"},
+        {now.addYears(-1).addDays(-3), "1 year ago", u8"1年前"},
+        {now, "in 0 seconds", u8"0秒钟后"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(relativeDate(english, c.date, now), c.english);
+        EXPECT_EQ(relativeDate(chinese, c.date, now), QString::fromUtf8(c.chinese)) << c.english;
+    }
+}
+
+TEST(TextFormatting, PercentagesHaveNoFractionDigits) {
+    EXPECT_EQ(formatPercent(english, 0.254), "25%");
+    EXPECT_EQ(formatPercent(chinese, 0.254), "25%");
+    EXPECT_EQ(formatPercent(english, 1.0), "100%");
+    EXPECT_EQ(formatPercent(english, 0.0), "0%");
+}
+
+TEST(TextFormatting, SkipReasonsFallBackToTheErrorText) {
+    EXPECT_EQ(skipReasonText(english, "cancelled"), "Cancelled");
+    EXPECT_EQ(skipReasonText(chinese, "cancelled"), QString::fromUtf8(u8"已取消"));
+    EXPECT_EQ(skipReasonText(english, "notFound"), "Failed");
+    EXPECT_EQ(skipReasonText(chinese, "sipProtected(/System)"), "Failed");
+    EXPECT_EQ(skipReasonText(Localizer(), "cancelled"), "skip.error");
+}
+
+TEST(TextFormatting, ByteCountsInFileAndMemoryStyle) {
+    EXPECT_EQ(formatFileBytes(1'500'000), "1.5 MB");
+    const std::pair<qint64, const char*> memory[] = {
+        {0, "Zero KB"},
+        {1, "1 byte"},
+        {1023, "1023 bytes"},
+        {1024, "1 KB"},
+        {1536 * 1024, "1.5 MB"},
+        {1'073'741'824, "1 GB"},
+        {17'179'869'184 + 536'870'912, "16.5 GB"},
+        {-2048, "-2 KB"},
+    };
+    for (const auto& [bytes, text] : memory) EXPECT_EQ(formatMemoryBytes(bytes), text) << bytes;
+}
+
+} // namespace
+} // namespace sorvane

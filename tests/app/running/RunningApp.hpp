@@ -1,0 +1,81 @@
+#pragma once
+
+// The application as it runs, in inert mode under the offscreen platform with a home of its own (set up by
+// this folder's main): the main window, its items found by object name, clicks, and screenshots written to
+// this test's build folder for review. Each screen's test here derives from it.
+
+#include <memory>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/kit/Appearance.hpp"
+#include "app/model/AppModel.hpp"
+#include "app/shell/SorvaneApp.hpp"
+
+namespace sorvane::testing {
+
+class RunningApp : public ::testing::Test {
+protected:
+    RunningApp() {
+        window = app->mainWindow();
+        // Still frames: nothing eases in while the screenshots are taken.
+        Appearance::of(&app->engine())->setReduceMotion(true);
+        model().setTheme(AppTheme::light);
+        model().setSection(AppSection::checkup);
+    }
+
+    AppModel& model() { return app->model(); }
+
+    // Searches the item tree, where the items that views repeat have no object parent.
+    static QQuickItem* find(QQuickItem* root, const QString& name, bool visibleOnly) {
+        if (root->objectName() == name && (!visibleOnly || root->isVisible())) return root;
+        for (QQuickItem* child : root->childItems()) {
+            if (QQuickItem* found = find(child, name, visibleOnly)) return found;
+        }
+        return nullptr;
+    }
+    QQuickItem* item(const QString& name) const { return find(window->contentItem(), name, false); }
+    QQuickItem* visibleItem(const QString& name) const { return find(window->contentItem(), name, true); }
+
+    void settle() const {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(10);
+        }
+    }
+
+    void click(QQuickItem* target) const {
+        ASSERT_NE(target, nullptr);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+
+    QString heroTitle() const {
+        QQuickItem* band = visibleItem(QStringLiteral("heroBand"));
+        return band ? band->property("title").toString() : QString();
+    }
+
+    void shot(const QString& name) const {
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(
+            image.save(QDir(QStringLiteral(SORVANE_SCREENSHOT_DIR)).filePath(name + QStringLiteral(".png"))));
+    }
+
+    std::unique_ptr<SorvaneApp> app =
+        std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane"), QStringLiteral("-snapshot")});
+    QQuickWindow* window = nullptr;
+};
+
+// The folder of the fake home every test of this program shares.
+std::string runningHome();
+
+} // namespace sorvane::testing

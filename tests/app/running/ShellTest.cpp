@@ -1,0 +1,185 @@
+// The shell of the running application: the main window, navigation through every area and tab, the
+// error alert, and screenshots of every section in the light and the dark appearance.
+
+#include <QGuiApplication>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include "app/model/RawText.hpp"
+#include "app/shell/AppArea.hpp"
+#include "app/shell/MonthCardPresenter.hpp"
+#include "app/shell/SidebarPresenter.hpp"
+#include "app/shell/Updater.hpp"
+#include "tests/app/running/RunningApp.hpp"
+
+namespace sorvane::testing {
+namespace {
+
+using ShellTest = RunningApp;
+
+TEST_F(ShellTest, StartsInertWithTheMainWindowAndNoTray) {
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(model().inertMode());
+    EXPECT_FALSE(app->updater().canCheck());
+    EXPECT_EQ(window->objectName(), "main");
+    EXPECT_EQ(window->title(), "Sorvane");
+    EXPECT_EQ(window->size(), QSize(1200, 800));
+    EXPECT_EQ(window->minimumSize(), QSize(980, 680));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    // This desktop has no tray, so closing the window must end the program.
+    EXPECT_TRUE(model().menuBarEnabled());
+    EXPECT_FALSE(app->keepsRunningInTray());
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    // The checkup is shown without an area page around it.
+    EXPECT_EQ(model().section(), AppSection::checkup);
+    EXPECT_EQ(visibleItem(QStringLiteral("heroBand")), nullptr);
+#ifdef SORVANE_HAVE_KIT_ASSETS
+    // The fonts and symbols were copied beside the program.
+    QQuickItem* row = item(QStringLiteral("sidebarRow.home"));
+    ASSERT_NE(row, nullptr);
+    bool symbolFound = false;
+    for (QQuickItem* child : row->findChildren<QQuickItem*>()) {
+        if (child->metaObject()->indexOfProperty("found") >= 0)
+            symbolFound = child->property("found").toBool();
+    }
+    EXPECT_TRUE(symbolFound);
+#endif
+    // The sidebar takes 228 pt and the detail pane the rest.
+    QQuickItem* detail = item(QStringLiteral("detail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->x(), 228);
+}
+
+TEST_F(ShellTest, NavigatesEveryAreaAndTab) {
+    settle();
+    for (const AppArea area : allCases<AppArea>()) {
+        SCOPED_TRACE(toRaw(area));
+        click(item(QStringLiteral("sidebarRow.") + rawText(area)));
+        EXPECT_EQ(model().section(), entrySection(area));
+        QQuickItem* row = item(QStringLiteral("sidebarRow.") + rawText(area));
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->property("selected").toBool());
+        if (area == AppArea::home) continue;
+        EXPECT_EQ(heroTitle(), model().t().string(hubTitleKey(model().section())));
+        const auto tabs = tabSections(area);
+        EXPECT_EQ(visibleItem(QStringLiteral("tabStrip")) != nullptr, !tabs.empty());
+        for (const AppSection tab : tabs) {
+            click(visibleItem(QStringLiteral("tab.") + rawText(tab)));
+            EXPECT_EQ(model().section(), tab);
+            QQuickItem* underline = visibleItem(QStringLiteral("underline"));
+            ASSERT_NE(underline, nullptr);
+            EXPECT_EQ(underline->x(), visibleItem(QStringLiteral("tab.") + rawText(tab))->x());
+        }
+    }
+
+    // The home area's pages have a back link to the checkup.
+    model().setSection(AppSection::diskHealth);
+    settle();
+    EXPECT_EQ(heroTitle(), model().t().string(QStringLiteral("nav.diskHealth")));
+    click(visibleItem(QStringLiteral("backLink")));
+    EXPECT_EQ(model().section(), AppSection::checkup);
+
+    click(item(QStringLiteral("monthCard")));
+    EXPECT_EQ(model().section(), AppSection::report);
+
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(model().section(), AppSection::checkup);
+}
+
+TEST_F(ShellTest, AttentionDotsShowOnlyOnRowsNotSelected) {
+    auto* sidebar = window->findChild<SidebarPresenter*>();
+    ASSERT_NE(sidebar, nullptr);
+    const auto dotShown = [&](const char* area) {
+        QQuickItem* row = item(QStringLiteral("sidebarRow.") + QLatin1StringView(area));
+        return row && row->property("dotShown").toBool() && find(row, QStringLiteral("attentionDot"), true);
+    };
+    sidebar->setAttentionInputs(
+        {.junkSelectedBytes = 300'000'000, .memoryPressure = MemorySnapshot::Pressure::critical});
+    settle();
+    EXPECT_TRUE(dotShown("space"));
+    EXPECT_TRUE(dotShown("speed"));
+    EXPECT_FALSE(dotShown("home"));
+    model().setSection(AppSection::startup);
+    settle();
+    EXPECT_TRUE(dotShown("space"));
+    EXPECT_FALSE(dotShown("speed"));
+    shot(QStringLiteral("main-light-attention"));
+}
+
+TEST_F(ShellTest, EveryActivationReadsTheStatusAgain) {
+    int refreshes = 0;
+    QObject::connect(&model(), &AppModel::statusRefreshed, [&] { ++refreshes; });
+    settle();
+    refreshes = 0;
+    for (int i = 0; i < 2; ++i) {
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(refreshes, 2, 5000);
+}
+
+TEST_F(ShellTest, MonthCardShowsTheSeededLog) {
+    auto* card = window->findChild<MonthCardPresenter*>();
+    ASSERT_NE(card, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(card->ready(), 5000);
+    EXPECT_EQ(card->cleanups(), 3);
+    EXPECT_EQ(card->freedText(), "2.4 GB freed");
+}
+
+TEST_F(ShellTest, ErrorAlertTakesItsActionOnReturn) {
+    QObject* alert = window->findChild<QObject*>(QStringLiteral("errorAlert"));
+    ASSERT_NE(alert, nullptr);
+    model().setSection(AppSection::junk);
+    model().showError(QStringLiteral("error.helperNeeded"), AlertAction::openSettings);
+    settle();
+    EXPECT_TRUE(alert->property("visible").toBool());
+    EXPECT_NE(visibleItem(QStringLiteral("alertButton1")), nullptr);
+    shot(QStringLiteral("main-light-alert"));
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(model().section(), AppSection::settings);
+    EXPECT_FALSE(model().hasError());
+    EXPECT_FALSE(alert->property("visible").toBool());
+
+    model().showError(QStringLiteral("error.taskFailed"));
+    settle();
+    EXPECT_EQ(visibleItem(QStringLiteral("alertButton1")), nullptr);
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(model().hasError());
+    EXPECT_EQ(model().section(), AppSection::settings);
+}
+
+TEST_F(ShellTest, SettingsPageStartsWithTheGeneralGroupUnderTheHubTitle) {
+    click(item(QStringLiteral("sidebarRow.settings")));
+    EXPECT_EQ(heroTitle(), model().t().string(QStringLiteral("nav.settings")));
+    QQuickItem* general = visibleItem(QStringLiteral("general"));
+    ASSERT_NE(general, nullptr);
+    // The page's own title gives way to the hub's: the group is the first thing in the page's column.
+    EXPECT_EQ(general->y(), 14);
+    QQuickItem* checkUpdates = visibleItem(QStringLiteral("checkUpdates"));
+    ASSERT_NE(checkUpdates, nullptr);
+    EXPECT_FALSE(checkUpdates->isEnabled());
+}
+
+TEST_F(ShellTest, ScreenshotsOfEverySectionInBothAppearances) {
+    for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+        model().setTheme(theme);
+        EXPECT_EQ(Appearance::of(&app->engine())->dark(), theme == AppTheme::dark);
+        for (const AppSection section : allCases<AppSection>()) {
+            model().setSection(section);
+            settle();
+            shot(QStringLiteral("main-") + rawText(theme) + u'-' + rawText(section));
+        }
+    }
+    model().setLanguage(AppLanguage::simplifiedChinese);
+    model().setSection(AppSection::bigFiles);
+    settle();
+    shot(QStringLiteral("main-dark-bigFiles-zh-Hans"));
+    model().setLanguage(AppLanguage::english);
+}
+
+} // namespace
+} // namespace sorvane::testing

@@ -1,0 +1,67 @@
+// The running application's tests: a home of their own seeded with a month of activity, no desktop (no
+// session bus, so no portal and no tray), the offscreen platform and the software renderer.
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include "cleanup/ActivityLog.hpp"
+#include "cleanup/SupportDirectory.hpp"
+#include "tests/app/running/RunningApp.hpp"
+#include "tests/support/TempDir.hpp"
+
+Q_IMPORT_QML_PLUGIN(SorvanePlugin)
+
+namespace sorvane::testing {
+namespace {
+
+std::string homeFolder;
+
+// Three clean-ups and a dry run in the last 30 days, one clean-up before them.
+void seedActivityLog(const std::string& home) {
+    const ActivityLog log(SupportDirectory::url(home), 5'000'000);
+    const auto now = std::chrono::system_clock::now();
+    const auto day = std::chrono::hours(24);
+    const ActivityLog::Entry entries[] = {
+        {now - 40 * day, "junk", 10, 9'000'000'000, 0, false, {}},
+        {now - 20 * day, "junk", 120, 1'200'000'000, 2, false, {}},
+        {now - 9 * day, "large-files", 3, 800'000'000, 0, false, {}},
+        {now - 2 * day, "junk", 900, 5'000'000'000, 0, true, {}},
+        {now - 1 * day, "uninstall", 1, 400'000'000, 0, false, {}},
+    };
+    for (const auto& entry : entries) {
+        if (!log.append(entry)) std::abort();
+    }
+}
+
+} // namespace
+
+std::string runningHome() { return homeFolder; }
+
+} // namespace sorvane::testing
+
+int main(int argc, char** argv) {
+    sorvane::testing::TempDir home;
+    sorvane::testing::homeFolder = home.str();
+    qputenv("HOME", home.str().c_str());
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        qputenv(variable, home.dir(std::string("xdg/") + variable).c_str());
+    }
+    ::chmod((home / "xdg/XDG_RUNTIME_DIR").c_str(), 0700);
+    // No desktop: no session bus (so no portal and no tray), the offscreen platform, the software renderer.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QByteArray(home.str().c_str()) + "/no-bus");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    sorvane::testing::seedActivityLog(home.str());
+
+    QGuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
