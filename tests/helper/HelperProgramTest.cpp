@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
-#include <sys/prctl.h>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-#include "helperclient/HelperClient.hpp"
-#include "helperprotocol/FramedSocket.hpp"
 #include "helperprotocol/HelperCoding.hpp"
-#include "tests/helperclient/ServiceSubstitute.hpp"
+#include "helperprotocol/HelperRequest.hpp"
+#include "helperprotocol/HelperResponse.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 
 // The helper's test mode is refused as root, so under root both ends run as "nobody"; the client
-// still passes the helper's full check, as the test's own root-owned executable.
+// still passes the helper's full check, as a root-owned program of the tests.
 constexpr uid_t nobody = 65534;
 bool asRoot() {
     return ::geteuid() == 0;
@@ -34,31 +34,46 @@ uid_t helperUid() {
 
 void dropRoot() {
     if (asRoot() && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(120);
-    // Changing user makes a process undumpable, which hides its /proc entries from the helper; an
-    // application started by its user is dumpable.
-    ::prctl(PR_SET_DUMPABLE, 1);
 }
 
-std::string ownExecutable() {
-    return fs::read_symlink("/proc/self/exe").string();
-}
+// Copies of the helper and the test client in a folder every user can enter: the build tree may sit in
+// a folder only its owner can (a clone in /root or in a new home), and "nobody" runs these.
+class ReachablePrograms {
+public:
+    ReachablePrograms() {
+        fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        helper = copy(SORVANE_HELPER_PATH, "SorvaneHelper");
+        client = copy(SORVANE_HELPER_TEST_CLIENT_PATH, "HelperTestClient");
+    }
+    std::string helper;
+    std::string client;
 
-// Runs `work` in a child process without root and returns the text it produced.
-std::string inPeer(const std::function<std::string()>& work) {
+private:
+    std::string copy(const fs::path& from, const std::string& name) const {
+        const fs::path to = folder_.path() / name;
+        fs::copy_file(from, to);
+        fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+        return to.string();
+    }
+    TempDir folder_;
+};
+
+// Runs `argv` without root and returns what it wrote on standard output.
+std::string runAsPeer(std::vector<std::string> arguments) {
     int channel[2];
     if (::pipe(channel) != 0) return "pipe failed";
     const pid_t child = ::fork();
     if (child == 0) {
+        ::dup2(channel[1], STDOUT_FILENO);
         ::close(channel[0]);
+        ::close(channel[1]);
         dropRoot();
-        const std::string text = work();
-        std::size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = ::write(channel[1], text.data() + written, text.size() - written);
-            if (n <= 0) break;
-            written += static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
     }
     ::close(channel[1]);
     std::string text;
@@ -67,12 +82,22 @@ std::string inPeer(const std::function<std::string()>& work) {
     while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<std::size_t>(n));
     ::close(channel[0]);
-    ::waitpid(child, nullptr, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "client failed with status " + std::to_string(status) + ": " + text;
     return text;
 }
 
 class HelperProgramTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { programs = new ReachablePrograms; }
+    static void TearDownTestSuite() {
+        delete programs;
+        programs = nullptr;
+    }
+    static inline ReachablePrograms* programs = nullptr;
+
     TempDir temp;
     std::string socket = temp / "sock/helper.sock";
     pid_t helper = -1;
@@ -104,9 +129,9 @@ protected:
         ::lchown(temp.path().c_str(), nobody, nobody);
     }
 
-    void start(std::vector<std::string> extra = {}, std::string allowed = ownExecutable()) {
+    void start(std::vector<std::string> extra = {}, std::string allowed = programs->client) {
         handOver();
-        std::vector<std::string> arguments{SORVANE_HELPER_PATH, "--test-mode", "--socket",      socket,
+        std::vector<std::string> arguments{programs->helper, "--test-mode", "--socket",      socket,
                                            "--allow-client",    allowed,       "--system-root", temp / "root",
                                            "--tools-root",      temp / "tools"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -153,34 +178,13 @@ protected:
 
     // Sends through the application's real client; the answer as JSON, or the client's error.
     std::string send(const HelperRequest& request) {
-        const std::string path = socket;
-        const uid_t server = helperUid();
-        return inPeer([&] {
-            HelperClient::Options options;
-            options.socketPath = path;
-            options.serverUid = server;
-            HelperClient client(std::make_shared<testing::ServiceSubstitute>(ServiceStatus::enabled),
-                                options);
-            const auto response = client.send(request);
-            if (!response) {
-                const auto* failed =
-                    std::get_if<HelperClientError::ConnectionFailed>(&response.error().payload);
-                return "error: " +
-                       (failed ? failed->text : std::to_string(static_cast<int>(response.error().kind())));
-            }
-            return HelperCoding::encode(*response);
-        });
+        return runAsPeer({programs->client, "request", socket, std::to_string(helperUid()),
+                          HelperCoding::encode(request)});
     }
 
     // Sends raw bytes in one frame; the raw reply, or empty when the connection gave none.
     std::string sendBytes(const std::string& bytes) {
-        const std::string path = socket;
-        return inPeer([&] {
-            const auto deadline = FramedSocket::Clock::now() + 5s;
-            auto connection = FramedSocket::connect(path, deadline);
-            if (!connection || !connection->writeFrame(bytes, deadline)) return std::string();
-            return connection->readFrame(1 << 20, deadline).value_or(std::string());
-        });
+        return runAsPeer({programs->client, "bytes", socket, bytes});
     }
 };
 
