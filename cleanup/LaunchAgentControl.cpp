@@ -19,3 +19,21 @@ bool LaunchAgentControl::bootout(std::string_view label, std::uint32_t uid) cons
 }
 
 } // namespace sorvane
+
+namespace sorvane {
+
+bool LaunchAgentControl::stopUserUnit(std::string_view unit) const {
+    if (!isValidLabel(unit) || !runner) return false;
+    return runner->run(std::string(kSystemctl), {"--user", "stop", "--", std::string(unit)}) == 0;
+}
+
+bool LaunchAgentControl::stop(const StartupItem& item, std::uint32_t uid) const {
+    switch (item.source) {
+    case StartupItem::Source::launchd: return bootout(item.label, uid);
+    case StartupItem::Source::systemdUnit: return stopUserUnit(item.label);
+    case StartupItem::Source::autostart: return false;
+    }
+    return false;
+}
+
+} // namespace sorvane

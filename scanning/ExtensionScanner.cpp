@@ -1,9 +1,14 @@
 #include "scanning/ExtensionScanner.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 
+#include <nlohmann/json.hpp>
+
+#include "core/FileContents.hpp"
 #include "core/Unicode.hpp"
 
 namespace sorvane {
@@ -154,23 +159,130 @@ std::vector<MacExtension> scanFolders(const std::string& home, const FileSystem&
     return found;
 }
 
+DataFolders DataFolders::forHome(const std::string& home) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return {data != nullptr && data[0] == '/' ? std::string(data) : home + "/.local/share",
+            {"/usr/local/share", "/usr/share"}};
+}
+
+bool isValidUuid(std::string_view uuid) {
+    if (uuid.empty() || uuid.size() > 200 || uuid.front() == '.' || uuid.front() == '-') return false;
+    if (uuid.find("..") != std::string_view::npos) return false;
+    return std::ranges::all_of(uuid, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-' || c == '_' || c == '@';
+    });
+}
+
+std::vector<MacExtension> scanShellExtensions(const DataFolders& data, const RegistryTool& shellTool,
+                                              const FileSystem& fileSystem) {
+    std::vector<std::string> roots{data.home};
+    roots.insert(roots.end(), data.system.begin(), data.system.end());
+    std::vector<MacExtension> found;
+    std::set<std::string> seen;
+    for (const auto& root : roots) {
+        const std::string folder = root + "/gnome-shell/extensions";
+        const auto names = fileSystem.listDirectory(folder);
+        if (!names) continue;
+        for (const auto& name : *names) {
+            if (!isValidUuid(name) || seen.contains(name)) continue;
+            const std::string path = folder + "/" + name;
+            const auto bytes = readWholeFile(path + "/metadata.json");
+            if (!bytes) continue;
+            const auto metadata = nlohmann::json::parse(*bytes, nullptr, false);
+            if (!metadata.is_object() || !metadata.contains("uuid") || !metadata["uuid"].is_string() ||
+                metadata["uuid"].get<std::string>() != name) {
+                continue;
+            }
+            std::string title = name;
+            if (const auto it = metadata.find("name"); it != metadata.end() && it->is_string() &&
+                                                        !it->get<std::string>().empty()) {
+                title = unicode::repaired(it->get<std::string>());
+            }
+            seen.insert(name);
+            found.push_back({name, title, path, std::nullopt, MacExtension::Kind::other,
+                             MacExtension::State::fixed, MacExtension::Switcher::shellExtensions});
+        }
+    }
+    if (found.empty()) return found;
+
+    // Without a running shell the tool cannot say which are enabled, and cannot switch them either.
+    if (const auto listed = shellTool.run({"list", "--enabled"});
+        listed && !listed->timedOut && listed->exitCode == 0) {
+        std::set<std::string> enabled;
+        std::size_t start = 0;
+        const std::string& output = listed->output;
+        while (start < output.size()) {
+            const auto end = output.find('\n', start);
+            enabled.insert(output.substr(start, end == std::string::npos ? end : end - start));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        for (auto& extension : found)
+            extension.state = enabled.contains(extension.identifier) ? MacExtension::State::on
+                                                                     : MacExtension::State::off;
+    }
+    std::ranges::stable_sort(found, [](const MacExtension& a, const MacExtension& b) {
+        return unicode::textLess(unicode::lowercased(a.name), unicode::lowercased(b.name));
+    });
+    return found;
+}
+
+std::vector<MacExtension> scanFileManagerFolders(const std::string& dataHome, const FileSystem& fileSystem) {
+    std::vector<MacExtension> found;
+    for (const auto& row : fileManagerFolders) {
+        const std::string folder = dataHome + "/" + std::string(row.folder);
+        const auto names = fileSystem.listDirectory(folder);
+        if (!names) continue;
+        for (const auto& name : *names) {
+            if (!name.ends_with(row.suffix) || name.size() == row.suffix.size()) continue;
+            found.push_back({name, unicode::repaired(name.substr(0, name.size() - row.suffix.size())),
+                             folder + "/" + name, std::nullopt, MacExtension::Kind::finder,
+                             MacExtension::State::fixed});
+        }
+    }
+    return found;
+}
+
 std::vector<MacExtension> scan(const std::string& home, const RegistryTool& tool,
                                const FileSystem& fileSystem) {
+    return scan(home, tool, fileSystem, SubprocessRegistryTool(std::string(shellExtensionsTool)),
+                DataFolders::forHome(home));
+}
+
+std::vector<MacExtension> scan(const std::string& home, const RegistryTool& tool, const FileSystem& fileSystem,
+                               const RegistryTool& shellTool, const DataFolders& data) {
     std::string listing;
     // A tool killed at its time limit may have printed half a record; nothing of it is trusted.
     if (const auto outcome = tool.run({"-mAvvv"}); outcome && !outcome->timedOut) {
         listing = unicode::repaired(outcome->output);
     }
     auto extensions = parse(listing);
-    auto bundles = scanFolders(home, fileSystem);
-    extensions.insert(extensions.end(), std::make_move_iterator(bundles.begin()),
-                      std::make_move_iterator(bundles.end()));
+    for (auto part : {scanShellExtensions(data, shellTool, fileSystem), scanFolders(home, fileSystem),
+                      scanFileManagerFolders(data.home, fileSystem)}) {
+        extensions.insert(extensions.end(), std::make_move_iterator(part.begin()),
+                          std::make_move_iterator(part.end()));
+    }
     return extensions;
 }
 
 bool setEnabled(const std::string& identifier, bool enabled, const RegistryTool& tool) {
     const auto outcome = tool.run({"-e", enabled ? "use" : "ignore", "-i", identifier});
     return outcome && !outcome->timedOut && outcome->exitCode == 0;
+}
+
+bool setShellExtensionEnabled(const std::string& uuid, bool enabled, const RegistryTool& shellTool) {
+    if (!isValidUuid(uuid)) return false;
+    const auto outcome = shellTool.run({enabled ? "enable" : "disable", uuid});
+    return outcome && !outcome->timedOut && outcome->exitCode == 0;
+}
+
+bool setEnabled(const MacExtension& extension, bool enabled) {
+    switch (extension.switcher) {
+    case MacExtension::Switcher::pluginRegistry: return setEnabled(extension.identifier, enabled);
+    case MacExtension::Switcher::shellExtensions: return setShellExtensionEnabled(extension.identifier, enabled);
+    }
+    return false;
 }
 
 } // namespace ExtensionScanner

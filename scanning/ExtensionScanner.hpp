@@ -41,9 +41,12 @@ private:
     std::chrono::milliseconds timeout_;
 };
 
-// Lists the registry's extensions and the plug-in bundles of the Library folders, and switches a registered
-// extension. Blocking: models call it from a worker thread.
+// Lists the registry's extensions, the desktop shell's extensions and the plug-ins of the Library and
+// file-manager plug-in folders, and switches a registered or shell extension. Blocking: models call it from a
+// worker thread.
 namespace ExtensionScanner {
+
+inline constexpr std::string_view shellExtensionsTool = "/usr/bin/gnome-extensions";
 
 struct PluginFolder {
     std::string_view folder; // under a root
@@ -58,10 +61,48 @@ inline constexpr std::array<PluginFolder, 4> pluginFolders{{
     {"Library/Internet Plug-Ins", "plugin", MacExtension::Kind::internetPlugin},
 }};
 
-// The registry's extensions (sorted by kind, then name) followed by the Library bundles. Never fails: without
-// the tool the registry part is empty.
+// The file managers' plug-in folders under the user's data folder, each holding plain files that the file
+// manager loads (scripts, service menus, actions).
+struct FileManagerFolder {
+    std::string_view folder; // under the data folder
+    std::string_view suffix;
+};
+inline constexpr std::array<FileManagerFolder, 3> fileManagerFolders{{
+    {"nautilus-python/extensions", ".py"},
+    {"kio/servicemenus", ".desktop"},
+    {"nemo/actions", ".nemo_action"},
+}};
+
+// Where the desktop's extensions live: the user's data folder, then the system's data folders.
+struct DataFolders {
+    std::string home;                  // the user's data folder
+    std::vector<std::string> system;   // read after it, in order
+
+    // "$XDG_DATA_HOME" when absolute, else the home folder's ".local/share"; "/usr/local/share", "/usr/share".
+    static DataFolders forHome(const std::string& home);
+};
+
+// The registry's extensions (sorted by kind, then name), the shell's extensions, the Library bundles, then the
+// file managers' plug-ins. Never fails: without a tool its part is empty or, for shell extensions found on
+// disk, listed as `fixed`.
 std::vector<MacExtension> scan(const std::string& home, const RegistryTool& tool = SubprocessRegistryTool(),
                                const FileSystem& fileSystem = RealFileSystem());
+std::vector<MacExtension> scan(const std::string& home, const RegistryTool& tool, const FileSystem& fileSystem,
+                               const RegistryTool& shellTool, const DataFolders& data);
+
+// The shell extensions installed for the user, then those installed for everyone (a user's copy hides the
+// system's), sorted by lower-cased name. Each folder's "metadata.json" gives the uuid, which must name its
+// folder, and the name. On or off as the tool's list of enabled extensions says; `fixed` when the tool cannot
+// tell (no shell running).
+std::vector<MacExtension> scanShellExtensions(const DataFolders& data, const RegistryTool& shellTool,
+                                              const FileSystem& fileSystem);
+
+// The file managers' plug-ins in the user's data folder, in listing order, all `fixed` and of kind `finder`.
+std::vector<MacExtension> scanFileManagerFolders(const std::string& dataHome, const FileSystem& fileSystem);
+
+// A shell extension's uuid as it may go to the tool: ASCII letters, digits, ".", "-", "_" and "@", at most
+// 200 of them, not starting with "." or "-", without "..".
+bool isValidUuid(std::string_view uuid);
 
 // The registry's listing: records of a header line (election marker, three spaces, identifier and version)
 // and "key = value" lines. Extensions of the operating system's own folders are left out.
@@ -78,6 +119,14 @@ std::vector<MacExtension> scanFolders(const std::string& home, const FileSystem&
 // True only when the tool started and reported success.
 bool setEnabled(const std::string& identifier, bool enabled,
                 const RegistryTool& tool = SubprocessRegistryTool());
+
+// Switches a shell extension with "enable" or "disable" and its uuid; a uuid that is not valid runs nothing.
+bool setShellExtensionEnabled(const std::string& uuid, bool enabled,
+                              const RegistryTool& shellTool =
+                                  SubprocessRegistryTool(std::string(shellExtensionsTool)));
+
+// Switches the extension with the tool that manages it.
+bool setEnabled(const MacExtension& extension, bool enabled);
 
 } // namespace ExtensionScanner
 

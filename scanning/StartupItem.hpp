@@ -10,10 +10,17 @@
 
 namespace sorvane {
 
-// One launchd job that starts at log-in or at system start; its property list's path is its identity.
+// One job that starts at log-in or at system start: a launchd property list, an autostart entry or a systemd
+// unit. Its file's path is its identity (named `plistPath` whatever the file's format).
 struct StartupItem {
     enum class Scope { userAgent, systemAgent, systemDaemon };
     enum class Status { ok, broken, suspicious };
+    // How the job is started, which decides how a running one is stopped.
+    enum class Source {
+        launchd,
+        autostart,  // started once by the desktop at log-in; nothing keeps running to stop
+        systemdUnit // the label is the unit's name
+    };
 
     std::string label;
     std::string plistPath;
@@ -22,6 +29,9 @@ struct StartupItem {
     std::optional<SigningInfo> signing; // present only when the program was found
     Status status = Status::ok;
     bool disabled = false;
+    Source source = Source::launchd;
+    // The entry's own name (an autostart entry's "Name=", a unit's "Description="); launchd jobs have none.
+    std::optional<std::string> name{};
 
     [[nodiscard]] const std::string& id() const { return plistPath; }
     // System-wide jobs can only be removed through the privileged helper.

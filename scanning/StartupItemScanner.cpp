@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
+#include <tuple>
 #include <utility>
 
 #include "core/FileSystem.hpp"
@@ -17,6 +21,11 @@ using Status = StartupItem::Status;
 using Trust = SigningInfo::Trust;
 
 constexpr std::string_view plistSuffix = ".plist";
+constexpr std::string_view desktopSuffix = ".desktop";
+constexpr std::string_view serviceSuffix = ".service";
+constexpr std::string_view entryGroup = "Desktop Entry";
+// Start-up files are a few lines; anything far larger is not one.
+constexpr std::uintmax_t maxFileBytes = 1'000'000;
 
 enum class Presence {
     present,
@@ -31,6 +40,87 @@ Presence presenceOf(const std::string& program) {
     struct stat status {};
     if (::stat(program.c_str(), &status) == 0) return Presence::present;
     return errno == ENOENT || errno == ENOTDIR ? Presence::absent : Presence::unknown;
+}
+
+struct Resolved {
+    std::string program;
+    Presence presence = Presence::absent;
+};
+
+// Finds a program the way a desktop or systemd starts it: a bare name through the search path. Anything left
+// to the shell or to a specifier cannot be repeated here and is never taken for absent.
+Resolved resolve(const std::string& word, const std::vector<std::string>& searchPath) {
+    if (word.empty()) return {word, Presence::absent};
+    if (word.find_first_of("$%`") != std::string::npos) return {word, Presence::unknown};
+    if (word.starts_with('/')) return {word, presenceOf(word)};
+    if (word.find('/') != std::string::npos) return {word, Presence::unknown};
+    bool unexaminable = false;
+    for (const auto& folder : searchPath) {
+        if (!folder.starts_with('/')) continue;
+        const std::string candidate = folder + "/" + word;
+        switch (presenceOf(candidate)) {
+        case Presence::present: return {candidate, Presence::present};
+        case Presence::unknown: unexaminable = true; break;
+        case Presence::absent: break;
+        }
+    }
+    return {word, unexaminable ? Presence::unknown : Presence::absent};
+}
+
+std::optional<std::string> readSmallFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > maxFileBytes) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+    return text;
+}
+
+// systemd's "%h" and "%%" in a user unit; other specifiers are left for `resolve` to treat as unknown.
+std::string expandedForUser(std::string_view text, const std::string& home) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'h' || text[i + 1] == '%')) {
+            result += text[i + 1] == 'h' ? home : "%";
+            ++i;
+        } else {
+            result.push_back(text[i]);
+        }
+    }
+    return result;
+}
+
+// The command of a unit's last "ExecStart=" list (an empty assignment clears the list), without the prefixes
+// that only change how it runs.
+std::optional<std::string> execStart(const KeyFile& unit) {
+    std::optional<std::string> command;
+    for (const auto& value : unit.values("Service", "ExecStart")) {
+        if (value.empty()) {
+            command.reset();
+        } else if (!command) {
+            command = value;
+        }
+    }
+    if (command) command->erase(0, command->find_first_not_of("@-:+!"));
+    return command;
+}
+
+std::vector<std::string> searchPathFromEnvironment() {
+    const char* path = std::getenv("PATH");
+    const std::string_view text = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::string> folders;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = text.find(':', start);
+        folders.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return folders;
 }
 
 const PropertyList* valueAt(const PropertyList::Dictionary& plist, std::string_view key) {
@@ -60,31 +150,122 @@ int statusRank(Status status) {
     return 2;
 }
 
+// Sets the status and signing from whether the program is there.
+void judge(StartupItem& item, Presence presence, const CodeSignatureInspecting* inspector) {
+    if (presence == Presence::absent) {
+        item.status = Status::broken;
+        return;
+    }
+    // A program that may be there but cannot be examined is neither broken nor vouched for.
+    item.signing = presence == Presence::present && inspector != nullptr
+                       ? inspector->inspect(*item.program)
+                       : SigningInfo{Trust::invalid, std::nullopt, std::nullopt};
+    item.status =
+        item.isSystemWide() && item.signing->trust != Trust::appleIssued ? Status::suspicious : Status::ok;
+}
+
 } // namespace
 
 StartupItemScanner::StartupItemScanner(const std::string& home,
                                        std::shared_ptr<const CodeSignatureInspecting> inspector,
                                        std::optional<std::vector<Directory>> directories)
-    : directories(directories ? std::move(*directories)
-                              : std::vector<Directory>{
-                                    {home + "/Library/LaunchAgents", StartupItem::Scope::userAgent},
-                                    {"/Library/LaunchAgents", StartupItem::Scope::systemAgent},
-                                    {"/Library/LaunchDaemons", StartupItem::Scope::systemDaemon},
-                                }),
-      inspector(std::move(inspector)) {}
+    : inspector(std::move(inspector)), searchPath(searchPathFromEnvironment()), home(home) {
+    if (directories) {
+        this->directories = std::move(*directories);
+        return;
+    }
+    this->directories = {
+        {home + "/Library/LaunchAgents", StartupItem::Scope::userAgent},
+        {"/Library/LaunchAgents", StartupItem::Scope::systemAgent},
+        {"/Library/LaunchDaemons", StartupItem::Scope::systemDaemon},
+    };
+    std::ranges::move(linuxDirectories(configHome(home)), std::back_inserter(this->directories));
+}
+
+std::vector<StartupItemScanner::Directory> StartupItemScanner::linuxDirectories(const std::string& configHome,
+                                                                                const std::string& systemRoot) {
+    using Scope = StartupItem::Scope;
+    return {
+        {configHome + "/autostart", Scope::userAgent, Layout::autostart},
+        {systemRoot + "/etc/xdg/autostart", Scope::systemAgent, Layout::autostart},
+        {configHome + "/systemd/user", Scope::userAgent, Layout::systemdUnits},
+        {systemRoot + "/etc/systemd/user", Scope::systemAgent, Layout::systemdEnabled},
+        {systemRoot + "/etc/systemd/system", Scope::systemDaemon, Layout::systemdEnabled, true},
+    };
+}
+
+std::string StartupItemScanner::configHome(const std::string& home) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') return config;
+    return home + "/.config";
+}
 
 std::vector<StartupItem> StartupItemScanner::scan() const {
     const RealFileSystem fileSystem;
     std::vector<StartupItem> items;
+    // A file of the user's hides the system's file of the same name, as the desktop and systemd read them.
+    std::set<std::tuple<StartupItem::Source, bool, std::string>> seen;
+    const auto firstOfItsName = [&seen](StartupItem::Source source, StartupItem::Scope scope,
+                                        const std::string& name) {
+        return seen.emplace(source, scope == StartupItem::Scope::systemDaemon, name).second;
+    };
     for (const auto& directory : directories) {
         const auto names = fileSystem.listDirectory(directory.path);
         if (!names) continue;
-        for (const auto& name : *names) {
-            if (!name.ends_with(plistSuffix)) continue;
-            const auto path = directory.path + "/" + name;
-            const auto plist = PropertyList::readFile(path);
-            if (!plist || plist->dictionary() == nullptr) continue;
-            items.push_back(makeItem(*plist->dictionary(), path, directory.scope));
+        switch (directory.layout) {
+        case Layout::launchd:
+            for (const auto& name : *names) {
+                if (!name.ends_with(plistSuffix)) continue;
+                const auto path = directory.path + "/" + name;
+                const auto plist = PropertyList::readFile(path);
+                if (!plist || plist->dictionary() == nullptr) continue;
+                items.push_back(makeItem(*plist->dictionary(), path, directory.scope));
+            }
+            break;
+        case Layout::autostart:
+            for (const auto& name : *names) {
+                if (!name.ends_with(desktopSuffix)) continue;
+                if (!firstOfItsName(StartupItem::Source::autostart, directory.scope, name)) continue;
+                const auto path = directory.path + "/" + name;
+                const auto text = readSmallFile(path);
+                if (!text) continue;
+                if (auto item = makeAutostartItem(KeyFile::parse(*text), path, directory.scope))
+                    items.push_back(std::move(*item));
+            }
+            break;
+        case Layout::systemdUnits:
+            for (const auto& name : *names) {
+                // A template ("name@.service") runs only as an instance of itself.
+                if (!name.ends_with(serviceSuffix) || name.find('@') != std::string::npos) continue;
+                if (!firstOfItsName(StartupItem::Source::systemdUnit, directory.scope, name)) continue;
+                const auto path = directory.path + "/" + name;
+                const auto text = readSmallFile(path);
+                if (!text) continue;
+                items.push_back(makeUnitItem(KeyFile::parse(*text), path, name, directory.scope));
+            }
+            break;
+        case Layout::systemdEnabled:
+            for (const auto& folder : *names) {
+                if (!folder.ends_with(".wants") && !folder.ends_with(".requires")) continue;
+                const auto links = fileSystem.listDirectory(directory.path + "/" + folder);
+                if (!links) continue;
+                for (const auto& name : *links) {
+                    if (!name.ends_with(serviceSuffix)) continue;
+                    // The unit the link names; a link to nothing (or to "/dev/null", a masked unit) starts
+                    // nothing.
+                    std::error_code error;
+                    const auto target =
+                        std::filesystem::canonical(directory.path + "/" + folder + "/" + name, error);
+                    if (error) continue;
+                    if (directory.skipPackaged && inspector && inspector->inspect(target.string()).signer)
+                        continue;
+                    const auto text = readSmallFile(target.string());
+                    if (!text) continue;
+                    if (!firstOfItsName(StartupItem::Source::systemdUnit, directory.scope, name)) continue;
+                    items.push_back(makeUnitItem(KeyFile::parse(*text), target.string(), name, directory.scope));
+                }
+            }
+            break;
         }
     }
 
@@ -117,17 +298,47 @@ StartupItem StartupItemScanner::makeItem(const PropertyList::Dictionary& plist, 
         disabled != nullptr && disabled->boolean() != nullptr)
         item.disabled = *disabled->boolean();
 
-    const auto presence = item.program ? presenceOf(*item.program) : Presence::absent;
-    if (presence == Presence::absent) {
-        item.status = Status::broken;
-        return item;
-    }
-    // A program that may be there but cannot be examined is neither broken nor vouched for.
-    item.signing = presence == Presence::present && inspector
-                       ? inspector->inspect(*item.program)
-                       : SigningInfo{Trust::invalid, std::nullopt, std::nullopt};
-    item.status =
-        item.isSystemWide() && item.signing->trust != Trust::appleIssued ? Status::suspicious : Status::ok;
+    judge(item, item.program ? presenceOf(*item.program) : Presence::absent, inspector.get());
+    return item;
+}
+
+std::optional<StartupItem> StartupItemScanner::makeAutostartItem(const KeyFile& entry, const std::string& path,
+                                                                 StartupItem::Scope scope) const {
+    if (!entry.hasGroup(entryGroup)) return std::nullopt;
+    if (entry.value(entryGroup, "Type").value_or("Application") != "Application") return std::nullopt;
+    if (entry.value(entryGroup, "Hidden") == "true") return std::nullopt;
+
+    StartupItem item;
+    item.plistPath = path;
+    item.scope = scope;
+    item.source = StartupItem::Source::autostart;
+    const std::string fileName = std::filesystem::path(path).filename().string();
+    item.label = fileName.substr(0, fileName.size() - desktopSuffix.size());
+    if (auto name = entry.value(entryGroup, "Name"); name && !name->empty())
+        item.name = unicode::repaired(KeyFile::unescaped(*name));
+    item.disabled = entry.value(entryGroup, "X-GNOME-Autostart-enabled") == "false";
+    const auto exec = entry.value(entryGroup, "Exec");
+    auto resolved = resolve(exec ? KeyFile::firstWord(KeyFile::unescaped(*exec)) : std::string(), searchPath);
+    if (!resolved.program.empty()) item.program = resolved.program;
+    judge(item, resolved.presence, inspector.get());
+    return item;
+}
+
+StartupItem StartupItemScanner::makeUnitItem(const KeyFile& unit, const std::string& path,
+                                             const std::string& name, StartupItem::Scope scope) const {
+    StartupItem item;
+    item.plistPath = path;
+    item.scope = scope;
+    item.source = StartupItem::Source::systemdUnit;
+    item.label = name;
+    if (auto description = unit.value("Unit", "Description"); description && !description->empty())
+        item.name = unicode::repaired(*description);
+    auto command = execStart(unit);
+    // "%h" is the home of the user a unit runs for: this user's for the user units, not for a system service.
+    if (command && scope != StartupItem::Scope::systemDaemon) command = expandedForUser(*command, home);
+    auto resolved = resolve(command ? KeyFile::firstWord(*command) : std::string(), searchPath);
+    if (!resolved.program.empty()) item.program = resolved.program;
+    judge(item, resolved.presence, inspector.get());
     return item;
 }
 

@@ -6,35 +6,65 @@
 #include <vector>
 
 #include "scanning/CodeSignatureInspecting.hpp"
+#include "scanning/KeyFile.hpp"
 #include "scanning/PropertyList.hpp"
 #include "scanning/StartupItem.hpp"
 
 namespace sorvane {
 
-// Reads the launchd property lists of the user's and the system's launch folders. Blocking (file reads and
-// signature checks), so models run it off the main thread.
+// Reads the jobs of the user's and the system's start-up folders: launchd property lists, XDG autostart
+// entries and systemd units. Blocking (file reads and signature checks), so models run it off the main thread.
 struct StartupItemScanner {
+    // What a folder holds and which of its files start.
+    enum class Layout {
+        launchd,       // "*.plist" property lists
+        autostart,     // "*.desktop" entries; "Hidden=true" deletes one
+        systemdUnits,  // every "*.service" unit of the folder
+        systemdEnabled // the units its "*.wants" and "*.requires" folders link to
+    };
+
     struct Directory {
         std::string path;
         StartupItem::Scope scope = StartupItem::Scope::userAgent;
+        Layout layout = Layout::launchd;
+        // Leaves out the units a package installed (for the system's own units, which are not the
+        // administrator's additions).
+        bool skipPackaged = false;
 
         friend bool operator==(const Directory&, const Directory&) = default;
     };
 
     std::vector<Directory> directories;
     std::shared_ptr<const CodeSignatureInspecting> inspector;
+    // Where a bare program name is looked for, in order.
+    std::vector<std::string> searchPath;
+    // What "%h" in a unit stands for.
+    std::string home;
 
-    // Without `directories`: the home folder's "Library/LaunchAgents", then "/Library/LaunchAgents" and
-    // "/Library/LaunchDaemons". A Linux machine has none of them, so its list is empty.
+    // Without `directories`: the launchd folders (the home folder's "Library/LaunchAgents", then
+    // "/Library/LaunchAgents" and "/Library/LaunchDaemons"), then `linuxDirectories` with the configuration
+    // folder named by XDG_CONFIG_HOME. The search path is $PATH.
     StartupItemScanner(const std::string& home, std::shared_ptr<const CodeSignatureInspecting> inspector,
                        std::optional<std::vector<Directory>> directories = std::nullopt);
 
-    // Every job whose property list is a dictionary: suspicious first, then broken, then ok, each by
+    // The user's autostart folder, the system's, the user's units, the units enabled for every user, and the
+    // system services an administrator enabled, under `systemRoot` ("" for "/").
+    static std::vector<Directory> linuxDirectories(const std::string& configHome,
+                                                   const std::string& systemRoot = "");
+    // "$XDG_CONFIG_HOME" when it is absolute, else the home folder's ".config".
+    static std::string configHome(const std::string& home);
+
+    // Every job found: suspicious first, then broken, then ok, each by
     // lower-cased label, equal ones in scan order. Folders and files that cannot be read are left out.
     [[nodiscard]] std::vector<StartupItem> scan() const;
 
     [[nodiscard]] StartupItem makeItem(const PropertyList::Dictionary& plist, const std::string& plistPath,
                                        StartupItem::Scope scope) const;
+    // None for an entry that is not an application or that "Hidden=true" deletes.
+    [[nodiscard]] std::optional<StartupItem> makeAutostartItem(const KeyFile& entry, const std::string& path,
+                                                               StartupItem::Scope scope) const;
+    [[nodiscard]] StartupItem makeUnitItem(const KeyFile& unit, const std::string& path, const std::string& name,
+                                           StartupItem::Scope scope) const;
 };
 
 } // namespace sorvane

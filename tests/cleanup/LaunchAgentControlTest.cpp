@@ -79,5 +79,28 @@ TEST(LaunchAgentControl, WithoutTheToolNothingPretendsToSucceed) {
     EXPECT_FALSE(LaunchAgentControl{std::make_shared<RealProcessRunner>()}.bootout("com.example.agent", 501));
 }
 
+TEST(LaunchAgentControl, StopsEachItemTheWayItsSourceStartsIt) {
+    const auto runner = std::make_shared<RecordingRunner>(0);
+    const LaunchAgentControl control{runner};
+    const auto item = [](std::string label, StartupItem::Source source) {
+        StartupItem made;
+        made.label = std::move(label);
+        made.source = source;
+        return made;
+    };
+    EXPECT_TRUE(control.stop(item("sync.service", StartupItem::Source::systemdUnit), 1000));
+    EXPECT_TRUE(control.stop(item("com.example.agent", StartupItem::Source::launchd), 1000));
+    // An autostart entry ran once at log-in: nothing to stop, nothing run.
+    EXPECT_FALSE(control.stop(item("org.example.Tray", StartupItem::Source::autostart), 1000));
+    // A unit name that could read as an option never reaches the tool.
+    EXPECT_FALSE(control.stop(item("--system", StartupItem::Source::systemdUnit), 1000));
+    EXPECT_FALSE(control.stop(item("a b.service", StartupItem::Source::systemdUnit), 1000));
+    EXPECT_EQ(runner->calls, (std::vector<RecordingRunner::Call>{
+                                 {"/usr/bin/systemctl", {"--user", "stop", "--", "sync.service"}},
+                                 {"/bin/launchctl", {"bootout", "gui/1000/com.example.agent"}},
+                             }));
+    EXPECT_FALSE(LaunchAgentControl{std::make_shared<RecordingRunner>(5)}.stopUserUnit("sync.service"));
+}
+
 } // namespace
 } // namespace sorvane

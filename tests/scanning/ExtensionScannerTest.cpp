@@ -13,6 +13,20 @@ using testing::TempDir;
 using Kind = MacExtension::Kind;
 using State = MacExtension::State;
 
+// Records the arguments it was given and answers with a fixed outcome.
+class FakeTool final : public RegistryTool {
+public:
+    explicit FakeTool(std::expected<SubprocessResult, int> outcome) : outcome_(std::move(outcome)) {}
+    std::expected<SubprocessResult, int> run(const std::vector<std::string>& arguments) const override {
+        calls.push_back(arguments);
+        return outcome_;
+    }
+    mutable std::vector<std::vector<std::string>> calls;
+
+private:
+    std::expected<SubprocessResult, int> outcome_;
+};
+
 // A registry listing in the tool's shape: header lines, then tab-indented "key = value" fields.
 constexpr std::string_view kListing = "Path = /stray/before/any/header\n"
                                       "+    com.example.widget(2.1)\n"
@@ -173,20 +187,6 @@ TEST(ExtensionScannerTest, OnlyStandaloneFixedBundlesOfTheUsersLibraryAreRemovab
     EXPECT_EQ(bundle.id(), "x.plugin|/home/u/Library/Internet Plug-Ins/x.plugin");
 }
 
-// Records the arguments it was given and answers with a fixed outcome.
-class FakeTool final : public RegistryTool {
-public:
-    explicit FakeTool(std::expected<SubprocessResult, int> outcome) : outcome_(std::move(outcome)) {}
-    std::expected<SubprocessResult, int> run(const std::vector<std::string>& arguments) const override {
-        calls.push_back(arguments);
-        return outcome_;
-    }
-    mutable std::vector<std::vector<std::string>> calls;
-
-private:
-    std::expected<SubprocessResult, int> outcome_;
-};
-
 TEST(ExtensionScannerTest, SwitchingPassesAnArgumentVectorAndNeedsSuccess) {
     const FakeTool ok(SubprocessResult{0, "", "", false});
     EXPECT_TRUE(ExtensionScanner::setEnabled("com.example.x; rm -rf ~", true, ok));
@@ -203,14 +203,16 @@ TEST(ExtensionScannerTest, ScanReadsTheListingThenTheFolders) {
     home.dir("Library/QuickLook/Mine.qlgenerator");
     const FakeTool tool(
         SubprocessResult{3, std::string(kListing), "", false}); // the exit status is not looked at
-    const auto found = ExtensionScanner::scan(home.str(), tool, RealFileSystem());
+    const FakeTool noShell(std::unexpected(ENOENT));
+    const ExtensionScanner::DataFolders data{home.str() + "/.local/share", {}};
+    const auto found = ExtensionScanner::scan(home.str(), tool, RealFileSystem(), noShell, data);
     EXPECT_EQ(tool.calls, (std::vector<std::vector<std::string>>{{"-mAvvv"}}));
     ASSERT_EQ(found.size(), ExtensionScanner::parse(kListing).size() + 1);
     EXPECT_EQ(found.back().identifier, "Mine.qlgenerator");
 
     for (const auto& unavailable : {FakeTool(std::unexpected(ENOENT)),
                                     FakeTool(SubprocessResult{137, std::string(kListing), "", true})}) {
-        const auto onlyFolders = ExtensionScanner::scan(home.str(), unavailable, RealFileSystem());
+        const auto onlyFolders = ExtensionScanner::scan(home.str(), unavailable, RealFileSystem(), noShell, data);
         ASSERT_EQ(onlyFolders.size(), 1u);
         EXPECT_EQ(onlyFolders[0].identifier, "Mine.qlgenerator");
     }
@@ -225,7 +227,9 @@ TEST(ExtensionScannerTest, TheRealToolRunsWithATimeLimitAndIsMissingOnThisPlatfo
     };
     const std::string lister =
         script("lister", "printf '+    com.example.a(1)\\n Path = /opt/a.appex\\n'; echo oops >&2");
-    const auto listed = ExtensionScanner::scan(dir.str(), SubprocessRegistryTool(lister), RealFileSystem());
+    const auto listed = ExtensionScanner::scan(dir.str(), SubprocessRegistryTool(lister), RealFileSystem(),
+                                               FakeTool(std::unexpected(ENOENT)),
+                                               ExtensionScanner::DataFolders{dir.str() + "/data", {}});
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].path, "/opt/a.appex");
 
@@ -241,6 +245,114 @@ TEST(ExtensionScannerTest, TheRealToolRunsWithATimeLimitAndIsMissingOnThisPlatfo
     ASSERT_FALSE(std::filesystem::exists(SubprocessRegistryTool::defaultExecutable));
     EXPECT_TRUE(ExtensionScanner::parse("").empty());
     EXPECT_FALSE(ExtensionScanner::setEnabled("com.example.a", true));
+}
+
+// A home with two shell extensions of the user's (one hiding the system's copy), one of the system's, a folder
+// whose metadata names another uuid, and the file managers' plug-ins.
+class LinuxExtensionsTest : public ::testing::Test {
+protected:
+    LinuxExtensionsTest() {
+        const auto metadata = [&](const std::string& folder, const std::string& uuid, const std::string& name) {
+            temp.write(folder + "/" + uuid + "/metadata.json",
+                       R"({"uuid": ")" + uuid + R"(", "name": ")" + name + R"(", "shell-version": ["43"]})");
+        };
+        metadata("home/.local/share/gnome-shell/extensions", "dash@example.org", "Dash Tweaks");
+        metadata("home/.local/share/gnome-shell/extensions", "apps-menu@gnome", "Apps Menu (mine)");
+        metadata("usr/share/gnome-shell/extensions", "apps-menu@gnome", "Apps Menu");
+        metadata("usr/share/gnome-shell/extensions", "clock@distro", "clock");
+        temp.write("usr/share/gnome-shell/extensions/liar@x/metadata.json", R"({"uuid": "other@x"})");
+        temp.write("usr/share/gnome-shell/extensions/-bad/metadata.json", R"({"uuid": "-bad"})");
+        temp.write("home/.local/share/nautilus-python/extensions/open-terminal.py", "import gi");
+        temp.write("home/.local/share/nautilus-python/extensions/notes.txt", "");
+        temp.write("home/.local/share/kio/servicemenus/compress.desktop", "[Desktop Entry]");
+        temp.write("home/.local/share/nemo/actions/sample.nemo_action", "[Nemo Action]");
+        data = {temp.str() + "/home/.local/share", {temp.str() + "/usr/share"}};
+    }
+
+    TempDir temp;
+    ExtensionScanner::DataFolders data;
+};
+
+TEST_F(LinuxExtensionsTest, ShellExtensionsTakeTheirStateFromTheToolAndFileManagerPluginsAreFixed) {
+    const FakeTool shell(SubprocessResult{0, "dash@example.org\nclock@distro\n", "", false});
+    const FakeTool noRegistry(std::unexpected(ENOENT));
+    const auto found = ExtensionScanner::scan(temp.str() + "/home", noRegistry, RealFileSystem(), shell, data);
+    EXPECT_EQ(shell.calls, (std::vector<std::vector<std::string>>{{"list", "--enabled"}}));
+
+    const std::string user = data.home + "/gnome-shell/extensions/";
+    const std::string system = temp.str() + "/usr/share/gnome-shell/extensions/";
+    const auto shellExtension = [](std::string uuid, std::string name, std::string path, State state) {
+        return MacExtension{std::move(uuid), std::move(name),   std::move(path), std::nullopt,
+                            Kind::other,     state, MacExtension::Switcher::shellExtensions};
+    };
+    const std::vector<MacExtension> expected{
+        shellExtension("apps-menu@gnome", "Apps Menu (mine)", user + "apps-menu@gnome", State::off),
+        shellExtension("clock@distro", "clock", system + "clock@distro", State::on),
+        shellExtension("dash@example.org", "Dash Tweaks", user + "dash@example.org", State::on),
+        {"open-terminal.py", "open-terminal", data.home + "/nautilus-python/extensions/open-terminal.py",
+         std::nullopt, Kind::finder, State::fixed},
+        {"compress.desktop", "compress", data.home + "/kio/servicemenus/compress.desktop", std::nullopt,
+         Kind::finder, State::fixed},
+        {"sample.nemo_action", "sample", data.home + "/nemo/actions/sample.nemo_action", std::nullopt,
+         Kind::finder, State::fixed},
+    };
+    EXPECT_EQ(found, expected);
+
+    // Without a shell to ask, the extensions are shown but cannot be switched.
+    for (const auto& noAnswer : {FakeTool(std::unexpected(ENOENT)), FakeTool(SubprocessResult{1, "", "", false}),
+                                 FakeTool(SubprocessResult{0, "clock@distro\n", "", true})}) {
+        const auto listed = ExtensionScanner::scanShellExtensions(data, noAnswer, RealFileSystem());
+        ASSERT_EQ(listed.size(), 3u);
+        for (const auto& extension : listed) EXPECT_EQ(extension.state, State::fixed) << extension.identifier;
+    }
+    // Neither folder nor tool: nothing, and the tool is not asked.
+    const FakeTool unasked(SubprocessResult{0, "", "", false});
+    EXPECT_TRUE(ExtensionScanner::scanShellExtensions({temp.str() + "/none", {}}, unasked, RealFileSystem()).empty());
+    EXPECT_TRUE(unasked.calls.empty());
+}
+
+TEST_F(LinuxExtensionsTest, OnlyPluginsDirectlyInTheUsersPluginFoldersHaveAFolderToBeTrashedFrom) {
+    const std::string home = temp.str() + "/home";
+    const auto found = ExtensionScanner::scanFileManagerFolders(data.home, RealFileSystem());
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].pluginFolder(home, data.home), data.home + "/nautilus-python/extensions");
+    const MacExtension library{"x.plugin", "x", home + "/Library/Internet Plug-Ins/x.plugin", std::nullopt,
+                               Kind::internetPlugin, State::fixed};
+    EXPECT_EQ(library.pluginFolder(home, data.home), home + "/Library/Internet Plug-Ins");
+
+    const auto withPath = [&](std::string path) {
+        MacExtension extension = found[0];
+        extension.path = std::move(path);
+        return extension;
+    };
+    for (const auto& path : {data.home + "/nautilus-python/extensions/../../../.bashrc",
+                             data.home + "/nautilus-python/extensions/sub/deeper.py",
+                             data.home + "/nautilus-python/x.py", temp.str() + "/usr/share/nemo/actions/a.nemo_action",
+                             std::string("relative/nemo/actions/a.nemo_action")}) {
+        EXPECT_EQ(withPath(path).pluginFolder(home, data.home), std::nullopt) << path;
+    }
+    MacExtension switchable = found[0];
+    switchable.state = State::on;
+    EXPECT_EQ(switchable.pluginFolder(home, data.home), std::nullopt);
+    MacExtension hosted = library;
+    hosted.parentApp = "/Applications/Host.app";
+    EXPECT_EQ(hosted.pluginFolder(home, data.home), std::nullopt);
+}
+
+TEST(ExtensionScannerTest, ShellExtensionsSwitchByAValidatedUuidAsOneArgument) {
+    const FakeTool ok(SubprocessResult{0, "", "", false});
+    EXPECT_TRUE(ExtensionScanner::setShellExtensionEnabled("dash@example.org", true, ok));
+    EXPECT_TRUE(ExtensionScanner::setShellExtensionEnabled("dash@example.org", false, ok));
+    EXPECT_EQ(ok.calls, (std::vector<std::vector<std::string>>{{"enable", "dash@example.org"},
+                                                               {"disable", "dash@example.org"}}));
+    for (const std::string& uuid : std::vector<std::string>{"", "-h", "--quiet", ".hidden", "a..b", "a b", "a;reboot", "a/b",
+                                   std::string(201, 'a')}) {
+        const FakeTool unused(SubprocessResult{0, "", "", false});
+        EXPECT_FALSE(ExtensionScanner::setShellExtensionEnabled(uuid, true, unused)) << uuid;
+        EXPECT_TRUE(unused.calls.empty()) << uuid;
+    }
+    EXPECT_FALSE(ExtensionScanner::setShellExtensionEnabled("a@b", true, FakeTool(SubprocessResult{2, "", "", false})));
+    EXPECT_FALSE(ExtensionScanner::setShellExtensionEnabled("a@b", true, FakeTool(std::unexpected(ENOENT))));
 }
 
 } // namespace

@@ -203,13 +203,133 @@ TEST_F(StartupItemScannerTest, ProgramThatCannotBeExaminedIsNotBroken) {
     EXPECT_EQ(broken[0].label, "gone");
 }
 
-TEST(StartupItemScannerDefaultsTest, ReadsTheUsersAndTheSystemsLaunchFolders) {
+TEST(StartupItemScannerDefaultsTest, ReadsTheUsersAndTheSystemsLaunchAndStartupFolders) {
+    using Layout = StartupItemScanner::Layout;
     const StartupItemScanner scanner("/home/alice", std::make_shared<TableInspector>());
+    const std::string config = StartupItemScanner::configHome("/home/alice");
     EXPECT_EQ(scanner.directories, (std::vector<StartupItemScanner::Directory>{
                                        {"/home/alice/Library/LaunchAgents", Scope::userAgent},
                                        {"/Library/LaunchAgents", Scope::systemAgent},
                                        {"/Library/LaunchDaemons", Scope::systemDaemon},
+                                       {config + "/autostart", Scope::userAgent, Layout::autostart},
+                                       {"/etc/xdg/autostart", Scope::systemAgent, Layout::autostart},
+                                       {config + "/systemd/user", Scope::userAgent, Layout::systemdUnits},
+                                       {"/etc/systemd/user", Scope::systemAgent, Layout::systemdEnabled},
+                                       {"/etc/systemd/system", Scope::systemDaemon, Layout::systemdEnabled, true},
                                    }));
+}
+
+// A Linux machine in a temporary folder: the user's autostart entries and units, and the system's.
+class LinuxStartupTest : public ::testing::Test {
+protected:
+    LinuxStartupTest() {
+        bin = temp.dir("usr/bin");
+        packaged = temp.write("usr/bin/tray-applet", "#!/bin/sh\n");
+        own = temp.write("home/bin/sync-tool", "#!/bin/sh\n");
+        temp.write("local/bin/shadowed", "#!/bin/sh\n");
+        temp.write("usr/bin/shadowed", "#!/bin/sh\n");
+    }
+
+    [[nodiscard]] StartupItemScanner scanner(std::shared_ptr<const CodeSignatureInspecting> inspector) const {
+        StartupItemScanner made(temp / "home", std::move(inspector),
+                                StartupItemScanner::linuxDirectories(temp / "home/.config", temp.str()));
+        made.searchPath = {"relative/bin", temp / "local/bin", bin};
+        return made;
+    }
+
+    TempDir temp;
+    std::string bin;
+    std::string packaged;
+    std::string own;
+};
+
+TEST_F(LinuxStartupTest, ReadsAutostartEntriesAndUnitsFindingBareProgramsThroughThePath) {
+    using Source = StartupItem::Source;
+    const auto user = [&](std::string name, std::string text) {
+        return temp.write("home/.config/autostart/" + name, "[Desktop Entry]\n" + text);
+    };
+    const auto tray = user("org.example.Tray.desktop",
+                           "Type=Application\nName=Tray\\sApplet\nExec=tray-applet --hidden %U\n"
+                           "X-GNOME-Autostart-enabled=false\n");
+    const auto gone = user("gone.desktop", "Name=Gone\nExec=\"no-such-program\" --now\n");
+    const auto quoted = user("quoted.desktop", "Exec=\"" + own + "\" -q\n");
+    const auto shellText = user("shell.desktop", "Exec=$HOME/bin/x\n");
+    user("link.desktop", "Type=Link\nURL=https://example.org\n");
+    user("hidden.desktop", "Hidden=true\nExec=tray-applet\n");
+    temp.write("home/.config/autostart/notes.txt", "Exec=nothing");
+    // The user's "hidden.desktop" deletes the system's entry of that name.
+    temp.write("etc/xdg/autostart/hidden.desktop", "[Desktop Entry]\nExec=tray-applet\n");
+    const auto systemTray = temp.write("etc/xdg/autostart/applet.desktop",
+                                       "[Desktop Entry]\nName=Applet\nExec=" + packaged + "\n");
+    const auto shadowed = temp.write("etc/xdg/autostart/shadowed.desktop", "[Desktop Entry]\nExec=shadowed\n");
+
+    const auto unit = temp.write("home/.config/systemd/user/sync.service",
+                                 "[Unit]\nDescription=File sync\n[Service]\nExecStart=\n"
+                                 "ExecStart=-%h/bin/sync-tool --watch\n");
+    const auto missingUnit = temp.write("home/.config/systemd/user/old.service",
+                                        "[Service]\nExecStart=/opt/old/daemon\n");
+    temp.write("home/.config/systemd/user/worker@.service", "[Service]\nExecStart=/opt/none\n");
+    // Enabled for every user: one link to a unit in the folder, one to a unit elsewhere; an unlinked unit
+    // does not start, a dangling link starts nothing.
+    const auto shared = temp.write("etc/systemd/user/shared.service",
+                                   "[Unit]\nDescription=Shared\n[Service]\nExecStart=tray-applet\n");
+    temp.write("etc/systemd/user/idle.service", "[Service]\nExecStart=/opt/none\n");
+    const auto vendorUnit = temp.write("usr/lib/systemd/user/vendor.service", "[Service]\nExecStart=/opt/gone\n");
+    temp.dir("etc/systemd/user/default.target.wants");
+    fs::create_symlink("../shared.service", temp / "etc/systemd/user/default.target.wants/shared.service");
+    fs::create_symlink(vendorUnit, temp / "etc/systemd/user/default.target.wants/vendor.service");
+    fs::create_symlink(temp / "nowhere.service", temp / "etc/systemd/user/default.target.wants/lost.service");
+    fs::create_symlink("/dev/null", temp / "etc/systemd/user/default.target.wants/masked.service");
+    // System services: the administrator's own is listed, the package's is not.
+    const auto adminUnit = temp.write("etc/systemd/system/backup.service",
+                                      "[Service]\nExecStart=/opt/backup/run\n");
+    const auto packageUnit = temp.write("usr/lib/systemd/system/cron.service",
+                                        "[Service]\nExecStart=/usr/sbin/cron\n");
+    temp.dir("etc/systemd/system/multi-user.target.wants");
+    fs::create_symlink(adminUnit, temp / "etc/systemd/system/multi-user.target.wants/backup.service");
+    fs::create_symlink(packageUnit, temp / "etc/systemd/system/multi-user.target.wants/cron.service");
+
+    const SigningInfo issued{Trust::appleIssued, "applet", std::nullopt};
+    const SigningInfo ownInfo{Trust::unsigned_, std::nullopt, std::nullopt};
+    const SigningInfo cronPackage{Trust::appleIssued, "cron", std::nullopt};
+    const SigningInfo unexaminable{Trust::invalid, std::nullopt, std::nullopt};
+    auto inspector = std::make_shared<TableInspector>(
+        std::map<std::string, SigningInfo>{{packaged, issued}, {packageUnit, cronPackage}});
+
+    const auto made = [](std::string label, std::string path, std::optional<std::string> program, Scope scope,
+                         std::optional<SigningInfo> signing, Status status, Source source,
+                         std::optional<std::string> name, bool disabled = false) {
+        return StartupItem{std::move(label), std::move(path), std::move(program), scope, std::move(signing),
+                           status, disabled, source, std::move(name)};
+    };
+    const std::vector<StartupItem> expected{
+        made("shell", shellText, "$HOME/bin/x", Scope::userAgent, unexaminable, Status::ok, Source::autostart,
+             std::nullopt),
+        made("backup.service", adminUnit, "/opt/backup/run", Scope::systemDaemon, std::nullopt, Status::broken,
+             Source::systemdUnit, std::nullopt),
+        made("gone", gone, "no-such-program", Scope::userAgent, std::nullopt, Status::broken, Source::autostart,
+             "Gone"),
+        made("old.service", missingUnit, "/opt/old/daemon", Scope::userAgent, std::nullopt, Status::broken,
+             Source::systemdUnit, std::nullopt),
+        made("vendor.service", vendorUnit, "/opt/gone", Scope::systemAgent, std::nullopt, Status::broken,
+             Source::systemdUnit, std::nullopt),
+        made("applet", systemTray, packaged, Scope::systemAgent, issued, Status::ok, Source::autostart, "Applet"),
+        made("org.example.Tray", tray, packaged, Scope::userAgent, issued, Status::ok, Source::autostart,
+             "Tray Applet", true),
+        made("quoted", quoted, own, Scope::userAgent, ownInfo, Status::ok, Source::autostart, std::nullopt),
+        made("shadowed", shadowed, temp / "local/bin/shadowed", Scope::systemAgent, ownInfo, Status::suspicious,
+             Source::autostart, std::nullopt),
+        made("shared.service", shared, packaged, Scope::systemAgent, issued, Status::ok, Source::systemdUnit,
+             "Shared"),
+        made("sync.service", unit, own, Scope::userAgent, ownInfo, Status::ok, Source::systemdUnit, "File sync"),
+    };
+    auto found = scanner(inspector).scan();
+    // Sorted by status, then label: suspicious first.
+    ASSERT_EQ(found.size(), expected.size());
+    std::ranges::stable_sort(found, {}, &StartupItem::label);
+    auto sortedExpected = expected;
+    std::ranges::stable_sort(sortedExpected, {}, &StartupItem::label);
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], sortedExpected[i]) << found[i].label;
 }
 
 TEST(StartupItemsTest, FiltersKeepListOrderAndSystemItemsNeedTheHelper) {

@@ -1,0 +1,105 @@
+#include "scanning/KeyFile.hpp"
+
+namespace sorvane {
+namespace {
+
+constexpr std::string_view kBlank = " \t";
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+} // namespace
+
+KeyFile KeyFile::parse(std::string_view text) {
+    KeyFile file;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        line = trimmed(line);
+        if (line.starts_with('[') && line.ends_with(']')) {
+            file.groups_.push_back({std::string(line.substr(1, line.size() - 2)), {}});
+        } else if (!line.empty() && line.front() != '#' && line.front() != ';' && !file.groups_.empty()) {
+            if (const auto equals = line.find('='); equals != std::string_view::npos) {
+                file.groups_.back().entries.emplace_back(std::string(trimmed(line.substr(0, equals))),
+                                                         std::string(trimmed(line.substr(equals + 1))));
+            }
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return file;
+}
+
+const KeyFile::Group* KeyFile::group(std::string_view name) const {
+    for (const auto& candidate : groups_) {
+        if (candidate.name == name) return &candidate;
+    }
+    return nullptr;
+}
+
+bool KeyFile::hasGroup(std::string_view name) const {
+    return group(name) != nullptr;
+}
+
+std::vector<std::string> KeyFile::values(std::string_view groupName, std::string_view key) const {
+    std::vector<std::string> found;
+    if (const auto* entries = group(groupName)) {
+        for (const auto& [name, value] : entries->entries) {
+            if (name == key) found.push_back(value);
+        }
+    }
+    return found;
+}
+
+std::optional<std::string> KeyFile::value(std::string_view groupName, std::string_view key) const {
+    auto all = values(groupName, key);
+    if (all.empty()) return std::nullopt;
+    return std::move(all.back());
+}
+
+std::string KeyFile::unescaped(std::string_view value) {
+    std::string text;
+    text.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text.push_back(value[i]);
+            continue;
+        }
+        switch (const char next = value[++i]) {
+        case 's': text.push_back(' '); break;
+        case 'n': text.push_back('\n'); break;
+        case 't': text.push_back('\t'); break;
+        case 'r': text.push_back('\r'); break;
+        default: text.push_back(next); break;
+        }
+    }
+    return text;
+}
+
+std::string KeyFile::firstWord(std::string_view commandLine) {
+    const auto start = commandLine.find_first_not_of(kBlank);
+    if (start == std::string_view::npos) return {};
+    std::string word;
+    char quote = 0;
+    for (std::size_t i = start; i < commandLine.size(); ++i) {
+        const char c = commandLine[i];
+        if (quote == 0 && (c == ' ' || c == '\t')) break;
+        if (quote == 0 && (c == '"' || c == '\'')) {
+            quote = c;
+        } else if (c == quote) {
+            quote = 0;
+        } else if (c == '\\' && quote != '\'' && i + 1 < commandLine.size()) {
+            word.push_back(commandLine[++i]);
+        } else {
+            word.push_back(c);
+        }
+    }
+    return word;
+}
+
+} // namespace sorvane
