@@ -85,10 +85,14 @@ std::vector<ProcessMemory> MemoryMonitor::topProcesses(const std::vector<Process
     for (const Process& process : processes) {
         if (process.pid <= 0)
             continue;
-        const auto status = kernel_text::read(proc / std::to_string(process.pid) / "status");
-        if (!status)
-            continue;
-        const auto footprint = footprintFromStatus(*status);
+        const std::vector<std::int32_t> single{process.pid};
+        std::optional<ByteCount> footprint;
+        for (const std::int32_t member : process.members.empty() ? single : process.members) {
+            const auto rollup = kernel_text::read(proc / std::to_string(member) / "smaps_rollup");
+            const auto pss = rollup ? footprintFromSmapsRollup(*rollup) : std::nullopt;
+            if (pss)
+                footprint = footprint.value_or(ByteCount::zero) + *pss;
+        }
         if (!footprint)
             continue;
         result.push_back({process.pid, process.name, process.bundleIdentifier, *footprint});
@@ -120,16 +124,12 @@ Pressure MemoryMonitor::pressureFromAvailable(std::optional<ByteCount> available
     return Pressure::normal;
 }
 
-std::optional<ByteCount> MemoryMonitor::footprintFromStatus(std::string_view text) {
+std::optional<ByteCount> MemoryMonitor::footprintFromSmapsRollup(std::string_view text) {
     const auto values = kernel_text::kilobyteLines(text);
-    const auto anonymous = values.find("RssAnon");
-    if (anonymous == values.end())
+    const auto pss = values.find("Pss");
+    if (pss == values.end())
         return std::nullopt;
-    const auto value = [&](const char* name) {
-        const auto it = values.find(name);
-        return it == values.end() ? 0 : it->second;
-    };
-    return ByteCount{anonymous->second + value("RssShmem") + value("VmSwap")};
+    return ByteCount{pss->second};
 }
 
 } // namespace sorvane

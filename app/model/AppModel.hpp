@@ -130,6 +130,8 @@ public:
         HealthModel::Readers healthReaders = HealthModel::systemReaders();
         // Junk: which applications run when a junk scan begins or a clean is planned.
         std::shared_ptr<const RunningAppsProviding> runningApps = std::make_shared<ProcRunningApps>();
+        // Where the monitor reads the machine, and its timers.
+        MonitorModel::Sources monitorSources = MonitorModel::Sources::system();
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -209,6 +211,11 @@ public:
     // anything: a helper that does not answer is repaired, and a repair that needs approval or does not
     // bring it back is shown. Finishes when the check is over.
     Q_INVOKABLE QFuture<void> start();
+    // The monitor loop's background action: holds this model weakly and waits for the background tick set
+    // here (the checkup's: alerts, first launch, a due checkup); finished at once without one or once the
+    // model is gone.
+    [[nodiscard]] MonitorModel::BackgroundAction monitorTickAction();
+    void setBackgroundTick(MonitorModel::BackgroundAction tick) { backgroundTick_ = std::move(tick); }
     // Registers or removes the helper, then re-reads the status; failures become the error alert. Does
     // nothing in inert mode.
     Q_INVOKABLE QFuture<void> setHelperEnabled(bool enabled);
@@ -387,6 +394,7 @@ private:
     bool installedCopy_ = false;
     std::function<void()> openLoginItems_;
     bool openAtLogin_ = false;
+    MonitorModel::BackgroundAction backgroundTick_;
     // ---- Clean-ups and large files ---------------------------------------------------------------------
     struct LargeFilesScan;
     using CleanupDone = std::function<void(const CleanupResult&)>;
@@ -427,7 +435,8 @@ private:
 
     // ---- Start-up ----
     void createFeatureModels(const RuleLoader& loadRules,
-                             std::shared_ptr<const RunningAppsProviding> runningApps);
+                             std::shared_ptr<const RunningAppsProviding> runningApps,
+                             MonitorModel::Sources monitorSources);
     void wireFeatureModels();
     // The ignore list; a damaged file reads as empty and is logged.
     [[nodiscard]] IgnoreList readIgnoreList() const;

@@ -58,7 +58,7 @@ AppModel::AppModel(Services services, QObject* parent)
       openLoginItems_(std::move(services.openLoginItems)), trasher_(std::move(services.trasher)) {
     openAtLogin_ = loginItem_->isEnabled();
     healthReaders_ = std::move(services.healthReaders);
-    createFeatureModels(services.loadRules, std::move(services.runningApps));
+    createFeatureModels(services.loadRules, std::move(services.runningApps), std::move(services.monitorSources));
 
     // Read once; nothing is written back until the user changes a setting.
     language_ = settings_.language();
@@ -77,8 +77,9 @@ AppModel::AppModel(Services services, QObject* parent)
 // startup, uninstall, health, space map, then the rules, then privacy, duplicates and junk (which scan
 // with the rules), and last the checkup, which runs the others.
 void AppModel::createFeatureModels(const RuleLoader& loadRules,
-                                   std::shared_ptr<const RunningAppsProviding> runningApps) {
-    monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_);
+                                   std::shared_ptr<const RunningAppsProviding> runningApps,
+                                   MonitorModel::Sources monitorSources) {
+    monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_, std::move(monitorSources));
     health_ = std::make_unique<HealthModel>(settings_.store(), inertMode_, std::move(healthReaders_));
 
     // Without rules the junk and privacy scans find nothing, which alone would hide a broken installation.
@@ -101,6 +102,7 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules,
 void AppModel::wireFeatureModels() {
     const FeatureServices services = makeFeatureServices(*this);
     monitor_->setIsDryRun(services.isDryRun);
+    monitor_->setShowError(services.showError);
     health_->setShowError(services.showError);
     duplicates_->setIsDryRun(services.isDryRun);
     duplicates_->setExecute(services.execute);
@@ -117,6 +119,13 @@ void AppModel::wireFeatureModels() {
         .execute = services.execute,
         .onCleanupDone = services.onCleanupDoneUsingTrash,
     });
+}
+
+MonitorModel::BackgroundAction AppModel::monitorTickAction() {
+    return [self = QPointer<AppModel>(this)] {
+        if (!self || !self->backgroundTick_) return QtFuture::makeReadyFuture();
+        return self->backgroundTick_();
+    };
 }
 
 IgnoreList AppModel::readIgnoreList() const {

@@ -10,6 +10,7 @@ void SidebarPresenter::setModel(QObject* model) {
     if (appModel == model_) return;
     disconnect(sectionConnection_);
     disconnect(textConnection_);
+    disconnect(pressureConnection_);
     model_ = appModel;
     if (model_) {
         AppArea shownArea = areaOf(model_->section());
@@ -20,6 +21,15 @@ void SidebarPresenter::setModel(QObject* model) {
             emit selectedAreaChanged();
         });
         textConnection_ = connect(model_, &AppModel::tChanged, this, &SidebarPresenter::titlesChanged);
+        // The speed area's dot follows the monitor's memory pressure.
+        MonitorModel* monitor = model_->monitor();
+        const auto followPressure = [this, monitor] {
+            SidebarAttentionInputs inputs = inputs_;
+            inputs.memoryPressure = monitor->memory().pressure;
+            setAttentionInputs(inputs);
+        };
+        pressureConnection_ = connect(monitor, &MonitorModel::memoryChanged, this, followPressure);
+        followPressure();
     }
     emit modelChanged();
     emit titlesChanged();

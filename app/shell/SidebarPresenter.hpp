@@ -59,6 +59,7 @@ private:
     QPointer<AppModel> model_;
     QMetaObject::Connection sectionConnection_;
     QMetaObject::Connection textConnection_;
+    QMetaObject::Connection pressureConnection_;
     SidebarAttentionInputs inputs_;
 };
 

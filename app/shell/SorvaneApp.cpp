@@ -46,14 +46,17 @@ QUrl iconUrl(const QString& name) {
 
 } // namespace
 
-SorvaneApp::SorvaneApp(const QStringList& arguments, QObject* parent) : QObject(parent) {
+SorvaneApp::SorvaneApp(const QStringList& arguments, const AdjustServices& adjust, QObject* parent)
+    : QObject(parent) {
     registerBundledFonts();
 
     settings_ = std::make_unique<JsonSettingsStore>();
     helper_ = std::make_unique<HelperClient>(
         std::make_shared<SystemdServiceManager>(),
         HelperClient::Options{.socketPath = Settings(*settings_).helperSocketPath()});
-    model_ = std::make_unique<AppModel>(AppModel::defaultServices(*helper_, *settings_, arguments));
+    AppModel::Services services = AppModel::defaultServices(*helper_, *settings_, arguments);
+    if (adjust) adjust(services);
+    model_ = std::make_unique<AppModel>(std::move(services));
     // Only the installed copy outside inert mode may update. No update feed is published for this
     // program, so the updater never holds a controller.
     const auto executable = InstallLocation::runningExecutable();
@@ -78,12 +81,12 @@ SorvaneApp::SorvaneApp(const QStringList& arguments, QObject* parent) : QObject(
     context->setContextProperty(QStringLiteral("updater"), updater_.get());
     context->setContextProperty(QStringLiteral("applicationIcon"), iconUrl(QStringLiteral("Sorvane.svg")));
     context->setContextProperty(QStringLiteral("menuBarIcon"), iconUrl(QStringLiteral("MenuBarIcon.svg")));
-    loadScenes();
+    loadScenes(arguments.contains(QStringLiteral("--panel")));
 }
 
 SorvaneApp::~SorvaneApp() = default;
 
-void SorvaneApp::loadScenes() {
+void SorvaneApp::loadScenes(bool panelWindow) {
     engine_.load(QUrl(moduleFolder + QStringLiteral("MainWindow.qml")));
     // The module's singletons exist once the first file has imported it; nothing is drawn before the
     // event loop runs, so the window still opens in the chosen appearance.
@@ -105,16 +108,29 @@ void SorvaneApp::loadScenes() {
         engine_.load(QUrl(moduleFolder + QStringLiteral("MenuBarExtra.qml")));
         if (engine_.rootObjects().size() > before) tray_ = engine_.rootObjects().last();
     }
+    if (panelWindow) {
+        engine_.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())},
+                                      {QStringLiteral("asTool"), false},
+                                      {QStringLiteral("visible"), true}});
+        const qsizetype before = engine_.rootObjects().size();
+        engine_.load(QUrl(moduleFolder + QStringLiteral("PanelWindow.qml")));
+        if (engine_.rootObjects().size() > before)
+            panelWindow_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().last());
+    }
     connect(model_.get(), &AppModel::menuBarEnabledChanged, this, &SorvaneApp::followTray);
     followTray();
 }
 
 // The window's start task, run each time it comes on screen: the appearance, then the helper's launch
-// check, then the drive and battery readings with the drive's launch check.
+// check, then the drive and battery readings with the drive's launch check, then the monitor loop, which
+// starts only once however often the window comes back.
 void SorvaneApp::windowShown() {
     model_->applyTheme();
-    HealthModel* health = model_->health();
-    model_->start().then(health, [health] { health->refreshAtLaunch(); });
+    AppModel* model = model_.get();
+    model_->start()
+        .then(model, [model] { return model->health()->refreshAtLaunch(); })
+        .unwrap()
+        .then(model, [model] { model->monitor()->start(model->monitorTickAction()); });
 }
 
 bool SorvaneApp::keepsRunningInTray() const {

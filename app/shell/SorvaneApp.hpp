@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
@@ -8,9 +9,10 @@
 #include <QQuickWindow>
 #include <QStringList>
 
+#include "app/model/AppModel.hpp"
+
 namespace sorvane {
 
-class AppModel;
 class HelperClient;
 class JsonSettingsStore;
 class Updater;
@@ -22,8 +24,12 @@ class SorvaneApp final : public QObject {
     Q_OBJECT
 
 public:
-    // `arguments` are the program's; "-snapshot" starts inert mode.
-    explicit SorvaneApp(const QStringList& arguments, QObject* parent = nullptr);
+    // Lets tests adjust the application model's services before it is made.
+    using AdjustServices = std::function<void(AppModel::Services&)>;
+
+    // `arguments` are the program's; "-snapshot" starts inert mode, "--panel" also opens the menu-bar
+    // panel as an ordinary window, for desktops without a tray.
+    explicit SorvaneApp(const QStringList& arguments, const AdjustServices& adjust = {}, QObject* parent = nullptr);
     ~SorvaneApp() override;
     Q_DISABLE_COPY_MOVE(SorvaneApp)
 
@@ -31,12 +37,14 @@ public:
     [[nodiscard]] Updater& updater() const { return *updater_; }
     [[nodiscard]] QQmlApplicationEngine& engine() { return engine_; }
     [[nodiscard]] QQuickWindow* mainWindow() const { return mainWindow_; }
+    // The panel's window of "--panel"; none without the argument.
+    [[nodiscard]] QQuickWindow* panelWindow() const { return panelWindow_; }
     // Whether closing the main window leaves the program running: only with the tray icon on and a tray
     // on the desktop to hold it, as nothing else could bring the window back.
     [[nodiscard]] bool keepsRunningInTray() const;
 
 private:
-    void loadScenes();
+    void loadScenes(bool panelWindow);
     void windowShown();
     void followTray();
 
@@ -47,6 +55,7 @@ private:
     // After the objects the scenes show, so that the scenes go first.
     QQmlApplicationEngine engine_;
     QPointer<QQuickWindow> mainWindow_;
+    QPointer<QQuickWindow> panelWindow_;
     QPointer<QObject> tray_;
 };
 

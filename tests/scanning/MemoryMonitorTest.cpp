@@ -126,29 +126,31 @@ TEST(MemoryMonitor, UnreadableStatisticsCountAllMemoryAsFree) {
     EXPECT_EQ(MemoryMonitor::pressure(TempDir().path()), Pressure::normal);
 }
 
-TEST(MemoryMonitor, FootprintFromStatus) {
-    const std::string status = "Name:\tworker\nVmRSS:\t  9000 kB\nRssAnon:\t  4000 kB\nRssFile:\t  3000 kB\n"
-                               "RssShmem:\t  2000 kB\nVmSwap:\t  1000 kB\nThreads:\t4\n";
-    EXPECT_EQ(MemoryMonitor::footprintFromStatus(status), ByteCount{7000 * KiB});
-    EXPECT_EQ(MemoryMonitor::footprintFromStatus("Name:\tanon-only\nRssAnon:\t10 kB\n"), ByteCount{10 * KiB});
-    EXPECT_EQ(MemoryMonitor::footprintFromStatus("Name:\tkthreadd\nThreads:\t1\n"), std::nullopt);
+TEST(MemoryMonitor, FootprintFromSmapsRollup) {
+    const std::string rollup = "55d5a0c00000-7ffd1e5f6000 ---p 00000000 00:00 0      [rollup]\n"
+                               "Rss:              9000 kB\nPss:              7000 kB\nPss_Anon:         4000 kB\n"
+                               "Shared_Clean:     2000 kB\nSwap:                0 kB\n";
+    EXPECT_EQ(MemoryMonitor::footprintFromSmapsRollup(rollup), ByteCount{7000 * KiB});
+    EXPECT_EQ(MemoryMonitor::footprintFromSmapsRollup("Rss: 10 kB\n"), std::nullopt);
+    EXPECT_EQ(MemoryMonitor::footprintFromSmapsRollup(""), std::nullopt);
 }
 
-TEST(MemoryMonitor, TopProcessesLargestFirstStableAndReadableOnly) {
+TEST(MemoryMonitor, TopProcessesSumMembersLargestFirstStableAndReadableOnly) {
     TempDir proc;
-    const auto status = [&](int pid, int anonKiB) {
-        proc.write(std::to_string(pid) + "/status",
-                   "Name:\tp\nRssAnon:\t" + std::to_string(anonKiB) + " kB\nRssShmem:\t0 kB\n");
+    const auto rollup = [&](int pid, int pssKiB) {
+        proc.write(std::to_string(pid) + "/smaps_rollup", "Rss: 1 kB\nPss:\t" + std::to_string(pssKiB) + " kB\n");
     };
-    status(101, 500);
-    status(102, 900);
-    status(103, 500);
-    proc.write("104/status", "Name:\tkworker\n");
+    rollup(101, 500);
+    rollup(102, 600);
+    rollup(112, 300); // a child of 102; 113 has ended, so adds nothing
+    rollup(103, 500);
+    proc.write("104/smaps_rollup", "");
     // 105 ended between listing and reading.
 
     const std::vector<MemoryMonitor::Process> input{
-        {101, "Alpha", "org.example.alpha"}, {102, "Beta", std::nullopt}, {103, "Gamma", "org.example.gamma"},
-        {104, "Kernel", std::nullopt},       {105, "Gone", std::nullopt}, {-1, "Bogus", std::nullopt},
+        {101, "Alpha", "org.example.alpha", {}},  {102, "Beta", std::nullopt, {102, 112, 113}},
+        {103, "Gamma", "org.example.gamma", {}}, {104, "Kernel", std::nullopt, {}},
+        {105, "Gone", std::nullopt, {105}},      {-1, "Bogus", std::nullopt, {}},
     };
     const auto top = MemoryMonitor::topProcesses(input, proc.path());
     const std::vector<ProcessMemory> expected{
@@ -168,7 +170,7 @@ TEST(MemoryMonitor, RealProcSmoke) {
     EXPECT_LE(snapshot.free, snapshot.total);
 
     const auto self =
-        MemoryMonitor::topProcesses({{static_cast<std::int32_t>(::getpid()), "tests", std::nullopt}});
+        MemoryMonitor::topProcesses({{static_cast<std::int32_t>(::getpid()), "tests", std::nullopt, {}}});
     ASSERT_EQ(self.size(), 1U);
     EXPECT_GT(self.front().footprint, ByteCount::zero);
 }

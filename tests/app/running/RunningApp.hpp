@@ -23,7 +23,15 @@ namespace sorvane::testing {
 
 class RunningApp : public ::testing::Test {
 protected:
-    RunningApp() {
+    RunningApp() { prepare(); }
+    // With more arguments after "-snapshot", and the application model's services adjusted.
+    RunningApp(const QStringList& arguments, const SorvaneApp::AdjustServices& adjust)
+        : app(std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane"), QStringLiteral("-snapshot")} + arguments,
+                                           adjust)) {
+        prepare();
+    }
+
+    void prepare() {
         window = app->mainWindow();
         // Still frames: nothing eases in while the screenshots are taken.
         Appearance::of(&app->engine())->setReduceMotion(true);
