@@ -12,6 +12,7 @@ Item {
     readonly property var screens: ({
         bigFiles: bigFilesScreen,
         diskHealth: diskHealthScreen,
+        memory: memoryScreen,
         settings: settingsScreen,
     })
 
@@ -24,6 +25,11 @@ Item {
         id: diskHealthScreen
 
         DiskHealthView {}
+    }
+    Component {
+        id: memoryScreen
+
+        MemoryView {}
     }
     Component {
         id: settingsScreen

@@ -1,0 +1,105 @@
+// The memory screen in the running application, its monitor on a fixture machine with a clock the test
+// moves: opened from the sidebar, its figures change between ticks, and it is shot in both appearances and
+// both languages.
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include "cleanup/SupportDirectory.hpp"
+#include "tests/app/monitor/MonitorMachine.hpp"
+#include "tests/app/running/RunningApp.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane::testing {
+namespace {
+
+// The machine comes first, so the application reads it from its start.
+class MemoryScreenTest : public MonitorMachine, public RunningApp {
+protected:
+    MemoryScreenTest()
+        : RunningApp({}, [this](AppModel::Services& services) { services.monitorSources = sources(); }) {
+        app(4101, "org.example.Browser", "Browser", 1'800'000, 10);
+        app(4102, "org.example.Editor", "Editor", 600'000, 11);
+        app(4103, "org.example.Mail", "Mail", 250'000, 12);
+        app(4104, "org.example.Player", "Player", 90'000, 13);
+    }
+
+    MonitorModel& monitor() { return *model().monitor(); }
+
+    QString text(const QString& name) const {
+        QQuickItem* found = visibleItem(name);
+        return found ? found->property("text").toString() : QString();
+    }
+
+    // One tick of the loop: the pause ends and the tick runs, as the clock would have it.
+    void tick() {
+        now += monitor().memoryViewVisible() ? MonitorModel::visiblePause : MonitorModel::pause;
+        loopTimer().fire();
+        settle();
+    }
+
+    void openMemory() {
+        click(visibleItem(QStringLiteral("sidebarRow.speed")));
+        if (model().section() != AppSection::memory) click(visibleItem(QStringLiteral("tab.memory")));
+        settle();
+    }
+};
+
+TEST_F(MemoryScreenTest, FiguresChangeBetweenTicksWhileTheScreenIsOpen) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor().loopStarted(); }, 5000));
+    const auto logBefore = readFile(SupportDirectory::url(runningHome()) / "activity.log");
+
+    openMemory();
+    ASSERT_EQ(model().section(), AppSection::memory);
+    EXPECT_TRUE(monitor().memoryViewVisible());
+    // 4 GB of apps and 1 GB cached of 16.
+    EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("31% used"));
+
+    // The next tick comes 3 s after the last one's end, and lists the applications now the screen shows.
+    EXPECT_EQ(loopTimer().interval(), MonitorModel::pause);
+    meminfo(8'000'000, 1'000'000);
+    tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor().topApps().size() == 4; }, 5000));
+    settle();
+    EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("56% used"));
+    EXPECT_EQ(loopTimer().interval(), MonitorModel::visiblePause);
+    EXPECT_NE(visibleItem(QStringLiteral("app.4101")), nullptr);
+
+    meminfo(2'000'000, 500'000);
+    tick();
+    EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("16% used"));
+
+    // Inert mode: the helper is off, so the dock says why and its button stays disabled; quit does nothing.
+    EXPECT_FALSE(text(QStringLiteral("needsHelper")).isEmpty());
+    QQuickItem* free = visibleItem(QStringLiteral("freeMemory"));
+    ASSERT_NE(free, nullptr);
+    EXPECT_FALSE(free->isEnabled());
+
+    // Leaving the screen slows the loop again.
+    model().setSection(AppSection::checkup);
+    settle();
+    EXPECT_FALSE(monitor().memoryViewVisible());
+    EXPECT_EQ(readFile(SupportDirectory::url(runningHome()) / "activity.log"), logBefore);
+}
+
+TEST_F(MemoryScreenTest, Screenshots) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor().loopStarted(); }, 5000));
+    openMemory();
+    meminfo(9'500'000, 2'400'000);
+    tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor().topApps().size() == 4; }, 5000));
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+        model().setLanguage(language);
+        for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+            model().setTheme(theme);
+            settle();
+            shot(QStringLiteral("memory-%1-%2")
+                     .arg(theme == AppTheme::light ? QStringLiteral("light") : QStringLiteral("dark"),
+                          language == AppLanguage::english ? QStringLiteral("en") : QStringLiteral("zh")));
+        }
+    }
+}
+
+} // namespace
+} // namespace sorvane::testing
