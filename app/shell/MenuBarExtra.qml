@@ -2,12 +2,15 @@ import QtQuick
 import Qt.labs.platform as Platform
 import Sorvane
 
-// The menu-bar extra as a tray icon, shown while "menuBarEnabled" is on and the desktop has a tray. It
-// brings the main window back and quits the program.
+// The menu-bar extra as a tray icon, shown while "menuBarEnabled" is on and the desktop has a tray. A click
+// opens the menu-bar panel beside the icon; the icon's menu brings the main window back and quits.
 Platform.SystemTrayIcon {
     id: tray
 
     required property Window mainWindow
+    property PanelWindow panelWindow: PanelWindow {
+        mainWindow: tray.mainWindow
+    }
 
     function openMainWindow() {
         if (!mainWindow)
@@ -33,7 +36,11 @@ Platform.SystemTrayIcon {
     }
 
     onActivated: reason => {
-        if (reason === Platform.SystemTrayIcon.Trigger)
-            tray.openMainWindow()
+        if (reason !== Platform.SystemTrayIcon.Trigger)
+            return
+        if (panelWindow.visible)
+            panelWindow.hide()
+        else
+            panelWindow.openAt(tray.geometry)
     }
 }
