@@ -37,30 +37,31 @@ Item {
         anchors.fill: parent
         color: Color.canvas
     }
-    // The lime glow over the top edge.
+    // The lime glow over the top edge: a circular gradient squeezed into the 420 × 260 ellipse.
     Shape {
         x: (panel.width - 420) / 2
         y: -150
         width: 420
-        height: 260
+        height: 420
+        transform: Scale { yScale: 260 / 420 }
         Accessible.ignored: true
 
         ShapePath {
             strokeColor: "transparent"
             fillGradient: RadialGradient {
                 centerX: 210
-                centerY: 130
+                centerY: 210
                 centerRadius: 210
                 focalX: 210
-                focalY: 130
+                focalY: 210
                 GradientStop { position: 0; color: Color.limeGlow }
                 GradientStop { position: 1; color: Qt.alpha(Color.limeGlow, 0) }
             }
             startX: 0
             startY: 0
             PathLine { x: 420; y: 0 }
-            PathLine { x: 420; y: 260 }
-            PathLine { x: 0; y: 260 }
+            PathLine { x: 420; y: 420 }
+            PathLine { x: 0; y: 420 }
             PathLine { x: 0; y: 0 }
         }
     }
@@ -225,6 +226,8 @@ Item {
                     Layout.fillWidth: true
                 }
                 KitText {
+                    objectName: "networkRates"
+                    textFormat: Text.PlainText
                     text: presenter.networkText
                     size: 12
                     weight: Font.DemiBold

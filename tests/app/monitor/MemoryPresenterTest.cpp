@@ -1,4 +1,5 @@
 #include "app/monitor/MemoryPresenter.hpp"
+#include "app/model/TextFormatting.hpp"
 #include "app/shell/SidebarPresenter.hpp"
 
 #include <cmath>
@@ -74,8 +75,8 @@ TEST_F(MemoryPresenterTest, TextsFollowTheMonitorAndTheHelper) {
     presenter.hidden();
     EXPECT_FALSE(model->monitor()->memoryViewVisible());
 
-    app(50, "org.example.Big", "Big", 800'000, 1);
-    app(60, "org.example.Small", "Small", 80'000, 2);
+    launch(50, "org.example.Big", "Big", 800'000, 1);
+    launch(60, "org.example.Small", "Small", 80'000, 2);
     auto refreshed = model->monitor()->refreshTopApps();
     ASSERT_TRUE(waitUntil([&] { return refreshed.isFinished(); }));
     ASSERT_EQ(presenter.apps().size(), 2);

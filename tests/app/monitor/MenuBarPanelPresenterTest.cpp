@@ -85,7 +85,7 @@ protected:
     }
     void listApps(int count) {
         for (int i = 0; i < count; ++i)
-            app(100 + i, "app" + std::to_string(i), "App " + std::to_string(i), 1000 * (count - i), i + 1);
+            launch(100 + i, "app" + std::to_string(i), "App " + std::to_string(i), 1000 * (count - i), i + 1);
         auto refreshed = model->monitor()->refreshTopApps();
         ASSERT_TRUE(waitUntil([&] { return refreshed.isFinished(); }));
     }

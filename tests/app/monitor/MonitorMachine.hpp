@@ -52,7 +52,7 @@ public:
         proc.write("stat", "cpu  0 0 0 0\ncpu0 " + std::to_string(busy) + " 0 0 " + std::to_string(idle) + " 0 0 0\n");
     }
     // An application of the user with its desktop entry and one process.
-    void app(std::int32_t pid, const std::string& id, const std::string& name, std::int64_t pssKiB,
+    void launch(std::int32_t pid, const std::string& id, const std::string& name, std::int64_t pssKiB,
              std::uint64_t started) const {
         apps.write(id + ".desktop", "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + id + " %U\n");
         const std::string dir = std::to_string(pid);

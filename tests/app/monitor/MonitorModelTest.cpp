@@ -104,9 +104,9 @@ TEST_F(MonitorTest, InertLoopSamplesButNeverRunsTheAction) {
 TEST_F(MonitorTest, TopAppsAreTheEightLargestWithoutTheProgramItself) {
     // Footprints 100 … 600 twice over, so the start order must hold among equals.
     for (int i = 0; i < 12; ++i)
-        app(100 + i, "app" + std::to_string(i), "App " + std::to_string(i), 100 * (i % 6 + 1), i + 1);
+        launch(100 + i, "app" + std::to_string(i), "App " + std::to_string(i), 100 * (i % 6 + 1), i + 1);
     // The program itself, larger than all of them.
-    app(ownProcess, "Sorvane", "Sorvane", 999'999, 1);
+    launch(ownProcess, "Sorvane", "Sorvane", 999'999, 1);
 
     auto monitor = make();
     SignalCount changes(monitor.get(), &MonitorModel::topAppsChanged);

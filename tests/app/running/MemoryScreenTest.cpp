@@ -19,10 +19,12 @@ class MemoryScreenTest : public MonitorMachine, public RunningApp {
 protected:
     MemoryScreenTest()
         : RunningApp({}, [this](AppModel::Services& services) { services.monitorSources = sources(); }) {
-        app(4101, "org.example.Browser", "Browser", 1'800'000, 10);
-        app(4102, "org.example.Editor", "Editor", 600'000, 11);
-        app(4103, "org.example.Mail", "Mail", 250'000, 12);
-        app(4104, "org.example.Player", "Player", 90'000, 13);
+        launch(4101, "org.example.Browser", "Browser", 1'800'000, 10);
+        launch(4102, "org.example.Editor", "Editor", 600'000, 11);
+        launch(4103, "org.example.Mail", "Mail", 250'000, 12);
+        launch(4104, "org.example.Player", "Player", 90'000, 13);
+        // The language is stored in the shared home; another test may have left Chinese.
+        model().setLanguage(AppLanguage::english);
     }
 
     MonitorModel& monitor() { return *model().monitor(); }
@@ -86,7 +88,9 @@ TEST_F(MemoryScreenTest, FiguresChangeBetweenTicksWhileTheScreenIsOpen) {
 TEST_F(MemoryScreenTest, Screenshots) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor().loopStarted(); }, 5000));
     openMemory();
-    meminfo(9'500'000, 2'400'000);
+    proc.write("meminfo", "MemTotal: 16000000 kB\nMemAvailable: 5000000 kB\nAnonPages: 8200000 kB\n"
+                          "Unevictable: 300000 kB\nSUnreclaim: 400000 kB\nKernelStack: 60000 kB\n"
+                          "PageTables: 140000 kB\nZswap: 700000 kB\nCached: 2100000 kB\nBuffers: 200000 kB\n");
     tick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor().topApps().size() == 4; }, 5000));
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {

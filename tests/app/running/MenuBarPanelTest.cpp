@@ -23,9 +23,11 @@ protected:
                      [this](AppModel::Services& services) { services.monitorSources = sources(); }) {
         const char* names[] = {"Browser", "Editor", "Mail", "Player", "Terminal", "Notes"};
         for (int i = 0; i < 6; ++i) {
-            app(5101 + i, "org.example." + std::string(names[i]), names[i], 1'900'000 / (i + 1), 10 + i);
+            launch(5101 + i, "org.example." + std::string(names[i]), names[i], 1'900'000 / (i + 1), 10 + i);
         }
         panel = app->panelWindow();
+        // The language is stored in the shared home; another test may have left Chinese.
+        model().setLanguage(AppLanguage::english);
     }
     ~MenuBarPanelTest() override {
         std::error_code ignored;
