@@ -404,8 +404,10 @@ Item {
             HandButton {
                 id: gear
 
+                readonly property string label: presenter.texts["menu.settings"] ?? ""
+
                 objectName: "settingsMenu"
-                Accessible.name: presenter.texts["menu.settings"] ?? ""
+                Accessible.name: label
                 contentItem: Item {
                     implicitWidth: 28
                     implicitHeight: 28
