@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +16,10 @@ namespace sorvane {
 
 namespace {
 
-std::expected<std::string, std::string> readAt(int folder, const char* name) {
+constexpr std::size_t smallFileCap = std::size_t{1} << 16;
+
+// The whole file, or an error when it is longer than `cap`: a check must never judge half a file.
+std::expected<std::string, std::string> readAt(int folder, const char* name, std::size_t cap = smallFileCap) {
     UniqueFd fd(::openat(folder, name, O_RDONLY | O_CLOEXEC));
     if (!fd) return std::unexpected(std::string(name) + ": " + std::strerror(errno));
     std::string text;
@@ -25,7 +30,7 @@ std::expected<std::string, std::string> readAt(int folder, const char* name) {
         if (n < 0) return std::unexpected(std::string(name) + ": " + std::strerror(errno));
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > (1 << 16)) break;
+        if (text.size() > cap) return std::unexpected(std::string(name) + ": too long to judge");
     }
     return text;
 }
@@ -82,11 +87,122 @@ std::expected<pid_t, std::string> ClientCheck::tracerFrom(const std::string& sta
     return static_cast<pid_t>(*number);
 }
 
+std::optional<std::string> ClientCheck::loaderOverrideIn(std::string_view environ) {
+    while (!environ.empty()) {
+        const auto end = std::min(environ.find('\0'), environ.size());
+        const auto entry = environ.substr(0, end);
+        environ.remove_prefix(std::min(end + 1, environ.size()));
+        const auto equals = entry.find('=');
+        if (equals == std::string_view::npos || equals + 1 == entry.size()) continue;
+        const auto name = entry.substr(0, equals);
+        if (std::ranges::find(loaderVariables, name) != std::end(loaderVariables)) return std::string(name);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ClientCheck::executableMappingsIn(std::string_view maps) {
+    std::vector<std::string> files;
+    while (!maps.empty()) {
+        const auto end = std::min(maps.find('\n'), maps.size());
+        const auto line = maps.substr(0, end);
+        maps.remove_prefix(std::min(end + 1, maps.size()));
+        // address perms offset device inode, then the path after blanks.
+        std::size_t at = 0;
+        std::string_view fields[5];
+        for (auto& field : fields) {
+            while (at < line.size() && line[at] == ' ') ++at;
+            const auto stop = std::min(line.find(' ', at), line.size());
+            field = line.substr(at, stop - at);
+            at = stop;
+        }
+        while (at < line.size() && line[at] == ' ') ++at;
+        const auto path = line.substr(at);
+        if (fields[1].size() < 3 || fields[1][2] != 'x' || !path.starts_with('/')) continue;
+        if (std::ranges::find(files, path) == files.end()) files.emplace_back(path);
+    }
+    return files;
+}
+
+std::optional<unsigned long> ClientCheck::flagsFrom(std::string_view fdinfo) {
+    constexpr std::string_view key = "flags:";
+    std::size_t at = fdinfo.starts_with(key) ? 0 : fdinfo.find(std::string("\n") + std::string(key));
+    if (at == std::string_view::npos) return std::nullopt;
+    at += fdinfo[at] == '\n' ? key.size() + 1 : key.size();
+    while (at < fdinfo.size() && (fdinfo[at] == ' ' || fdinfo[at] == '\t')) ++at;
+    const auto end = std::min(fdinfo.find('\n', at), fdinfo.size());
+    unsigned long flags = 0;
+    const auto [stop, error] = std::from_chars(fdinfo.data() + at, fdinfo.data() + end, flags, 8);
+    if (error != std::errc() || stop != fdinfo.data() + end || end == at) return std::nullopt;
+    return flags;
+}
+
+std::expected<void, std::string> ClientCheck::credentials(const PeerCredentials& peer) const {
+    if (peer.uid == 0) return {};
+    if (settings_.adminGroup &&
+        (peer.gid == *settings_.adminGroup || std::ranges::find(peer.groups, *settings_.adminGroup) != peer.groups.end()))
+        return {};
+    return std::unexpected("uid " + std::to_string(peer.uid) +
+                           " is neither root nor a member of the administrators' group");
+}
+
+std::expected<void, std::string> ClientCheck::trustedFile(const std::string& path) const {
+    if (path.ends_with(" (deleted)")) return std::unexpected("maps a file that is gone: " + path);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::unexpected(path + ": " + std::strerror(errno));
+    if (std::ranges::find(settings_.trustedOwners, status.st_uid) == settings_.trustedOwners.end())
+        return std::unexpected("maps " + path + ", which has an untrusted owner");
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::unexpected("maps " + path + ", which others may change");
+    return {};
+}
+
+std::expected<void, std::string> ClientCheck::soleHolder(pid_t pid, ino_t peerSocket) const {
+    const std::string wanted = "socket:[" + std::to_string(peerSocket) + "]";
+    DIR* processes = ::opendir(settings_.proc.c_str());
+    if (processes == nullptr) return std::unexpected(settings_.proc.string() + ": " + std::strerror(errno));
+    bool held = false;
+    std::expected<void, std::string> verdict;
+    while (const dirent* process = ::readdir(processes)) {
+        pid_t other = 0;
+        const std::string_view name = process->d_name;
+        if (std::from_chars(name.data(), name.data() + name.size(), other).ptr != name.data() + name.size())
+            continue;
+        const std::string fdFolder = settings_.proc.string() + "/" + std::string(name) + "/fd";
+        DIR* descriptors = ::opendir(fdFolder.c_str());
+        if (descriptors == nullptr) continue; // gone, or not ours to see (only outside the installed helper)
+        while (const dirent* descriptor = ::readdir(descriptors)) {
+            char target[64];
+            const ssize_t length = ::readlinkat(::dirfd(descriptors), descriptor->d_name, target, sizeof target);
+            if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)) != wanted) continue;
+            if (other != pid) {
+                verdict = std::unexpected("the connection is shared with process " + std::to_string(other));
+                break;
+            }
+            held = true;
+            const std::string info = settings_.proc.string() + "/" + std::string(name) + "/fdinfo";
+            UniqueFd infoFolder(::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            const auto text = infoFolder ? readAt(infoFolder.get(), descriptor->d_name)
+                                         : std::expected<std::string, std::string>(std::unexpected(info));
+            const auto flags = text ? flagsFrom(*text) : std::nullopt;
+            if (!flags || (*flags & O_CLOEXEC) == 0) {
+                verdict = std::unexpected(std::string("the connection was opened before the program started"));
+                break;
+            }
+        }
+        ::closedir(descriptors);
+        if (!verdict) break;
+    }
+    ::closedir(processes);
+    if (!verdict) return verdict;
+    if (!held) return std::unexpected(std::string("the client no longer holds the connection"));
+    return {};
+}
+
 std::expected<void, std::string> ClientCheck::admit(pid_t pid, unsigned long long acceptedAt) const {
     if (pid <= 0) return std::unexpected(std::string("no peer process"));
     // Every later read goes through this folder, so it answers for this process or fails once it is
     // gone, even if another process takes over the pid.
-    const std::string folderPath = "/proc/" + std::to_string(pid);
+    const std::string folderPath = settings_.proc.string() + "/" + std::to_string(pid);
     UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return std::unexpected(folderPath + ": " + std::strerror(errno));
 
@@ -121,6 +237,17 @@ std::expected<void, std::string> ClientCheck::admit(pid_t pid, unsigned long lon
     const auto tracer = tracerFrom(*status);
     if (!tracer) return std::unexpected(tracer.error());
     if (*tracer != 0) return std::unexpected(std::string("the client is being traced"));
+
+    const auto environ = readAt(folder.get(), "environ", std::size_t{4} << 20);
+    if (!environ) return std::unexpected(environ.error());
+    if (const auto variable = loaderOverrideIn(*environ))
+        return std::unexpected("the client was started with " + *variable + " set");
+
+    const auto maps = readAt(folder.get(), "maps", std::size_t{16} << 20);
+    if (!maps) return std::unexpected(maps.error());
+    for (const auto& file : executableMappingsIn(*maps)) {
+        if (auto trusted = trustedFile(file); !trusted) return trusted;
+    }
     return {};
 }
 

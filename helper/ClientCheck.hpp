@@ -1,29 +1,51 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
+#include "helperprotocol/FramedSocket.hpp"
+
 namespace sorvane {
 
-// Who may talk to the helper: a process whose executable is one of the application's installed
-// paths, owned by a trusted user, writable by nobody else, and not under a debugger. Judged from the
-// connecting process's pid as the kernel recorded it at connect time.
+// Who may talk to the helper: root or a member of the administrators' group, running one of the
+// application's installed executables, owned by a trusted user and writable by nobody else, started
+// without loader or plug-in overrides, with only trusted code mapped, not under a debugger, and the
+// only process holding its end of the connection.
 class ClientCheck {
 public:
     struct Settings {
         // Absolute paths of the executables allowed to connect.
         std::vector<std::string> allowedExecutables;
-        // Owners an allowed executable may have; root in the installed helper.
+        // Owners an allowed executable and every file mapped into it may have; root in the installed helper.
         std::vector<uid_t> trustedOwners{0};
+        // The administrators' group; without one only root is admitted.
+        std::optional<gid_t> adminGroup;
+        std::filesystem::path proc = "/proc";
     };
+
+    // Start-environment variables that change which code a process loads.
+    static constexpr std::string_view loaderVariables[] = {"LD_PRELOAD",     "LD_LIBRARY_PATH", "LD_AUDIT",
+                                                           "QT_PLUGIN_PATH", "QML_IMPORT_PATH",
+                                                           "QML2_IMPORT_PATH"};
 
     explicit ClientCheck(Settings settings) : settings_(std::move(settings)) {}
 
-    // Nothing when the peer is admitted, else why not (for the log). `acceptedAt` is `bootTicks()`
+    // The peer's user and groups as the kernel recorded them at connect time.
+    [[nodiscard]] std::expected<void, std::string> credentials(const PeerCredentials& peer) const;
+
+    // Nothing when the process is admitted, else why not (for the log). `acceptedAt` is `bootTicks()`
     // taken when the connection was accepted: a process that started later only reuses the pid.
     [[nodiscard]] std::expected<void, std::string> admit(pid_t pid, unsigned long long acceptedAt) const;
+
+    // The peer must be the only process holding the socket `peerSocket` (the inode of its end), and
+    // must hold it close-on-exec: a descriptor inherited across a program start, or shared with another
+    // process, lets code other than the admitted program write the request.
+    [[nodiscard]] std::expected<void, std::string> soleHolder(pid_t pid, ino_t peerSocket) const;
 
     // Now, in the clock ticks after boot that process start times are counted in.
     static unsigned long long bootTicks();
@@ -32,8 +54,17 @@ public:
     static std::expected<unsigned long long, std::string> startTimeFrom(const std::string& statText);
     // The TracerPid from a /proc/PID/status text.
     static std::expected<pid_t, std::string> tracerFrom(const std::string& statusText);
+    // The first loader variable a NUL-separated /proc/PID/environ text sets to something; none if none.
+    static std::optional<std::string> loaderOverrideIn(std::string_view environ);
+    // The files that a /proc/PID/maps text maps executable, each once, in order; a deleted file keeps
+    // its " (deleted)" mark.
+    static std::vector<std::string> executableMappingsIn(std::string_view maps);
+    // The flags of a /proc/PID/fdinfo/N text.
+    static std::optional<unsigned long> flagsFrom(std::string_view fdinfo);
 
 private:
+    [[nodiscard]] std::expected<void, std::string> trustedFile(const std::string& path) const;
+
     Settings settings_;
 };
 

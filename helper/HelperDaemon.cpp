@@ -1,6 +1,7 @@
 #include "helper/HelperDaemon.hpp"
 
 #include "core/Log.hpp"
+#include "helper/PeerSocket.hpp"
 
 namespace sorvane {
 
@@ -71,17 +72,36 @@ int HelperDaemon::run() {
 }
 
 void HelperDaemon::serve(FramedSocket connection, unsigned long long acceptedAt) {
+    const auto refuse = [](pid_t pid, const std::string& reason) {
+        writeLog(LogLevel::warning, "SorvaneHelper", "refused client pid " + std::to_string(pid) + ": " + reason);
+        return false;
+    };
     const auto peer = connection.peer();
     if (!peer) {
         writeLog(LogLevel::warning, "SorvaneHelper", "refused a client: " + peer.error().description());
         return;
     }
-    if (const auto admitted = check_.admit(peer->pid, acceptedAt); !admitted) {
-        writeLog(LogLevel::warning, "SorvaneHelper",
-                 "refused client pid " + std::to_string(peer->pid) + ": " + admitted.error());
+    if (const auto allowed = check_.credentials(*peer); !allowed) {
+        refuse(peer->pid, allowed.error());
         return;
     }
-    if (const auto served = serveRequest(connection, endpoint_, settings_.ioTimeout); !served) {
+    if (const auto admitted = check_.admit(peer->pid, acceptedAt); !admitted) {
+        refuse(peer->pid, admitted.error());
+        return;
+    }
+    // What the process was when it connected says little about who wrote the request: judge it again
+    // once the request is in, with the connection held by it alone.
+    const auto admitRequest = [&] {
+        if (const auto admitted = check_.admit(peer->pid, acceptedAt); !admitted)
+            return refuse(peer->pid, admitted.error());
+        const auto peerSocket = unixPeerInode(connection.fd());
+        if (!peerSocket) return refuse(peer->pid, peerSocket.error());
+        if (const auto alone = check_.soleHolder(peer->pid, *peerSocket); !alone)
+            return refuse(peer->pid, alone.error());
+        return true;
+    };
+    const ServeOptions options{settings_.requestTimeout, settings_.replyTimeout, admitRequest};
+    if (const auto served = serveRequest(connection, endpoint_, options); !served) {
         writeLog(LogLevel::info, "SorvaneHelper", "request not served: " + served.error().description());
     }
 }

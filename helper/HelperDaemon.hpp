@@ -22,8 +22,11 @@ public:
     struct Settings {
         std::chrono::milliseconds idleLimit{std::chrono::seconds(60)};
         std::chrono::milliseconds idleCheckInterval{std::chrono::seconds(15)};
-        // For reading a request and sending its reply; the work in between is not limited here.
-        std::chrono::milliseconds ioTimeout{std::chrono::seconds(30)};
+        // For the request to arrive whole once the connection is taken: a client sends it at once, so a
+        // silent connection gives its place up quickly.
+        std::chrono::milliseconds requestTimeout{std::chrono::seconds(3)};
+        // For sending the reply; the work before it is not limited here.
+        std::chrono::milliseconds replyTimeout{std::chrono::seconds(30)};
         // Connections served at once; further ones wait in the listener's queue.
         int maxConnections = 8;
     };

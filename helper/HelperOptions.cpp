@@ -1,11 +1,16 @@
 #include "helper/HelperOptions.hpp"
 
 #include <charconv>
+#include <grp.h>
+#include <vector>
 
 namespace sorvane {
 
 #ifndef SORVANE_SIGNING_TEAM
 #define SORVANE_SIGNING_TEAM ""
+#endif
+#ifndef SORVANE_ADMIN_GROUP
+#define SORVANE_ADMIN_GROUP "sudo"
 #endif
 #ifndef SORVANE_CLIENT_EXECUTABLES
 #define SORVANE_CLIENT_EXECUTABLES "/usr/bin/Sorvane"
@@ -14,6 +19,7 @@ namespace sorvane {
 HelperOptions HelperOptions::fromBuild() {
     HelperOptions options;
     options.signingTeam = SORVANE_SIGNING_TEAM;
+    options.adminGroup = SORVANE_ADMIN_GROUP;
     const std::string_view clients = SORVANE_CLIENT_EXECUTABLES;
     std::size_t start = 0;
     while (start < clients.size()) {
@@ -22,6 +28,19 @@ HelperOptions HelperOptions::fromBuild() {
         start = end + 1;
     }
     return options;
+}
+
+std::optional<gid_t> HelperOptions::adminGroupId() const {
+    if (adminGroup.empty()) return std::nullopt;
+    gid_t number = 0;
+    const auto [end, error] = std::from_chars(adminGroup.data(), adminGroup.data() + adminGroup.size(), number);
+    if (error == std::errc() && end == adminGroup.data() + adminGroup.size()) return number;
+    group entry{};
+    group* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrnam_r(adminGroup.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return std::nullopt;
+    return found->gr_gid;
 }
 
 std::expected<HelperOptions, std::string> HelperOptions::parse(std::span<const std::string_view> arguments,
@@ -51,6 +70,8 @@ std::expected<HelperOptions, std::string> HelperOptions::parse(std::span<const s
         if (!options.testMode) return std::unexpected("unknown argument " + std::string(name));
         if (name == "--allow-client") {
             options.allowedClients.push_back(value);
+        } else if (name == "--admin-group") {
+            options.adminGroup = value;
         } else if (name == "--system-root") {
             options.systemRoot = value;
         } else if (name == "--tools-root") {

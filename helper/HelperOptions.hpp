@@ -16,6 +16,8 @@ struct HelperOptions {
     // The build's signing team; the helper refuses to run without one.
     std::string signingTeam;
     std::vector<std::string> allowedClients;
+    // The administrators' group, by name or number, whose members may connect besides root.
+    std::string adminGroup;
     // Listen here instead of on the socket the service manager hands over.
     std::optional<std::string> socketPath;
     std::string systemRoot = "/";
@@ -29,9 +31,11 @@ struct HelperOptions {
 
     // The build's settings, before any argument.
     static HelperOptions fromBuild();
+    // The group id of `adminGroup`; none when the system has no such group.
+    [[nodiscard]] std::optional<gid_t> adminGroupId() const;
 
     // Arguments: "--socket PATH", and in test mode ("--test-mode") also "--allow-client PATH",
-    // "--system-root DIR", "--tools-root DIR", "--signing-team TEXT", "--idle-limit-ms N" and
+    // "--admin-group NAME", "--system-root DIR", "--tools-root DIR", "--signing-team TEXT", "--idle-limit-ms N" and
     // "--idle-check-ms N". `euid` decides whether test mode is allowed.
     static std::expected<HelperOptions, std::string> parse(std::span<const std::string_view> arguments,
                                                            uid_t euid, HelperOptions defaults = fromBuild());

@@ -16,8 +16,13 @@ namespace sorvane {
 
 namespace {
 
+// The system folders whose direct entries may go. The Linux cache folder "/var/cache" is not among
+// them: no shipped rule names anything there, and its entries are package and system state.
 constexpr std::string_view systemRootTexts[] = {"/Library/Caches", "/Library/Logs", "/private/var/log/asl",
-                                                "/var/cache", "/var/log"};
+                                                "/var/log"};
+// In the Linux log folder only rotated logs may go, never a log still being written.
+constexpr std::string_view linuxLogRoot = "/var/log";
+constexpr std::string_view rotatedLogPatterns[] = {"*.gz", "*.[1-9]", "*.old"};
 
 std::string underRoot(std::string_view systemRoot, std::string_view text) {
     if (systemRoot == "/") return std::string(text);
@@ -96,6 +101,12 @@ std::optional<std::string> HelperService::precheck(std::string_view text) const 
     for (const auto pattern : protectedPatterns) {
         if (::fnmatch(std::string(pattern).c_str(), lowered.c_str(), 0) == 0) return "protected";
     }
+    const auto linuxLogs = CanonicalPath::parse(underRoot(environment_.systemRoot, linuxLogRoot));
+    if (linuxLogs && *parent == *linuxLogs &&
+        std::ranges::none_of(rotatedLogPatterns, [&](std::string_view pattern) {
+            return ::fnmatch(std::string(pattern).c_str(), name->c_str(), 0) == 0;
+        }))
+        return "not-allowed";
     return std::nullopt;
 }
 

@@ -27,7 +27,7 @@ std::optional<std::string_view> environmentText(const char* name) {
 
 std::expected<LocalListener, std::string> openListener(const HelperOptions& options) {
     if (options.socketPath) {
-        auto bound = LocalListener::bind(*options.socketPath, 0666);
+        auto bound = LocalListener::bind(*options.socketPath, 0660);
         if (!bound) return std::unexpected(*options.socketPath + ": " + bound.error().description());
         return std::move(*bound);
     }
@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
     if (!options->toolsRoot.empty()) runner = std::make_shared<PrefixedRunner>(options->toolsRoot, runner);
     HelperService service(HelperEnvironment{options->systemRoot, std::make_shared<RealFileSystem>(), runner});
 
-    ClientCheck::Settings check{options->allowedClients, {0}};
+    ClientCheck::Settings check{options->allowedClients, {0}, options->adminGroupId(), "/proc"};
+    if (!check.adminGroup)
+        writeLog(LogLevel::warning, "SorvaneHelper",
+                 "no group \"" + options->adminGroup + "\" on this system; only root may connect");
     if (options->testMode) check.trustedOwners.push_back(::geteuid());
 
     HelperDaemon::Settings settings;

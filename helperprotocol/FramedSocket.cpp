@@ -136,7 +136,19 @@ std::expected<PeerCredentials, SocketError> FramedSocket::peer() const {
     if (::getsockopt(fd_.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
         return std::unexpected(SocketError::fromErrno(errno));
     }
-    return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
+    PeerCredentials peer{credentials.pid, credentials.uid, credentials.gid, {}};
+    std::vector<gid_t> groups(64);
+    for (;;) {
+        socklen_t length = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+        if (::getsockopt(fd_.get(), SOL_SOCKET, SO_PEERGROUPS, groups.data(), &length) == 0) {
+            groups.resize(length / sizeof(gid_t));
+            break;
+        }
+        if (errno != ERANGE) return std::unexpected(SocketError::fromErrno(errno));
+        groups.resize(length / sizeof(gid_t) + 1);
+    }
+    peer.groups = std::move(groups);
+    return peer;
 }
 
 } // namespace sorvane

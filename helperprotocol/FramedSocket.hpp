@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 #include "helperprotocol/SocketError.hpp"
 #include "helperprotocol/UniqueFd.hpp"
@@ -18,6 +19,8 @@ struct PeerCredentials {
     pid_t pid = 0;
     uid_t uid = 0;
     gid_t gid = 0;
+    // Its supplementary groups.
+    std::vector<gid_t> groups;
 };
 
 // One end of a connection between the application and the helper: a Unix-domain stream socket that

@@ -1,5 +1,6 @@
 #include "helperprotocol/SorvaneHelperXPC.hpp"
 
+#include <cerrno>
 #include <optional>
 
 #include "helperprotocol/HelperConstants.hpp"
@@ -7,15 +8,16 @@
 namespace sorvane {
 
 std::expected<void, SocketError> serveRequest(FramedSocket& connection, SorvaneHelperXPC& endpoint,
-                                              std::chrono::milliseconds ioTimeout) {
+                                              const ServeOptions& options) {
     using Clock = FramedSocket::Clock;
-    auto request = connection.readFrame(HelperConstants::maxRequestBytes, Clock::now() + ioTimeout);
+    auto request = connection.readFrame(HelperConstants::maxRequestBytes, Clock::now() + options.requestTimeout);
     if (!request && request.error().kind != SocketError::Kind::tooLarge)
         return std::unexpected(request.error());
+    if (options.admit && !options.admit()) return std::unexpected(SocketError::fromErrno(EACCES));
 
     std::optional<std::expected<void, SocketError>> sent;
     endpoint.handle(request ? std::move(*request) : std::string(), [&](std::string reply) {
-        if (!sent) sent = connection.writeFrame(reply, Clock::now() + ioTimeout);
+        if (!sent) sent = connection.writeFrame(reply, Clock::now() + options.replyTimeout);
     });
     return sent.value_or(std::expected<void, SocketError>());
 }

@@ -20,11 +20,19 @@ public:
     virtual void handle(std::string request, const Reply& reply) = 0;
 };
 
+struct ServeOptions {
+    // For the whole request to arrive: short, so a connection that sends nothing frees its place soon.
+    std::chrono::milliseconds requestTimeout;
+    std::chrono::milliseconds replyTimeout;
+    // Asked once the request has arrived, before it is handled; false drops the connection unanswered.
+    std::function<bool()> admit;
+};
+
 // Serves the one request of an accepted connection: reads it, hands it to `endpoint` and sends the
-// first reply back (later ones are dropped; none, nothing is sent). Reading and sending may each take
-// `ioTimeout`; the endpoint's work is not limited. A request longer than the cap is handed on as zero
-// bytes, which decode to nothing. Fails, without calling `endpoint`, when no whole request arrives.
+// first reply back (later ones are dropped; none, nothing is sent). The endpoint's work is not limited.
+// A request longer than the cap is handed on as zero bytes, which decode to nothing. Fails, without
+// calling `endpoint`, when no whole request arrives or the request is not admitted.
 std::expected<void, SocketError> serveRequest(FramedSocket& connection, SorvaneHelperXPC& endpoint,
-                                              std::chrono::milliseconds ioTimeout);
+                                              const ServeOptions& options);
 
 } // namespace sorvane

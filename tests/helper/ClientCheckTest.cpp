@@ -1,6 +1,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "helper/ClientCheck.hpp"
@@ -20,15 +23,93 @@ uid_t ownerOf(const std::string& path) {
     return status.st_uid;
 }
 
+ClientCheck checkFor(std::string executable, uid_t owner) {
+    return ClientCheck({{std::move(executable)}, {owner}, std::nullopt, "/proc"});
+}
+
 TEST(ClientCheckTest, AdmitsOnlyAnAllowedUntracedExecutableOfATrustedOwner) {
     const auto self = ownExecutable();
     const auto now = ClientCheck::bootTicks();
-    EXPECT_TRUE(ClientCheck({{self}, {ownerOf(self)}}).admit(::getpid(), now).has_value());
-    EXPECT_FALSE(ClientCheck({{"/usr/bin/Sorvane"}, {ownerOf(self)}}).admit(::getpid(), now).has_value());
-    EXPECT_FALSE(ClientCheck({{self}, {ownerOf(self) + 1}}).admit(::getpid(), now).has_value());
+    // The test runs without loader overrides, so its own process passes whole, mappings included,
+    // when the libraries it maps share its owner (root, or the build's owner beside root-owned ones).
+    const uid_t owner = ownerOf(self);
+    ClientCheck trusting({{self}, {owner, 0}, std::nullopt, "/proc"});
+    EXPECT_TRUE(trusting.admit(::getpid(), now).has_value()) << trusting.admit(::getpid(), now).error();
+    EXPECT_FALSE(checkFor("/usr/bin/Sorvane", owner).admit(::getpid(), now).has_value());
+    EXPECT_FALSE(checkFor(self, owner + 1).admit(::getpid(), now).has_value());
     // A connection accepted before this process started cannot be this process's.
-    EXPECT_FALSE(ClientCheck({{self}, {ownerOf(self)}}).admit(::getpid(), 0).has_value());
-    EXPECT_FALSE(ClientCheck({{self}, {ownerOf(self)}}).admit(0, now).has_value());
+    EXPECT_FALSE(trusting.admit(::getpid(), 0).has_value());
+    EXPECT_FALSE(trusting.admit(0, now).has_value());
+}
+
+TEST(ClientCheckTest, AdmitsRootAndTheAdministratorsGroupOnly) {
+    const ClientCheck check({{}, {0}, gid_t{27}, "/proc"});
+    EXPECT_TRUE(check.credentials({1, 0, 0, {}}).has_value());
+    EXPECT_TRUE(check.credentials({1, 1000, 27, {}}).has_value());
+    EXPECT_TRUE(check.credentials({1, 1000, 1000, {4, 27}}).has_value());
+    const auto stranger = check.credentials({1, 65534, 65534, {65534}});
+    ASSERT_FALSE(stranger.has_value());
+    EXPECT_NE(stranger.error().find("administrators' group"), std::string::npos);
+    EXPECT_FALSE(ClientCheck({{}, {0}, std::nullopt, "/proc"}).credentials({1, 1000, 27, {27}}).has_value());
+}
+
+TEST(ClientCheckTest, ReadsLoaderOverridesMappingsAndDescriptorFlags) {
+    using namespace std::string_literals;
+    EXPECT_EQ(ClientCheck::loaderOverrideIn("HOME=/h\0LD_PRELOAD=/tmp/x.so\0"s), "LD_PRELOAD");
+    EXPECT_EQ(ClientCheck::loaderOverrideIn("QML2_IMPORT_PATH=/tmp/q"s), "QML2_IMPORT_PATH");
+    EXPECT_EQ(ClientCheck::loaderOverrideIn("LD_PRELOAD=\0MY_LD_PRELOAD=/x\0PATH=/bin\0"s), std::nullopt);
+
+    const std::string maps =
+        "55d0-55d1 r--p 00000000 fd:01 12 /usr/bin/Sorvane\n"
+        "55d1-55d2 r-xp 00001000 fd:01 12 /usr/bin/Sorvane\n"
+        "7f00-7f01 r-xp 00000000 fd:01 40 /tmp/evil lib.so (deleted)\n"
+        "7f01-7f02 rwxp 00000000 00:00 0 \n"
+        "7f02-7f03 r-xp 00000000 fd:01 41 /usr/lib/libc.so.6\n"
+        "7f03-7f04 r-xp 00002000 fd:01 41 /usr/lib/libc.so.6\n"
+        "7ffd-7ffe r-xp 00000000 00:00 0 [vdso]\n";
+    EXPECT_EQ(ClientCheck::executableMappingsIn(maps),
+              (std::vector<std::string>{"/usr/bin/Sorvane", "/tmp/evil lib.so (deleted)", "/usr/lib/libc.so.6"}));
+
+    EXPECT_EQ(ClientCheck::flagsFrom("pos:\t0\nflags:\t02000002\nmnt_id:\t9\n"), 02000002UL);
+    EXPECT_EQ(ClientCheck::flagsFrom("pos:\t0\nmnt_id:\t9\n"), std::nullopt);
+}
+
+TEST(ClientCheckTest, TheConnectionMustBeHeldByThePeerAloneAndCloseOnExec) {
+    const auto inode = [](int fd) {
+        struct stat status {};
+        ::fstat(fd, &status);
+        return status.st_ino;
+    };
+    const ClientCheck check({{}, {0}, std::nullopt, "/proc"});
+    int closing[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, closing), 0);
+    EXPECT_TRUE(check.soleHolder(::getpid(), inode(closing[1])).has_value());
+    EXPECT_FALSE(check.soleHolder(::getpid() + 100000, inode(closing[1])).has_value());
+
+    // A child holding the same descriptor shares the connection.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        (void)::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    (void)::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    const auto shared = check.soleHolder(::getpid(), inode(closing[1]));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_FALSE(shared.has_value());
+    EXPECT_NE(shared.error().find("shared with process " + std::to_string(child)), std::string::npos);
+
+    int inherited[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, inherited), 0);
+    EXPECT_FALSE(check.soleHolder(::getpid(), inode(inherited[1])).has_value());
+    for (const int fd : {closing[0], closing[1], inherited[0], inherited[1]}) ::close(fd);
 }
 
 TEST(ClientCheckTest, ReadsStartTimeAndTracerFromProcTexts) {

@@ -31,6 +31,10 @@ bool asRoot() {
 uid_t helperUid() {
     return asRoot() ? nobody : ::geteuid();
 }
+// The peers' own group stands for the administrators' group.
+std::string peerGroup() {
+    return std::to_string(asRoot() ? gid_t{nobody} : ::getegid());
+}
 
 void dropRoot() {
     if (asRoot() && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(120);
@@ -105,7 +109,6 @@ protected:
 
     void SetUp() override {
         temp.dir("sock");
-        temp.dir("root/var/cache");
         temp.dir("root/var/log");
         temp.dir("tools/usr/bin");
         fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -133,7 +136,7 @@ protected:
         handOver();
         std::vector<std::string> arguments{programs->helper, "--test-mode", "--socket",      socket,
                                            "--allow-client",    allowed,       "--system-root", temp / "root",
-                                           "--tools-root",      temp / "tools"};
+                                           "--tools-root",      temp / "tools", "--admin-group", peerGroup()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -199,22 +202,22 @@ TEST_F(HelperProgramTest, AnswersEveryRequestOnceOverTheSocket) {
               HelperCoding::encode(HelperResponse::failure(HelperFailure::malformedRequest())));
 }
 
-TEST_F(HelperProgramTest, RemovesInsideTheAllowedRootsOnly) {
-    temp.file("root/var/cache/stale/data", 4096);
-    temp.file("root/var/lib/state/keep", 10);
-    const std::string inside = temp / "root/var/cache/stale";
-    const std::string outside = temp / "root/var/lib/state";
+TEST_F(HelperProgramTest, RemovesRotatedLogsButNeverALiveOne) {
+    temp.file("root/var/log/syslog.1", 4096);
+    temp.file("root/var/log/auth.log", 100);
+    const std::string rotated = temp / "root/var/log/syslog.1";
+    const std::string live = temp / "root/var/log/auth.log";
     start();
 
-    const auto reply = send(HelperRequest::removeItems({inside, outside}, false));
+    const auto reply = send(HelperRequest::removeItems({rotated, live}, false));
     const auto response = HelperCoding::decode<HelperResponse>(reply);
     ASSERT_TRUE(response.has_value()) << reply;
     const auto& items = std::get<std::vector<ItemResult>>(response->payload);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_TRUE(items[0].removed) << items[0].reason.value_or("");
-    EXPECT_EQ(items[1], (ItemResult{outside, false, 0, "not-allowed"}));
-    EXPECT_FALSE(fs::exists(inside));
-    EXPECT_TRUE(fs::exists(outside + "/keep"));
+    EXPECT_EQ(items[1], (ItemResult{live, false, 0, "not-allowed"}));
+    EXPECT_FALSE(fs::exists(rotated));
+    EXPECT_TRUE(fs::exists(live));
 }
 
 TEST_F(HelperProgramTest, RefusesAClientThatIsNotTheApplication) {

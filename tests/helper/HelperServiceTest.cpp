@@ -93,20 +93,26 @@ TEST_F(HelperServiceTest, PrecheckAdmitsOnlyUnprotectedDirectEntriesOfTheRoots) 
         std::optional<std::string> reason;
     };
     const std::vector<Case> cases{
-        {root("var/cache/fontconfig"), std::nullopt},
         {root("var/log/syslog.2.gz"), std::nullopt},
+        {root("var/log/syslog.1"), std::nullopt},
+        {root("var/log/kern.log.9"), std::nullopt},
+        {root("var/log/dpkg.log.old"), std::nullopt},
         {root("Library/Caches/com.example.app"), std::nullopt},
-        {root("var/cache/fontconfig/deeper"), "not-allowed"},
+        // Live logs, and everything the shipped rules do not name, stay.
+        {root("var/log/syslog"), "not-allowed"},
+        {root("var/log/auth.log"), "not-allowed"},
+        {root("var/log/kern.log.10"), "not-allowed"},
+        {root("var/log/apache2"), "not-allowed"},
+        {root("var/log/syslog.2.gz/deeper"), "not-allowed"},
+        {root("var/cache/fontconfig"), "not-allowed"},
         {root("var/cache"), "not-allowed"},
         {root("var/lib/dpkg"), "not-allowed"},
         // Letter case matters for where a path lies on this system.
         {root("var/Cache/x"), "not-allowed"},
-        {"/var/cache/fontconfig", "not-allowed"},
-        {root("var/cache/apt"), "protected"},
-        {root("var/cache/APT"), "protected"},
+        {"/var/log/syslog.1", "not-allowed"},
         {root("var/log/journal"), "protected"},
         {root("var/log/wtmp"), "protected"},
-        {root("var/cache/pkgcache.bin"), "protected"},
+        {root("var/log/installer"), "protected"},
         {root("Library/Caches/COM.APPLE.Safari"), "protected"},
         {root("Library/Logs/DiagnosticReports"), "protected"},
         {root("Library/Logs/colorsync-more"), std::nullopt},
@@ -119,13 +125,13 @@ TEST_F(HelperServiceTest, PrecheckAdmitsOnlyUnprotectedDirectEntriesOfTheRoots) 
 }
 
 TEST_F(HelperServiceTest, RemovesEachPathInOrderAndReportsWhyOthersStay) {
-    temp.file("var/cache/old-tool/a.bin", 5000);
-    temp.file("var/cache/old-tool/sub/b", 100);
+    temp.file("var/log/old-tool.old/a.bin", 5000);
+    temp.file("var/log/old-tool.old/sub/b", 100);
     temp.file("var/log/app.log.1", 3000);
-    temp.file("var/cache/apt/archives/x.deb", 10);
-    const std::vector<std::string> paths{root("var/cache/old-tool"), root("var/cache/apt"),
-                                         root("var/log/missing.log"), root("var/log/app.log.1"),
-                                         root("var/cache/old-tool/sub")};
+    temp.file("var/log/auth.log", 10);
+    const std::vector<std::string> paths{root("var/log/old-tool.old"), root("var/log/auth.log"),
+                                         root("var/log/missing.log.1"), root("var/log/app.log.1"),
+                                         root("var/log/old-tool.old/sub")};
 
     const auto results = service.removeItems(paths, false);
 
@@ -134,32 +140,32 @@ TEST_F(HelperServiceTest, RemovesEachPathInOrderAndReportsWhyOthersStay) {
     EXPECT_TRUE(results[0].removed);
     EXPECT_GT(results[0].freedBytes, 0);
     EXPECT_EQ(results[0].reason, std::nullopt);
-    EXPECT_EQ(results[1], (ItemResult{paths[1], false, 0, "protected"}));
+    EXPECT_EQ(results[1], (ItemResult{paths[1], false, 0, "not-allowed"}));
     EXPECT_EQ(results[2], (ItemResult{paths[2], false, 0, "notFound"}));
     EXPECT_TRUE(results[3].removed);
     EXPECT_EQ(results[4].reason, "not-allowed");
 
     EXPECT_FALSE(fs::exists(paths[0]));
     EXPECT_FALSE(fs::exists(paths[3]));
-    EXPECT_TRUE(fs::exists(root("var/cache/apt/archives/x.deb")));
+    EXPECT_TRUE(fs::exists(root("var/log/auth.log")));
     EXPECT_TRUE(service.removeItems({}, false).empty());
 }
 
 TEST_F(HelperServiceTest, DryRunReportsWithoutRemoving) {
-    temp.file("var/cache/tool/a", 9000);
-    const auto results = service.removeItems({root("var/cache/tool")}, true);
+    temp.file("var/log/tool.1/a", 9000);
+    const auto results = service.removeItems({root("var/log/tool.1")}, true);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0].removed);
     EXPECT_GT(results[0].freedBytes, 0);
-    EXPECT_TRUE(fs::exists(root("var/cache/tool/a")));
+    EXPECT_TRUE(fs::exists(root("var/log/tool.1/a")));
 }
 
 TEST_F(HelperServiceTest, ALinkedEntryIsNeverFollowed) {
     TempDir outside;
     outside.file("precious/data", 100);
     fs::create_directories(root("var/log"));
-    fs::create_directory_symlink(outside / "precious", root("var/log/link"));
-    const auto results = service.removeItems({root("var/log/link")}, false);
+    fs::create_directory_symlink(outside / "precious", root("var/log/link.1"));
+    const auto results = service.removeItems({root("var/log/link.1")}, false);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(fs::exists(outside / "precious/data"));
 }

@@ -113,7 +113,7 @@ public:
 TEST_F(HelperClientTest, TalksToTheHelpersSideOfTheTransport) {
     FakeHelper helper(socketPath, [](FramedSocket& socket, std::stop_token) {
         PingingEndpoint endpoint;
-        (void)serveRequest(socket, endpoint, 5s);
+        (void)serveRequest(socket, endpoint, {5s, 5s, {}});
     });
     const auto talking = client();
     EXPECT_EQ(talking->send(HelperRequest::ping()), Result(HelperResponse::pong(2)));

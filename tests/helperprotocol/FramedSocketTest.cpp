@@ -223,7 +223,7 @@ TEST(ServeRequest, OneRequestOneReply) {
         writeRaw(client, c.sent);
         ::shutdown(client.get(), SHUT_WR);
         EchoEndpoint endpoint;
-        const auto served = serveRequest(server, endpoint, 1s);
+        const auto served = serveRequest(server, endpoint, {1s, 1s, {}});
         EXPECT_EQ(served.has_value(), c.handed.has_value()) << c.name;
         if (!c.handed) {
             EXPECT_TRUE(endpoint.requests.empty()) << c.name;
