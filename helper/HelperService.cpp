@@ -56,7 +56,9 @@ std::vector<std::string> HelperService::allowedRoots(std::string_view systemRoot
 }
 
 std::vector<std::string> HelperService::launchFolders(std::string_view systemRoot) {
-    return {underRoot(systemRoot, "/Library/LaunchDaemons"), underRoot(systemRoot, "/Library/LaunchAgents")};
+    return {underRoot(systemRoot, "/Library/LaunchDaemons"), underRoot(systemRoot, "/Library/LaunchAgents"),
+            underRoot(systemRoot, "/etc/systemd/system"), underRoot(systemRoot, "/etc/systemd/user"),
+            underRoot(systemRoot, "/etc/xdg/autostart")};
 }
 
 std::string HelperService::handle(std::string_view request) const {

@@ -32,8 +32,12 @@ public:
 
     // The folders whose direct entries `removeItems` may remove, under `systemRoot`.
     static std::vector<std::string> allowedRoots(std::string_view systemRoot);
-    // The two system launch folders under `systemRoot`.
+    // The system folders of startup items under `systemRoot`, in the order of `LaunchFolder`.
     static std::vector<std::string> launchFolders(std::string_view systemRoot);
+    enum class LaunchFolder { launchDaemons, launchAgents, systemUnits, userUnits, autostart };
+    // Where a bare program name of a unit or autostart entry is looked for.
+    static constexpr std::string_view programFolders[] = {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin",
+                                                          "/usr/bin", "/sbin", "/bin"};
 
     // Names directly inside an allowed root that are never removed (matched lower-cased).
     static constexpr std::string_view protectedPatterns[] = {
@@ -49,6 +53,9 @@ public:
     static constexpr std::size_t maxLaunchItemBytes = std::size_t{1} << 20;
 
 private:
+    // Whether the program a startup item names is there; a launch job's path is taken as written.
+    [[nodiscard]] bool programExists(const std::string& program, bool asWritten) const;
+
     HelperEnvironment environment_;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "helper/HelperService.hpp"
+#include "helper/LinuxStartupFile.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
 #include "scanning/PropertyList.hpp"
@@ -256,6 +257,75 @@ TEST_F(LaunchItemTest, LabelPrefixAndNameEndingFollowTheirOwnCaseRules) {
     const auto capital = item("Library/LaunchDaemons/Org.Example.PLIST", {{"Label", "COM.APPLE.lookalike"}});
     EXPECT_EQ(service.removeLaunchItem(capital, false).kind(), HelperResponse::Kind::items);
     EXPECT_FALSE(fs::exists(capital));
+}
+
+TEST_F(LaunchItemTest, ABrokenSystemdUnitIsDisabledRemovedAndReloaded) {
+    using Call = RecordingRunner::Call;
+    const std::string gone = root("opt/gone/daemon");
+    const auto system = temp.write("etc/systemd/system/gone.service",
+                                   "[Unit]\nDescription=x\n[Service]\nExecStart=-" + gone + " --flag\n");
+    const auto user = temp.write("etc/systemd/user/gone@x.service",
+                                 "[Service]\nExecStart=\nExecStart=\"" + gone + "\" a\n");
+
+    EXPECT_EQ(service.removeLaunchItem(system, true),
+              HelperResponse::items({ItemResult{system, true, 0, std::nullopt}}));
+    EXPECT_TRUE(runner->calls().empty());
+    EXPECT_TRUE(fs::exists(system));
+
+    const auto removed = service.removeLaunchItem(system, false);
+    ASSERT_EQ(removed.kind(), HelperResponse::Kind::items);
+    EXPECT_TRUE(std::get<std::vector<ItemResult>>(removed.payload).front().removed);
+    EXPECT_FALSE(fs::exists(system));
+    EXPECT_EQ(runner->calls(), (std::vector<Call>{{"/usr/bin/systemctl", {"disable", "--", "gone.service"}},
+                                                  {"/usr/bin/systemctl", {"daemon-reload"}}}));
+
+    EXPECT_EQ(service.removeLaunchItem(user, false).kind(), HelperResponse::Kind::items);
+    EXPECT_FALSE(fs::exists(user));
+    EXPECT_EQ(runner->calls().back(),
+              (Call{"/usr/bin/systemctl", {"--global", "disable", "--", "gone@x.service"}}));
+}
+
+TEST_F(LaunchItemTest, ABrokenAutostartEntryIsRemovedWithoutAnyCommand) {
+    const auto entry = temp.write("etc/xdg/autostart/gone.desktop",
+                                  "[Desktop Entry]\nName=Gone\nExec=" + root("opt/gone/tray") + " %U\n");
+    EXPECT_EQ(service.removeLaunchItem(entry, false).kind(), HelperResponse::Kind::items);
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(LaunchItemTest, LinuxItemsStayUnlessTheyArePlainBrokenFilesInTheirFolders) {
+    temp.file("opt/alive/daemon", 10);
+    const std::string alive = root("opt/alive/daemon");
+    const auto working = temp.write("etc/systemd/system/alive.service", "[Service]\nExecStart=" + alive + "\n");
+    // A bare name is looked for where the system keeps programs; "sh" is always there.
+    const auto bare = temp.write("etc/xdg/autostart/bare.desktop", "[Desktop Entry]\nExec=sh -c true\n");
+    const auto flagged = temp.write("etc/systemd/system/-x.service", "[Service]\nExecStart=/gone\n");
+    const auto timer = temp.write("etc/systemd/system/gone.timer", "[Timer]\n");
+    const auto nested = temp.write("etc/systemd/system/multi-user.target.wants/gone.service",
+                                   "[Service]\nExecStart=/gone\n");
+    const auto wrongFolder = temp.write("etc/systemd/gone.service", "[Service]\nExecStart=/gone\n");
+    const auto notDesktop = temp.write("etc/xdg/autostart/gone.txt", "[Desktop Entry]\nExec=/gone\n");
+    fs::create_symlink("/dev/null", root("etc/systemd/system/masked.service"));
+
+    EXPECT_EQ(service.removeLaunchItem(working, false), notAllowed(working + ": its program still exists"));
+    EXPECT_EQ(service.removeLaunchItem(bare, false), notAllowed(bare + ": its program still exists"));
+    for (const auto& path : {flagged, timer, nested, wrongFolder, notDesktop, root("etc/systemd/system/masked.service")})
+        EXPECT_EQ(service.removeLaunchItem(path, false), notAllowed(path)) << path;
+    for (const auto& path : {working, bare, flagged, timer, nested, wrongFolder, notDesktop})
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST(LinuxStartupFileTest, ReadsTheProgramOfUnitsAndEntries) {
+    using namespace LinuxStartupFile;
+    EXPECT_EQ(unitProgram("[Unit]\nExecStart=/no\n[Service]\n# c\nExecStart=!!/usr/bin/x -a\n"), "/usr/bin/x");
+    EXPECT_EQ(unitProgram("[Service]\nExecStart=\n"), std::nullopt);
+    EXPECT_EQ(unitProgram("[Service]\nType=oneshot\n"), std::nullopt);
+    EXPECT_EQ(desktopProgram("[Desktop Entry]\nExec[de]=/no\nExec=\"/opt/my app/run\" --x\n"), "/opt/my app/run");
+    EXPECT_EQ(desktopProgram("[Desktop Action x]\nExec=/no\n"), std::nullopt);
+    EXPECT_TRUE(isValidServiceName("a-b@c\\x2d.service"));
+    for (const auto* name : {"x.timer", ".service", "-x.service", "a b.service", "a/b.service", "a;b.service"})
+        EXPECT_FALSE(isValidServiceName(name)) << name;
 }
 
 } // namespace
