@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the built programs into a temporary prefix and builds the Debian package into a temporary
+# folder, then checks that both hold what the units start and what the helper admits.
+#   check-package.sh BUILD_DIR APP_PATH HELPER_PATH
+set -euo pipefail
+build=$1 app=$2 helper=$3
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+# Installed into a temporary prefix, the layout is the package's under that prefix.
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for file in bin/Sorvane libexec/sorvane/SorvaneHelper lib/systemd/system/sorvane-helper.socket \
+            lib/systemd/system/sorvane-helper.service share/polkit-1/actions/com.sorvane.Sorvane.helper.policy \
+            share/applications/com.sorvane.Sorvane.desktop \
+            share/icons/hicolor/scalable/apps/com.sorvane.Sorvane.svg \
+            share/sorvane/SorvaneKit_Rules.bundle share/sorvane/SorvaneKit_Localization.bundle; do
+  [ -e "$work/prefix/$file" ] || fail "cmake --install left out $file"
+done
+[ -x "$work/prefix/libexec/sorvane/SorvaneHelper" ] || fail "the helper is not executable"
+[ ! -e "$work/prefix/share/sorvane/linux" ] || fail "the unit templates were installed as resources"
+
+# The package, built where nothing else is touched.
+(cd "$work" && cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >/dev/null) ||
+  fail "cpack failed"
+deb=("$work"/out/sorvane_*_amd64.deb)
+[ -f "${deb[0]}" ] || fail "no sorvane_<version>_amd64.deb"
+listing="$(dpkg-deb -c "${deb[0]}" | awk '{print $6}' | sed 's|^\.||')"
+has() { grep -qxF "$1" <<<"$listing" || fail "the package lacks $1"; }
+has "$app"
+has "$helper"
+has /usr/lib/systemd/system/sorvane-helper.socket
+has /usr/lib/systemd/system/sorvane-helper.service
+has /usr/share/polkit-1/actions/com.sorvane.Sorvane.helper.policy
+has /usr/share/applications/com.sorvane.Sorvane.desktop
+
+dpkg-deb -x "${deb[0]}" "$work/root"
+service="$work/root/usr/lib/systemd/system/sorvane-helper.service"
+socket="$work/root/usr/lib/systemd/system/sorvane-helper.socket"
+exec_start="$(sed -n 's/^ExecStart=//p' "$service")"
+[ "$exec_start" = "$helper" ] || fail "ExecStart is $exec_start, the package holds $helper"
+grep -qx "ProtectHome=read-only" "$service" || fail "the service hides the homes its re-index reads"
+grep -qx "SocketMode=0660" "$socket" || fail "the socket is open to every user"
+grep -q "^SocketGroup=." "$socket" || fail "the socket has no administrators' group"
+# The helper admits the packaged program: its path is built into the helper.
+grep -qaF "$app" "$work/root$helper" || fail "the helper does not admit $app"
+desktop_exec="$(sed -n 's/^Exec=//p' "$work/root/usr/share/applications/com.sorvane.Sorvane.desktop")"
+[ "$desktop_exec" = "$app" ] || fail "the desktop entry starts $desktop_exec"
+depends="$(dpkg-deb -f "${deb[0]}" Depends)"
+for package in qml6-module-qtquick-controls libqt6svg6 pkexec; do
+  grep -qw -- "$package" <<<"$depends" || fail "the package does not depend on $package"
+done
+echo "check-package: ok"
