@@ -21,6 +21,10 @@ public:
         std::chrono::milliseconds statusTimeout{10'000};
     };
 
+    // What an administrator runs to allow the helper once its socket unit has been masked: nothing
+    // the program could do or open approves it instead.
+    static constexpr std::string_view approvalCommand = "systemctl unmask --now sorvane-helper.socket";
+
     SystemdServiceManager();
     explicit SystemdServiceManager(Options options);
 
@@ -32,7 +36,8 @@ public:
     std::expected<ServiceStatus, ServiceError> status() override;
     std::expected<void, ServiceError> registerService() override;
     std::expected<void, ServiceError> unregisterService() override;
-    // The approval is asked for while registering; there is no settings page to show.
+    // The approval is asked for while registering; a masked unit needs `approvalCommand`, which the
+    // application shows: there is no settings page to open.
     void openApprovalSettings() override {}
 
 private:

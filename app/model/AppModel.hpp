@@ -55,6 +55,9 @@
 
 namespace sorvane {
 
+// What an administrator runs to allow a helper whose service has been masked.
+QString helperApprovalCommand();
+
 // The root model of the application: the user's settings, the text lookup, the data stores, the helper's
 // and Full Disk Access status and the error alert. Lives on the main thread for the whole program.
 //
@@ -190,6 +193,8 @@ public:
     // Shows the alert with the key's text; the action is set first, so whoever reacts to the message
     // sees the matching action.
     void showError(const QString& key, std::optional<AlertAction> action = std::nullopt);
+    // The alert for a helper an administrator has masked, with the command that allows it.
+    void showHelperApproval();
     // Clears the alert when the user dismisses it.
     Q_INVOKABLE void dismissError();
 

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include "app/model/AppModel.hpp"
+#include "helperclient/SystemdServiceManager.hpp"
 
 namespace sorvane {
 namespace {
@@ -33,8 +34,7 @@ QFuture<void> AppModel::start() {
             if (check.status) {
                 applyStatus(*check.status);
                 if (helperStatus_.kind() == HelperStatus::Kind::requiresApproval) {
-                    openLoginItemsSettings();
-                    showError(QStringLiteral("error.helperApproval"), AlertAction::openLoginItems);
+                    showHelperApproval();
                 } else if (!check.repaired) {
                     showError(QStringLiteral("error.helperBroken"), AlertAction::openLoginItems);
                 }
@@ -68,11 +68,21 @@ QFuture<void> AppModel::setHelperEnabled(bool enabled) {
                                 QString::fromStdString(result.outcome.error().description));
             }
             applyStatus(result.status);
-            if (enabled && helperStatus_.kind() == HelperStatus::Kind::requiresApproval)
-                showError(QStringLiteral("error.helperApproval"), AlertAction::openLoginItems);
+            if (enabled && helperStatus_.kind() == HelperStatus::Kind::requiresApproval) showHelperApproval();
             promise->finish();
         });
     return promise->future();
+}
+
+QString helperApprovalCommand() {
+    return QString::fromUtf8(SystemdServiceManager::approvalCommand.data(),
+                             static_cast<qsizetype>(SystemdServiceManager::approvalCommand.size()));
+}
+
+void AppModel::showHelperApproval() {
+    // Only an administrator's command allows a masked helper; there is no settings page to send anyone to.
+    setErrorAction(std::nullopt);
+    setErrorMessage(t_.format(QStringLiteral("error.helperApproval"), {helperApprovalCommand()}));
 }
 
 void AppModel::setOpenAtLogin(bool enabled) {

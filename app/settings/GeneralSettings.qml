@@ -82,21 +82,19 @@ SettingsGroup {
                 text: group.model.t.string("settings.helperPending")
                 tone: Pill.Tone.Warning
             }
-            KitText {
+            // Selectable, so an administrator can copy it into a terminal.
+            TextEdit {
+                objectName: "approvalCommand"
                 Layout.fillWidth: true
-                text: group.model.t.string("helper.approve")
-                size: 13
-                weight: Font.Medium
-                color: Color.inkSecondary
-                wrapMode: Text.Wrap
-            }
-            Item {
-                Layout.minimumWidth: 8
-            }
-            SecondaryButton {
-                objectName: "openLoginItems"
-                text: group.model.t.string("settings.openLoginItems")
-                onClicked: group.model.openLoginItemsSettings()
+                text: group.presenter.approvalCommand
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.WrapAnywhere
+                font.family: "monospace"
+                font.pixelSize: 13
+                color: Color.ink
+                selectionColor: Color.accentMuted
             }
         }
     }

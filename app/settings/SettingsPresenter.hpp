@@ -34,6 +34,7 @@ class SettingsPresenter : public QObject {
     Q_PROPERTY(bool helperOn READ helperOn NOTIFY helperChanged)
     Q_PROPERTY(QString helperDetail READ helperDetail NOTIFY helperChanged)
     Q_PROPERTY(bool approvalPending READ approvalPending NOTIFY helperChanged)
+    Q_PROPERTY(QString approvalCommand READ approvalCommand CONSTANT)
     Q_PROPERTY(QString ignoredCount READ ignoredCount NOTIFY ignoredCountChanged)
 
 public:
@@ -47,6 +48,7 @@ public:
     [[nodiscard]] QVariantList scheduleOptions() const;
     [[nodiscard]] bool helperOn() const;
     [[nodiscard]] QString helperDetail() const;
+    [[nodiscard]] static QString approvalCommand() { return helperApprovalCommand(); }
     [[nodiscard]] bool approvalPending() const;
     [[nodiscard]] QString ignoredCount() const;
 

@@ -31,6 +31,11 @@ protected:
         return Localizer(AppLanguage::english, {QStringLiteral("en")}, bundle())
             .string(QString::fromLatin1(key));
     }
+    // The approval alert: who must act, and the one command that allows the helper.
+    static QString approvalText() {
+        return Localizer(AppLanguage::english, {QStringLiteral("en")}, bundle())
+            .format(QStringLiteral("error.helperApproval"), {helperApprovalCommand()});
+    }
 };
 
 TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy) {
@@ -78,7 +83,7 @@ TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy)
          approval,
          {"status", "repair", "status"},
          "error.helperApproval",
-         1},
+         0},
         {"still silent",
          true,
          {},
@@ -105,7 +110,11 @@ TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy)
         EXPECT_EQ(refreshed.count(), c.calls.size() > 1 ? 1 : 0);
         EXPECT_EQ(model->helperStatus(), c.calls.size() > 1 ? c.afterRepair : c.before);
         EXPECT_EQ(loginItemsOpened, c.loginItemsOpened);
-        if (c.message) {
+        if (c.message && std::string_view(*c.message) == "error.helperApproval") {
+            EXPECT_EQ(model->errorText(), approvalText());
+            EXPECT_TRUE(model->errorText().endsWith(QStringLiteral("\nsystemctl unmask --now sorvane-helper.socket")));
+            EXPECT_EQ(model->errorAction(), std::nullopt);
+        } else if (c.message) {
             EXPECT_EQ(model->errorText(), text(*c.message));
             EXPECT_EQ(model->errorAction(), AlertAction::openLoginItems);
         } else {
@@ -168,8 +177,8 @@ TEST_F(HelperSetupTest, SwitchingTheHelperShowsFailuresAndTheStatusAfterwards) {
          std::nullopt,
          approval,
          {"register", "status"},
-         text("error.helperApproval"),
-         open},
+         approvalText(),
+         std::nullopt},
         {"on fails",
          true,
          true,
@@ -184,8 +193,8 @@ TEST_F(HelperSetupTest, SwitchingTheHelperShowsFailuresAndTheStatusAfterwards) {
          "pkexec: not authorised",
          approval,
          {"register", "status"},
-         text("error.helperApproval"),
-         open},
+         approvalText(),
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

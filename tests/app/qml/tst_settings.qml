@@ -204,8 +204,9 @@ Item {
             model.refreshStatus()
             tryCompare(strip, "visible", true)
             compare(row.detail, model.t.string("helper.approve"))
-            mouseClick(findChild(strip, "openLoginItems"))
-            compare(harness.loginItemsOpened(), 1)
+            // The command an administrator runs; nothing opens the desktop's startup settings.
+            compare(findChild(strip, "approvalCommand").text, "systemctl unmask --now sorvane-helper.socket")
+            verify(!findChild(strip, "openLoginItems"))
         }
 
         function test_ignoredSheet_data() {
