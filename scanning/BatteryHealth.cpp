@@ -40,8 +40,11 @@ std::optional<std::int64_t> integer(const fs::path& supply, std::string_view nam
     return value;
 }
 
+// An empty bay (present=0) is skipped, so a second battery behind it is still found.
 bool powersTheMachine(const fs::path& supply) {
-    return attribute(supply, "type") == "Battery" && attribute(supply, "scope") != "Device";
+    const auto present = attribute(supply, "present");
+    return attribute(supply, "type") == "Battery" && attribute(supply, "scope") != "Device" &&
+           (!present || *present == "1");
 }
 
 json propertiesOf(const fs::path& supply) {

@@ -174,11 +174,36 @@ DriveReport DiskHealthMonitor::startupReport(const VolumeValues& values, ByteCou
     return report;
 }
 
+std::optional<std::string> DiskHealthMonitor::prettyName(std::string_view osRelease) {
+    constexpr std::string_view key = "PRETTY_NAME=";
+    while (!osRelease.empty()) {
+        const auto end = std::min(osRelease.find('\n'), osRelease.size());
+        auto line = osRelease.substr(0, end);
+        osRelease.remove_prefix(std::min(end + 1, osRelease.size()));
+        if (!line.starts_with(key)) continue;
+        line.remove_prefix(key.size());
+        std::string value;
+        // Shell-style: quotes around the value, a backslash keeps the next character.
+        const bool quoted = !line.empty() && (line.front() == '"' || line.front() == '\'');
+        const char quote = quoted ? line.front() : '\0';
+        for (std::size_t i = quoted ? 1 : 0; i < line.size(); ++i) {
+            if (quoted && line[i] == quote) break;
+            if (line[i] == '\\' && i + 1 < line.size()) ++i;
+            value += line[i];
+        }
+        value = unicode::repaired(value);
+        if (value.empty()) return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
 DriveReport DiskHealthMonitor::internalReport() const {
     // One read for both figures: two reads apart would count whatever was written in between as
     // purgeable space.
     const auto resources = volumeResources("/");
-    const auto values = volumeValues(resources);
+    auto values = volumeValues(resources);
+    if (!values.name) values.name = prettyName(kernel_text::read(osRelease).value_or(""));
     const auto spare = purgeable(values.available, resources ? resources->availableCapacity : std::nullopt);
 
     std::array<std::uint8_t, nvmeHealthLogSize> log{};

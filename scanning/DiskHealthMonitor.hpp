@@ -41,12 +41,13 @@ struct DiskHealthMonitor {
     std::filesystem::path mountInfo = "/proc/self/mountinfo";
     std::filesystem::path sys = "/sys";
     std::filesystem::path udevData = "/run/udev/data"; // file-system labels
+    std::filesystem::path osRelease = "/etc/os-release";  // the system's name, for an unlabelled "/"
     NVMeSmartSources nvme;
     // Linux keeps no local backup snapshots of the kind the report counts, so the listing is empty.
     std::function<std::string()> localSnapshotListing = [] { return std::string(); };
 
-    // Name given to the start-up volume when it has no label.
-    static constexpr std::string_view startupVolumeFallbackName = "Macintosh HD";
+    // Name given to the start-up volume when it has no label and the system names itself nowhere.
+    static constexpr std::string_view startupVolumeFallbackName = "Linux";
 
     // The start-up volume "/", with its drive's health when the drive's log can be read.
     [[nodiscard]] DriveReport internalReport() const;
@@ -80,6 +81,8 @@ struct DiskHealthMonitor {
     // empty when it cannot start. The exit status is not consulted; a command that outlives its
     // time limit is killed and its output so far returned.
     static std::string runCommand(const std::string& executable, const std::vector<std::string>& arguments);
+    // PRETTY_NAME of an os-release text, unquoted; none when it is missing or empty.
+    static std::optional<std::string> prettyName(std::string_view osRelease);
     // Lines that begin with "com.apple.TimeMachine.".
     static std::int64_t countLocalSnapshots(std::string_view listing);
 };

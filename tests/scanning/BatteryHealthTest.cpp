@@ -143,8 +143,10 @@ TEST(BatteryHealth, ReadsThePowerSupplyClass) {
     supply(dir, "BAT0", {{"health", "Dead"}});
     EXPECT_EQ(BatteryHealth::read(sys)->condition, Condition::serviceRecommended);
 
+    // An empty first bay does not hide the battery in the second.
     supply(dir, "BAT0", {{"present", "0"}});
-    EXPECT_FALSE(BatteryHealth::read(sys)); // an empty battery bay
+    ASSERT_TRUE(BatteryHealth::read(sys));
+    EXPECT_EQ(BatteryHealth::read(sys)->cycleCount, 233);
 }
 
 TEST(BatteryHealth, RealMachineDoesNotFail) {

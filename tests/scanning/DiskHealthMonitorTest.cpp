@@ -1,5 +1,6 @@
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ TEST(DiskHealthMonitor, StartupReportFromTheReader) {
     const auto withoutLog =
         DiskHealthMonitor::startupReport(values, ByteCount{GB}, -3, log, modelBuffer("Fixture SSD"), 2);
     DriveReport expected;
-    expected.name = "Macintosh HD";
+    expected.name = "Linux";
     expected.volumePath = "/";
     expected.isInternal = true;
     expected.capacity = ByteCount{500 * GB};
@@ -114,6 +115,14 @@ TEST(DiskHealthMonitor, StartupReportFromTheReader) {
     EXPECT_FALSE(unparsable.smart);
     EXPECT_FALSE(unparsable.model);
     EXPECT_TRUE(unparsable.issues.empty());
+}
+
+TEST(DiskHealthMonitor, PrettyNameOfTheSystem) {
+    EXPECT_EQ(DiskHealthMonitor::prettyName("ID=debian\nPRETTY_NAME=\"Debian \\\"x\\\" 12\"\n"), "Debian \"x\" 12");
+    EXPECT_EQ(DiskHealthMonitor::prettyName("PRETTY_NAME='Arch Linux'"), "Arch Linux");
+    EXPECT_EQ(DiskHealthMonitor::prettyName("PRETTY_NAME=Plain"), "Plain");
+    EXPECT_EQ(DiskHealthMonitor::prettyName("PRETTY_NAME=\"\"\nNAME=x\n"), std::nullopt);
+    EXPECT_EQ(DiskHealthMonitor::prettyName(""), std::nullopt);
 }
 
 TEST(DiskHealthMonitor, CountsSnapshotLines) {
@@ -255,8 +264,12 @@ TEST(DiskHealthMonitor, InternalReportOfAFixtureMachine) {
 
     machine.monitor.nvme.readHealthLog = nullptr; // no drive answers
     machine.monitor.udevData = machine.fixture.at("no-udev");
+    machine.monitor.osRelease = machine.fixture.at("missing-os-release");
+    EXPECT_EQ(machine.monitor.internalReport().name, "Linux");
+    machine.monitor.osRelease = machine.fixture.folder("etc") + "/os-release";
+    std::ofstream(machine.monitor.osRelease) << "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n";
     const auto unknown = machine.monitor.internalReport();
-    EXPECT_EQ(unknown.name, "Macintosh HD");
+    EXPECT_EQ(unknown.name, "Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(unknown.status, DriveStatus::unknown);
     EXPECT_FALSE(unknown.smart);
     EXPECT_FALSE(unknown.model);
