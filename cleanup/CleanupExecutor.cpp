@@ -10,6 +10,7 @@
 #include "core/PathPolicy.hpp"
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
+#include "core/Unicode.hpp"
 
 namespace sorvane {
 
@@ -30,9 +31,18 @@ void runHelperBatch(const CleanupExecutor& executor, const std::vector<const Cle
         skipAll("helper-unavailable");
         return;
     }
+    // The request is JSON text: a name that is not UTF-8 cannot travel in it, and must not sink the
+    // whole request with it.
     std::vector<std::string> paths;
     paths.reserve(batch.size());
-    for (const auto* item : batch) paths.push_back(item->path);
+    for (const auto* item : batch) {
+        if (unicode::repaired(item->path) == item->path) {
+            paths.push_back(item->path);
+        } else {
+            skip(result, item->path, "unsendable");
+        }
+    }
+    if (paths.empty()) return;
 
     const auto reply = executor.helper(HelperRequest::removeItems(paths, executor.dryRun));
     if (!reply) {

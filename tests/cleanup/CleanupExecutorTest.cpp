@@ -363,6 +363,21 @@ TEST_F(CleanupExecutorTest, HelperItemsWithoutAnAnswerAreSkipped) {
     EXPECT_EQ(helper.requests.size(), 3U);
 }
 
+TEST_F(CleanupExecutorTest, ANameThatIsNotUtf8FailsAloneAndTheRestStillGoToTheHelper) {
+    const std::string latin1 = "/var/log/caf\xE9.1";
+    helper.reply = HelperResponse::items({{"/var/log/b.1", true, 7, std::nullopt}});
+    const auto result = executor().run({helperItem(latin1), helperItem("/var/log/b.1")}, kNever);
+    EXPECT_EQ(result.removedItems, 1);
+    EXPECT_EQ(result.freedBytes, 7);
+    EXPECT_EQ(result.skipped, (Skips{{latin1, "unsendable"}}));
+    ASSERT_EQ(helper.requests.size(), 1U);
+    EXPECT_EQ(helper.requests[0], HelperRequest::removeItems({"/var/log/b.1"}, false));
+
+    // Nothing left to send, nothing is sent.
+    EXPECT_EQ(executor().run({helperItem(latin1)}, kNever).skipped, (Skips{{latin1, "unsendable"}}));
+    EXPECT_EQ(helper.requests.size(), 1U);
+}
+
 TEST_F(CleanupExecutorTest, EachHelperItemIsBookedOnceByTheFirstAnswerForItsPath) {
     helper.reply = HelperResponse::items({
         {"/var/cache/a", true, 10, std::nullopt},
