@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "helperprotocol/HelperCoding.hpp"
+#include "helperprotocol/HelperEnvelope.hpp"
 #include "helperprotocol/HelperRequest.hpp"
 #include "helperprotocol/HelperResponse.hpp"
 #include "tests/support/TempDir.hpp"
@@ -63,22 +64,32 @@ private:
     TempDir folder_;
 };
 
-// Runs `argv` without root and returns what it wrote on standard output.
-std::string runAsPeer(std::vector<std::string> arguments) {
-    int channel[2];
-    if (::pipe(channel) != 0) return "pipe failed";
+// Starts `arguments` without root, with only `environment`, its standard output into `output` (when
+// not negative).
+pid_t spawnAsPeer(std::vector<std::string> arguments, std::vector<std::string> environment, int output) {
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(channel[1], STDOUT_FILENO);
-        ::close(channel[0]);
-        ::close(channel[1]);
+        if (output >= 0) ::dup2(output, STDOUT_FILENO);
         dropRoot();
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    return child;
+}
+
+// Runs `arguments` without root and returns what it wrote on standard output. The environment is
+// the one given, so nothing of the test's own (a loader path, say) reaches the helper's judgement.
+std::string runAsPeer(std::vector<std::string> arguments,
+                      std::vector<std::string> environment = {"PATH=/usr/bin:/bin"}) {
+    int channel[2];
+    if (::pipe(channel) != 0) return "pipe failed";
+    const pid_t child = spawnAsPeer(std::move(arguments), std::move(environment), channel[1]);
     ::close(channel[1]);
     std::string text;
     char buffer[4096];
@@ -170,6 +181,21 @@ protected:
         return std::nullopt;
     }
 
+    // Everything the helper logged, once it has been stopped.
+    std::string stopAndReadLog() {
+        if (helper > 0) {
+            ::kill(helper, SIGKILL);
+            ::waitpid(helper, nullptr, 0);
+            helper = -1;
+        }
+        auto log = errorOutput();
+        ::close(errorPipe);
+        errorPipe = -1;
+        // A killed helper leaves its socket behind; the next one must not be taken to be listening.
+        fs::remove(socket);
+        return log;
+    }
+
     std::string errorOutput() {
         std::string text;
         char buffer[4096];
@@ -250,6 +276,72 @@ TEST_F(HelperProgramTest, RefusesToRunWithoutASigningTeam) {
     EXPECT_EQ(exitWithin(5s), 1);
     EXPECT_NE(errorOutput().find("SorvaneHelper: no signing team; refusing to run"), std::string::npos);
     EXPECT_FALSE(fs::exists(socket));
+}
+
+// A library in a temporary folder, a copy of one every process may map, with the given mode.
+std::string libraryCopy(TempDir& temp, fs::perms mode) {
+    const fs::path source = "/usr/lib/x86_64-linux-gnu/libdl.so.2";
+    if (!fs::exists(source)) return {};
+    const auto copy = temp / "lib/libcopy.so";
+    temp.dir("lib");
+    fs::copy_file(source, copy);
+    fs::permissions(copy, mode);
+    return copy;
+}
+
+TEST_F(HelperProgramTest, RefusesPeersOutsideTheGroupOrWithForeignCode) {
+    const auto ping = HelperCoding::encode(HelperEnvelope{2, HelperRequest::ping()});
+    const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    const std::string preloaded = libraryCopy(temp, readable);
+    if (preloaded.empty()) GTEST_SKIP() << "no library to load here";
+    const std::string writable = temp / "lib/libwritable.so";
+    fs::copy_file(preloaded, writable);
+    fs::permissions(writable, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
+    start();
+
+    EXPECT_EQ(runAsPeer({programs->client, "bytes", socket, ping}, {"PATH=/usr/bin:/bin", "LD_PRELOAD=" + preloaded}), "");
+    EXPECT_EQ(runAsPeer({programs->client, "mapped", writable, socket, ping}), "");
+    // The same peer without either is answered.
+    EXPECT_EQ(runAsPeer({programs->client, "bytes", socket, ping}), HelperCoding::encode(HelperResponse::pong(2)));
+    const auto log = stopAndReadLog();
+    EXPECT_NE(log.find("started with LD_PRELOAD set"), std::string::npos) << log;
+    EXPECT_NE(log.find("libwritable.so, which others may change"), std::string::npos) << log;
+
+    // A helper whose administrators' group the peer is not in.
+    start({"--admin-group", "0"});
+    EXPECT_EQ(runAsPeer({programs->client, "bytes", socket, ping}), "");
+    const auto refused = stopAndReadLog();
+    EXPECT_NE(refused.find("neither root nor a member of the administrators' group"), std::string::npos) << refused;
+}
+
+TEST_F(HelperProgramTest, ARequestWrittenByAnotherProcessThanTheAdmittedOneIsRefused) {
+    // A child connects and starts an admitted program with the connection; its parent writes.
+    temp.file("root/var/log/auth.log.1", 100);
+    const std::string target = temp / "root/var/log/auth.log.1";
+    start({"--allow-client", "/usr/bin/sleep"});
+    const auto request = HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems({target}, false)});
+    EXPECT_EQ(runAsPeer({programs->client, "inherited", socket, request, "/usr/bin/sleep"}), "");
+    EXPECT_TRUE(fs::exists(target));
+    const auto log = stopAndReadLog();
+    EXPECT_TRUE(log.find("shared with process") != std::string::npos ||
+                log.find("opened before the program started") != std::string::npos)
+        << log;
+}
+
+TEST_F(HelperProgramTest, ASilentConnectionGivesItsPlaceUpWithinTheRequestDeadline) {
+    start();
+    // Every serving place taken by a connection that sends nothing.
+    std::vector<pid_t> silent;
+    for (int i = 0; i < 8; ++i)
+        silent.push_back(spawnAsPeer({programs->client, "silent", socket, "20000"}, {"PATH=/usr/bin:/bin"}, -1));
+    std::this_thread::sleep_for(500ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(send(HelperRequest::ping()), HelperCoding::encode(HelperResponse::pong(2)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
+    for (const pid_t pid : silent) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
 }
 
 } // namespace

@@ -3,10 +3,22 @@
 //
 //   HelperTestClient request SOCKET SERVER_UID REQUEST_JSON   sends through the application's client
 //   HelperTestClient bytes SOCKET BYTES                       sends one raw frame
+//   HelperTestClient mapped LIBRARY SOCKET BYTES              maps LIBRARY, then sends one raw frame
+//   HelperTestClient silent SOCKET MILLISECONDS              connects and sends nothing for that long
+//   HelperTestClient inherited SOCKET BYTES PROGRAM          a child connects and starts PROGRAM with the
+//                                                             connection; this process writes the frame
 //
 // Prints the reply (or "error: …" when the client gave none) on standard output.
 #include <chrono>
 #include <cstdio>
+#include <csignal>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -42,6 +54,32 @@ std::string rawFrame(const std::string& socket, const std::string& bytes) {
     return connection->readFrame(1 << 20, deadline).value_or(std::string());
 }
 
+// The connection a program started by the child carries, while this process writes the request.
+std::string inherited(const std::string& socket, const std::string& bytes, const std::string& program) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0); // no close-on-exec: the program keeps it
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+        ::execl(program.c_str(), program.c_str(), "5", nullptr);
+        ::_exit(127);
+    }
+    const auto exe = "/proc/" + std::to_string(child) + "/exe";
+    for (int i = 0; i < 500; ++i) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(exe, error) == program) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FramedSocket connection{UniqueFd(fd)};
+    const auto deadline = FramedSocket::Clock::now() + std::chrono::seconds(5);
+    std::string reply;
+    if (connection.writeFrame(bytes, deadline)) reply = connection.readFrame(1 << 20, deadline).value_or("");
+    ::kill(child, SIGKILL);
+    return reply;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +90,20 @@ int main(int argc, char** argv) {
     }
     if (mode == "bytes" && argc == 4) {
         std::cout << rawFrame(argv[2], argv[3]);
+        return 0;
+    }
+    if (mode == "mapped" && argc == 5) {
+        if (::dlopen(argv[2], RTLD_NOW) == nullptr) return 4;
+        std::cout << rawFrame(argv[3], argv[4]);
+        return 0;
+    }
+    if (mode == "silent" && argc == 4) {
+        auto connection = FramedSocket::connect(argv[2], FramedSocket::Clock::now() + std::chrono::seconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[3])));
+        return connection ? 0 : 3;
+    }
+    if (mode == "inherited" && argc == 5) {
+        std::cout << inherited(argv[2], argv[3], argv[4]);
         return 0;
     }
     std::cerr << "usage: HelperTestClient request SOCKET SERVER_UID REQUEST_JSON | bytes SOCKET BYTES\n";
