@@ -20,7 +20,7 @@ configure_file(${linux}/com.sorvane.Sorvane.desktop.in ${generated}/com.sorvane.
 
 install(TARGETS SorvaneHelper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/sorvane)
 install(FILES ${generated}/sorvane-helper.socket ${generated}/sorvane-helper.service
-        DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system)
+        DESTINATION lib/systemd/system)
 install(FILES ${linux}/com.sorvane.Sorvane.helper.policy DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
 
 if(TARGET Sorvane)

@@ -3,7 +3,7 @@
 # folder, then checks that both hold what the units start and what the helper admits.
 #   check-package.sh BUILD_DIR APP_PATH HELPER_PATH
 set -euo pipefail
-build=$1 app=$2 helper=$3
+build="$(cd "$1" && pwd)" app=$2 helper=$3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
