@@ -363,7 +363,7 @@ Item {
                 Layout.fillWidth: true
                 text: presenter.checkupLabel
                 symbol: presenter.checkupWorking ? "" : "magnifyingglass"
-                enabled: !presenter.checkupWorking
+                enabled: presenter.checkupEnabled
                 onClicked: presenter.runCheckup()
             }
             SecondaryButton {

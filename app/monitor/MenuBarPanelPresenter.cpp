@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLocale>
+#include <QMetaMethod>
+#include <QMetaProperty>
 
 #include "app/model/TextFormatting.hpp"
 #include "app/monitor/MemoryPresenter.hpp"
@@ -130,6 +132,7 @@ void MenuBarPanelPresenter::setModel(QObject* model) {
             connections_.push_back(connect(model_->junk(), signal, this, &MenuBarPanelPresenter::changed));
         for (auto signal : {&AppModel::tChanged, &AppModel::helperStatusChanged})
             connections_.push_back(connect(model_, signal, this, &MenuBarPanelPresenter::changed));
+        linkCheckup();
     }
     emit modelChanged();
     emit changed();
@@ -140,6 +143,43 @@ void MenuBarPanelPresenter::setMainWindow(QWindow* window) {
     mainWindow_ = window;
     windowControl_ = std::make_shared<QWindowControl>(window);
     emit mainWindowChanged();
+}
+
+void MenuBarPanelPresenter::linkCheckup() {
+    checkupModel_ = model_->property("checkup").value<QObject*>();
+    if (!checkupModel_) return;
+    const QMetaObject* meta = checkupModel_->metaObject();
+    const QMetaMethod read = staticMetaObject.method(staticMetaObject.indexOfSlot("readCheckup()"));
+    for (const char* name : {"phase", "progress", "stepKey", "lastCheckup", "findings", "fixed", "ignoredFindings"}) {
+        const int index = meta->indexOfProperty(name);
+        if (index >= 0 && meta->property(index).hasNotifySignal())
+            connections_.push_back(connect(checkupModel_, meta->property(index).notifySignal(), this, read));
+    }
+    runCheckup_ = [checkup = checkupModel_] {
+        if (checkup) QMetaObject::invokeMethod(checkup, "run");
+    };
+    readCheckup();
+}
+
+void MenuBarPanelPresenter::readCheckup() {
+    if (!checkupModel_) return;
+    const auto text = [this](const char* name) { return checkupModel_->property(name).toString(); };
+    const auto list = [this](const char* name) { return checkupModel_->property(name).toStringList(); };
+    PanelCheckup checkup;
+    checkup.phase = fromRaw<ScanPhase>(text("phase").toStdString()).value_or(ScanPhase::idle);
+    checkup.progress = checkupModel_->property("progress").toDouble();
+    checkup.stepKey = text("stepKey");
+    if (const QDateTime last = checkupModel_->property("lastCheckup").toDateTime(); last.isValid())
+        checkup.lastCheckup = last;
+    const QStringList fixed = list("fixed");
+    const QStringList ignored = list("ignoredFindings");
+    // Linux has no access grant to ask for, so that finding never counts as open here.
+    for (const QString& finding : list("findings")) {
+        if (!fixed.contains(finding) && !ignored.contains(finding) && finding != QStringLiteral("fullDiskAccess"))
+            ++checkup.openFindings;
+    }
+    checkup.junkFixed = fixed.contains(QStringLiteral("junk"));
+    setCheckup(checkup);
 }
 
 void MenuBarPanelPresenter::setCheckup(const PanelCheckup& checkup) {
@@ -306,7 +346,7 @@ void MenuBarPanelPresenter::appeared() {
 }
 
 void MenuBarPanelPresenter::runCheckup() {
-    if (!checkupWorking() && runCheckup_) runCheckup_();
+    if (checkupEnabled()) runCheckup_();
 }
 
 void MenuBarPanelPresenter::pressFreeMemory() {

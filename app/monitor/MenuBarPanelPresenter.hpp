@@ -69,6 +69,7 @@ class MenuBarPanelPresenter : public QObject {
     Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
     Q_PROPERTY(double barScale READ barScale NOTIFY changed)
     Q_PROPERTY(bool checkupWorking READ checkupWorking NOTIFY changed)
+    Q_PROPERTY(bool checkupEnabled READ checkupEnabled NOTIFY changed)
     Q_PROPERTY(QString checkupLabel READ checkupLabel NOTIFY changed)
     Q_PROPERTY(bool freeWorking READ freeWorking NOTIFY changed)
     Q_PROPERTY(QString freeLabel READ freeLabel NOTIFY changed)
@@ -119,7 +120,9 @@ public:
     // Tests bring the window forward through their own control.
     void setWindowControl(std::shared_ptr<MainWindowControl> control) { windowControl_ = std::move(control); }
 
-    // The checkup's state and how to start one; the wiring to the checkup model sets both.
+    // The checkup's state and how to start one. The application model's `checkup` sets both through its
+    // QML properties ("phase", "progress", "stepKey", "lastCheckup", "findings", "fixed",
+    // "ignoredFindings") and its `run`; without one the checkup button stays disabled.
     void setCheckup(const PanelCheckup& checkup);
     void setRunCheckup(std::function<void()> run) { runCheckup_ = std::move(run); }
     [[nodiscard]] const PanelCheckup& checkup() const { return checkup_; }
@@ -136,6 +139,7 @@ public:
     [[nodiscard]] QVariantList apps() const;
     [[nodiscard]] double barScale() const;
     [[nodiscard]] bool checkupWorking() const { return checkup_.phase == ScanPhase::working; }
+    [[nodiscard]] bool checkupEnabled() const { return runCheckup_ && !checkupWorking(); }
     [[nodiscard]] QString checkupLabel() const;
     [[nodiscard]] bool freeWorking() const;
     [[nodiscard]] QString freeLabel() const;
@@ -165,7 +169,11 @@ signals:
     void changed();
     void hoveredAppChanged();
 
+private slots:
+    void readCheckup();
+
 private:
+    void linkCheckup();
     // The three steps: the section only when it differs, then show and raise the window, then activate.
     void openMainWindow(AppSection section);
     [[nodiscard]] MonitorModel* monitor() const { return model_ ? model_->monitor() : nullptr; }
@@ -176,6 +184,7 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     PanelCheckup checkup_;
     std::function<void()> runCheckup_;
+    QPointer<QObject> checkupModel_;
     std::optional<QString> hint_;
     std::optional<std::int32_t> hoveredApp_;
 };
