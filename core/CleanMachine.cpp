@@ -46,9 +46,7 @@ std::string CleanMachine::describe(Event event) {
 }
 
 std::string CleanMachine::describe(const Effect& effect) {
-    if (effect.kind == Kind::ignored)
-        return "ignored: " + effect.message;
-    return std::string(toRaw(effect.kind));
+    return effect.describe();
 }
 
 std::string CleanMachine::diagram() {

@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/CleanPhase.hpp"
+#include "core/MachineEffect.hpp"
 #include "core/RawEnum.hpp"
 
 namespace sorvane {
@@ -24,22 +24,9 @@ struct CleanMachine {
 
     enum class Event { start, finished, dismiss };
 
-    struct Effect {
-        enum class Kind { ignored, beginClean, waitForTurn, beginNext, showResult, clearResult };
-
-        Kind kind = Kind::ignored;
-        std::string message; // why the event was ignored; empty for the other kinds
-
-        explicit Effect(Kind kind, std::string message = {}) : kind(kind), message(std::move(message)) {}
-        static Effect ignored(std::string message) { return Effect{Kind::ignored, std::move(message)}; }
-
-        friend bool operator==(const Effect&, const Effect&) = default;
-    };
-
-    struct Reduction {
-        State state;
-        std::vector<Effect> effects;
-    };
+    enum class EffectKind { ignored, beginClean, waitForTurn, beginNext, showResult, clearResult };
+    using Effect = MachineEffect<EffectKind>;
+    using Reduction = MachineReduction<State, Effect>;
 
     [[nodiscard]] static Reduction reduce(const State& state, Event event);
 
@@ -56,7 +43,7 @@ template <> struct EnumTraits<CleanMachine::Event> {
     static constexpr std::array<std::string_view, 3> names{"start", "finished", "dismiss"};
 };
 
-template <> struct EnumTraits<CleanMachine::Effect::Kind> {
+template <> struct EnumTraits<CleanMachine::EffectKind> {
     static constexpr std::array<std::string_view, 6> names{
         "ignored", "beginClean", "waitForTurn", "beginNext", "showResult", "clearResult",
     };

@@ -43,9 +43,7 @@ std::string ScanMachine::describe(Event event) {
 }
 
 std::string ScanMachine::describe(const Effect& effect) {
-    if (effect.kind == Kind::ignored)
-        return "ignored: " + effect.message;
-    return std::string(toRaw(effect.kind));
+    return effect.describe();
 }
 
 std::string ScanMachine::diagram() {

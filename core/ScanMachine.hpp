@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "core/MachineEffect.hpp"
 #include "core/RawEnum.hpp"
 #include "core/ScanPhase.hpp"
 
@@ -25,29 +25,16 @@ struct ScanMachine {
 
     enum class Event { start, requestCancel, finished };
 
-    struct Effect {
-        enum class Kind {
-            ignored,
-            beginScan,
-            signalCancel,
-            commitResult,
-            restorePrevious,
-            showCancelledNotice
-        };
-
-        Kind kind = Kind::ignored;
-        std::string message; // why the event was ignored; empty for the other kinds
-
-        explicit Effect(Kind kind, std::string message = {}) : kind(kind), message(std::move(message)) {}
-        static Effect ignored(std::string message) { return Effect{Kind::ignored, std::move(message)}; }
-
-        friend bool operator==(const Effect&, const Effect&) = default;
+    enum class EffectKind {
+        ignored,
+        beginScan,
+        signalCancel,
+        commitResult,
+        restorePrevious,
+        showCancelledNotice
     };
-
-    struct Reduction {
-        State state;
-        std::vector<Effect> effects;
-    };
+    using Effect = MachineEffect<EffectKind>;
+    using Reduction = MachineReduction<State, Effect>;
 
     [[nodiscard]] static Reduction reduce(const State& state, Event event);
 
@@ -64,7 +51,7 @@ template <> struct EnumTraits<ScanMachine::Event> {
     static constexpr std::array<std::string_view, 3> names{"start", "requestCancel", "finished"};
 };
 
-template <> struct EnumTraits<ScanMachine::Effect::Kind> {
+template <> struct EnumTraits<ScanMachine::EffectKind> {
     static constexpr std::array<std::string_view, 6> names{
         "ignored", "beginScan", "signalCancel", "commitResult", "restorePrevious", "showCancelledNotice",
     };

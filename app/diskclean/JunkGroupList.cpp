@@ -1,6 +1,6 @@
 #include "app/diskclean/JunkGroupList.hpp"
 
-#include <algorithm>
+#include <utility>
 
 #include "core/RawEnum.hpp"
 #include "scanning/JunkListing.hpp"
@@ -41,26 +41,10 @@ JunkGroupList::rowsFor(const std::vector<JunkGroup>& groups,
     return rows;
 }
 
-void JunkGroupList::setRows(std::vector<Row> rows) {
-    const bool sameIds = std::ranges::equal(rows, rows_, {}, &Row::ruleId, &Row::ruleId);
-    if (!sameIds) {
-        const bool countChanges = rows.size() != rows_.size();
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-        if (countChanges) emit countChanged();
-        return;
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == rows_[i]) continue;
-        rows_[i] = std::move(rows[i]);
-        const QModelIndex changed = index(static_cast<int>(i));
-        emit dataChanged(changed, changed);
-    }
-}
+void JunkGroupList::setRows(std::vector<Row> rows) { replaceRows(rows_, std::move(rows), &Row::ruleId); }
 
 int JunkGroupList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 QVariant JunkGroupList::data(const QModelIndex& index, int role) const {

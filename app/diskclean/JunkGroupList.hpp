@@ -4,12 +4,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/kit/RowListModel.hpp"
 #include "core/ByteCount.hpp"
 #include "core/Category.hpp"
 #include "scanning/JunkGroup.hpp"
@@ -18,10 +18,9 @@ namespace sorvane {
 
 // The groups the junk page lists, one row per visible group in report order, with what the list needs to
 // lay them out without reading the report: enumerations as their raw texts.
-class JunkGroupList : public QAbstractListModel {
+class JunkGroupList : public RowListModel {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -49,7 +48,7 @@ public:
         friend bool operator==(const Row&, const Row&) = default;
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
     // The visible groups of a report's groups. Fractions divide by the largest available bytes, or by 1
     // when that is below 2, so a list of empty groups draws no bar longer than its minimum.
@@ -60,14 +59,10 @@ public:
     // any other change resets the list.
     void setRows(std::vector<Row> rows);
     [[nodiscard]] const std::vector<Row>& rows() const { return rows_; }
-    [[nodiscard]] int count() const { return static_cast<int>(rows_.size()); }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
 
 private:
     std::vector<Row> rows_;

@@ -1,30 +1,15 @@
 #include "app/diskclean/JunkItemList.hpp"
 
-#include <algorithm>
+#include <utility>
 
 #include "app/model/TextFormatting.hpp"
 
 namespace sorvane {
 
-void JunkItemList::setRows(std::vector<Row> rows) {
-    if (!std::ranges::equal(rows, rows_, {}, &Row::key, &Row::key)) {
-        const bool countChanges = rows.size() != rows_.size();
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-        if (countChanges) emit countChanged();
-        return;
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == rows_[i]) continue;
-        rows_[i] = std::move(rows[i]);
-        const QModelIndex changed = index(static_cast<int>(i));
-        emit dataChanged(changed, changed);
-    }
-}
+void JunkItemList::setRows(std::vector<Row> rows) { replaceRows(rows_, std::move(rows), &Row::key); }
 
 int JunkItemList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 QVariant JunkItemList::data(const QModelIndex& index, int role) const {

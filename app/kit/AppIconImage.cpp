@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
-#include <QQuickWindow>
 #include <QStandardPaths>
 
 namespace sorvane {
@@ -43,24 +41,13 @@ QIcon applicationIcon(const QString& identifier, const QStringList& applicationF
     return {};
 }
 
-AppIconImage::AppIconImage(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+AppIconImage::AppIconImage(QQuickItem* parent) : IconImage(parent) {}
 
 void AppIconImage::setBundleIdentifier(const QString& identifier) {
     if (identifier == bundleIdentifier_) return;
     bundleIdentifier_ = identifier;
-    const bool before = found();
-    icon_ = applicationIcon(identifier);
-    update();
+    setIcon(applicationIcon(identifier));
     emit bundleIdentifierChanged();
-    if (found() != before) emit foundChanged();
-}
-
-void AppIconImage::paint(QPainter* painter) {
-    if (icon_.isNull()) return;
-    const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels = (QSizeF(width(), height()) * ratio).toSize();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawPixmap(QRectF(0, 0, width(), height()), icon_.pixmap(pixels), QRectF());
 }
 
 } // namespace sorvane

@@ -3,10 +3,11 @@
 #include <optional>
 
 #include <QIcon>
-#include <QQuickPaintedItem>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include "app/kit/IconImage.hpp"
 
 namespace sorvane {
 
@@ -19,30 +20,24 @@ namespace sorvane {
 [[nodiscard]] QIcon applicationIcon(const QString& identifier, const QStringList& applicationFolders = {});
 
 // Paints `applicationIcon` of `bundleIdentifier`, looked up afresh whenever the identifier changes;
-// `found` tells `AppIcon` whether to draw its lettered fallback instead.
-class AppIconImage : public QQuickPaintedItem {
+// without one `AppIcon` draws its lettered fallback.
+class AppIconImage : public IconImage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString bundleIdentifier READ bundleIdentifier WRITE setBundleIdentifier NOTIFY
                    bundleIdentifierChanged)
-    Q_PROPERTY(bool found READ found NOTIFY foundChanged)
 
 public:
     explicit AppIconImage(QQuickItem* parent = nullptr);
 
     [[nodiscard]] QString bundleIdentifier() const { return bundleIdentifier_; }
     void setBundleIdentifier(const QString& identifier);
-    [[nodiscard]] bool found() const { return !icon_.isNull(); }
-
-    void paint(QPainter* painter) override;
 
 signals:
     void bundleIdentifierChanged();
-    void foundChanged();
 
 private:
     QString bundleIdentifier_;
-    QIcon icon_;
 };
 
 } // namespace sorvane

@@ -1,8 +1,6 @@
 #include "app/kit/FileIconImage.hpp"
 
 #include <QMimeDatabase>
-#include <QPainter>
-#include <QQuickWindow>
 
 namespace sorvane {
 
@@ -14,24 +12,13 @@ QIcon fileIcon(const QString& path) {
     return icon;
 }
 
-FileIconImage::FileIconImage(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+FileIconImage::FileIconImage(QQuickItem* parent) : IconImage(parent) {}
 
 void FileIconImage::setPath(const QString& path) {
     if (path == path_) return;
     path_ = path;
-    const bool before = found();
-    icon_ = fileIcon(path);
-    update();
+    setIcon(fileIcon(path));
     emit pathChanged();
-    if (found() != before) emit foundChanged();
-}
-
-void FileIconImage::paint(QPainter* painter) {
-    if (icon_.isNull()) return;
-    const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels = (QSizeF(width(), height()) * ratio).toSize();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawPixmap(QRectF(0, 0, width(), height()), icon_.pixmap(pixels), QRectF());
 }
 
 } // namespace sorvane

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QIcon>
-#include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include "app/kit/IconImage.hpp"
 
 namespace sorvane {
 
@@ -11,30 +12,24 @@ namespace sorvane {
 // generic icon. A null icon when the theme has neither.
 [[nodiscard]] QIcon fileIcon(const QString& path);
 
-// Paints `fileIcon` of `path`, looked up afresh whenever the path changes; `found` tells the row whether
-// to draw its own document symbol instead.
-class FileIconImage : public QQuickPaintedItem {
+// Paints `fileIcon` of `path`, looked up afresh whenever the path changes; without one the row draws its
+// own document symbol.
+class FileIconImage : public IconImage {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
-    Q_PROPERTY(bool found READ found NOTIFY foundChanged)
 
 public:
     explicit FileIconImage(QQuickItem* parent = nullptr);
 
     [[nodiscard]] QString path() const { return path_; }
     void setPath(const QString& path);
-    [[nodiscard]] bool found() const { return !icon_.isNull(); }
-
-    void paint(QPainter* painter) override;
 
 signals:
     void pathChanged();
-    void foundChanged();
 
 private:
     QString path_;
-    QIcon icon_;
 };
 
 } // namespace sorvane
