@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,25 +103,42 @@ std::expected<void, StoreError> ActivityLog::append(const Entry& entry) const {
     if (auto created = createDirectories(file.parent_path()); !created)
         return std::unexpected(created.error());
 
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) == 0 && status.st_size > maxBytes) {
-        ::unlink(rotatedFile().c_str());
-        if (::rename(file.c_str(), rotatedFile().c_str()) != 0) {
-            return std::unexpected(FileSystemError::fromErrno(errno, file.string()));
-        }
-    }
-
     auto line = encodeLine(entry);
     if (!line)
         return std::unexpected(line.error());
     line->push_back('\n');
 
-    // O_APPEND: each write lands at the end even while another instance appends too.
-    int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Rotation and append happen under an exclusive lock on the log, so that two running copies neither
+    // rotate twice (deleting the predecessor the other just made) nor append to a file rotated away.
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        // O_APPEND: each write lands at the end even while another instance appends too.
+        fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return std::unexpected(FileSystemError::fromErrno(errno, file.string()));
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat opened {};
+        struct stat current {};
+        const bool stillTheLog = ::fstat(fd, &opened) == 0 && ::stat(file.c_str(), &current) == 0 &&
+                                 opened.st_dev == current.st_dev && opened.st_ino == current.st_ino;
+        if (stillTheLog && opened.st_size <= maxBytes)
+            break;
+        if (stillTheLog) {
+            ::unlink(rotatedFile().c_str());
+            if (::rename(file.c_str(), rotatedFile().c_str()) != 0) {
+                const int errorNumber = errno;
+                ::close(fd);
+                return std::unexpected(FileSystemError::fromErrno(errorNumber, file.string()));
+            }
+        }
+        ::close(fd);
+        fd = -1;
+    }
     if (fd < 0)
-        return std::unexpected(FileSystemError::fromErrno(errno, file.string()));
+        return std::unexpected(FileSystemError::fromErrno(EAGAIN, file.string()));
 
     // An earlier write that stopped short left a line without its line feed; end that line first, so the
     // new entry stays readable.

@@ -1,20 +1,34 @@
 #include "core/FileContents.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace sorvane {
 
-std::expected<std::string, FileSystemError> readWholeFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::expected<std::string, FileSystemError> readWholeFile(const std::filesystem::path& path,
+                                                          std::size_t maxBytes) {
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::unexpected(FileSystemError::fromErrno(errno, path.string()));
-    std::string contents;
+    const auto fail = [&](int errorNumber) {
+        ::close(fd);
+        return std::unexpected(FileSystemError::fromErrno(errorNumber, path.string()));
+    };
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && status.st_size > 0)
-        contents.reserve(static_cast<std::size_t>(status.st_size));
+    if (::fstat(fd, &status) != 0)
+        return fail(errno);
+    if (S_ISDIR(status.st_mode))
+        return fail(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return fail(EINVAL);
+    if (static_cast<std::uintmax_t>(status.st_size) > maxBytes)
+        return fail(EFBIG);
+    std::string contents;
+    contents.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -23,10 +37,11 @@ std::expected<std::string, FileSystemError> readWholeFile(const std::filesystem:
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            const int errorNumber = errno;
-            ::close(fd);
-            return std::unexpected(FileSystemError::fromErrno(errorNumber, path.string()));
+            return fail(errno);
         }
+        // The file may grow while it is read.
+        if (contents.size() + static_cast<std::size_t>(count) > maxBytes)
+            return fail(EFBIG);
         contents.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(fd);

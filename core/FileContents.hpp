@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -8,8 +9,14 @@
 
 namespace sorvane {
 
-// The whole content of a file, following symbolic links. A folder fails as `other` (EISDIR).
-std::expected<std::string, FileSystemError> readWholeFile(const std::filesystem::path& path);
+// Larger store files are damaged: none of ours comes near it.
+inline constexpr std::size_t maxWholeFileBytes = 64u << 20;
+
+// The whole content of a regular file, following symbolic links. A folder fails as `other` (EISDIR), any
+// other kind of file (a FIFO, a device such as /dev/zero) as `other` (EINVAL) without a read that could
+// block or never end, and a file above `maxBytes` as `other` (EFBIG).
+std::expected<std::string, FileSystemError> readWholeFile(const std::filesystem::path& path,
+                                                          std::size_t maxBytes = maxWholeFileBytes);
 
 // Creates `path` and its missing parents with default attributes; an existing folder is no error,
 // an existing file in the way is `notADirectory`.

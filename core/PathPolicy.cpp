@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Denylist.hpp"
+#include "core/UserDirs.hpp"
 #include "core/Unicode.hpp"
 
 namespace sorvane {
@@ -51,6 +52,16 @@ void addUnderHome(std::unordered_set<CanonicalPath>& set, const CanonicalPath& h
         set.insert(joined(home, relative));
 }
 
+void addUnderHome(std::vector<CanonicalPath>& list, const CanonicalPath& home,
+                  std::span<const std::string_view> relatives) {
+    for (const auto relative : relatives)
+        list.push_back(joined(home, relative));
+}
+
+constexpr std::string_view macOSPersonalFolders[] = {"Desktop", "Documents", "Movies", "Music", "Pictures", "Public"};
+constexpr std::string_view linuxPersonalFolders[] = {"Desktop", "Documents", "Movies", "Music",
+                                                     "Pictures", "Public", "Templates", "Videos"};
+
 } // namespace
 
 std::expected<PathPolicy, CanonicalPath::ParseError> PathPolicy::forHome(std::string_view homeText,
@@ -72,6 +83,24 @@ std::expected<PathPolicy, CanonicalPath::ParseError> PathPolicy::forHome(std::st
         addAbsolute(policy.deniedChildrenOf, Denylist::linuxDeniedChildren, platform);
         addAbsolute(policy.deniedSubtrees, Denylist::linuxSystemSubtrees, platform);
         addUnderHome(policy.deniedSubtrees, *home, Denylist::linuxHomeSubtrees);
+        addUnderHome(policy.personalFolders, *home, linuxPersonalFolders);
+
+        const UserDirs dirs = UserDirs::read(std::string(homeText));
+        for (const std::string* folder : {&dirs.desktop, &dirs.documents, &dirs.downloads, &dirs.music,
+                                          &dirs.pictures, &dirs.publicShare, &dirs.templates, &dirs.videos}) {
+            // Only folders inside the home count: the file is the user's to write, and a folder named
+            // elsewhere (a shared or system place) is not the user's own work.
+            auto parsed = CanonicalPath::parse(*folder, platform);
+            if (parsed && parsed->foldedKey().size() > home->foldedKey().size() &&
+                keyStartsWith(parsed->foldedKey(), home->foldedKey())) {
+                policy.deniedPaths.insert(*parsed);
+                if (folder != &dirs.downloads && std::ranges::find(policy.personalFolders, *parsed) ==
+                                                     policy.personalFolders.end())
+                    policy.personalFolders.push_back(*std::move(parsed));
+            }
+        }
+    } else {
+        addUnderHome(policy.personalFolders, *home, macOSPersonalFolders);
     }
     return policy;
 }

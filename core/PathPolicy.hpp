@@ -22,8 +22,12 @@ struct PathPolicy {
     std::vector<CanonicalPath> allowedRoots;
     // Nothing inside is removable.
     std::unordered_set<CanonicalPath> deniedSubtrees;
+    // The user's own folders but Downloads (English and localised names): what is inside is the user's work,
+    // which no rule may take as junk.
+    std::vector<CanonicalPath> personalFolders;
 
-    // Fails only when the home text does not parse.
+    // Fails only when the home text does not parse. On Linux the user's localised folders ("user-dirs.dirs")
+    // are denied like the English ones.
     static std::expected<PathPolicy, CanonicalPath::ParseError>
     forHome(std::string_view home, PathPlatform platform = kHostPathPlatform);
 

@@ -4,92 +4,31 @@
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
 #include <string>
 #include <unistd.h>
+
+#include <libexif/exif-data.h>
 
 namespace sorvane {
 
 namespace {
 
-constexpr std::uint16_t kExifPointer = 0x8769;
-constexpr std::uint16_t kDateTime = 0x0132;
-constexpr std::uint16_t kDateTimeOriginal = 0x9003;
-constexpr std::uint16_t kDateTimeDigitized = 0x9004;
-constexpr std::uint16_t kOffsetTimeOriginal = 0x9011;
-constexpr std::uint16_t kOffsetTimeDigitized = 0x9012;
-constexpr std::uint16_t kOffsetTime = 0x9010;
-constexpr std::uint16_t kTypeAscii = 2;
-constexpr std::uint16_t kTypeLong = 4;
-
-class TiffReader {
-public:
-    explicit TiffReader(std::string_view data) : data_(data), bigEndian_(data.starts_with("MM")) {}
-
-    [[nodiscard]] bool valid() const {
-        return data_.size() >= 8 && (data_.starts_with("II") || data_.starts_with("MM")) && u16(2) == 42;
-    }
-    [[nodiscard]] std::optional<std::uint32_t> firstDirectory() const { return u32(4); }
-
-    [[nodiscard]] std::optional<std::uint16_t> u16(std::size_t at) const {
-        if (at + 2 > data_.size()) return std::nullopt;
-        const auto b0 = static_cast<std::uint8_t>(data_[at]);
-        const auto b1 = static_cast<std::uint8_t>(data_[at + 1]);
-        return static_cast<std::uint16_t>(bigEndian_ ? (b0 << 8) | b1 : (b1 << 8) | b0);
-    }
-    [[nodiscard]] std::optional<std::uint32_t> u32(std::size_t at) const {
-        const auto high = u16(bigEndian_ ? at : at + 2);
-        const auto low = u16(bigEndian_ ? at + 2 : at);
-        if (!high || !low) return std::nullopt;
-        return (static_cast<std::uint32_t>(*high) << 16) | *low;
-    }
-
-    struct Entry {
-        std::uint16_t type = 0;
-        std::uint32_t count = 0;
-        std::size_t valueAt = 0; // the value itself, or where it lies
-    };
-
-    // The entry with `tag` in the directory at `offset`.
-    [[nodiscard]] std::optional<Entry> find(std::uint32_t offset, std::uint16_t tag) const {
-        const auto count = u16(offset);
-        if (!count) return std::nullopt;
-        for (std::uint32_t i = 0; i < *count; ++i) {
-            const std::size_t at = offset + 2 + 12 * static_cast<std::size_t>(i);
-            const auto entryTag = u16(at);
-            const auto type = u16(at + 2);
-            const auto values = u32(at + 4);
-            if (!entryTag || !type || !values) return std::nullopt;
-            if (*entryTag != tag) continue;
-            Entry entry{*type, *values, at + 8};
-            if (*type == kTypeAscii && *values > 4) {
-                const auto pointer = u32(at + 8);
-                if (!pointer) return std::nullopt;
-                entry.valueAt = *pointer;
-            }
-            return entry;
-        }
-        return std::nullopt;
-    }
-
-    [[nodiscard]] std::optional<std::string> text(std::uint32_t directory, std::uint16_t tag) const {
-        const auto entry = find(directory, tag);
-        if (!entry || entry->type != kTypeAscii || entry->valueAt + entry->count > data_.size())
-            return std::nullopt;
-        std::string value(data_.substr(entry->valueAt, entry->count));
-        while (!value.empty() && (value.back() == '\0' || value.back() == ' ')) value.pop_back();
-        return value;
-    }
-
-    [[nodiscard]] std::optional<std::uint32_t> pointer(std::uint32_t directory, std::uint16_t tag) const {
-        const auto entry = find(directory, tag);
-        if (!entry || entry->type != kTypeLong) return std::nullopt;
-        return u32(entry->valueAt);
-    }
-
-private:
-    std::string_view data_;
-    bool bigEndian_;
+// libexif's data set, released on every path.
+struct ExifDataRelease {
+    void operator()(ExifData* data) const { exif_data_unref(data); }
 };
+using ExifDataPointer = std::unique_ptr<ExifData, ExifDataRelease>;
+
+// The text of an ASCII entry of one directory, without its trailing NULs and blanks.
+std::optional<std::string> text(ExifData* data, ExifIfd directory, ExifTag tag) {
+    const ExifEntry* entry = exif_content_get_entry(data->ifd[directory], tag);
+    if (entry == nullptr || entry->format != EXIF_FORMAT_ASCII || entry->data == nullptr) return std::nullopt;
+    std::string value(reinterpret_cast<const char*>(entry->data), entry->size);
+    while (!value.empty() && (value.back() == '\0' || value.back() == ' ')) value.pop_back();
+    return value;
+}
 
 bool digits(std::string_view text, std::size_t from, std::size_t count, int& value) {
     value = 0;
@@ -196,22 +135,29 @@ std::optional<std::string> pngExif(int fd) {
 } // namespace
 
 std::optional<std::chrono::system_clock::time_point> ExifDate::fromTiff(std::string_view tiff) {
-    const TiffReader reader(tiff);
-    if (!reader.valid()) return std::nullopt;
-    const auto first = reader.firstDirectory();
-    if (!first) return std::nullopt;
-    if (const auto exif = reader.pointer(*first, kExifPointer)) {
-        if (const auto original = reader.text(*exif, kDateTimeOriginal)) {
-            if (auto date = parse(*original, reader.text(*exif, kOffsetTimeOriginal))) return date;
-        }
-        if (const auto digitized = reader.text(*exif, kDateTimeDigitized)) {
-            if (auto date = parse(*digitized, reader.text(*exif, kOffsetTimeDigitized))) return date;
-        }
-        if (const auto stamp = reader.text(*first, kDateTime))
-            return parse(*stamp, reader.text(*exif, kOffsetTime));
+    if (tiff.size() < 8 || !(tiff.starts_with("II") || tiff.starts_with("MM")) ||
+        tiff.size() > std::numeric_limits<unsigned int>::max() - 6)
         return std::nullopt;
+    ExifDataPointer data(exif_data_new());
+    if (!data) return std::nullopt;
+    // As written: following the standard would make up missing entries, a date among them, and unknown
+    // tags would be dropped.
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+    std::string block("Exif\0\0", 6);
+    block.append(tiff);
+    exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(block.data()),
+                        static_cast<unsigned int>(block.size()));
+    ExifData* exif = data.get();
+
+    if (const auto original = text(exif, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL)) {
+        if (auto date = parse(*original, text(exif, EXIF_IFD_EXIF, EXIF_TAG_OFFSET_TIME_ORIGINAL))) return date;
     }
-    if (const auto stamp = reader.text(*first, kDateTime)) return parse(*stamp, std::nullopt);
+    if (const auto digitized = text(exif, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_DIGITIZED)) {
+        if (auto date = parse(*digitized, text(exif, EXIF_IFD_EXIF, EXIF_TAG_OFFSET_TIME_DIGITIZED))) return date;
+    }
+    if (const auto stamp = text(exif, EXIF_IFD_0, EXIF_TAG_DATE_TIME))
+        return parse(*stamp, text(exif, EXIF_IFD_EXIF, EXIF_TAG_OFFSET_TIME));
     return std::nullopt;
 }
 

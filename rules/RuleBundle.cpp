@@ -1,7 +1,5 @@
 #include "rules/RuleBundle.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #ifndef SORVANE_INSTALLED_DATA_DIR
@@ -37,12 +35,6 @@ std::optional<RuleBundle> RuleBundle::find(const std::vector<fs::path>& folders)
     return std::nullopt;
 }
 
-RuleBundle RuleBundle::require(const std::vector<fs::path>& folders) {
-    if (auto bundle = find(folders)) return *std::move(bundle);
-    std::fputs("unable to find bundle named SorvaneKit_Rules\n", stderr);
-    std::abort();
-}
-
 namespace {
 
 std::optional<fs::path> executableFolder() {
@@ -54,9 +46,9 @@ std::optional<fs::path> executableFolder() {
 
 } // namespace
 
-const RuleBundle& ruleBundle() {
-    static const RuleBundle bundle =
-        RuleBundle::require(RuleBundle::candidateFolders(executableFolder(), SORVANE_INSTALLED_DATA_DIR));
+const std::optional<RuleBundle>& ruleBundle() {
+    static const std::optional<RuleBundle> bundle =
+        RuleBundle::find(RuleBundle::candidateFolders(executableFolder(), SORVANE_INSTALLED_DATA_DIR));
     return bundle;
 }
 

@@ -28,15 +28,12 @@ public:
     // The first candidate folder that holds the bundle as a folder.
     static std::optional<RuleBundle> find(const std::vector<std::filesystem::path>& folders);
 
-    // Like `find`, but a missing bundle means a broken installation: the program stops with
-    // "unable to find bundle named SorvaneKit_Rules".
-    static RuleBundle require(const std::vector<std::filesystem::path>& folders);
-
 private:
     std::filesystem::path location_;
 };
 
-// This program's rule bundle, looked up on first use and kept for the life of the process.
-const RuleBundle& ruleBundle();
+// This program's rule bundle, looked up on first use and kept for the life of the process; none when the
+// installation lacks it.
+const std::optional<RuleBundle>& ruleBundle();
 
 } // namespace sorvane

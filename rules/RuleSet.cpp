@@ -63,50 +63,82 @@ std::optional<CanonicalPath> canonicalRoot(const Rule& rule, std::string_view ho
     return *std::move(parsed);
 }
 
-std::optional<RuleError> checkRoot(const Rule& rule, std::string_view home, const PathPolicy& policy,
-                                   PathPlatform platform) {
+bool hasParentStep(std::string_view root) {
+    std::size_t start = 0;
+    while (start <= root.size()) {
+        const std::size_t end = std::min(root.find('/', start), root.size());
+        if (root.substr(start, end - start) == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool within(const CanonicalPath& inner, const CanonicalPath& outer) {
+    const auto innerKey = inner.foldedKey();
+    const auto outerKey = outer.foldedKey();
+    return outerKey.size() <= innerKey.size() && std::equal(outerKey.begin(), outerKey.end(), innerKey.begin());
+}
+
+std::optional<RuleError> checkRoot(const Rule& rule, const std::optional<CanonicalPath>& root,
+                                   const PathPolicy& policy, PathPlatform platform) {
     if (rule.rootIsPattern()) {
         // Pattern roots are reviewed forms; they are neither canonicalised nor compared with the policy.
-        if (!patternRootsOf(platform).accepts(rule.root)) return RuleError::invalidRoot(rule.id);
+        if (hasParentStep(rule.root) || !patternRootsOf(platform).accepts(rule.root))
+            return RuleError::invalidRoot(rule.id);
         return std::nullopt;
     }
-    const auto root = canonicalRoot(rule, home, platform);
     if (!root) return RuleError::invalidRoot(rule.id);
     // The matcher takes exactly the root's direct children, so a denied child would be offered as an item.
     for (const CanonicalPath& denied : policy.deniedPaths) {
         const auto parent = denied.parent();
         if (parent && *parent == *root) return RuleError::rootIsDenied(rule.id, denied.text());
     }
+    // Homes and volumes, system and credential trees, and the user's own work are never junk.
+    for (const CanonicalPath& holder : policy.deniedChildrenOf) {
+        if (holder.foldedKey() == root->foldedKey()) return RuleError::rootIsDenied(rule.id, holder.text());
+    }
+    for (const CanonicalPath& subtree : policy.deniedSubtrees) {
+        if (within(*root, subtree)) return RuleError::rootIsDenied(rule.id, subtree.text());
+    }
+    for (const CanonicalPath& personal : policy.personalFolders) {
+        if (within(*root, personal)) return RuleError::rootIsDenied(rule.id, personal.text());
+    }
     return std::nullopt;
 }
 
-std::optional<RuleError> checkNestedRoots(const std::vector<Rule>& rules, std::string_view home,
-                                          PathPlatform platform) {
+// Each root is parsed once; an inner root is looked up by its parent among the outer roots.
+std::optional<RuleError> checkNestedRoots(const std::vector<Rule>& rules,
+                                          const std::vector<std::optional<CanonicalPath>>& roots) {
     // Only the matcher's name filter is used: nothing is read from disk here.
+    std::unordered_map<CanonicalPath, std::vector<std::size_t>> outersByRoot;
     for (std::size_t a = 0; a < rules.size(); ++a) {
-        const Rule& outer = rules[a];
-        if (outer.rootIsPattern()) continue;
-        const auto outerRoot = canonicalRoot(outer, home, platform);
-        if (!outerRoot) continue;
-        for (std::size_t b = 0; b < rules.size(); ++b) {
-            if (b == a) continue;
-            const Rule& inner = rules[b];
-            const auto innerRoot = canonicalRoot(inner, home, platform);
-            if (!innerRoot) continue;
-            const auto parent = innerRoot->parent();
-            const auto name = innerRoot->lastComponent();
-            if (parent && *parent == *outerRoot && name && RuleMatcher::accepts(*name, outer)) {
-                return RuleError::nestedRootNotExcluded(outer.id, inner.id);
-            }
+        if (!rules[a].rootIsPattern() && roots[a]) outersByRoot[*roots[a]].push_back(a);
+    }
+    std::optional<std::pair<std::size_t, std::size_t>> first;
+    for (std::size_t b = 0; b < rules.size(); ++b) {
+        if (!roots[b]) continue;
+        const auto parent = roots[b]->parent();
+        const auto name = roots[b]->lastComponent();
+        if (!parent || !name) continue;
+        const auto outers = outersByRoot.find(*parent);
+        if (outers == outersByRoot.end()) continue;
+        for (const std::size_t a : outers->second) {
+            if (a != b && RuleMatcher::accepts(*name, rules[a]) && (!first || std::pair(a, b) < *first))
+                first = std::pair(a, b);
         }
     }
+    if (first) return RuleError::nestedRootNotExcluded(rules[first->first].id, rules[first->second].id);
     return std::nullopt;
 }
 
 } // namespace
 
-std::expected<std::vector<Rule>, RuleError> RuleSet::loadBundled() {
-    const auto folder = ruleBundle().resource("rules");
+std::expected<std::vector<Rule>, RuleError> RuleSet::loadBundled(const std::optional<RuleBundle>& bundle) {
+    // A packaging slip leaves the program without rules, not without a start.
+    if (!bundle)
+        return std::unexpected(RuleError::unreadable(std::string(RuleBundle::bundleName),
+                                                     "unable to find bundle named SorvaneKit_Rules"));
+    const auto folder = bundle->resource("rules");
     if (!folder)
         return std::unexpected(RuleError::unreadable("rules", "rules directory missing from bundle"));
     return load(*folder);
@@ -157,9 +189,14 @@ std::expected<RuleSet, RuleError> RuleSet::init(std::string_view home, std::vect
             return std::unexpected(RuleError::reviewablePreselected(rule.id));
         }
         if (rule.match.depth != 1) return std::unexpected(RuleError::unsupportedDepth(rule.id));
-        if (auto error = checkRoot(rule, home, *policy, platform)) return std::unexpected(*std::move(error));
     }
-    if (auto error = checkNestedRoots(rules, home, platform)) return std::unexpected(*std::move(error));
+    std::vector<std::optional<CanonicalPath>> roots;
+    roots.reserve(rules.size());
+    for (const Rule& rule : rules) {
+        roots.push_back(canonicalRoot(rule, home, platform));
+        if (auto error = checkRoot(rule, roots.back(), *policy, platform)) return std::unexpected(*std::move(error));
+    }
+    if (auto error = checkNestedRoots(rules, roots)) return std::unexpected(*std::move(error));
     return RuleSet{std::move(rules)};
 }
 
@@ -177,9 +214,10 @@ RuleSet validatedOrEmpty(std::string_view home, std::expected<std::vector<Rule>,
 
 } // namespace
 
-RuleSet RuleSet::loadForApplication(std::string_view home,
-                                    const std::function<void(const std::string&)>& report) {
-    return validatedOrEmpty(home, loadBundled(), ruleBundle().location() / "rules", report);
+RuleSet RuleSet::loadForApplication(std::string_view home, const std::function<void(const std::string&)>& report,
+                                    const std::optional<RuleBundle>& bundle) {
+    const fs::path folder = bundle ? bundle->location() / "rules" : fs::path(RuleBundle::bundleName);
+    return validatedOrEmpty(home, loadBundled(bundle), folder, report);
 }
 
 RuleSet RuleSet::loadForApplication(std::string_view home, const fs::path& folder,

@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/CanonicalPath.hpp"
 #include "core/PathPlatform.hpp"
 #include "rules/Rule.hpp"
+#include "rules/RuleBundle.hpp"
 #include "rules/RuleError.hpp"
 
 namespace sorvane {
@@ -21,8 +23,9 @@ struct RuleSet {
 
     friend bool operator==(const RuleSet&, const RuleSet&) = default;
 
-    // The rules of the rule bundle's "rules" folder; stops the program when the bundle itself is missing.
-    static std::expected<std::vector<Rule>, RuleError> loadBundled();
+    // The rules of the rule bundle's "rules" folder; a missing bundle is `unreadable`.
+    static std::expected<std::vector<Rule>, RuleError>
+    loadBundled(const std::optional<RuleBundle>& bundle = ruleBundle());
 
     // Every "*.json" file of the folder, in name order; reads, does not validate. The first bad file
     // fails the whole load.
@@ -37,8 +40,8 @@ struct RuleSet {
 
     // What the application holds: the bundled rules validated for `home`, or the empty set when loading
     // or validation fails; the failure goes to `report` as one line, so a broken installation is visible.
-    static RuleSet loadForApplication(std::string_view home,
-                                      const std::function<void(const std::string&)>& report);
+    static RuleSet loadForApplication(std::string_view home, const std::function<void(const std::string&)>& report,
+                                      const std::optional<RuleBundle>& bundle = ruleBundle());
     // The same for the rule files of `folder`.
     static RuleSet loadForApplication(std::string_view home, const std::filesystem::path& folder,
                                       const std::function<void(const std::string&)>& report);

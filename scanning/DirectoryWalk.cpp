@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
+#include <climits>
 #include <ranges>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +37,39 @@ std::vector<std::string> visibleNames(DIR* folder) {
 
 } // namespace
 
+int openFolder(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags);
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    // The ancestor: the longest prefix that ends before a slash and fits in one call.
+    std::size_t cut = path.rfind('/', PATH_MAX - 1);
+    while (cut != std::string::npos && cut > 0 && path[cut - 1] == '/') --cut;
+    if (cut == std::string::npos || cut == 0) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    int current = ::open(path.substr(0, cut).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (current < 0) return -1;
+    std::size_t start = cut + 1;
+    while (start < path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) {
+            const bool last = path.find_first_not_of('/', end) == std::string::npos;
+            const std::string name = path.substr(start, end - start);
+            const int next = ::openat(current, name.c_str(),
+                                      last ? flags : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int error = errno;
+            ::close(current);
+            if (next < 0) {
+                errno = error;
+                return -1;
+            }
+            current = next;
+        }
+        start = end + 1;
+    }
+    return current;
+}
+
 bool walkDirectory(const std::string& root, const WalkOptions& options, const CancelTest& isCancelled,
                    const std::function<WalkAction(const WalkEntry&)>& visit) {
     struct stat rootStatus {};
@@ -48,7 +82,7 @@ bool walkDirectory(const std::string& root, const WalkOptions& options, const Ca
         pending.pop_back();
         // Below the root a folder that became a link since it was seen is not followed.
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.level > 0 ? O_NOFOLLOW : 0);
-        const int fd = ::open(folder.path.c_str(), flags);
+        const int fd = openFolder(folder.path, flags);
         if (fd < 0) continue;
         DIR* stream = ::fdopendir(fd);
         if (stream == nullptr) {

@@ -37,6 +37,12 @@ struct WalkOptions {
 bool walkDirectory(const std::string& root, const WalkOptions& options, const CancelTest& isCancelled,
                    const std::function<WalkAction(const WalkEntry&)>& visit);
 
+// Opens the folder at `path` for reading with `flags` (O_NOFOLLOW applies to the last name only). A path
+// longer than the kernel takes in one call (a tree some 2,000 folders deep) is opened from its longest
+// openable ancestor, one name at a time, so deep folders are entered like any other. -1 with errno set
+// when it cannot be opened.
+int openFolder(const std::string& path, int flags);
+
 // The lower-cased text after the last dot of a name; empty when the name has none or begins with its only
 // dot (".profile").
 std::string lowercasedExtension(std::string_view name);

@@ -9,6 +9,7 @@
 #include <queue>
 #include <ranges>
 #include <sched.h>
+#include <span>
 #include <sys/stat.h>
 #include <thread>
 #include <unordered_set>
@@ -17,7 +18,7 @@
 #include "scanning/DirectoryWalk.hpp"
 #include "scanning/DuplicateSelection.hpp"
 #include "scanning/LargeFileScanner.hpp"
-#include "scanning/XdgUserDirs.hpp"
+#include "core/UserDirs.hpp"
 
 namespace sorvane {
 
@@ -84,7 +85,8 @@ std::string hexOf(const Digest& digest) {
 // queue; the worker that finishes the last read of a stage partitions its class and queues the next stage.
 class HashingRun {
 public:
-    explicit HashingRun(std::vector<Bucket> buckets) : buckets_(std::move(buckets)) {
+    HashingRun(std::vector<Bucket> buckets, std::span<const std::string> transientFolders)
+        : buckets_(std::move(buckets)), transientFolders_(transientFolders) {
         for (std::size_t b = 0; b < buckets_.size(); ++b) {
             Bucket& bucket = buckets_[b];
             std::vector<std::size_t> everyone(bucket.candidates.size());
@@ -247,8 +249,8 @@ private:
         for (const auto& members : bucket.classes) {
             std::vector<Candidate> copies;
             for (const std::size_t member : members) copies.push_back(bucket.candidates[member]);
-            std::ranges::stable_sort(copies, [](const Candidate& a, const Candidate& b) {
-                return DuplicateSelection::keeperFirst(a.path, a.modified, b.path, b.modified);
+            std::ranges::stable_sort(copies, [this](const Candidate& a, const Candidate& b) {
+                return DuplicateSelection::keeperFirst(a.path, a.modified, b.path, b.modified, transientFolders_);
             });
             DuplicateGroup group{hexOf(*bucket.keys[members.front()]), ByteCount{bucket.size}, {}};
             for (auto& copy : copies) group.files.push_back({std::move(copy.path), copy.modified});
@@ -262,6 +264,7 @@ private:
     }
 
     std::vector<Bucket> buckets_;
+    std::span<const std::string> transientFolders_;
     std::priority_queue<Task, std::vector<Task>, LaterTask> queue_;
     std::size_t finished_ = 0;
     bool stop_ = false;
@@ -274,18 +277,13 @@ private:
 } // namespace
 
 DuplicateFinder DuplicateFinder::defaultRoots(const std::string& home, ByteCount minimumSize) {
+    const UserDirs dirs = UserDirs::read(home);
+    struct stat status {};
+    const bool haveVideos = ::stat(dirs.videos.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
     DuplicateFinder finder{{}, minimumSize};
-    for (const std::string_view name : defaultFolders) {
-        if (name == "Movies") {
-            const std::string videos = xdgUserDir(home, "VIDEOS").value_or(home + "/Videos");
-            struct stat status {};
-            if (::stat(videos.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-                finder.roots.push_back(videos);
-                continue;
-            }
-        }
-        finder.roots.push_back(home + "/" + std::string(name));
-    }
+    finder.roots = {dirs.desktop,  dirs.documents, dirs.downloads,
+                    dirs.pictures, haveVideos ? dirs.videos : home + "/Movies", dirs.music};
+    finder.transientFolders = {dirs.downloads, dirs.desktop};
     return finder;
 }
 
@@ -384,7 +382,7 @@ std::vector<DuplicateGroup> DuplicateFinder::scan(const CancelTest& isCancelled,
     const int threads = static_cast<int>(std::min<std::size_t>(
         reads, static_cast<std::size_t>(concurrency > 0 ? concurrency : availableProcessors())));
 
-    HashingRun run(std::move(colliding));
+    HashingRun run(std::move(colliding), transientFolders);
     const std::size_t n = run.bucketCount();
     std::vector<std::jthread> workers;
     for (int i = 0; i < threads; ++i) workers.emplace_back([&run] { run.work(); });

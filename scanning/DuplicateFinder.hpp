@@ -39,6 +39,8 @@ struct DuplicateFinder {
     ByteCount minimumSize;          // inclusive
     // Files hashed at once; 0 takes the processors this thread may run on.
     int concurrency = 0;
+    // Folders whose copies go after the others in a group (see DuplicateSelection::keeperFirst).
+    std::vector<std::string> transientFolders{};
 
     static constexpr std::array<std::string_view, 6> defaultFolders{"Desktop",  "Documents", "Downloads",
                                                                     "Pictures", "Movies",    "Music"};
@@ -52,7 +54,8 @@ struct DuplicateFinder {
     static constexpr std::int64_t partialLength = 65'536;
     static constexpr std::int64_t readBlock = 1'048'576;
 
-    // The six folders of the home folder, in order; "Movies" is the user's videos folder where one exists.
+    // The user's six folders (by their localised names), in order; "Movies" is the user's videos folder where
+    // one exists. Their Downloads and Desktop are the transient folders.
     [[nodiscard]] static DuplicateFinder defaultRoots(const std::string& home, ByteCount minimumSize);
 
     // Never fails. Progress: 0.3 once the roots are walked, 0.3 + 0.7 × k / n as the k-th of the n

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ranges>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -19,10 +20,12 @@ struct DuplicateSelection {
     // Strict weak order for a stable sort: copies outside Downloads and Desktop first, then shorter paths
     // (user-perceived characters), then older files, an undated file counting as the distant future.
     [[nodiscard]] static bool keeperFirst(std::string_view pathA, const std::optional<Date>& modifiedA,
-                                          std::string_view pathB, const std::optional<Date>& modifiedB);
+                                          std::string_view pathB, const std::optional<Date>& modifiedB,
+                                          std::span<const std::string> transientFolders = {});
 
-    // A path passing through a folder named exactly "Downloads" or "Desktop".
-    [[nodiscard]] static bool isTransient(std::string_view path);
+    // A path passing through a folder named exactly "Downloads" or "Desktop", or inside one of
+    // `transientFolders` (the user's localised ones).
+    [[nodiscard]] static bool isTransient(std::string_view path, std::span<const std::string> transientFolders = {});
 
     // Every member but the first of each group.
     template <class Groups, class IdentifierOf>

@@ -1,5 +1,7 @@
 #include "scanning/SpaceMapWalk.hpp"
 
+#include "scanning/DirectoryWalk.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -175,7 +177,7 @@ private:
     // Reads one folder with getdents and one statx per entry, relative to the folder's descriptor.
     void read(const Task& task, std::vector<char>& buffer, Found& found) {
         if (cancelled()) return;
-        const int fd = ::open(task.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = openFolder(task.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return;
         const SpaceMapWalk::Folder& root = folders_[task.folder];
         while (true) {

@@ -52,12 +52,12 @@ std::vector<SystemSample::Ticks> SystemMonitor::cpuTicks(const std::filesystem::
 SystemMonitor::NetworkCounters SystemMonitor::networkCounters(const std::filesystem::path& sys) {
     NetworkCounters counters;
     std::error_code error;
-    std::filesystem::directory_iterator interfaces(sys / "class" / "net", error);
-    if (error)
-        return counters;
-    for (const auto& entry : interfaces) {
-        const auto folder = entry.path();
-        if (std::filesystem::symlink_status(folder / "device", error).type() ==
+    // Stepped with an error code: the monitor samples on the main thread, where a throw would escape.
+    for (std::filesystem::directory_iterator it(sys / "class" / "net", error), end; !error && it != end;
+         it.increment(error)) {
+        const auto folder = it->path();
+        std::error_code statusError;
+        if (std::filesystem::symlink_status(folder / "device", statusError).type() ==
             std::filesystem::file_type::not_found) {
             continue;
         }

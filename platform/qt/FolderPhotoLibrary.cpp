@@ -14,7 +14,7 @@
 
 #include "platform/ExifDate.hpp"
 #include "scanning/DirectoryWalk.hpp"
-#include "scanning/XdgUserDirs.hpp"
+#include "core/UserDirs.hpp"
 
 namespace sorvane {
 
@@ -60,7 +60,7 @@ FolderPhotoLibrary::FolderPhotoLibrary(std::string folder, MoveToTrash moveToTra
 }
 
 std::string FolderPhotoLibrary::picturesFolder(const std::string& home) {
-    return xdgUserDir(home, "PICTURES").value_or(home + "/Pictures");
+    return UserDirs::read(home).pictures;
 }
 
 bool FolderPhotoLibrary::isAuthorized() const {

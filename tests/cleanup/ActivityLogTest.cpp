@@ -2,7 +2,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "cleanup/ActivityLog.hpp"
@@ -82,6 +85,28 @@ TEST(ActivityLog, RotatingTwiceKeepsOnlyTheLatestPredecessor) {
     EXPECT_EQ(log.entries(), std::vector{junk(3)});
     EXPECT_EQ(readFile(log.rotatedFile()).find("\"removedItems\":1,"), std::string::npos);
     EXPECT_NE(readFile(log.rotatedFile()).find("\"removedItems\":2,"), std::string::npos);
+}
+
+// Another running copy holds the log while it rotates: this copy waits, then appends to the fresh log the
+// other one started instead of rotating again and deleting the predecessor just made.
+TEST(ActivityLog, RotationByAnotherCopyIsNotRepeated) {
+    TempDir home;
+    const ActivityLog log(home.path(), 300);
+    const std::string predecessor(400, 'p');
+    home.write("activity.log", predecessor);
+    const int held = ::open(log.file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::expected<void, StoreError> appended;
+    std::thread appender([&] { appended = log.append(junk()); });
+    std::this_thread::sleep_for(milliseconds(200));
+    fs::rename(log.file, log.rotatedFile());
+    home.write("activity.log", std::string(kJunkLine) + "\n");
+    ::close(held);
+    appender.join();
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(readFile(log.rotatedFile()), predecessor);
+    EXPECT_EQ(log.entries(), (std::vector{junk(), junk()}));
 }
 
 TEST(ActivityLog, ReadingSkipsBadLinesAndKeepsFileOrder) {

@@ -1,6 +1,8 @@
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +73,21 @@ TEST(FileContents, ReadsWholeFilesAndReportsWhatIsInTheWay) {
     EXPECT_EQ(createDirectories(tmp.path() / "plain").error().kind, FileSystemError::Kind::notADirectory);
     EXPECT_EQ(createDirectories(tmp.path() / "plain/below").error().kind,
               FileSystemError::Kind::notADirectory);
+}
+
+// A store file replaced by a FIFO or a link to an endless device must neither hang nor fill the memory.
+TEST(FileContents, RefusesWhatIsNotARegularFileOrTooLarge) {
+    TempDir tmp;
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", tmp / "zero");
+    tmp.file("large", 101);
+    const std::pair<std::string, int> cases[] = {{"fifo", EINVAL}, {"zero", EINVAL}, {"large", EFBIG}};
+    for (const auto& [name, errorNumber] : cases) {
+        const auto read = readWholeFile(tmp / name, 100);
+        ASSERT_FALSE(read) << name;
+        EXPECT_EQ(read.error().errorNumber, errorNumber) << name;
+    }
+    EXPECT_EQ(readWholeFile(tmp / "large", 101), std::string(101, 'x'));
 }
 
 TEST(JsonText, CompactWithEscapedSlashesAndRawUnicode) {

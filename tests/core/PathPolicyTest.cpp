@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <span>
@@ -5,6 +6,7 @@
 
 #include "core/Denylist.hpp"
 #include "core/PathPolicy.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace sorvane {
 namespace {
@@ -122,6 +124,24 @@ TEST(PathPolicy, LinuxListsProtectSystemTreesHomesAndCredentials) {
     for (const auto* text : {"/", "/home", "/var", "/var/log", "/run", "/run/media", "/media", "/mnt"}) {
         EXPECT_TRUE(policy->deniedMatch(CanonicalPath::parse(text).value())) << text;
     }
+}
+
+// The localised folders of a German desktop are denied as whole paths like the English ones, and are the
+// user's own work.
+TEST(PathPolicy, LocalisedUserFoldersCountLikeTheEnglishOnes) {
+    testing::TempDir home;
+    home.write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                         "XDG_DOWNLOAD_DIR=\"$HOME/Herunterladen\"\n"
+                                         "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n");
+    const auto policy = PathPolicy::forHome(home.str(), PathPlatform::gnuLinux);
+    ASSERT_TRUE(policy);
+    const auto path = [&](const std::string& relative) { return *CanonicalPath::parse(home / relative); };
+    for (const char* folder : {"Dokumente", "Herunterladen", "Vorlagen", "Documents"})
+        EXPECT_EQ(policy->deniedMatch(path(folder)), path(folder)) << folder;
+    EXPECT_FALSE(policy->deniedMatch(path("Dokumente/Entwurf.odt")));
+    const auto& personal = policy->personalFolders;
+    EXPECT_NE(std::ranges::find(personal, path("Dokumente")), personal.end());
+    EXPECT_EQ(std::ranges::find(personal, path("Herunterladen")), personal.end());
 }
 
 TEST(PathPolicy, HomeOutsideTheUsualPlaces) {

@@ -220,6 +220,41 @@ TEST(RuleSetValidation, ChecksEachRuleInOrder) {
     }
 }
 
+// A root at a protected place, inside a protected tree or inside the user's own work would offer what no
+// clean-up may take; the error names the place. The user's folders count by their localised names too.
+TEST(RuleSetValidation, RefusesRootsAtProtectedPlaces) {
+    TempDir home;
+    home.write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                         "XDG_DOWNLOAD_DIR=\"$HOME/Herunterladen\"\n");
+    const std::string h = home.str();
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"/etc", "/etc"},
+        {"/usr/share/doc", "/usr"},
+        {"/var/lib/app", "/var/lib"},
+        {"/home", "/home"},
+        {"~/.ssh", h + "/.ssh"},
+        {"~/.gnupg/private-keys-v1.d", h + "/.gnupg"},
+        {"~/Documents", h + "/Documents"},
+        {"~/Pictures/Holiday", h + "/Pictures"},
+        {"~/Dokumente", h + "/Dokumente"},
+        {"~/Dokumente/Alt", h + "/Dokumente"},
+        {"~/Downloads", std::nullopt},
+        {"~/Herunterladen", std::nullopt},
+        {"~/.local/share/Trash/files", std::nullopt},
+        {"/var/cache", std::nullopt},
+    };
+    for (const auto& [root, denied] : cases) {
+        const auto result = RuleSet::init(h, {rule("x", root)});
+        if (!denied) {
+            EXPECT_TRUE(result) << root << ": " << result.error().description();
+            continue;
+        }
+        EXPECT_EQ(result, std::unexpected(RuleError::rootIsDenied("x", *denied))) << root;
+    }
+    // A pattern root may not climb out of the reviewed place it names.
+    EXPECT_EQ(RuleSet::init(h, {rule("p", "/media/*/*/../../etc")}), std::unexpected(RuleError::invalidRoot("p")));
+}
+
 TEST(RuleSetValidation, RefusesAHomeThatIsNoAbsolutePath) {
     for (const char* home : {"", "home/a", "/home/../a"}) {
         EXPECT_EQ(RuleSet::init(home, {rule("a")}), std::unexpected(RuleError::invalidRoot(home))) << home;

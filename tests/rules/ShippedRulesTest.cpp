@@ -213,15 +213,22 @@ TEST(RuleBundle, CandidatesInLookupOrder) {
     EXPECT_FALSE(RuleBundle::find({tmp.path() / "missing"}));
 }
 
-TEST(RuleBundleDeathTest, MissingBundleStopsTheProgram) {
+TEST(RuleBundle, AMissingBundleGivesNoRulesAndOneReportLine) {
     TempDir tmp;
-    EXPECT_DEATH((void)RuleBundle::require({tmp.path()}), "unable to find bundle named SorvaneKit_Rules");
+    std::vector<std::string> reports;
+    const RuleSet rules = RuleSet::loadForApplication(
+        tmp.str(), [&](const std::string& line) { reports.push_back(line); }, RuleBundle::find({tmp.path()}));
+    EXPECT_TRUE(rules.rules.empty());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("rules disabled"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("unable to find bundle named SorvaneKit_Rules"), std::string::npos) << reports[0];
 }
 
 TEST(RuleBundle, BundledRulesAreFoundBesideTheProgram) {
     ASSERT_FALSE(sourceDir().empty()) << "SORVANE_SOURCE_DIR is not set";
     const fs::path executable = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(ruleBundle().location(), executable.parent_path() / "resources/SorvaneKit_Rules.bundle");
+    ASSERT_TRUE(ruleBundle());
+    EXPECT_EQ(ruleBundle()->location(), executable.parent_path() / "resources/SorvaneKit_Rules.bundle");
 
     const auto bundled = RuleSet::loadBundled();
     ASSERT_TRUE(bundled) << bundled.error().description();

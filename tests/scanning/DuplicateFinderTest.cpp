@@ -71,6 +71,25 @@ TEST(DuplicateFinder, GroupsOnlyIdenticalContentWithTheKeeperFirst) {
     EXPECT_EQ(groups[0].reclaimableBytes(), ByteCount{600'000});
 }
 
+// A German desktop: the folders are found by their own names, and the copies in "Schreibtisch" and
+// "Downloads"' own name go after the one the user filed.
+TEST(DuplicateFinder, LocalisedFoldersAreWalkedAndTheirDownloadsAndDesktopAreTransient) {
+    TempDir home;
+    home.write(".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                         "XDG_DOWNLOAD_DIR=\"$HOME/Herunterladen\"\n"
+                                         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                         "XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
+    const std::string song = noise(5'000, 7);
+    const auto downloaded = home.write("Herunterladen/a.ogg", song);
+    const auto onDesktop = home.write("Schreibtisch/a.ogg", song);
+    const auto keeper = home.write("Musik/Alben/Erstes/a.ogg", song);
+    const auto finder = finderFor(home);
+    EXPECT_EQ(finder.roots, (std::vector<std::string>{home / "Schreibtisch", home / "Dokumente", home / "Herunterladen",
+                                                      home / "Bilder", home / "Movies", home / "Musik"}));
+    EXPECT_EQ(pathsOf(scanAll(finder)), (std::vector<std::vector<std::string>>{{keeper, onDesktop, downloaded}}));
+}
+
 TEST(DuplicateFinder, CopiesThatDifferFromTheFirstOfTheirClassStillFindEachOther) {
     TempDir home;
     std::string content = noise(300'000, 15);

@@ -1,8 +1,14 @@
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "scanning/LargeFileScanner.hpp"
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -76,6 +82,53 @@ TEST(LargeFileScanner, MeasuresAVideoLibraryWholeAsOneItem) {
     EXPECT_EQ(files[0].kind, LargeFile::Kind::video);
     EXPECT_GE(files[0].size, ByteCount{60'000});
     EXPECT_TRUE(scanHome(home.str(), 10'000'000).empty());
+}
+
+// Deeper than one path can name in a single call: the walk goes on below instead of stopping there.
+TEST(LargeFileScanner, FindsFilesBelowTwoThousandFolderLevels) {
+    TempDir home;
+    int fd = ::open(home.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string relative;
+    for (int level = 0; level < 2'100; ++level) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0700), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        relative += "d/";
+    }
+    const int file = ::openat(fd, "deep.iso", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ::close(fd);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, std::string(20'000, 'x').data(), 20'000), 20'000);
+    ::close(file);
+
+    const auto files = scanHome(home.str(), 8'192);
+    ASSERT_EQ(files.size(), 1U);
+    EXPECT_EQ(files[0].path, home / (relative + "deep.iso"));
+    EXPECT_EQ(files[0].kind, LargeFile::Kind::diskImage);
+    // Too deep for a path-wise removal; `rm` walks relative to each folder.
+    EXPECT_EQ(std::system(("rm -rf '" + home.str() + "/d'").c_str()), 0);
+}
+
+TEST(LargeFileScanner, StaysOnTheHomesFileSystem) {
+    TempDir home;
+    home.file("Videos/own.mkv", 40'000);
+    home.dir("Media");
+    const std::string mounted = home / "Media";
+    const auto outcome = testing::inPrivateMounts([&]() -> std::int64_t {
+        if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=4m") != 0) return -1;
+        std::ofstream(mounted + "/other.mkv", std::ios::binary) << std::string(40'000, 'x');
+        std::int64_t result = 0;
+        for (const LargeFile& file : scanHome(home.str(), 8'192)) {
+            if (file.name() == "own.mkv") result |= 1;
+            if (file.name() == "other.mkv") result |= 2;
+        }
+        return result;
+    });
+    if (!outcome) GTEST_SKIP() << "mount namespaces are not available here";
+    EXPECT_EQ(*outcome, 1) << "bit 2: the scan entered another file system";
 }
 
 TEST(LargeFileScanner, CancelledFromTheStartFindsNothing) {

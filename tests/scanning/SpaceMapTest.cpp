@@ -19,6 +19,7 @@
 #include "scanning/SpaceMap.hpp"
 #include "scanning/SpaceMapRules.hpp"
 #include "tests/support/AsNobody.hpp"
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -294,33 +295,6 @@ TEST(SpaceMapChildren, UnreadableFoldersCountTheirOwnBlocksOnly) {
     EXPECT_EQ(*unlisted, 0);
 }
 
-// Runs `work` in a child process with a private mount namespace, where it may mount file systems that
-// vanish with it; nothing when the machine does not allow that.
-std::optional<std::int64_t> inPrivateMounts(const std::function<std::int64_t()>& work) {
-    int channel[2];
-    if (::pipe(channel) != 0) return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0) return std::nullopt;
-    if (child == 0) {
-        ::close(channel[0]);
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            ::_exit(2);
-        }
-        const std::int64_t result = work();
-        const bool written = ::write(channel[1], &result, sizeof result) == sizeof result;
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(channel[1]);
-    std::int64_t result = 0;
-    const bool read = ::read(channel[0], &result, sizeof result) == sizeof result;
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return result;
-}
-
 TEST(SpaceMapChildren, OtherFileSystemsAndBindMountsAreNotWalked) {
     TempDir tmp;
     tmp.dir("top/disk");
@@ -335,7 +309,7 @@ TEST(SpaceMapChildren, OtherFileSystemsAndBindMountsAreNotWalked) {
 
     // Bit 1: the mounted child is unmeasured and openable. Bit 2: the other child counts its own data and,
     // of its two mount points (another file system and a bind mount of this one), only the roots' blocks.
-    const auto outcome = inPrivateMounts([&]() -> std::int64_t {
+    const auto outcome = testing::inPrivateMounts([&]() -> std::int64_t {
         if (::mount("tmpfs", (top + "/disk").c_str(), "tmpfs", 0, "size=4m") != 0 ||
             ::mount("tmpfs", (top + "/data/mounted").c_str(), "tmpfs", 0, "size=4m") != 0 ||
             ::mount((tmp / "elsewhere").c_str(), (top + "/data/bound").c_str(), nullptr, MS_BIND, nullptr) !=
