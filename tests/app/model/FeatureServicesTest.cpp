@@ -97,6 +97,7 @@ TEST_F(AppModelTest, FeatureServicesAnswerTheirFallbacksOnceTheModelIsGone) {
     services.showError(QStringLiteral("skip.error"), std::nullopt);
     services.onCleanupDone(CleanupResult{});
     services.onCleanupDoneUsingTrash(CleanupResult{}, false);
+    services.onSpaceMapCleanupDone(CleanupResult{});
     services.refreshStatus();
 }
 
