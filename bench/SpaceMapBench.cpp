@@ -1,5 +1,7 @@
 // The space map's listing against `du -s` per entry and against gdu and ncdu, on a generated tree and on
-// a real system folder. Run when the machine is quiet; the figures are wall-clock times with warm caches.
+// a real system folder; and the space map's first opening of the generated tree against its reopening
+// after one folder went to the Trash, which walks only what changed. Run when the machine is quiet; the
+// figures are wall-clock times with warm caches.
 //
 //   SORVANE_BENCH_FILES   files in the generated tree (default 300000)
 //   SORVANE_BENCH_FOLDER  the real folder (default /usr)
@@ -18,6 +20,7 @@
 #include "core/SizeCalculator.hpp"
 #include "core/Subprocess.hpp"
 #include "scanning/SpaceMap.hpp"
+#include "scanning/SpaceMapTotals.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace {
@@ -149,6 +152,52 @@ void BM_Gdu(benchmark::State& state) {
 void BM_Ncdu(benchmark::State& state) {
     runTool(state, "/usr/bin/ncdu", {"-0", "-x", "-o", "/dev/null"});
 }
+
+// The model's first opening of the generated home: every folder walked, the totals kept.
+void BM_SpaceMapOpenHome(benchmark::State& state) {
+    const std::string& home = folderFor(state);
+    sorvane::SpaceMapTotals totals;
+    for (auto _ : state) {
+        sorvane::SpaceMap::Request request;
+        request.folder = home;
+        const auto nodes = sorvane::SpaceMap::children(request, {}, {});
+        totals.clear();
+        totals.record(nodes);
+    }
+    state.SetLabel("generated tree, first opening");
+}
+
+// The model's reopening after one top folder went to the Trash: a rename out of the tree, as the Trash
+// does, then the listing with the totals that still hold. The folder comes back between iterations.
+void BM_SpaceMapReopenAfterTrash(benchmark::State& state) {
+    const std::string& home = folderFor(state);
+    sorvane::SpaceMap::Request request;
+    request.folder = home;
+    sorvane::SpaceMapTotals first;
+    const auto listing = sorvane::SpaceMap::children(request, {}, {});
+    first.record(listing);
+    const std::string trashed = home + "/top3";
+    const std::string trashedSize = std::to_string(first.folders.at(trashed).bytes);
+    const TempDir trash;
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        sorvane::SpaceMapTotals totals = first;
+        std::filesystem::rename(trashed, trash / "top3");
+        totals.removed(trashed, first.folders.at(trashed));
+        sorvane::SpaceMap::Request again;
+        again.folder = home;
+        again.knownSizes = totals.entriesOf(home);
+        entries = sorvane::SpaceMap::children(again, {}, {}).size();
+        state.PauseTiming();
+        std::filesystem::rename(trash / "top3", trashed);
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+    state.SetLabel("generated tree, reopening after trashing top3 (" + trashedSize + " bytes)");
+}
+
+BENCHMARK(BM_SpaceMapOpenHome)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SpaceMapReopenAfterTrash)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(20);
 
 // Argument 0: the generated tree; 1: the real folder.
 #define SORVANE_SPACE_BENCH(name)                                                                            \

@@ -96,6 +96,10 @@ std::vector<SpaceNode> SpaceMap::children(const Request& request, const CancelTe
                 {{std::move(path), ByteCount{status->allocatedSize}, false, true}, std::nullopt});
             continue;
         }
+        if (const auto known = request.knownSizes.find(path); known != request.knownSizes.end()) {
+            entries.push_back({{std::move(path), known->second, openable, true}, std::nullopt});
+            continue;
+        }
         entries.push_back({{path, ByteCount::zero, openable, true}, folders.size()});
         folders.push_back({std::move(path), status->device, status->mountId, status->allocatedSize});
     }

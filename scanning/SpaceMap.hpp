@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct SpaceMap {
         std::set<std::string> kernelFolders{SpaceMapRules::kernelFolders.begin(),
                                             SpaceMapRules::kernelFolders.end()};
         unsigned threads = 0; // measuring threads; 0: one per processor
+        // Totals of entry folders from an earlier walk that still hold: listed with them, not walked.
+        std::map<std::string, ByteCount> knownSizes{};
     };
 
     // The folder's direct entries, largest first, entries of equal size in name order. Symbolic links are

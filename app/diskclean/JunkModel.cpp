@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPromise>
 
+#include "app/model/CleanupReport.hpp"
 #include "cleanup/CleanupPlanner.hpp"
 #include "core/Category.hpp"
 #include "core/FileSystem.hpp"
@@ -216,17 +217,20 @@ QFuture<void> JunkModel::clean(bool fromCheckup, bool rescanAfter) {
     }
     sendClean(CleanMachine::Event::start);
     const bool trashFirst = services_.isTrashFirst();
-    const bool usedTrash = fromCheckup || trashFirst;
+    const bool trashMeant = fromCheckup || trashFirst;
     std::vector<CleanupItem> items =
         CleanupPlanner::junkItems(selectedItems(), home_, trashFirst, fromCheckup, runningAppIDs());
 
     auto promise = startedPromise();
-    whenReady(services_.execute(std::move(items), "junk", std::nullopt),
-              [this, promise, usedTrash, rescanAfter](const QFuture<CleanupResult>& executed) {
+    auto executing = services_.execute(items, "junk", std::nullopt);
+    whenReady(std::move(executing), [this, promise, items = std::move(items), trashMeant,
+                                     rescanAfter](const QFuture<CleanupResult>& executed) {
                   // A runner that went away mid-way answers nothing, which counts as the empty result.
                   const CleanupResult result =
                       executed.resultCount() > 0 ? executed.result() : CleanupResult::empty();
-                  services_.onCleanupDone(result, usedTrash);
+                  // The Trash's own contents and the helper's items are deleted whatever was meant.
+                  services_.onCleanupDone(result,
+                                          CleanupReport::removedOnlyToTrash(items, result, trashMeant));
                   sendClean(CleanMachine::Event::finished);
                   if (rescanAfter && !services_.isDryRun()) {
                       whenReady(scan(), [this, promise](const QFuture<void>&) {

@@ -22,10 +22,12 @@
 #include "app/model/AlertAction.hpp"
 #include "app/shell/AppSection.hpp"
 #include "app/model/AppTheme.hpp"
+#include "app/model/CleanupReport.hpp"
 #include "app/model/CleanupQueue.hpp"
 #include "app/diskclean/DuplicatesModel.hpp"
 #include "app/checkup/HealthModel.hpp"
 #include "app/diskclean/JunkModel.hpp"
+#include "app/diskclean/SpaceMapModel.hpp"
 #include "app/model/LoginItemService.hpp"
 #include "app/monitor/MonitorModel.hpp"
 #include "app/model/Settings.hpp"
@@ -88,6 +90,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(sorvane::HealthModel* health READ health CONSTANT)
     Q_PROPERTY(sorvane::DuplicatesModel* duplicates READ duplicates CONSTANT)
     Q_PROPERTY(sorvane::JunkModel* junk READ junk CONSTANT)
+    Q_PROPERTY(sorvane::SpaceMapModel* space READ space CONSTANT)
     // Clean-ups and large files.
     Q_PROPERTY(bool lastCleanupUsedTrash READ lastCleanupUsedTrash NOTIFY lastCleanupUsedTrashChanged)
     Q_PROPERTY(qint64 largeFileMinimum READ largeFileMinimum WRITE setLargeFileMinimum NOTIFY
@@ -156,6 +159,7 @@ public:
     [[nodiscard]] HealthModel* health() const { return health_.get(); }
     [[nodiscard]] DuplicatesModel* duplicates() const { return duplicates_.get(); }
     [[nodiscard]] JunkModel* junk() const { return junk_.get(); }
+    [[nodiscard]] SpaceMapModel* space() const { return space_.get(); }
 
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setLanguage(AppLanguage value);
@@ -260,6 +264,11 @@ public:
     void setLastCleanupUsedTrash(bool value);
     // What a feature model reports after its clean-up.
     void recordCleanup(const CleanupResult& result, bool usedTrash = true);
+    // The same, also kept as the feature's own report under its kind ("junk"); whether anything was
+    // removed is what the feature's last `execute` did.
+    void recordCleanup(const std::string& feature, const CleanupResult& result, bool usedTrash);
+    // The feature's latest clean-up; nothing before its first.
+    [[nodiscard]] const CleanupReport* cleanupReport(const std::string& feature) const;
 
     [[nodiscard]] const ScanRun& largeFilesRun() const { return largeFilesRun_; }
     [[nodiscard]] const std::vector<LargeFile>& largeFiles() const { return largeFiles_; }
@@ -331,6 +340,7 @@ signals:
     void cleanRunChanged();
     void lastCleanupChanged();
     void lastCleanupUsedTrashChanged();
+    void cleanupReportsChanged();
     void largeFilesRunChanged();
     void largeFilesChanged();
     void selectedLargeFilesChanged();
@@ -422,6 +432,9 @@ private:
     CleanupQueue cleanups_{[this] { emit cleanRunChanged(); }};
     std::optional<CleanupResult> lastCleanup_;
     bool lastCleanupUsedTrash_ = true;
+    std::map<std::string, CleanupReport, std::less<>> cleanupReports_;
+    // By kind: whether the kind's last `execute` only counted.
+    std::map<std::string, CleanupReport::Removal, std::less<>> executedRemoval_;
     ScanRun largeFilesRun_;
     std::vector<LargeFile> largeFiles_;
     LargeFileRules::PathSet selectedLargeFiles_;
@@ -449,6 +462,7 @@ private:
     std::unique_ptr<MonitorModel> monitor_;
     std::unique_ptr<HealthModel> health_;
     HealthModel::Readers healthReaders_; // until the model is made
+    std::unique_ptr<SpaceMapModel> space_;
     std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<JunkModel> junk_;
 

@@ -91,6 +91,9 @@ void AppModel::finishCleanup(const CleanupResult& result, const std::string& kin
         qCWarning(storesLog).noquote()
             << "activity log not written:" << QString::fromStdString(describeStoreError(appended.error()));
 
+    executedRemoval_.insert_or_assign(kind, inertMode_ ? CleanupReport::Removal::inert
+                                            : dryRun             ? CleanupReport::Removal::dryRun
+                                                                 : CleanupReport::Removal::performed);
     auto next = cleanups_.finish();
     done(result);
     // The next caller starts from the event loop, after this caller has taken its result.
@@ -112,6 +115,29 @@ void AppModel::setLastCleanupUsedTrash(bool value) {
 void AppModel::recordCleanup(const CleanupResult& result, bool usedTrash) {
     setLastCleanup(result);
     setLastCleanupUsedTrash(usedTrash);
+}
+
+void AppModel::recordCleanup(const std::string& feature, const CleanupResult& result, bool usedTrash) {
+    const auto executed = executedRemoval_.find(feature);
+    const CleanupReport report{
+        .result = result,
+        .usedTrash = usedTrash,
+        .removal = executed != executedRemoval_.end() ? executed->second
+                   : inertMode_                       ? CleanupReport::Removal::inert
+                   : dryRun_                          ? CleanupReport::Removal::dryRun
+                                                      : CleanupReport::Removal::performed,
+    };
+    const auto stored = cleanupReports_.find(feature);
+    if (stored == cleanupReports_.end() || stored->second != report) {
+        cleanupReports_.insert_or_assign(feature, report);
+        emit cleanupReportsChanged();
+    }
+    recordCleanup(result, usedTrash);
+}
+
+const CleanupReport* AppModel::cleanupReport(const std::string& feature) const {
+    const auto found = cleanupReports_.find(feature);
+    return found == cleanupReports_.end() ? nullptr : &found->second;
 }
 
 } // namespace sorvane

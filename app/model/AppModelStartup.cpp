@@ -81,6 +81,7 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules,
                                    MonitorModel::Sources monitorSources) {
     monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_, std::move(monitorSources));
     health_ = std::make_unique<HealthModel>(settings_.store(), inertMode_, std::move(healthReaders_));
+    space_ = std::make_unique<SpaceMapModel>(home_);
 
     // Without rules the junk and privacy scans find nothing, which alone would hide a broken installation.
     rules_ = loadRules(home_, [](const std::string& line) {
@@ -109,7 +110,14 @@ void AppModel::wireFeatureModels() {
     duplicates_->setOnCleanupDone(services.onCleanupDone);
     duplicates_->setShowError(services.showError);
 
-    // Until the space map and the checkup exist, their two closures keep the junk model's own answers.
+    space_->setServices(SpaceMapModel::Services{
+        .hasFullDiskAccess = services.hasFullDiskAccess,
+        .execute = services.execute,
+        .onCleanupDone = services.onSpaceMapCleanupDone,
+    });
+
+    // Until the checkup exists, its progress closure keeps the junk model's own answer.
+    const QPointer<SpaceMapModel> space(space_.get());
     junk_->setServices(JunkModel::Services{
         .ignoredPaths = services.ignoredPaths,
         .isDryRun = services.isDryRun,
@@ -118,6 +126,10 @@ void AppModel::wireFeatureModels() {
         .addToIgnore = services.addToIgnore,
         .execute = services.execute,
         .onCleanupDone = services.onCleanupDoneUsingTrash,
+        .invalidateSpace =
+            [space] {
+                if (space) space->clearCache();
+            },
     });
 }
 

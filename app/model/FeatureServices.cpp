@@ -41,7 +41,10 @@ FeatureServices makeFeatureServices(AppModel& owner) {
         if (model) model->recordCleanup(result, true);
     };
     services.onCleanupDoneUsingTrash = [model](const CleanupResult& result, bool usedTrash) {
-        if (model) model->recordCleanup(result, usedTrash);
+        if (model) model->recordCleanup("junk", result, usedTrash);
+    };
+    services.onSpaceMapCleanupDone = [model](const CleanupResult& result) {
+        if (model) model->recordCleanup(std::string(SpaceMapModel::kind), result, true);
     };
     services.refreshStatus = [model] {
         if (model) model->refreshStatus();

@@ -43,8 +43,10 @@ struct FeatureServices {
         execute;
     // Records a clean-up that went to the Trash.
     std::function<void(const CleanupResult& result)> onCleanupDone;
-    // Records a clean-up that says whether it used the Trash (the junk model's).
+    // Records the junk model's clean-up, which says whether it used the Trash, as the junk feature's own.
     std::function<void(const CleanupResult& result, bool usedTrash)> onCleanupDoneUsingTrash;
+    // Records the space map's Move to Trash as the space map's own.
+    std::function<void(const CleanupResult& result)> onSpaceMapCleanupDone;
     std::function<void()> refreshStatus;
     // The key itself, for all three.
     std::function<QString(const QString& key)> translate;

@@ -7,26 +7,43 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "cleanup/FreedesktopTrash.hpp"
+
 namespace sorvane {
 
-void revealInFileManager(const QString& path) {
-    const QUrl file = QUrl::fromLocalFile(path);
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+namespace {
+
+// Asks the file manager to show `urls` by `method`, and opens `fallback` through the desktop when none
+// answers.
+void askFileManager(const QString& method, const QStringList& urls, const QUrl& fallback) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{file.toString()} << QString();
+        QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << urls << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        QDesktopServices::openUrl(fallback);
         return;
     }
     // Asynchronous: activating a file manager can take seconds, and the interface must not wait for it.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, folder] {
-        if (watcher->isError()) QDesktopServices::openUrl(folder);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, fallback] {
+        if (watcher->isError()) QDesktopServices::openUrl(fallback);
         watcher->deleteLater();
     });
+}
+
+} // namespace
+
+void revealInFileManager(const QString& path) {
+    askFileManager(QStringLiteral("ShowItems"), {QUrl::fromLocalFile(path).toString()},
+                   QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void openTrashInFileManager() {
+    const QString dataHome = QString::fromStdString(FreedesktopTrash::currentDataHome());
+    askFileManager(QStringLiteral("ShowFolders"), {QStringLiteral("trash:///")},
+                   QUrl::fromLocalFile(dataHome + QStringLiteral("/Trash/files")));
 }
 
 } // namespace sorvane

@@ -12,6 +12,7 @@ Item {
     readonly property var screens: ({
         bigFiles: bigFilesScreen,
         diskHealth: diskHealthScreen,
+        junk: junkScreen,
         memory: memoryScreen,
         settings: settingsScreen,
     })
@@ -25,6 +26,11 @@ Item {
         id: diskHealthScreen
 
         DiskHealthView {}
+    }
+    Component {
+        id: junkScreen
+
+        JunkView {}
     }
     Component {
         id: memoryScreen

@@ -11,8 +11,16 @@ void SidebarPresenter::setModel(QObject* model) {
     disconnect(sectionConnection_);
     disconnect(textConnection_);
     disconnect(pressureConnection_);
+    for (const auto& connection : junkConnections_) disconnect(connection);
+    junkConnections_.clear();
     model_ = appModel;
     if (model_) {
+        JunkModel* junk = model_->junk();
+        const auto junkChanged = [this] { followJunk(); };
+        junkConnections_ = {
+            connect(junk, &JunkModel::reportChanged, this, junkChanged),
+            connect(junk, &JunkModel::selectionChanged, this, junkChanged),
+        };
         AppArea shownArea = areaOf(model_->section());
         sectionConnection_ = connect(model_, &AppModel::sectionChanged, this, [this, shownArea]() mutable {
             const AppArea now = areaOf(model_->section());
@@ -31,9 +39,19 @@ void SidebarPresenter::setModel(QObject* model) {
         pressureConnection_ = connect(monitor, &MonitorModel::memoryChanged, this, followPressure);
         followPressure();
     }
+    followJunk();
     emit modelChanged();
     emit titlesChanged();
     emit selectedAreaChanged();
+}
+
+void SidebarPresenter::followJunk() {
+    SidebarAttentionInputs inputs = inputs_;
+    const JunkModel* junk = model_ ? model_->junk() : nullptr;
+    inputs.junkSelectedBytes = junk && junk->hasReport()
+                                   ? std::optional<std::int64_t>(junk->selectedBytes().bytes)
+                                   : std::nullopt;
+    setAttentionInputs(inputs);
 }
 
 QStringList SidebarPresenter::areas() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -56,10 +58,14 @@ signals:
     void attentionChanged();
 
 private:
+    // The junk report's selected bytes, whenever the report or the choices change.
+    void followJunk();
+
     QPointer<AppModel> model_;
     QMetaObject::Connection sectionConnection_;
     QMetaObject::Connection textConnection_;
     QMetaObject::Connection pressureConnection_;
+    std::vector<QMetaObject::Connection> junkConnections_;
     SidebarAttentionInputs inputs_;
 };
 

@@ -2,22 +2,25 @@ import QtQuick
 import Sorvane
 
 // A page whose main actions float over its bottom in the lime action dock: the children are the page's
-// content, `bar` the dock's controls. The content gets room below it to scroll clear of the dock.
+// content, `bar` the dock's controls. The content gets room below it to scroll clear of the dock. Without
+// `dockShown` the page is a plain one with the same content, which keeps its place and state.
 Item {
     id: root
 
     default property alias content: page.content
     property alias bar: dock.bar
+    property bool dockShown: true
     readonly property alias page: page
 
     PageLayout {
         id: page
 
         anchors.fill: parent
-        bottomInset: 68
-        hasDock: true
+        bottomInset: root.dockShown ? 68 : 0
+        hasDock: root.dockShown
     }
     Rectangle {
+        visible: root.dockShown
         anchors.bottom: parent.bottom
         width: parent.width
         height: 110
@@ -30,6 +33,7 @@ Item {
     ActionDock {
         id: dock
 
+        visible: root.dockShown
         anchors.fill: parent
         contentWidth: page.columnWidth
     }

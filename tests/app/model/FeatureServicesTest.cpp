@@ -51,6 +51,11 @@ TEST_F(AppModelTest, FeatureServicesReachTheModel) {
     services.onCleanupDone(duplicates);
     EXPECT_EQ(model->lastCleanup(), duplicates);
     EXPECT_TRUE(model->lastCleanupUsedTrash());
+    // The junk screen still reports the junk clean-up.
+    ASSERT_NE(model->cleanupReport("junk"), nullptr);
+    EXPECT_EQ(model->cleanupReport("junk")->result, junk);
+    EXPECT_FALSE(model->cleanupReport("junk")->usedTrash);
+    EXPECT_EQ(model->cleanupReport("duplicates"), nullptr);
 
     const auto cleanup = services.execute({}, "duplicates", std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return cleanup.isFinished(); }));
@@ -92,6 +97,7 @@ TEST_F(AppModelTest, FeatureServicesAnswerTheirFallbacksOnceTheModelIsGone) {
     services.showError(QStringLiteral("skip.error"), std::nullopt);
     services.onCleanupDone(CleanupResult{});
     services.onCleanupDoneUsingTrash(CleanupResult{}, false);
+    services.onSpaceMapCleanupDone(CleanupResult{});
     services.refreshStatus();
 }
 

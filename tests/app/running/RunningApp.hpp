@@ -30,6 +30,11 @@ protected:
                                            adjust)) {
         prepare();
     }
+    // A journey that must see what a clean-up does on disk runs without "-snapshot".
+    struct Live {};
+    explicit RunningApp(Live) : app(std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane")})) {
+        prepare();
+    }
 
     void prepare() {
         window = app->mainWindow();

@@ -1,0 +1,152 @@
+// The junk screen in the running application, outside inert mode so the clean-up really moves the
+// fixture home's junk to its Trash: scan, tick, clean with Ctrl+Return, the result, Done. Screenshots of
+// each state in both appearances and both languages.
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include "app/diskclean/JunkPresenter.hpp"
+#include "tests/app/running/RunningApp.hpp"
+
+namespace sorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class JunkScreenTest : public RunningApp {
+protected:
+    JunkScreenTest() : RunningApp(Live{}) {}
+
+    static bool waitFor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
+        return condition();
+    }
+    JunkPresenter* page() const {
+        QQuickItem* screen = visibleItem(QStringLiteral("screen.junk"));
+        auto* view = screen ? screen->property("item").value<QObject*>() : nullptr;
+        return view ? qobject_cast<JunkPresenter*>(view->property("presenter").value<QObject*>()) : nullptr;
+    }
+    void openJunk() {
+        click(item(QStringLiteral("sidebarRow.space")));
+        click(visibleItem(QStringLiteral("tab.junk")));
+        ASSERT_EQ(model().section(), AppSection::junk);
+    }
+    // Every appearance and language, named "junk-<state>-<appearance>[-zh-Hans]". `again` sets the state
+    // up before each shot, which is taken at once.
+    void shootAll(const QString& state, const std::function<void()>& again = {}) {
+        for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+            model().setLanguage(language);
+            for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+                model().setTheme(theme);
+                if (again)
+                    again();
+                else
+                    settle();
+                shot(QStringLiteral("junk-") + state + u'-' + (theme == AppTheme::light ? "light" : "dark") +
+                     (language == AppLanguage::english ? "" : "-zh-Hans"));
+            }
+        }
+        model().setLanguage(AppLanguage::english);
+        model().setTheme(AppTheme::light);
+    }
+};
+
+TEST_F(JunkScreenTest, ScanTickCleanAndComeBack) {
+    const std::string home = runningHome();
+    fs::create_directories(home + "/.cache/junk-journey-a");
+    fs::create_directories(home + "/.cache/junk-journey-b");
+    std::ofstream(home + "/.cache/junk-journey-a/blob") << std::string(300'000, 'a');
+    std::ofstream(home + "/.cache/junk-journey-b/blob") << std::string(120'000, 'b');
+
+    // The first scan's page, caught before the scan can end: the section is set without waiting.
+    model().setSection(AppSection::junk);
+    JunkPresenter* first = page();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->showsProgress());
+    first->cancel();
+    ASSERT_TRUE(waitFor([&] { return !first->scanning(); }));
+    EXPECT_FALSE(first->hasReport());
+    EXPECT_TRUE(first->cancelledVisible());
+    settle();
+    EXPECT_NE(visibleItem(QStringLiteral("cancelledNotice")), nullptr);
+    EXPECT_NE(visibleItem(QStringLiteral("rescan")), nullptr);
+    shootAll(QStringLiteral("scanning"), [&] {
+        first->rescan();
+        EXPECT_TRUE(first->showsProgress());
+    });
+    first->cancel();
+    ASSERT_TRUE(waitFor([&] { return !first->scanning(); }));
+
+    // The journey: the section opened from the sidebar scans by itself, as the page is new.
+    model().setSection(AppSection::checkup);
+    settle();
+    openJunk();
+    JunkPresenter* presenter = page();
+    ASSERT_NE(presenter, nullptr);
+    ASSERT_TRUE(waitFor([&] { return presenter->hasReport() && !presenter->scanning(); }));
+    settle();
+    EXPECT_EQ(presenter->listState(), "list");
+
+    // Tick the cache group off and on again, as a user switches it.
+    QQuickItem* group = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QQuickItem* candidate : window->contentItem()->findChildren<QQuickItem*>()) {
+            if (candidate->objectName().startsWith(QStringLiteral("junkGroup:")) && candidate->isVisible() &&
+                candidate->property("presenter").value<QObject*>()->property("sizeText").toString() != "—")
+                group = candidate;
+        }
+        return group != nullptr;
+    }));
+    QQuickItem* groupSwitch = find(group, QStringLiteral("groupSwitch"), true);
+    click(groupSwitch);
+    EXPECT_EQ(presenter->pageModeText(), "plain");
+    EXPECT_EQ(visibleItem(QStringLiteral("cleanNow")), nullptr);
+    click(groupSwitch);
+    EXPECT_EQ(presenter->pageModeText(), "dock");
+    EXPECT_NE(visibleItem(QStringLiteral("cleanNow")), nullptr);
+    click(find(group, QStringLiteral("titleButton"), true));
+    settle();
+    shootAll(QStringLiteral("list"));
+    model().setDryRun(true);
+    model().setTrashFirst(false);
+    settle();
+    EXPECT_NE(visibleItem(QStringLiteral("dryRunPill")), nullptr);
+    EXPECT_NE(visibleItem(QStringLiteral("deleteDetail")), nullptr);
+    shootAll(QStringLiteral("dock"));
+    model().setDryRun(false);
+    model().setTrashFirst(true);
+
+    const auto entriesBefore = model().activityLog().entries().size();
+    QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return presenter->pageModeText() == "result"; }));
+    settle();
+    QQuickItem* title = visibleItem(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->property("text").toString().endsWith(QStringLiteral(" moved to the Trash")));
+    EXPECT_NE(visibleItem(QStringLiteral("openTrash")), nullptr);
+    const std::string trash = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Trash/files/";
+    for (const char* name : {"junk-journey-a", "junk-journey-b"}) {
+        EXPECT_FALSE(fs::exists(home + "/.cache/" + name)) << name;
+        EXPECT_TRUE(fs::exists(trash + name)) << name;
+    }
+    const auto entries = model().activityLog().entries();
+    ASSERT_EQ(entries.size(), entriesBefore + 1);
+    EXPECT_EQ(entries.back().kind, "junk");
+    EXPECT_FALSE(entries.back().dryRun);
+    shootAll(QStringLiteral("result"));
+
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    EXPECT_NE(presenter->pageModeText(), "result");
+    EXPECT_NE(visibleItem(QStringLiteral("junkPage")), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !presenter->scanning(); }));
+}
+
+} // namespace
+} // namespace sorvane::testing
