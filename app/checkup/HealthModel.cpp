@@ -93,12 +93,16 @@ void HealthModel::setDiskWarnings(bool value) {
 QFuture<void> HealthModel::refresh() {
     auto promise = startedPromise();
     QPointer<HealthModel> self(this);
-    workers_.start([this, self, read = readers_.drives, promise] {
+    const std::uint64_t generation = ++drivesAsked_;
+    workers_.start([this, self, read = readers_.drives, promise, generation] {
         DriveReadings readings = read();
         QMetaObject::invokeMethod(
             this,
-            [self, readings = std::move(readings), promise] {
-                if (self) self->applyDrives(readings);
+            [self, readings = std::move(readings), promise, generation] {
+                if (self && generation > self->drivesApplied_) {
+                    self->drivesApplied_ = generation;
+                    self->applyDrives(readings);
+                }
                 promise->finish();
             },
             Qt::QueuedConnection);
@@ -115,6 +119,8 @@ void HealthModel::applyDrives(const DriveReadings& readings) {
 
 QFuture<void> HealthModel::refreshAtLaunch() {
     if (inertMode_) return finishedFuture();
+    if (launchChecked_) return refresh();
+    launchChecked_ = true;
     return refresh().then(this, [this] { checkDiskStatusChange(); });
 }
 
@@ -133,12 +139,16 @@ void HealthModel::checkDiskStatusChange() {
 QFuture<void> HealthModel::refreshWiFi() {
     auto promise = startedPromise();
     QPointer<HealthModel> self(this);
-    workers_.start([this, self, read = readers_.wifi, promise] {
+    const std::uint64_t generation = ++wifiAsked_;
+    workers_.start([this, self, read = readers_.wifi, promise, generation] {
         std::optional<WiFiStatus> status = read();
         QMetaObject::invokeMethod(
             this,
-            [self, status = std::move(status), promise] {
-                if (self) self->setWifi(status);
+            [self, status = std::move(status), promise, generation] {
+                if (self && generation > self->wifiApplied_) {
+                    self->wifiApplied_ = generation;
+                    self->setWifi(status);
+                }
                 promise->finish();
             },
             Qt::QueuedConnection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -71,15 +72,17 @@ public:
     }
 
     // Reads the drives on a worker, then the battery here, and stores both with the time of the check.
-    // Refreshes may overlap; each stores its own readings when its drives are read, so the last to
-    // finish wins. Finishes once the readings are stored.
+    // Refreshes may overlap; the readings of one begun earlier never replace those of one begun later.
+    // Finishes once the readings are stored (or dropped as older).
     Q_INVOKABLE QFuture<void> refresh();
-    // Nothing in inert mode; else a refresh followed by the status comparison with the last launch.
+    // Nothing in inert mode; else a refresh, followed the first time only by the status comparison with
+    // the last launch.
     QFuture<void> refreshAtLaunch();
     // Stores the start-up drive's known status for the next launch and, when alerts are wanted, raises
     // one if the status got worse since the last launch. A stored critical status never alerts again.
     void checkDiskStatusChange();
-    // Reads the Wi-Fi network on a worker and stores it. Finishes once it is stored.
+    // Reads the Wi-Fi network on a worker and stores it unless a later reading is stored already. Finishes
+    // once it is stored.
     Q_INVOKABLE QFuture<void> refreshWiFi();
 
 signals:
@@ -104,6 +107,12 @@ private:
     bool diskWarnings_;
     std::function<void(const QString&, std::optional<AlertAction>)> showError_ =
         [](const QString&, std::optional<AlertAction>) {};
+    bool launchChecked_ = false;
+    // Refreshes asked for and the latest whose readings are stored, per kind.
+    std::uint64_t drivesAsked_ = 0;
+    std::uint64_t drivesApplied_ = 0;
+    std::uint64_t wifiAsked_ = 0;
+    std::uint64_t wifiApplied_ = 0;
 
     // Last member: its destructor waits for the workers, which reach the members above.
     QThreadPool workers_;

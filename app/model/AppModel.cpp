@@ -119,21 +119,19 @@ void AppModel::showError(const QString& key, std::optional<AlertAction> action) 
     setErrorMessage(t_.string(key));
 }
 
-void AppModel::dismissError() {
-    setErrorAction(std::nullopt);
-    setErrorMessage(std::nullopt);
-}
-
 void AppModel::refreshStatus() {
     inBackground([this] { return readStatus(); },
                  [this](const StatusReading& reading) { applyStatus(reading); });
 }
 
 AppModel::StatusReading AppModel::readStatus() const {
-    return {helper_.status(), FullDiskAccess::isGranted(*readability_)};
+    const std::uint64_t generation = ++statusReadings_;
+    return {helper_.status(), FullDiskAccess::isGranted(*readability_), generation};
 }
 
 void AppModel::applyStatus(const StatusReading& reading) {
+    if (reading.generation < appliedStatus_) return;
+    appliedStatus_ = reading.generation;
     setHelperStatus(reading.helper);
     setHasFullDiskAccess(reading.fullDiskAccess);
     emit statusRefreshed();

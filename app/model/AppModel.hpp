@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -199,8 +201,6 @@ public:
     void showError(const QString& key, std::optional<AlertAction> action = std::nullopt);
     // The alert for a helper an administrator has masked, with the command that allows it.
     void showHelperApproval();
-    // Clears the alert when the user dismisses it.
-    Q_INVOKABLE void dismissError();
 
     // Re-reads the helper's status and the Full Disk Access probe. The helper may block, so both are read
     // on a worker thread and stored back here; `statusRefreshed` follows.
@@ -373,10 +373,12 @@ private:
     std::optional<QString> errorMessage_;
     std::optional<AlertAction> errorAction_;
 
-    // What a status refresh reads; safe to take on a worker.
+    // What a status refresh reads; safe to take on a worker. Readings are numbered as they begin, so that
+    // of two overlapping refreshes the older never overwrites the newer.
     struct StatusReading {
         HelperStatus helper;
         bool fullDiskAccess = false;
+        std::uint64_t generation = 0;
     };
     [[nodiscard]] StatusReading readStatus() const;
     void applyStatus(const StatusReading& reading);
@@ -469,6 +471,9 @@ private:
     // ---- Tune-up tasks ----
     void setTaskPhase(TuneUpTask task, ScanPhase phase);
     std::map<TuneUpTask, ScanPhase> taskState_;
+
+    mutable std::atomic<std::uint64_t> statusReadings_{0};
+    std::uint64_t appliedStatus_ = 0;
 
     // Last member: its destructor waits for the workers, which reach the members above.
     QThreadPool workers_;

@@ -172,7 +172,8 @@ QFuture<void> AppModel::moveSelectedLargeFiles(const QString& destination) {
     if (picked.empty() || isMovingLargeFiles_) return QtFuture::makeReadyFuture();
     if (dryRun_ || inertMode_) {
         // Removals are only reported, and a move without its Trash step would leave two copies.
-        setLargeFilesMoveNotice(t_.string(QStringLiteral("bigFiles.moveDryRun")));
+        setLargeFilesMoveNotice(
+            t_.string(inertMode_ ? QStringLiteral("bigFiles.moveInert") : QStringLiteral("bigFiles.moveDryRun")));
         largeFilesMoved_.show();
         return QtFuture::makeReadyFuture();
     }

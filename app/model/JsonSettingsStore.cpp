@@ -6,15 +6,23 @@
 #include <QIODevice>
 #include <QStringList>
 
+#include <QLoggingCategory>
+
 #include <nlohmann/json.hpp>
+
+#include "cleanup/DamagedFile.hpp"
 
 namespace sorvane {
 
 namespace {
 
+Q_LOGGING_CATEGORY(settingsLog, "settings")
+
 using nlohmann::json;
 
 constexpr const char* dateTag = "$date";
+// Settings nest a few levels at most; a deeper file is damaged, and reading it must not recurse without end.
+constexpr int maxDepth = 32;
 
 json toJson(const QVariant& value) {
     switch (value.metaType().id()) {
@@ -105,8 +113,18 @@ QVariant fromJson(const json& value) {
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray bytes = device.readAll();
-    const json document = json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return false;
+    bool tooDeep = false;
+    // Parts deeper than the limit are dropped as they are read, so nothing deep is ever built.
+    const json::parser_callback_t limitDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= maxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    const json document = json::parse(bytes.cbegin(), bytes.cend(), limitDepth, false);
+    if (tooDeep || document.is_discarded() || !document.is_object()) return false;
     for (const auto& [key, value] : document.items())
         map.insert(QString::fromStdString(key), fromJson(value));
     return true;
@@ -130,10 +148,29 @@ QSettings::Format JsonSettingsStore::format() {
 
 JsonSettingsStore::JsonSettingsStore()
     : settings_(std::make_unique<QSettings>(format(), QSettings::UserScope, QStringLiteral("Sorvane"),
-                                            QStringLiteral("Sorvane"))) {}
+                                            QStringLiteral("Sorvane"))) {
+    keepDamagedFileAside();
+}
 
 JsonSettingsStore::JsonSettingsStore(const QString& filePath)
-    : settings_(std::make_unique<QSettings>(filePath, format())) {}
+    : settings_(std::make_unique<QSettings>(filePath, format())) {
+    keepDamagedFileAside();
+}
+
+void JsonSettingsStore::keepDamagedFileAside() {
+    if (settings_->status() != QSettings::FormatError) return;
+    const QString file = settings_->fileName();
+    // The next write would replace the file, and every setting in it with the defaults.
+    const auto kept = sorvane::keepDamagedFileAside(file.toStdString());
+    if (!kept) {
+        qCWarning(settingsLog).noquote() << "the settings file" << file
+                                         << "does not parse and could not be kept aside";
+        return;
+    }
+    qCWarning(settingsLog).noquote() << "the settings file" << file << "does not parse; kept aside as"
+                                     << QString::fromStdString(kept->string());
+    settings_ = std::make_unique<QSettings>(file, format());
+}
 
 JsonSettingsStore::~JsonSettingsStore() = default;
 

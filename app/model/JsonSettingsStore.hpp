@@ -30,6 +30,9 @@ public:
     [[nodiscard]] QString fileName() const;
 
 private:
+    // A file that does not parse is moved to "<name>.bad" before anything overwrites it.
+    void keepDamagedFileAside();
+
     std::unique_ptr<QSettings> settings_;
 };
 

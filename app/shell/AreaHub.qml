@@ -153,6 +153,7 @@ Item {
                     height: parent ? parent.height : 0
                     sourceComponent: hub.screens[modelData] ?? null
 
+                    // With reduce motion on the new screen still fades in, only without rising.
                     ParallelAnimation {
                         id: entrance
 
@@ -168,7 +169,7 @@ Item {
                         NumberAnimation {
                             target: screen
                             property: "y"
-                            from: 10
+                            from: Appearance.reduceMotion ? 0 : 10
                             to: 0
                             duration: Motion.gentle.duration
                             easing.type: Easing.BezierSpline
@@ -176,7 +177,7 @@ Item {
                         }
                     }
 
-                    Component.onCompleted: if (!Appearance.reduceMotion) entrance.start()
+                    Component.onCompleted: entrance.start()
                 }
             }
         }

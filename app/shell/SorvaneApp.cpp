@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
@@ -28,16 +30,7 @@ namespace {
 
 const QString moduleFolder = QStringLiteral("qrc:/qt-project.org/imports/Sorvane/");
 
-// Desktops show tray icons through a StatusNotifier host on the session bus; without one Qt has no tray to
-// offer, so the menu-bar extra is not made at all.
-bool trayHostRegistered() {
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcher)) return false;
-    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-    host.setTimeout(2000);
-    return host.property("IsStatusNotifierHostRegistered").toBool();
-}
+const QString trayWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 QUrl iconUrl(const QString& name) {
     const QString folder = kitAssetFolder(QStringLiteral("icons"));
@@ -101,13 +94,6 @@ void SorvaneApp::loadScenes(bool panelWindow) {
         if (mainWindow_->isVisible()) windowShown();
     }
 
-    if (trayHostRegistered()) {
-        engine_.setInitialProperties(
-            {{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())}});
-        const qsizetype before = engine_.rootObjects().size();
-        engine_.load(QUrl(moduleFolder + QStringLiteral("MenuBarExtra.qml")));
-        if (engine_.rootObjects().size() > before) tray_ = engine_.rootObjects().last();
-    }
     if (panelWindow) {
         engine_.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())},
                                       {QStringLiteral("asTool"), false},
@@ -119,6 +105,31 @@ void SorvaneApp::loadScenes(bool panelWindow) {
     }
     connect(model_.get(), &AppModel::menuBarEnabledChanged, this, &SorvaneApp::followTray);
     followTray();
+    loadTrayWhenHostAnswers();
+}
+
+// Desktops show tray icons through a StatusNotifier host on the session bus; without one Qt has no tray to
+// offer, so the menu-bar extra is not made at all. The host is asked without waiting: a slow or hung bus
+// must not hold the window back.
+void SorvaneApp::loadTrayWhenHostAnswers() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    QDBusMessage ask = QDBusMessage::createMethodCall(trayWatcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    ask << trayWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* call = new QDBusPendingCallWatcher(bus.asyncCall(ask, 2000), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *answered;
+        if (reply.isError() || !reply.value().variant().toBool() || tray_) return;
+        engine_.setInitialProperties(
+            {{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())}});
+        const qsizetype before = engine_.rootObjects().size();
+        engine_.load(QUrl(moduleFolder + QStringLiteral("MenuBarExtra.qml")));
+        if (engine_.rootObjects().size() > before) tray_ = engine_.rootObjects().last();
+        followTray();
+    });
 }
 
 // The window's start task, run each time it comes on screen: the appearance, then the helper's launch

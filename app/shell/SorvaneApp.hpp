@@ -45,6 +45,7 @@ public:
 
 private:
     void loadScenes(bool panelWindow);
+    void loadTrayWhenHostAnswers();
     void windowShown();
     void followTray();
 

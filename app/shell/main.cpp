@@ -1,3 +1,7 @@
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -6,6 +10,20 @@
 
 Q_IMPORT_QML_PLUGIN(SorvanePlugin)
 
+namespace {
+
+// Leaving waits for the workers, whose scans and moves the models cancel as they go; a helper request in
+// flight cannot be cancelled and may take minutes. The program must not outlive its window by that long:
+// past the limit it ends at once. Settings and logs are written as they change, so nothing is lost.
+void endWithinLimit(int code) {
+    std::thread([code] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::_Exit(code);
+    }).detach();
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     sorvane::setLogSink(&sorvane::qtLogSink);
@@ -13,5 +31,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Sorvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.sorvane.Sorvane"));
     const sorvane::SorvaneApp sorvane(QGuiApplication::arguments());
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    endWithinLimit(code);
+    return code;
 }

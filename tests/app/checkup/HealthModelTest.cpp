@@ -1,4 +1,5 @@
 #include <atomic>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -140,6 +141,43 @@ TEST_F(HealthModelTest, InertLaunchReadsNothing) {
     auto refreshed = model->refresh();
     ASSERT_TRUE(waitUntil([&] { return refreshed.isFinished(); }));
     EXPECT_TRUE(model->drive());
+}
+
+// The window's start task runs on every show; only the first of a launch compares with the last launch.
+TEST_F(HealthModelTest, TheLaunchCheckRunsOncePerLaunch) {
+    launch(DriveStatus::healthy);
+    status = DriveStatus::issues;
+    auto model = makeModel();
+    for (int show = 0; show < 2; ++show) {
+        auto launched = model->refreshAtLaunch();
+        ASSERT_TRUE(waitUntil([&] { return launched.isFinished(); }));
+        store->setValue(QStringLiteral("lastDiskStatus"), QStringLiteral("healthy"));
+    }
+    EXPECT_EQ(alerts, std::vector<QString>{QStringLiteral("error.diskIssues")});
+}
+
+// A slow reading begun first comes back last: it must not replace the newer one.
+TEST_F(HealthModelTest, AnOlderReadingNeverReplacesANewerOne) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> calls = 0;
+    HealthModel::Readers steered = readers();
+    steered.drives = [&] {
+        if (calls++ == 0) {
+            released.wait();
+            return HealthModel::DriveReadings{startupDrive(DriveStatus::healthy), {}};
+        }
+        return HealthModel::DriveReadings{startupDrive(DriveStatus::critical), {}};
+    };
+    HealthModel model(*store, false, steered);
+    auto older = model.refresh();
+    ASSERT_TRUE(waitUntil([&] { return calls.load() == 1; }));
+    auto newer = model.refresh();
+    ASSERT_TRUE(waitUntil([&] { return newer.isFinished(); }));
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return older.isFinished(); }));
+    ASSERT_TRUE(model.drive());
+    EXPECT_EQ(model.drive()->status, DriveStatus::critical);
 }
 
 TEST_F(HealthModelTest, RefreshStoresTheReadingsAndNotifiesOnlyChanges) {

@@ -55,9 +55,16 @@ public:
         status_ = std::move(status);
     }
     HelperStatus status() override {
-        std::scoped_lock lock(mutex_);
-        calls_.emplace_back("status");
-        return status_;
+        std::function<void()> hook;
+        HelperStatus status = HelperStatus::notInstalled();
+        {
+            std::scoped_lock lock(mutex_);
+            calls_.emplace_back("status");
+            status = status_;
+            hook = onStatus;
+        }
+        if (hook) hook();
+        return status;
     }
     std::expected<void, ServiceError> registerHelper() override {
         return serviceCall("register", onRegister);
@@ -102,6 +109,8 @@ public:
     std::function<std::expected<void, ServiceError>()> onRegister;
     std::function<std::expected<void, ServiceError>()> onUnregister;
     std::function<bool()> onRepair;
+    // Called after the status is read, outside the lock: a test may hold a reading back here.
+    std::function<void()> onStatus;
 
 private:
     std::expected<void, ServiceError>

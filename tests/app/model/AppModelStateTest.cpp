@@ -1,6 +1,10 @@
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <utility>
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include "tests/app/model/AppModelFixture.hpp"
 
@@ -112,14 +116,47 @@ TEST_F(AppModelTest, ErrorAlertSetsTheActionBeforeTheMessage) {
     model->showError(QStringLiteral("error.noSuchKey"));
     EXPECT_EQ(model->errorText(), "error.noSuchKey");
     EXPECT_EQ(model->errorAction(), std::nullopt);
-    model->dismissError();
-    EXPECT_FALSE(model->hasError());
 }
 
 TEST_F(AppModelTest, InertModeNeedsTheExactArgument) {
     EXPECT_TRUE(makeModel({QStringLiteral("Sorvane"), QStringLiteral("-x"), QStringLiteral("-snapshot")})
                     ->inertMode());
     EXPECT_FALSE(makeModel({QStringLiteral("Sorvane"), QStringLiteral("-snapshots")})->inertMode());
+}
+
+// Two refreshes overlap and the one begun first comes back last: its older reading is dropped.
+TEST_F(AppModelTest, AnOlderStatusReadingNeverReplacesANewerOne) {
+    const auto model = makeModel();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> held = 0;
+    std::atomic<bool> olderRead = false;
+    helper.onStatus = [&] {
+        if (held++ != 0) return;
+        released.wait();
+        olderRead = true;
+    };
+    bool releasedYet = false;
+    const auto releaseOnce = [&] {
+        if (!std::exchange(releasedYet, true)) release.set_value();
+    };
+    // The model waits for its workers when it goes, so the held reading is let go on every way out.
+    const auto releaseOnExit = qScopeGuard(releaseOnce);
+    model->refreshStatus();
+    ASSERT_TRUE(waitUntil([&] { return held.load() == 1; }));
+    helper.setStatus(HelperStatus::enabled());
+    int refreshed = 0;
+    QObject::connect(model.get(), &AppModel::statusRefreshed, [&] { ++refreshed; });
+    model->refreshStatus();
+    ASSERT_TRUE(waitUntil([&] { return refreshed == 1; }));
+    EXPECT_EQ(model->helperStatus(), HelperStatus::enabled());
+    releaseOnce();
+    ASSERT_TRUE(waitUntil([&] { return olderRead.load(); }));
+    for (int i = 0; i < 10; ++i) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(model->helperStatus(), HelperStatus::enabled());
 }
 
 TEST_F(AppModelTest, StatusRefreshNotifiesOnlyOnChange) {

@@ -169,7 +169,8 @@ TEST_F(LargeFilesTest, AMoveThatCannotRunChangesNothing) {
     const QString dryRunNotice = QStringLiteral("Nothing was moved: dry run is on.");
     const Case cases[] = {
         {"dry run", true, {}, true, dryRunNotice},
-        {"inert", false, {QStringLiteral("-snapshot")}, true, dryRunNotice},
+        {"inert", false, {QStringLiteral("-snapshot")}, true,
+         QStringLiteral("Nothing was moved: this session changes nothing on disk.")},
         {"nothing ticked", false, {}, false, {}},
     };
     for (const Case& c : cases) {

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -117,16 +119,25 @@ TEST_F(SettingsFile, DryRunIsReadLeniently) {
     }
 }
 
-TEST_F(SettingsFile, AMalformedFileReadsAsDefaultsAndIsReplacedOnWrite) {
-    writeFile(R"({"trashFirst": false,)");
-    {
+// A damaged file reads as the defaults and is kept aside before the next write replaces it; one nested
+// far deeper than any setting counts as damaged rather than exhausting the stack.
+TEST_F(SettingsFile, ADamagedFileReadsAsDefaultsAndIsKeptAside) {
+    const std::string cases[] = {R"({"trashFirst": false,)",
+                                 R"({"trashFirst": false, "deep": )" + std::string(20'000, '[') +
+                                     std::string(20'000, ']') + "}"};
+    for (const std::string& damaged : cases) {
+        writeFile(damaged);
+        {
+            JsonSettingsStore store(path());
+            Settings settings(store);
+            EXPECT_TRUE(settings.trashFirst());
+            settings.setDryRun(true);
+        }
         JsonSettingsStore store(path());
-        Settings settings(store);
-        EXPECT_TRUE(settings.trashFirst());
-        settings.setDryRun(true);
+        EXPECT_TRUE(Settings(store).dryRun());
+        EXPECT_EQ(testing::readFile(dir / "Sorvane.json.bad"), damaged);
+        std::filesystem::remove(dir / "Sorvane.json.bad");
     }
-    JsonSettingsStore store(path());
-    EXPECT_TRUE(Settings(store).dryRun());
 }
 
 TEST_F(SettingsFile, FirstLaunchIsRecordedAsADate) {

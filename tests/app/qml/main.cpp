@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +11,11 @@
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+#include <QTest>
 
 #include "ModelHarness.hpp"
 #include "app/model/AppModel.hpp"
@@ -144,6 +147,19 @@ public slots:
         harness_ = std::make_unique<sorvane::testing::ModelHarness>(QStringLiteral(SORVANE_LOCALIZATION));
     }
     void qmlEngineAvailable(QQmlEngine* engine) {
+        // A binding loop, an undefined property or a missing file is a fault of the view under test, not
+        // noise: the test running when it shows fails, and so does the run when none is.
+        QObject::connect(engine, &QQmlEngine::warnings, this, [this](const QList<QQmlError>& warnings) {
+            for (const QQmlError& warning : warnings) {
+                ++warningCount_;
+                const QString text = QStringLiteral("QML warning: ") + warning.toString();
+                if (QTest::currentTestFunction() != nullptr) {
+                    QTest::qFail(qPrintable(text), qPrintable(warning.url().toString()), warning.line());
+                } else {
+                    std::fprintf(stderr, "%s\n", qPrintable(text));
+                }
+            }
+        });
         engine->rootContext()->setContextProperty(QStringLiteral("screenshotFolder"),
                                                   QStringLiteral(SORVANE_SCREENSHOT_DIR));
 #ifdef SORVANE_HAVE_KIT_ASSETS
@@ -156,6 +172,8 @@ public slots:
         // Fresh application models for the screens that change settings, one per call.
         engine->rootContext()->setContextProperty(QStringLiteral("harness"), harness_.get());
     }
+    [[nodiscard]] int warningCount() const { return warningCount_; }
+
     // Before the application object goes.
     void cleanupTestCase() {
         harness_.reset();
@@ -164,6 +182,7 @@ public slots:
 
 private:
     QString home_;
+    int warningCount_ = 0;
     std::unique_ptr<AppFixture> fixture_;
     std::unique_ptr<sorvane::testing::ModelHarness> harness_;
 };
@@ -178,7 +197,12 @@ int main(int argc, char** argv) {
         qputenv(variable, QDir(home.path()).filePath(QString::fromLatin1(variable)).toUtf8());
     }
     Setup setup(QDir(home.path()).filePath(QStringLiteral("HOME")));
-    return quick_test_main_with_setup(argc, argv, "sorvane_kit", nullptr, &setup);
+    const int failures = quick_test_main_with_setup(argc, argv, "sorvane_kit", nullptr, &setup);
+    if (setup.warningCount() > 0) {
+        std::fprintf(stderr, "%d QML warning(s) during the run\n", setup.warningCount());
+        return failures > 0 ? failures : EXIT_FAILURE;
+    }
+    return failures;
 }
 
 #include "main.moc"

@@ -76,7 +76,17 @@ protected:
         return band ? band->property("title").toString() : QString();
     }
 
+    // A new screen fades in even with reduce motion on; a shot waits until it is fully there.
+    bool screensSettled(QQuickItem* root) const {
+        if (root->objectName().startsWith(QStringLiteral("screen.")) && root->opacity() < 1.0) return false;
+        for (QQuickItem* child : root->childItems()) {
+            if (!screensSettled(child)) return false;
+        }
+        return true;
+    }
+
     void shot(const QString& name) const {
+        for (int i = 0; i < 100 && !screensSettled(window->contentItem()); ++i) QTest::qWait(10);
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(

@@ -23,6 +23,17 @@ namespace sorvane::testing {
 namespace {
 
 std::string homeFolder;
+QtMessageHandler previousHandler = nullptr;
+
+// A warning from the running application (a binding loop, an undefined property, a missing file) fails
+// the test that caused it.
+void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        ADD_FAILURE() << "warning" << (context.category ? std::string(" [") + context.category + "]" : "")
+                      << ": " << message.toStdString();
+    }
+    if (previousHandler) previousHandler(type, context, message);
+}
 
 // Three clean-ups and a dry run in the last 30 days, one clean-up before them.
 void seedActivityLog(const std::string& home) {
@@ -63,5 +74,6 @@ int main(int argc, char** argv) {
 
     QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    sorvane::testing::previousHandler = qInstallMessageHandler(&sorvane::testing::failOnWarnings);
     return RUN_ALL_TESTS();
 }
