@@ -12,6 +12,8 @@ Item {
     readonly property var screens: ({
         bigFiles: bigFilesScreen,
         diskHealth: diskHealthScreen,
+        duplicates: duplicatesScreen,
+        similarPhotos: similarPhotosScreen,
         memory: memoryScreen,
         settings: settingsScreen,
     })
@@ -25,6 +27,18 @@ Item {
         id: diskHealthScreen
 
         DiskHealthView {}
+    }
+    Component {
+        id: duplicatesScreen
+
+        DuplicatesView {}
+    }
+    Component {
+        id: similarPhotosScreen
+
+        DuplicatesView {
+            photos: true
+        }
     }
     Component {
         id: memoryScreen

@@ -1,7 +1,7 @@
 #pragma once
 
-// The application as it runs, in inert mode under the offscreen platform with a home of its own (set up by
-// this folder's main): the main window, its items found by object name, clicks, and screenshots written to
+// The application as it runs, in inert mode unless a test says otherwise, under the offscreen platform with
+// a home of its own (set up by this folder's main): the main window, its items found by object name, clicks, and screenshots written to
 // this test's build folder for review. Each screen's test here derives from it.
 
 #include <memory>
@@ -28,6 +28,11 @@ protected:
     RunningApp(const QStringList& arguments, const SorvaneApp::AdjustServices& adjust)
         : app(std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane"), QStringLiteral("-snapshot")} + arguments,
                                            adjust)) {
+        prepare();
+    }
+    // Not inert: the application acts on the test's home.
+    struct Acting {};
+    explicit RunningApp(Acting) : app(std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane")})) {
         prepare();
     }
 
