@@ -28,7 +28,8 @@ bool isAsScanned(const DuplicateFile& file, ByteCount size) {
 } // namespace
 
 DuplicateRemovalPlan DuplicateRemovalPlan::make(const std::vector<DuplicateGroup>& groups,
-                                                const std::set<std::string>& selected, const std::string& home) {
+                                                const std::set<std::string>& selected,
+                                                const std::string& home) {
     DuplicateRemovalPlan plan;
     // A path met in an earlier group has been dealt with there.
     std::unordered_set<std::string> planned;

@@ -24,7 +24,8 @@ struct DuplicateRemovalPlan {
 
     // Reads the file system: run it off the main thread.
     [[nodiscard]] static DuplicateRemovalPlan make(const std::vector<DuplicateGroup>& groups,
-                                                   const std::set<std::string>& selected, const std::string& home);
+                                                   const std::set<std::string>& selected,
+                                                   const std::string& home);
 };
 
 } // namespace sorvane

@@ -2,7 +2,8 @@
 
 namespace sorvane {
 
-DuplicateEntryRows::DuplicateEntryRows(std::vector<DuplicateEntry> entries, IsSelected isSelected, QObject* parent)
+DuplicateEntryRows::DuplicateEntryRows(std::vector<DuplicateEntry> entries, IsSelected isSelected,
+                                       QObject* parent)
     : QAbstractListModel(parent), entries_(std::move(entries)), isSelected_(std::move(isSelected)) {
     selected_.reserve(entries_.size());
     for (const DuplicateEntry& entry : entries_) selected_.push_back(isSelected_(entry.path));
@@ -41,8 +42,9 @@ QVariant DuplicateEntryRows::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> DuplicateEntryRows::roleNames() const {
-    return {{PathRole, "path"}, {NameRole, "name"},       {FolderRole, "folder"},    {SizeRole, "size"},
-            {ThumbnailRole, "thumbnail"}, {KeptRole, "kept"}, {LibraryRole, "library"}, {SelectedRole, "selected"}};
+    return {{PathRole, "path"},       {NameRole, "name"},           {FolderRole, "folder"},
+            {SizeRole, "size"},       {ThumbnailRole, "thumbnail"}, {KeptRole, "kept"},
+            {LibraryRole, "library"}, {SelectedRole, "selected"}};
 }
 
 DuplicateGroupRows::DuplicateGroupRows(DuplicateEntryRows::IsSelected isSelected, QObject* parent)

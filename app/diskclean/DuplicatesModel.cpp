@@ -209,9 +209,11 @@ QFuture<void> DuplicatesModel::removeSelectedDuplicates() {
                      execute_(plan.items, "duplicates", std::nullopt)
                          .then(this,
                                [this, promise, skipped = plan.skipped](CleanupResult result) {
-                                   result.skipped.insert(result.skipped.begin(), skipped.begin(), skipped.end());
+                                   result.skipped.insert(result.skipped.begin(), skipped.begin(),
+                                                         skipped.end());
                                    onCleanupDone_(result);
-                                   if (!skipped.empty()) showError_(QStringLiteral("dup.keptChanged"), std::nullopt);
+                                   if (!skipped.empty())
+                                       showError_(QStringLiteral("dup.keptChanged"), std::nullopt);
                                    // The groups are never trimmed in place: a new scan shows what is left.
                                    finishWith(scanDuplicates(), promise);
                                })
@@ -373,7 +375,8 @@ QFuture<void> DuplicatesModel::removeSelectedPhotos() {
             std::set<std::string> removed;
             for (const SimilarPhoto& photo : libraryPhotos) {
                 const std::string identifier = PhotoLibraryFinder::localIdentifier(photo.path);
-                if (deleted || std::ranges::find(deleted.error().removed, identifier) != deleted.error().removed.end())
+                if (deleted ||
+                    std::ranges::find(deleted.error().removed, identifier) != deleted.error().removed.end())
                     removed.insert(photo.path);
             }
             if (!removed.empty()) {

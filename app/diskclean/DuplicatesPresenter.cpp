@@ -124,8 +124,13 @@ std::vector<DuplicateGroupRow> DuplicatesPresenter::fileRows(const std::vector<D
             {}};
         for (std::size_t i = 0; i < group.files.size(); ++i) {
             const QString path = qtText(group.files[i].path);
-            row.entries.push_back(
-                {path, lastComponent(path), BigFilesPresenter::folderText(path, home), size, {}, i == 0, false});
+            row.entries.push_back({path,
+                                   lastComponent(path),
+                                   BigFilesPresenter::folderText(path, home),
+                                   size,
+                                   {},
+                                   i == 0,
+                                   false});
         }
         rows.push_back(std::move(row));
     }
@@ -142,9 +147,14 @@ std::vector<DuplicateGroupRow> DuplicatesPresenter::photoRows(const std::vector<
         for (std::size_t i = 0; i < photos.size(); ++i) {
             const QString path = qtText(photos[i].path);
             const bool library = isPhotoLibraryPath(photos[i].path);
-            row.entries.push_back({path, library ? t.string(QStringLiteral("dup.inPhotos")) : qtText(photos[i].name()),
-                                   {}, formatFileBytes(photos[i].size.bytes), ThumbnailProvider::sourceOf(path),
-                                   i == 0, library});
+            row.entries.push_back(
+                {path,
+                 library ? t.string(QStringLiteral("dup.inPhotos")) : qtText(photos[i].name()),
+                 {},
+                 formatFileBytes(photos[i].size.bytes),
+                 ThumbnailProvider::sourceOf(path),
+                 i == 0,
+                 library});
         }
         rows.push_back(std::move(row));
     }

@@ -63,8 +63,8 @@ public:
     // The groups listed, capped, with their texts.
     [[nodiscard]] static std::vector<DuplicateGroupRow> fileRows(const std::vector<DuplicateGroup>& groups,
                                                                  const Localizer& t, const QString& home);
-    [[nodiscard]] static std::vector<DuplicateGroupRow> photoRows(const std::vector<SimilarPhotoGroup>& groups,
-                                                                  const Localizer& t);
+    [[nodiscard]] static std::vector<DuplicateGroupRow>
+    photoRows(const std::vector<SimilarPhotoGroup>& groups, const Localizer& t);
 
     explicit DuplicatesPresenter(QObject* parent = nullptr);
 

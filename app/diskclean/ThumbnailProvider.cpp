@@ -14,7 +14,8 @@ QImage fromBitmap(const PhotoBitmap& bitmap) {
     QImage image(bitmap.width, bitmap.height, QImage::Format_RGB888);
     const auto lineBytes = static_cast<std::size_t>(bitmap.width) * 3;
     for (int y = 0; y < bitmap.height; ++y)
-        std::copy_n(bitmap.rgb.data() + static_cast<std::size_t>(y) * lineBytes, lineBytes, image.scanLine(y));
+        std::copy_n(bitmap.rgb.data() + static_cast<std::size_t>(y) * lineBytes, lineBytes,
+                    image.scanLine(y));
     return image;
 }
 
@@ -34,7 +35,8 @@ QImage loadFile(const QString& path) {
     }
     QImage image = reader.read();
     // A format that cannot scale while decoding is scaled afterwards.
-    if (!image.isNull() && (image.width() > ThumbnailProvider::side || image.height() > ThumbnailProvider::side))
+    if (!image.isNull() &&
+        (image.width() > ThumbnailProvider::side || image.height() > ThumbnailProvider::side))
         image = image.scaled(ThumbnailProvider::side, ThumbnailProvider::side, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
     return image;
@@ -81,7 +83,8 @@ private:
 
 } // namespace
 
-ThumbnailProvider::ThumbnailProvider(std::shared_ptr<const PhotoLibrary> library) : library_(std::move(library)) {
+ThumbnailProvider::ThumbnailProvider(std::shared_ptr<const PhotoLibrary> library)
+    : library_(std::move(library)) {
     pool_.setMaxThreadCount(threads);
 }
 

@@ -186,7 +186,7 @@ FolderPhotoLibrary::deleteAssets(const std::vector<std::string>& localIdentifier
     std::vector<std::string> paths;
     for (const auto& identifier : localIdentifiers) {
         const auto path = fileOf(identifier);
-        if (!path) return std::unexpected(PhotoLibraryError{"not a photo of the library: " + identifier});
+        if (!path) return std::unexpected(PhotoLibraryError{"not a photo of the library: " + identifier, {}});
         paths.push_back(*path);
     }
     std::vector<std::string> failures;

@@ -18,15 +18,18 @@ namespace fs = std::filesystem;
 DuplicateGroup fileGroup(int index, std::int64_t size, int copies) {
     DuplicateGroup group{std::to_string(index), ByteCount{size}, {}};
     for (int i = 0; i < copies; ++i)
-        group.files.push_back({"/home/ann/Documents/" + std::to_string(index) + "/copy" + std::to_string(i), {}});
+        group.files.push_back(
+            {"/home/ann/Documents/" + std::to_string(index) + "/copy" + std::to_string(i), {}});
     return group;
 }
 
 SimilarPhotoGroup photoGroup(int index, std::vector<std::int64_t> sizes) {
     SimilarPhotoGroup group;
     for (std::size_t i = 0; i < sizes.size(); ++i)
-        group.photos.push_back(
-            {"photos://" + std::to_string(index) + "/p" + std::to_string(i) + ".jpg", ByteCount{sizes[i]}, 0, {}});
+        group.photos.push_back({"photos://" + std::to_string(index) + "/p" + std::to_string(i) + ".jpg",
+                                ByteCount{sizes[i]},
+                                0,
+                                {}});
     return group;
 }
 
@@ -42,7 +45,9 @@ protected:
         fs::resize_file(path, static_cast<std::uintmax_t>(size));
         return path.string();
     }
-    static void await(const QFuture<void>& future) { ASSERT_TRUE(waitUntil([&] { return future.isFinished(); })); }
+    static void await(const QFuture<void>& future) {
+        ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));
+    }
 };
 
 TEST_F(DuplicatesPresenterTest, ListsAtMostTheCapWhileTheSummaryCoversEveryGroup) {
@@ -72,7 +77,8 @@ TEST_F(DuplicatesPresenterTest, ListsAtMostTheCapWhileTheSummaryCoversEveryGroup
     for (int i = 0; i < 70; ++i) photos.push_back(photoGroup(i, {900, 400, 300}));
     const auto rows = DuplicatesPresenter::photoRows(photos, t);
     EXPECT_EQ(rows.size(), 60U);
-    EXPECT_EQ(DuplicatesPresenter::summaryOf(photos), (DuplicatesPresenter::Summary{ByteCount{70 * 700}, 70}));
+    EXPECT_EQ(DuplicatesPresenter::summaryOf(photos),
+              (DuplicatesPresenter::Summary{ByteCount{70 * 700}, 70}));
     ASSERT_EQ(rows[0].entries.size(), 3U);
     EXPECT_TRUE(rows[0].entries[0].kept);
     EXPECT_FALSE(rows[0].entries[1].kept);

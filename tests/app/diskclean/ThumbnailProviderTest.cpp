@@ -6,9 +6,11 @@
 #include <QQuickTextureFactory>
 #include <QSignalSpy>
 
+#include <gtest/gtest.h>
+
 #include "app/diskclean/ThumbnailProvider.hpp"
 #include "platform/qt/FolderPhotoLibrary.hpp"
-#include "tests/app/model/AppModelFixture.hpp"
+#include "tests/app/kit/GuiApplication.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -27,10 +29,10 @@ std::string encoded(const QImage& image, const char* format) {
 // A camera's Exif block holding only the orientation, inserted after the JPEG's start marker.
 std::string withOrientation(const std::string& jpeg, std::uint16_t orientation) {
     std::string tiff("II*\0\x08\0\0\0", 8);
-    tiff += std::string("\x01\0", 2);                      // one entry
-    tiff += std::string("\x12\x01\x03\0\x01\0\0\0", 8);    // orientation, SHORT, count 1
+    tiff += std::string("\x01\0", 2);                   // one entry
+    tiff += std::string("\x12\x01\x03\0\x01\0\0\0", 8); // orientation, SHORT, count 1
     tiff += std::string(1, static_cast<char>(orientation)) + std::string(3, '\0');
-    tiff += std::string(4, '\0');                          // no next directory
+    tiff += std::string(4, '\0'); // no next directory
     const std::string payload = std::string("Exif\0\0", 6) + tiff;
     const std::size_t length = payload.size() + 2;
     std::string segment = "\xff\xe1";
@@ -50,7 +52,11 @@ QImage halves(int width, int height) {
 
 class ThumbnailProviderTest : public ::testing::Test {
 protected:
-    ThumbnailProviderTest() { testing::ensureCoreApplication(); }
+    // The provider hands its images over as textures, which takes a graphical application.
+    ThumbnailProviderTest() {
+        qputenv("QT_QUICK_BACKEND", "software");
+        testing::guiApplication();
+    }
 
     QString file(const std::string& relative, const std::string& bytes) const {
         return QString::fromStdString(pictures.write(relative, bytes));
@@ -81,10 +87,11 @@ TEST_F(ThumbnailProviderTest, PreviewsAreSmallUprightAndMissingWhenThereIsNoPict
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage image = ThumbnailProvider::load(c.path, library.get());
-        EXPECT_EQ(image.size(), c.size);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.size);
     }
     // Upright: the red left half of the stored picture is now on top.
-    const QImage portrait = ThumbnailProvider::load(QString::fromStdString(pictures / "portrait.jpg"), library.get());
+    const QImage portrait =
+        ThumbnailProvider::load(QString::fromStdString(pictures / "portrait.jpg"), library.get());
     EXPECT_GT(qRed(portrait.pixel(portrait.width() / 2, 20)), 200);
     EXPECT_GT(qBlue(portrait.pixel(portrait.width() / 2, portrait.height() - 20)), 200);
 }
@@ -94,13 +101,13 @@ TEST_F(ThumbnailProviderTest, ServesPreviewsAsynchronouslyByTheirSource) {
     const QString source = ThumbnailProvider::sourceOf(path);
     ASSERT_TRUE(source.startsWith(QStringLiteral("image://thumbnail/")));
     ThumbnailProvider provider(library);
-    for (const auto& [id, size] : {std::pair{source.mid(18), QSize(320, 160)}, std::pair{QString("00"), QSize()}}) {
+    for (const auto& [id, size] :
+         {std::pair{source.mid(18), QSize(320, 160)}, std::pair{QString("00"), QSize()}}) {
         std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, {}));
         QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
         ASSERT_TRUE(finished.wait(5000));
         std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
-        ASSERT_NE(factory, nullptr);
-        EXPECT_EQ(factory->image().size(), size);
+        EXPECT_EQ(factory ? factory->image().size() : QSize(), size);
         EXPECT_EQ(response->errorString().isEmpty(), size.isValid());
     }
 }

@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 // A picture with the structure of a photograph, fixed by the seed.
 QImage scene(std::uint32_t seed, int width = 480, int height = 360) {
     std::mt19937 random(seed);
-    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
     QLinearGradient ground(0, 0, pick(0, width), height);
@@ -184,11 +186,13 @@ TEST_F(DuplicatesTest, TickedPhotosGoToTheTrashWithThumbnailsShown) {
     const auto groups = model().duplicates()->photoGroups();
     ASSERT_EQ(groups.size(), 2U);
     std::vector<std::string> going;
-    for (const auto& group : groups) going.push_back(group.photos[1].path.substr(std::string("photos://").size()));
+    for (const auto& group : groups)
+        going.push_back(group.photos[1].path.substr(std::string("photos://").size()));
     click(visibleItem(QStringLiteral("trash")));
     QTRY_VERIFY_WITH_TIMEOUT(phaseIs(true, "done") && model().duplicates()->photoGroups().empty(), 10000);
 
-    for (const std::string& relative : going) EXPECT_FALSE(fs::exists(home / "Pictures" / relative)) << relative;
+    for (const std::string& relative : going)
+        EXPECT_FALSE(fs::exists(home / "Pictures" / relative)) << relative;
     EXPECT_TRUE(fs::exists(home / "Pictures/garden.jpg"));
     const auto entries = model().activityLog().entries();
     ASSERT_GE(entries.size(), 2U);
