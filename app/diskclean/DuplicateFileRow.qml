@@ -15,6 +15,7 @@ Item {
     required property string size
     required property bool kept
     required property bool selected
+    readonly property string revealText: presenter.texts["dup.reveal"] ?? ""
 
     objectName: "fileRow:" + path
     Layout.fillWidth: true
@@ -121,7 +122,7 @@ Item {
             implicitWidth: 26
             implicitHeight: 26
             focusPolicy: Qt.NoFocus
-            Accessible.name: row.presenter.texts["dup.reveal"] ?? ""
+            Accessible.name: row.revealText
             Controls.ToolTip.text: Accessible.name
             Controls.ToolTip.visible: hovered
             Controls.ToolTip.delay: 600

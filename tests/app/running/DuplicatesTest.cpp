@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,11 +44,17 @@ QImage scene(std::uint32_t seed, int width = 480, int height = 360) {
 
 class DuplicatesTest : public RunningApp {
 protected:
-    DuplicatesTest() : RunningApp(Acting{}) {}
+    DuplicatesTest() : RunningApp(Acting{}) {
+        std::ifstream in(logFile(), std::ios::binary);
+        seededLog.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The home is shared with the other tests of this program, which count on the seeded log.
     ~DuplicatesTest() override {
         for (const char* folder : {"Desktop", "Documents", "Downloads", "Movies", "Music", "Pictures"})
             fs::remove_all(home / folder);
+        std::ofstream(logFile(), std::ios::binary | std::ios::trunc) << seededLog;
     }
+    std::string logFile() { return model().activityLog().file.string(); }
 
     // A sparse file whose first byte is `mark`: equal marks and sizes are duplicates.
     std::string copy(const std::string& relative, std::int64_t size, char mark) const {
@@ -135,6 +142,7 @@ protected:
     }
 
     const fs::path home = runningHome();
+    std::string seededLog;
 };
 
 TEST_F(DuplicatesTest, TickedCopiesGoToTheTrashAndTheKeptOnesStay) {
