@@ -38,6 +38,8 @@ enum class PhotoContentMode {
 
 struct PhotoLibraryError {
     std::string message;
+    // Identifiers of the photos that did leave the library before the failure.
+    std::vector<std::string> removed;
 
     friend bool operator==(const PhotoLibraryError&, const PhotoLibraryError&) = default;
 };
@@ -57,7 +59,8 @@ public:
     // The image decoded at reduced scale for a target of `side` by `side`; nothing when it cannot be decoded.
     [[nodiscard]] virtual std::optional<PhotoBitmap> image(const PhotoAsset& asset, int side,
                                                            PhotoContentMode mode) const = 0;
-    // Removes the photos with these identifiers from the library in one change.
+    // Removes the photos with these identifiers from the library, in one change where the library allows;
+    // else the error lists those that went.
     virtual std::expected<void, PhotoLibraryError>
     deleteAssets(const std::vector<std::string>& localIdentifiers) = 0;
 };

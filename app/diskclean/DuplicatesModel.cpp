@@ -1,7 +1,8 @@
 #include "app/diskclean/DuplicatesModel.hpp"
 
 #include <algorithm>
-#include <map>
+#include <atomic>
+#include <expected>
 #include <ranges>
 #include <span>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "app/diskclean/DuplicateRemovalPlan.hpp"
 #include "core/RawEnum.hpp"
 #include "scanning/DuplicateFinder.hpp"
 #include "scanning/DuplicateSelection.hpp"
@@ -45,6 +47,31 @@ DuplicatesModel::PathSet setOf(const QStringList& list) {
 }
 
 } // namespace
+
+// A finder reports progress per file; the worker overwrites the latest value and posts one delivery at a
+// time, so the main thread has at most one progress event pending however fast the files go by.
+struct DuplicatesModel::ProgressMailbox {
+    std::atomic<double> latest{0};
+    std::atomic<bool> posted{false};
+};
+
+std::function<void(double)> DuplicatesModel::progressPoster(void (DuplicatesModel::*apply)(double)) {
+    auto mailbox = std::make_shared<ProgressMailbox>();
+    QPointer<DuplicatesModel> self(this);
+    return [this, self, mailbox, apply](double value) {
+        mailbox->latest.store(value);
+        if (mailbox->posted.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [self, mailbox, apply] {
+                // Cleared before reading, so a value stored after the read posts again.
+                mailbox->posted.store(false);
+                const double latest = mailbox->latest.load();
+                if (self) (self.data()->*apply)(latest);
+            },
+            Qt::QueuedConnection);
+    };
+}
 
 DuplicatesModel::DuplicatesModel(std::string home, ActivityLog activityLog, bool inertMode,
                                  std::shared_ptr<PhotoLibrary> photoLibrary, QObject* parent)
@@ -146,18 +173,9 @@ void DuplicatesModel::beginDuplicatesScan() {
     auto scan = std::make_shared<RunningScan>();
     runningDuplicatesScan_ = scan;
     const DuplicateFinder finder = DuplicateFinder::defaultRoots(home_, ByteCount{duplicateMinimumSize});
-    QPointer<DuplicatesModel> self(this);
     inBackground(
-        [this, self, finder, flag] {
-            return finder.scan([flag] { return flag->isCancelled(); },
-                               [this, self](double value) {
-                                   QMetaObject::invokeMethod(
-                                       this,
-                                       [self, value] {
-                                           if (self) self->setDuplicatesProgress(value);
-                                       },
-                                       Qt::QueuedConnection);
-                               });
+        [finder, flag, progress = progressPoster(&DuplicatesModel::setDuplicatesProgress)] {
+            return finder.scan([flag] { return flag->isCancelled(); }, progress);
         },
         [this, scan](const std::vector<DuplicateGroup>& found) {
             pendingDuplicates_ = found;
@@ -183,29 +201,24 @@ QFuture<void> DuplicatesModel::scanDuplicates() {
 }
 
 QFuture<void> DuplicatesModel::removeSelectedDuplicates() {
-    const std::vector<std::string> paths = DuplicateSelection::selectedPaths(
-        duplicateGroups_ | std::views::transform(filesOf), selectedDuplicates_, pathOf);
-    // A path in several groups takes the first group's size.
-    std::map<std::string, std::int64_t> sizes;
-    for (const DuplicateGroup& group : duplicateGroups_)
-        for (const DuplicateFile& file : group.files) sizes.try_emplace(file.path, group.size.bytes);
-    std::vector<CleanupItem> items;
-    items.reserve(paths.size());
-    for (const std::string& path : paths) {
-        const auto size = sizes.find(path);
-        items.push_back(CleanupItem{path, home_, ByteCount{size == sizes.end() ? 0 : size->second},
-                                    CleanupItem::Mode::trash});
-    }
     auto promise = newPromise();
-    QPointer<DuplicatesModel> self(this);
-    execute_(std::move(items), "duplicates", std::nullopt)
-        .then(this,
-              [this, promise](const CleanupResult& result) {
-                  onCleanupDone_(result);
-                  // The groups are never trimmed in place: a new scan shows what is left.
-                  finishWith(scanDuplicates(), promise);
-              })
-        .onCanceled(this, [promise] { promise->finish(); });
+    // The kept copies are checked on disk, so the plan is made off this thread.
+    inBackground([groups = duplicateGroups_, selected = selectedDuplicates_,
+                  home = home_] { return DuplicateRemovalPlan::make(groups, selected, home); },
+                 [this, promise](const DuplicateRemovalPlan& plan) {
+                     execute_(plan.items, "duplicates", std::nullopt)
+                         .then(this,
+                               [this, promise, skipped = plan.skipped](CleanupResult result) {
+                                   result.skipped.insert(result.skipped.begin(), skipped.begin(),
+                                                         skipped.end());
+                                   onCleanupDone_(result);
+                                   if (!skipped.empty())
+                                       showError_(QStringLiteral("dup.keptChanged"), std::nullopt);
+                                   // The groups are never trimmed in place: a new scan shows what is left.
+                                   finishWith(scanDuplicates(), promise);
+                               })
+                         .onCanceled(this, [promise] { promise->finish(); });
+                 });
     return promise->future();
 }
 
@@ -290,18 +303,9 @@ void DuplicatesModel::beginPhotosScan() {
     auto scan = std::make_shared<RunningScan>();
     runningPhotosScan_ = scan;
     const PhotoLibraryFinder finder{.threshold = 0.35F, .window = 40, .limit = 5000};
-    QPointer<DuplicatesModel> self(this);
     inBackground(
-        [this, self, finder, flag, library = photoLibrary_] {
-            auto groups = finder.find(*library, [flag] { return flag->isCancelled(); },
-                                      [this, self](double value) {
-                                          QMetaObject::invokeMethod(
-                                              this,
-                                              [self, value] {
-                                                  if (self) self->setPhotosProgress(value);
-                                              },
-                                              Qt::QueuedConnection);
-                                      });
+        [finder, flag, library = photoLibrary_, progress = progressPoster(&DuplicatesModel::setPhotosProgress)] {
+            auto groups = finder.find(*library, [flag] { return flag->isCancelled(); }, progress);
             // Most room first; equal groups keep the finder's order.
             std::ranges::stable_sort(groups, std::ranges::greater{},
                                      [](const SimilarPhotoGroup& group) { return group.reclaimableBytes(); });
@@ -364,23 +368,34 @@ QFuture<void> DuplicatesModel::removeSelectedPhotos() {
     std::vector<std::string> paths;
     for (const SimilarPhoto& photo : libraryPhotos) paths.push_back(photo.path);
     inBackground(
-        [library = photoLibrary_, paths] { return PhotoLibraryFinder::deletePhotos(*library, paths).has_value(); },
-        [this, promise, libraryPhotos](bool deleted) {
-            if (deleted) {
+        [library = photoLibrary_, paths] { return PhotoLibraryFinder::deletePhotos(*library, paths); },
+        [this, promise, libraryPhotos](const std::expected<void, PhotoLibraryError>& deleted) {
+            // The Trash takes photos one by one, so a failure can come after some have gone: those are
+            // recorded all the same.
+            std::set<std::string> removed;
+            for (const SimilarPhoto& photo : libraryPhotos) {
+                const std::string identifier = PhotoLibraryFinder::localIdentifier(photo.path);
+                if (deleted ||
+                    std::ranges::find(deleted.error().removed, identifier) != deleted.error().removed.end())
+                    removed.insert(photo.path);
+            }
+            if (!removed.empty()) {
                 std::int64_t freed = 0;
-                for (const SimilarPhoto& photo : libraryPhotos) freed += photo.size.bytes;
+                for (const SimilarPhoto& photo : libraryPhotos)
+                    if (removed.contains(photo.path)) freed += photo.size.bytes;
                 // The runner's own entry below has no counts; this one has them. A failed append is
                 // not worth an alert.
                 (void)activityLog_.append(ActivityLog::Entry{
                     .date = std::chrono::system_clock::now(),
                     .kind = "photos",
-                    .removedItems = static_cast<std::int64_t>(libraryPhotos.size()),
+                    .removedItems = static_cast<std::int64_t>(removed.size()),
                     .freedBytes = freed,
-                    .skippedItems = 0,
+                    .skippedItems = static_cast<std::int64_t>(libraryPhotos.size() - removed.size()),
                     .dryRun = isDryRun_(),
                     .detail = std::nullopt,
                 });
             }
+            if (!deleted) showError_(QStringLiteral("dup.photosTrashFailed"), std::nullopt);
             finishPhotoRemoval(promise);
         });
     return promise->future();

@@ -73,6 +73,8 @@ public:
 
     [[nodiscard]] const std::string& home() const { return home_; }
     [[nodiscard]] bool inertMode() const { return inertMode_; }
+    // Also read by the thumbnails, from their own threads.
+    [[nodiscard]] std::shared_ptr<PhotoLibrary> photoLibrary() const { return photoLibrary_; }
 
     [[nodiscard]] const ScanRun& duplicatesRun() const { return duplicatesRun_; }
     [[nodiscard]] double duplicatesProgress() const { return duplicatesProgress_; }
@@ -102,10 +104,12 @@ public:
     Q_INVOKABLE QFuture<void> scanDuplicates();
     // Nothing in inert mode. Without access to the photo library the alert says so and nothing runs.
     Q_INVOKABLE QFuture<void> scanPhotos();
-    // Sends the ticked copies to the Trash, then scans again (also in dry run and with nothing ticked).
+    // Sends the ticked copies to the Trash, then scans again (also in dry run and with nothing ticked). A
+    // group whose kept copies all changed or vanished since the scan keeps its ticked copies too, and the
+    // alert says so.
     Q_INVOKABLE QFuture<void> removeSelectedDuplicates();
-    // Removes the ticked photos from the library unless in dry run or inert mode, records the call, then
-    // scans again. A failed removal is dropped.
+    // Removes the ticked photos from the library unless in dry run or inert mode, records those removed
+    // (also when a later one failed), then scans again. A failure raises the alert.
     Q_INVOKABLE QFuture<void> removeSelectedPhotos();
 
     // For QML, where sets travel as lists and phases as their raw texts.
@@ -135,6 +139,10 @@ private:
     struct RunningScan {
         std::vector<std::function<void()>> waiters;
     };
+    struct ProgressMailbox;
+
+    // A progress closure for a worker that hands its values to `apply` here, coalesced.
+    std::function<void(double)> progressPoster(void (DuplicatesModel::*apply)(double));
 
     void beginDuplicatesScan();
     void beginPhotosScan();

@@ -13,6 +13,7 @@
 #include "app/settings/SettingsPanes.hpp"
 #include "app/model/XdgAutostartLoginItem.hpp"
 #include "cleanup/SupportDirectory.hpp"
+#include "core/PathValidator.hpp"
 #include "platform/qt/FolderPhotoLibrary.hpp"
 
 namespace sorvane {
@@ -23,6 +24,22 @@ Q_LOGGING_CATEGORY(storesLog, "stores")
 
 constexpr std::int64_t activityLogMaxBytes = 5'000'000;
 constexpr std::int64_t scoreHistoryLimit = 500;
+
+// A photo goes to the Trash only past the same path checks as every other removal, inside the pictures
+// folder.
+std::expected<void, std::string> trashPhoto(const Trashing& trasher, const std::string& home,
+                                            const std::string& pictures, const std::string& path) {
+    auto policy = PathPolicy::forHome(home);
+    auto root = CanonicalPath::parse(pictures);
+    if (!policy || !root) return std::unexpected(std::string("no path policy for this home folder"));
+    policy->allowedRoots = {std::move(*root)};
+    const PathValidator validator(nullptr, std::move(*policy));
+    const auto validated = validator.validate(path);
+    if (!validated) return std::unexpected(validated.error().description());
+    if (auto trashed = trasher.trash(validated->path.description()); !trashed)
+        return std::unexpected(trashed.error().description);
+    return {};
+}
 
 } // namespace
 
@@ -88,11 +105,10 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules,
         qCWarning(rulesLog).noquote() << QString::fromStdString(line);
     });
     // Photos are files of the Pictures folder, so removing one sends it to the Trash.
+    const std::string pictures = FolderPhotoLibrary::picturesFolder(home_);
     auto photos = std::make_shared<FolderPhotoLibrary>(
-        FolderPhotoLibrary::picturesFolder(home_),
-        [trasher = trasher_](const std::string& path) -> std::expected<void, std::string> {
-            if (auto trashed = trasher->trash(path); !trashed) return std::unexpected(trashed.error().description);
-            return {};
+        pictures, [trasher = trasher_, home = home_, pictures](const std::string& path) {
+            return trashPhoto(*trasher, home, pictures, path);
         });
     duplicates_ = std::make_unique<DuplicatesModel>(home_, activityLog_, inertMode_, std::move(photos));
 

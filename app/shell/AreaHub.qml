@@ -13,6 +13,9 @@ Item {
         bigFiles: bigFilesScreen,
         diskHealth: diskHealthScreen,
         junk: junkScreen,
+        duplicates: duplicatesScreen,
+        similarPhotos: similarPhotosScreen,
+        spaceMap: spaceMapScreen,
         memory: memoryScreen,
         settings: settingsScreen,
     })
@@ -31,6 +34,23 @@ Item {
         id: junkScreen
 
         JunkView {}
+    }
+    Component {
+        id: duplicatesScreen
+
+        DuplicatesView {}
+    }
+    Component {
+        id: similarPhotosScreen
+
+        DuplicatesView {
+            photos: true
+        }
+    }
+    Component {
+        id: spaceMapScreen
+
+        SpaceMapView {}
     }
     Component {
         id: memoryScreen

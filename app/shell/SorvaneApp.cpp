@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include "app/diskclean/ThumbnailProvider.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/shell/InstallLocation.hpp"
 #include "app/model/JsonSettingsStore.hpp"
@@ -74,6 +75,8 @@ SorvaneApp::SorvaneApp(const QStringList& arguments, const AdjustServices& adjus
     context->setContextProperty(QStringLiteral("updater"), updater_.get());
     context->setContextProperty(QStringLiteral("applicationIcon"), iconUrl(QStringLiteral("Sorvane.svg")));
     context->setContextProperty(QStringLiteral("menuBarIcon"), iconUrl(QStringLiteral("MenuBarIcon.svg")));
+    engine_.addImageProvider(QStringLiteral("thumbnail"),
+                             new ThumbnailProvider(model_->duplicates()->photoLibrary()));
     loadScenes(arguments.contains(QStringLiteral("--panel")));
 }
 

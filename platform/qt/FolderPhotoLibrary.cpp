@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/ExifDate.hpp"
+#include "scanning/DuplicateFinder.hpp"
 #include "scanning/DirectoryWalk.hpp"
 #include "core/UserDirs.hpp"
 
@@ -59,6 +60,14 @@ FolderPhotoLibrary::FolderPhotoLibrary(std::string folder, MoveToTrash moveToTra
     while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 
+bool FolderPhotoLibrary::isPackageFolder(std::string_view name) {
+    const std::string extension = lowercasedExtension(name);
+    if (extension.empty()) return false;
+    return extension.ends_with("library") ||
+           std::ranges::find(DuplicateFinder::skippedFolderExtensions, extension) !=
+               DuplicateFinder::skippedFolderExtensions.end();
+}
+
 std::string FolderPhotoLibrary::picturesFolder(const std::string& home) {
     return UserDirs::read(home).pictures;
 }
@@ -80,7 +89,8 @@ std::vector<PhotoAsset> FolderPhotoLibrary::fetchNewestImages(std::int64_t limit
     const std::size_t prefix = folder_.size() + 1;
     walkDirectory(folder_, {}, {}, [&](const WalkEntry& entry) {
         if (entry.isSymlink()) return WalkAction::skipDescendants;
-        if (entry.isDirectory()) return WalkAction::descend;
+        if (entry.isDirectory())
+            return isPackageFolder(entry.name) ? WalkAction::skipDescendants : WalkAction::descend;
         if (!entry.isRegularFile()) return WalkAction::skipDescendants;
         const std::string extension = lowercasedExtension(entry.name);
         if (!readableExtensions().contains(QByteArray::fromStdString(extension)))
@@ -176,21 +186,22 @@ FolderPhotoLibrary::deleteAssets(const std::vector<std::string>& localIdentifier
     std::vector<std::string> paths;
     for (const auto& identifier : localIdentifiers) {
         const auto path = fileOf(identifier);
-        if (!path) return std::unexpected(PhotoLibraryError{"not a photo of the library: " + identifier});
+        if (!path) return std::unexpected(PhotoLibraryError{"not a photo of the library: " + identifier, {}});
         paths.push_back(*path);
     }
     std::vector<std::string> failures;
-    for (const auto& path : paths) {
-        if (auto moved = moveToTrash_ ? moveToTrash_(path) : std::unexpected(std::string("no Trash"));
-            !moved) {
-            failures.push_back(path + ": " + moved.error());
-        }
+    std::vector<std::string> removed;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (auto moved = moveToTrash_ ? moveToTrash_(paths[i]) : std::unexpected(std::string("no Trash")); moved)
+            removed.push_back(localIdentifiers[i]);
+        else
+            failures.push_back(paths[i] + ": " + moved.error());
     }
     if (failures.empty()) return {};
     std::string message = std::to_string(failures.size()) + " of " + std::to_string(paths.size()) +
                           " photos could not be moved to the Trash";
     for (const auto& failure : failures) message += "\n" + failure;
-    return std::unexpected(PhotoLibraryError{std::move(message)});
+    return std::unexpected(PhotoLibraryError{std::move(message), std::move(removed)});
 }
 
 } // namespace sorvane

@@ -3,6 +3,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "scanning/PhotoLibrary.hpp"
 
@@ -17,6 +18,10 @@ public:
     using MoveToTrash = std::function<std::expected<void, std::string>(const std::string& path)>;
 
     FolderPhotoLibrary(std::string folder, MoveToTrash moveToTrash);
+
+    // A bundle or a library package (an application, a plug-in, a photo or music library): the walk
+    // does not enter it, as its pictures belong to the program that keeps it.
+    [[nodiscard]] static bool isPackageFolder(std::string_view name);
 
     // The desktop's pictures folder of the user ("$HOME/Pictures" unless the desktop names another).
     [[nodiscard]] static std::string picturesFolder(const std::string& home);

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
@@ -8,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/diskclean/DuplicateRemovalPlan.hpp"
 #include "tests/app/model/AppModelFixture.hpp"
 
 namespace sorvane {
@@ -239,6 +242,99 @@ TEST_F(DuplicatesModelTest, AnUnreadablePicturesFolderRaisesTheAlertAndScansNoth
     EXPECT_EQ(dup.photosPhase(), QStringLiteral("idle"));
     EXPECT_TRUE(dup.photosRun().log.text().empty());
     EXPECT_EQ(model->errorText(), model->t().string(QStringLiteral("dup.photosDenied")));
+}
+
+TEST_F(DuplicatesModelTest, AGroupWhoseKeptCopyChangedKeepsItsTickedCopies) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& kept)> change;
+        bool trashed;
+    };
+    const Case cases[] = {
+        {"intact", [](const std::string&) {}, true},
+        {"deleted", [](const std::string& kept) { fs::remove(kept); }, false},
+        {"edited", [](const std::string& kept) { fs::resize_file(kept, 2'500'000); }, false},
+        {"touched",
+         [](const std::string& kept) {
+             fs::last_write_time(kept, fs::last_write_time(kept) - std::chrono::hours(1));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home.path() / "Documents");
+        fs::remove_all(home.path() / "Downloads");
+        const auto model = makeModel();
+        DuplicatesModel& dup = *model->duplicates();
+        const std::string kept = copy("Documents/a.bin", 2'000'000, 'a');
+        const std::string other = copy("Downloads/a.bin", 2'000'000, 'a');
+        const std::string film = copy("Documents/b.bin", 1'500'000, 'b');
+        const std::string filmCopy = copy("Downloads/b.bin", 1'500'000, 'b');
+        await(dup.scanDuplicates());
+        ASSERT_EQ(dup.duplicateGroups().size(), 2U);
+        c.change(kept);
+
+        await(dup.removeSelectedDuplicates());
+        EXPECT_EQ(fs::exists(other), !c.trashed);
+        // The other group goes either way.
+        EXPECT_TRUE(fs::exists(film));
+        EXPECT_FALSE(fs::exists(filmCopy));
+        ASSERT_TRUE(model->lastCleanup().has_value());
+        EXPECT_EQ(model->lastCleanup()->removedItems, c.trashed ? 2 : 1);
+        if (c.trashed) {
+            EXPECT_TRUE(model->lastCleanup()->skipped.empty());
+            EXPECT_FALSE(model->hasError());
+        } else {
+            EXPECT_EQ(model->lastCleanup()->skipped,
+                      (std::vector<CleanupResult::Skip>{{other, DuplicateRemovalPlan::keptCopyChanged}}));
+            EXPECT_EQ(model->errorText(), model->t().string(QStringLiteral("dup.keptChanged")));
+        }
+    }
+}
+
+TEST_F(DuplicatesModelTest, PhotosThatReachedTheTrashAreLoggedWhenAnotherFails) {
+    const auto model = makeModel();
+    DuplicatesModel& dup = *model->duplicates();
+    const QImage trip = scene(11);
+    picture("trip.png", trip);
+    picture("album/trip copy.png", trip);
+    picture("trip small.png", trip.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    await(dup.scanPhotos());
+    ASSERT_EQ(dup.photoGroups().size(), 1U);
+    const auto photos = dup.photoGroups()[0].photos;
+    ASSERT_EQ(photos.size(), 3U);
+    // Kept: one outside the album; ticked: the other two.
+    PathSet ticked;
+    std::string keptPath;
+    std::string goingPath;
+    std::int64_t goingSize = 0;
+    for (const SimilarPhoto& photo : photos) {
+        const bool inAlbum = photo.path.find("album/") != std::string::npos;
+        if (!inAlbum && keptPath.empty()) {
+            keptPath = photo.path;
+            continue;
+        }
+        ticked.insert(photo.path);
+        if (!inAlbum) {
+            goingPath = home / ("Pictures/" + photo.path.substr(std::string("photos://").size()));
+            goingSize = photo.size.bytes;
+        }
+    }
+    dup.setSelectedPhotos(ticked);
+    // The album becomes a link to where its pictures now are: the path checks refuse what lies behind it.
+    fs::rename(home / "Pictures/album", home / "Pictures/real");
+    fs::create_directory_symlink(home / "Pictures/real", home / "Pictures/album");
+
+    await(dup.removeSelectedPhotos());
+    EXPECT_FALSE(fs::exists(goingPath));
+    EXPECT_TRUE(fs::exists(home / "Pictures/real/trip copy.png"));
+    EXPECT_EQ(model->errorText(), model->t().string(QStringLiteral("dup.photosTrashFailed")));
+    const auto entries = model->activityLog().entries();
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0].kind, "photos");
+    EXPECT_EQ(entries[0].removedItems, 1);
+    EXPECT_EQ(entries[0].freedBytes, goingSize);
+    EXPECT_EQ(entries[0].skippedItems, 1);
 }
 
 } // namespace

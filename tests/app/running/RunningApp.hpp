@@ -1,7 +1,7 @@
 #pragma once
 
-// The application as it runs, in inert mode under the offscreen platform with a home of its own (set up by
-// this folder's main): the main window, its items found by object name, clicks, and screenshots written to
+// The application as it runs, in inert mode unless a test says otherwise, under the offscreen platform with
+// a home of its own (set up by this folder's main): the main window, its items found by object name, clicks, and screenshots written to
 // this test's build folder for review. Each screen's test here derives from it.
 
 #include <memory>

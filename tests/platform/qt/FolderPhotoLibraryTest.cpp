@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
@@ -253,6 +254,38 @@ TEST(FolderPhotoLibrary, DeletionMovesEveryPhotoToTheTrashOrNone) {
     EXPECT_EQ(moved, (std::vector<std::string>{pictures + "/a.jpg", pictures + "/sub/b.jpg"}));
     EXPECT_TRUE(fs::exists(home / "Trash/a.jpg"));
     EXPECT_FALSE(fs::exists(home / "Pictures/sub/b.jpg"));
+}
+
+TEST(FolderPhotoLibrary, AFailedMoveNamesThePhotosThatWent) {
+    TempDir home;
+    const auto pictures = home.dir("Pictures");
+    home.write("Pictures/a.jpg", "a");
+    home.write("Pictures/b.jpg", "b");
+    home.write("Pictures/c.jpg", "c");
+    FolderPhotoLibrary library(pictures, [&](const std::string& path) -> std::expected<void, std::string> {
+        if (path.ends_with("b.jpg")) return std::unexpected(std::string("read-only"));
+        fs::remove(path);
+        return {};
+    });
+    const auto deleted = library.deleteAssets({"a.jpg", "b.jpg", "c.jpg"});
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().removed, (std::vector<std::string>{"a.jpg", "c.jpg"}));
+    EXPECT_NE(deleted.error().message.find("b.jpg: read-only"), std::string::npos);
+}
+
+TEST(FolderPhotoLibrary, TheWalkLeavesBundlesAndLibraryPackagesAlone) {
+    TempDir pictures;
+    const QByteArray jpeg = encoded(scene(5, 40, 30));
+    for (const char* relative : {"trip/a.jpg", "Photos Library.photoslibrary/originals/b.jpg",
+                                 "Old.aplibrary/Masters/c.jpg", "Viewer.app/Contents/Resources/d.jpg",
+                                 "Kit.bundle/e.jpg", "shots.2024/f.jpg"}) {
+        save(pictures, relative, jpeg);
+    }
+    const FolderPhotoLibrary library(pictures.str(), noTrash);
+    std::vector<std::string> found;
+    for (const PhotoAsset& asset : library.fetchNewestImages(10)) found.push_back(asset.localIdentifier);
+    std::ranges::sort(found);
+    EXPECT_EQ(found, (std::vector<std::string>{"shots.2024/f.jpg", "trip/a.jpg"}));
 }
 
 TEST(FolderPhotoLibrary, AuthorisedMeansTheFolderIsReadable) {

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvane
+
+// One photo of a similar group: the thumbnail with its check box and, while ticked, a lime border; the
+// name line; the size with the keep pill on the photo that stays. Only the check box ticks; a click on
+// the picture shows a file in its folder.
+ColumnLayout {
+    id: tile
+
+    required property DuplicatesPresenter presenter
+    required property string path
+    required property string name
+    required property string size
+    required property string thumbnail
+    required property bool kept
+    required property bool selected
+
+    objectName: "photoTile:" + path
+    spacing: 6
+
+    Item {
+        Layout.preferredWidth: 150
+        Layout.preferredHeight: 112
+
+        Thumbnail {
+            objectName: "thumbnail"
+            anchors.fill: parent
+            source: tile.thumbnail
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: tile.presenter.openThumbnail(tile.path)
+        }
+        Rectangle {
+            objectName: "selectionBorder"
+            anchors.fill: parent
+            radius: 14
+            color: "transparent"
+            border.width: 3
+            border.color: tile.selected ? Color.lime : "transparent"
+        }
+        QuillCheckbox {
+            objectName: "checkbox"
+            x: 8
+            y: 8
+            checked: tile.selected
+            Accessible.name: tile.name
+            onToggled: {
+                tile.presenter.setSelected(tile.path, checked)
+                checked = Qt.binding(() => tile.selected)
+            }
+        }
+    }
+    KitText {
+        objectName: "name"
+        Layout.preferredWidth: 150
+        text: tile.name
+        size: 12
+        weight: Font.DemiBold
+        maximumLineCount: 1
+        elide: Text.ElideRight
+    }
+    RowLayout {
+        spacing: 6
+
+        KitText {
+            objectName: "size"
+            text: tile.size
+            size: 11.5
+            weight: Font.Medium
+            color: Color.inkTertiary
+        }
+        Pill {
+            visible: tile.kept
+            text: tile.presenter.texts["dup.keep"] ?? ""
+            tone: Pill.Tone.Positive
+        }
+    }
+}

@@ -1,0 +1,212 @@
+// The duplicates and similar-photos pages of the running application, acting on its home: the prompt,
+// the scan, the ticks and the Trash, with screenshots of each state in both appearances and languages.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "app/model/RawText.hpp"
+#include "tests/app/running/RunningApp.hpp"
+
+namespace sorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture with the structure of a photograph, fixed by the seed.
+QImage scene(std::uint32_t seed, int width = 480, int height = 360) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient ground(0, 0, pick(0, width), height);
+    ground.setColorAt(0, QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
+    ground.setColorAt(1, QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
+    painter.fillRect(image.rect(), ground);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 10; ++i) {
+        painter.setBrush(QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
+        painter.drawEllipse(pick(-40, width), pick(-40, height), pick(30, width / 2), pick(30, height / 2));
+    }
+    return image;
+}
+
+class DuplicatesTest : public RunningApp {
+protected:
+    DuplicatesTest() : RunningApp(Live{}) {
+        std::ifstream in(logFile(), std::ios::binary);
+        seededLog.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The home is shared with the other tests of this program, which count on the seeded log.
+    ~DuplicatesTest() override {
+        for (const char* folder : {"Desktop", "Documents", "Downloads", "Movies", "Music", "Pictures"})
+            fs::remove_all(home / folder);
+        std::ofstream(logFile(), std::ios::binary | std::ios::trunc) << seededLog;
+    }
+    std::string logFile() { return model().activityLog().file.string(); }
+
+    // A sparse file whose first byte is `mark`: equal marks and sizes are duplicates.
+    std::string copy(const std::string& relative, std::int64_t size, char mark) const {
+        const fs::path path = home / relative;
+        fs::create_directories(path.parent_path());
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.put(mark);
+        }
+        fs::resize_file(path, static_cast<std::uintmax_t>(size));
+        return path.string();
+    }
+    std::string picture(const std::string& relative, const QImage& image) const {
+        const fs::path path = home / "Pictures" / relative;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "JPEG", 85));
+        return path.string();
+    }
+
+    static void collect(QQuickItem* root, const QString& name, std::vector<QQuickItem*>& found) {
+        if (root->objectName() == name && root->isVisible()) found.push_back(root);
+        for (QQuickItem* child : root->childItems()) collect(child, name, found);
+    }
+    bool thumbnailsReady() const {
+        std::vector<QQuickItem*> thumbnails;
+        collect(window->contentItem(), QStringLiteral("thumbnail"), thumbnails);
+        return !thumbnails.empty() && std::ranges::all_of(thumbnails, [](QQuickItem* thumbnail) {
+            return thumbnail->property("ready").toBool();
+        });
+    }
+    bool phaseIs(bool photos, const char* phase) {
+        const DuplicatesModel& dup = *model().duplicates();
+        return (photos ? dup.photosPhase() : dup.duplicatesPhase()) == QLatin1StringView(phase);
+    }
+
+    struct Variant {
+        AppTheme theme;
+        AppLanguage language;
+    };
+    static constexpr Variant variants[] = {{AppTheme::light, AppLanguage::english},
+                                           {AppTheme::dark, AppLanguage::english},
+                                           {AppTheme::light, AppLanguage::simplifiedChinese},
+                                           {AppTheme::dark, AppLanguage::simplifiedChinese}};
+    void apply(const Variant& variant) {
+        model().setTheme(variant.theme);
+        model().setLanguage(variant.language);
+        settle();
+    }
+    QString shotName(AppSection section, const Variant& variant, const char* state) const {
+        return QStringLiteral("dup-") + rawText(section) + u'-' + QLatin1StringView(state) + u'-' +
+               rawText(variant.theme) +
+               (variant.language == AppLanguage::simplifiedChinese ? QStringLiteral("-zh-Hans") : QString());
+    }
+
+    // Every state of a section in every variant: the prompt, the progress card as a scan starts, and the
+    // results. Ends with the results shown, in English and the light appearance.
+    void shootStates(AppSection section) {
+        const bool photos = section == AppSection::similarPhotos;
+        model().setSection(section);
+        for (const Variant& variant : variants) {
+            apply(variant);
+            ASSERT_NE(visibleItem(QStringLiteral("prompt")), nullptr);
+            shot(shotName(section, variant, "prompt"));
+        }
+        for (const Variant& variant : variants) {
+            apply(variant);
+            QQuickItem* start = visibleItem(QStringLiteral("promptButton"));
+            if (!start) start = visibleItem(QStringLiteral("rescan"));
+            ASSERT_NE(start, nullptr);
+            // No events in between: the card shows until the scan's result is delivered.
+            const QPointF centre = start->mapToScene(QPointF(start->width() / 2, start->height() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+            ASSERT_TRUE(phaseIs(photos, "working"));
+            shot(shotName(section, variant, "progress"));
+            QTRY_VERIFY_WITH_TIMEOUT(phaseIs(photos, "done"), 10000);
+        }
+        for (const Variant& variant : variants) {
+            apply(variant);
+            ASSERT_NE(visibleItem(QStringLiteral("summary")), nullptr);
+            if (photos) QTRY_VERIFY_WITH_TIMEOUT(thumbnailsReady(), 10000);
+            settle();
+            shot(shotName(section, variant, "results"));
+        }
+        apply(variants[0]);
+    }
+
+    const fs::path home = runningHome();
+    std::string seededLog;
+};
+
+TEST_F(DuplicatesTest, TickedCopiesGoToTheTrashAndTheKeptOnesStay) {
+    const std::string kept = copy("Documents/report.pdf", 2'400'000, 'a');
+    const std::string downloaded = copy("Downloads/report.pdf", 2'400'000, 'a');
+    const std::string onDesktop = copy("Desktop/report copy.pdf", 2'400'000, 'a');
+    const std::string film = copy("Movies/holiday.mkv", 1'600'000, 'b');
+    const std::string filmCopy = copy("Music/holiday.mkv", 1'600'000, 'b');
+    copy("Documents/unique.bin", 2'400'000, 'c');
+    shootStates(AppSection::duplicates);
+
+    EXPECT_EQ(visibleItem(QStringLiteral("groupCount"))->property("text").toString(), "2 groups");
+    // Keep the desktop copy too: untick it, then trash the rest.
+    QQuickItem* row = visibleItem(QStringLiteral("fileRow:") + QString::fromStdString(onDesktop));
+    ASSERT_NE(row, nullptr);
+    click(find(row, QStringLiteral("checkbox"), true));
+    QQuickItem* trash = visibleItem(QStringLiteral("trash"));
+    ASSERT_NE(trash, nullptr);
+    EXPECT_EQ(trash->property("text").toString(), "Move 4 MB to Trash");
+    click(trash);
+    QTRY_VERIFY_WITH_TIMEOUT(phaseIs(false, "done") && model().lastCleanup().has_value(), 10000);
+
+    const fs::path trashFiles = fs::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "Trash/files";
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_TRUE(fs::exists(onDesktop));
+    EXPECT_FALSE(fs::exists(downloaded));
+    EXPECT_TRUE(fs::exists(trashFiles / "report.pdf"));
+    EXPECT_EQ(fs::exists(film) + fs::exists(filmCopy), 1);
+    EXPECT_TRUE(fs::exists(trashFiles / "holiday.mkv"));
+    const auto entries = model().activityLog().entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().kind, "duplicates");
+    EXPECT_EQ(entries.back().removedItems, 2);
+    EXPECT_EQ(entries.back().freedBytes, 4'000'000);
+    // The rescan pairs the two reports that stayed.
+    QTRY_COMPARE_WITH_TIMEOUT(model().duplicates()->duplicateGroups().size(), std::size_t{1}, 10000);
+}
+
+TEST_F(DuplicatesTest, TickedPhotosGoToTheTrashWithThumbnailsShown) {
+    const QImage trip = scene(7);
+    picture("trip.jpg", trip);
+    picture("2024/trip small.jpg", trip.scaled(240, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QImage lake = scene(21);
+    picture("lake.jpg", lake);
+    picture("lake again.jpg", lake.scaled(400, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    picture("garden.jpg", scene(99));
+    shootStates(AppSection::similarPhotos);
+
+    const auto groups = model().duplicates()->photoGroups();
+    ASSERT_EQ(groups.size(), 2U);
+    std::vector<std::string> going;
+    for (const auto& group : groups)
+        going.push_back(group.photos[1].path.substr(std::string("photos://").size()));
+    click(visibleItem(QStringLiteral("trash")));
+    QTRY_VERIFY_WITH_TIMEOUT(phaseIs(true, "done") && model().duplicates()->photoGroups().empty(), 10000);
+
+    for (const std::string& relative : going)
+        EXPECT_FALSE(fs::exists(home / "Pictures" / relative)) << relative;
+    EXPECT_TRUE(fs::exists(home / "Pictures/garden.jpg"));
+    const auto entries = model().activityLog().entries();
+    ASSERT_GE(entries.size(), 2U);
+    EXPECT_EQ(entries[entries.size() - 2].kind, "photos");
+    EXPECT_EQ(entries[entries.size() - 2].removedItems, 2);
+}
+
+} // namespace
+} // namespace sorvane::testing
