@@ -30,6 +30,7 @@
 #include "app/checkup/HealthModel.hpp"
 #include "app/diskclean/JunkModel.hpp"
 #include "app/diskclean/SpaceMapModel.hpp"
+#include "app/apps/UninstallModel.hpp"
 #include "app/model/LoginItemService.hpp"
 #include "app/monitor/MonitorModel.hpp"
 #include "app/model/Settings.hpp"
@@ -43,6 +44,8 @@
 #include "cleanup/IgnoreStore.hpp"
 #include "cleanup/LargeFileRules.hpp"
 #include "cleanup/MoveResult.hpp"
+#include "cleanup/ProcessRunning.hpp"
+#include "cleanup/RealProcessRunner.hpp"
 #include "cleanup/ScoreHistory.hpp"
 #include "cleanup/Trashing.hpp"
 #include "core/CancelFlag.hpp"
@@ -93,6 +96,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(sorvane::DuplicatesModel* duplicates READ duplicates CONSTANT)
     Q_PROPERTY(sorvane::JunkModel* junk READ junk CONSTANT)
     Q_PROPERTY(sorvane::SpaceMapModel* space READ space CONSTANT)
+    Q_PROPERTY(sorvane::UninstallModel* uninstall READ uninstall CONSTANT)
     // Clean-ups and large files.
     Q_PROPERTY(bool lastCleanupUsedTrash READ lastCleanupUsedTrash NOTIFY lastCleanupUsedTrashChanged)
     Q_PROPERTY(qint64 largeFileMinimum READ largeFileMinimum WRITE setLargeFileMinimum NOTIFY
@@ -140,6 +144,12 @@ public:
         std::shared_ptr<const RunningAppsProviding> runningApps = std::make_shared<ProcRunningApps>();
         // Where the monitor reads the machine, and its timers.
         MonitorModel::Sources monitorSources = MonitorModel::Sources::system();
+        // The uninstaller's applications; none means the machine's own places for the home folder.
+        std::optional<AppInventory> applications{};
+        // Runs the package manager's uninstall of a Flatpak. A polkit prompt may wait for the user; a
+        // command that hangs past ten minutes is killed and reported as failed.
+        std::shared_ptr<const ProcessRunning> commandRunner =
+            std::make_shared<RealProcessRunner>(std::chrono::minutes(10));
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -162,6 +172,7 @@ public:
     [[nodiscard]] DuplicatesModel* duplicates() const { return duplicates_.get(); }
     [[nodiscard]] JunkModel* junk() const { return junk_.get(); }
     [[nodiscard]] SpaceMapModel* space() const { return space_.get(); }
+    [[nodiscard]] UninstallModel* uninstall() const { return uninstall_.get(); }
 
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setLanguage(AppLanguage value);
@@ -431,6 +442,7 @@ private:
     void setIsMovingLargeFiles(bool value);
 
     std::shared_ptr<const Trashing> trasher_;
+    std::shared_ptr<const ProcessRunning> commandRunner_;
     CleanupQueue cleanups_{[this] { emit cleanRunChanged(); }};
     std::optional<CleanupResult> lastCleanup_;
     bool lastCleanupUsedTrash_ = true;
@@ -456,12 +468,13 @@ private:
     // ---- Start-up ----
     void createFeatureModels(const RuleLoader& loadRules,
                              std::shared_ptr<const RunningAppsProviding> runningApps,
-                             MonitorModel::Sources monitorSources);
+                             MonitorModel::Sources monitorSources, std::optional<AppInventory> applications);
     void wireFeatureModels();
     // The ignore list; a damaged file reads as empty and is logged.
     [[nodiscard]] IgnoreList readIgnoreList() const;
     RuleSet rules_;
     std::unique_ptr<MonitorModel> monitor_;
+    std::unique_ptr<UninstallModel> uninstall_;
     std::unique_ptr<HealthModel> health_;
     HealthModel::Readers healthReaders_; // until the model is made
     std::unique_ptr<SpaceMapModel> space_;
