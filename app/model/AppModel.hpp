@@ -29,6 +29,7 @@
 #include "app/model/LoginItemService.hpp"
 #include "app/monitor/MonitorModel.hpp"
 #include "app/model/Settings.hpp"
+#include "app/apps/StartupModel.hpp"
 #include "app/model/SettingsStore.hpp"
 #include "app/model/TuneUpTask.hpp"
 #include "app/kit/TransientNotice.hpp"
@@ -86,6 +87,7 @@ class AppModel final : public QObject {
     // Feature models.
     Q_PROPERTY(sorvane::MonitorModel* monitor READ monitor CONSTANT)
     Q_PROPERTY(sorvane::HealthModel* health READ health CONSTANT)
+    Q_PROPERTY(sorvane::StartupModel* startup READ startup CONSTANT)
     Q_PROPERTY(sorvane::DuplicatesModel* duplicates READ duplicates CONSTANT)
     Q_PROPERTY(sorvane::JunkModel* junk READ junk CONSTANT)
     // Clean-ups and large files.
@@ -135,6 +137,8 @@ public:
         std::shared_ptr<const RunningAppsProviding> runningApps = std::make_shared<ProcRunningApps>();
         // Where the monitor reads the machine, and its timers.
         MonitorModel::Sources monitorSources = MonitorModel::Sources::system();
+        // The startup items' and extensions' folders and tools for the home folder.
+        std::function<StartupModel::Sources(const std::string& home)> startupSources = &StartupModel::systemSources;
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -154,6 +158,7 @@ public:
     [[nodiscard]] const RuleSet& rules() const { return rules_; }
     [[nodiscard]] MonitorModel* monitor() const { return monitor_.get(); }
     [[nodiscard]] HealthModel* health() const { return health_.get(); }
+    [[nodiscard]] StartupModel* startup() const { return startup_.get(); }
     [[nodiscard]] DuplicatesModel* duplicates() const { return duplicates_.get(); }
     [[nodiscard]] JunkModel* junk() const { return junk_.get(); }
 
@@ -447,6 +452,8 @@ private:
     [[nodiscard]] IgnoreList readIgnoreList() const;
     RuleSet rules_;
     std::unique_ptr<MonitorModel> monitor_;
+    std::unique_ptr<StartupModel> startup_;
+    std::function<StartupModel::Sources(const std::string& home)> startupSources_; // until the model is made
     std::unique_ptr<HealthModel> health_;
     HealthModel::Readers healthReaders_; // until the model is made
     std::unique_ptr<DuplicatesModel> duplicates_;

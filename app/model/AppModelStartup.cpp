@@ -58,6 +58,7 @@ AppModel::AppModel(Services services, QObject* parent)
       openLoginItems_(std::move(services.openLoginItems)), trasher_(std::move(services.trasher)) {
     openAtLogin_ = loginItem_->isEnabled();
     healthReaders_ = std::move(services.healthReaders);
+    startupSources_ = std::move(services.startupSources);
     createFeatureModels(services.loadRules, std::move(services.runningApps), std::move(services.monitorSources));
 
     // Read once; nothing is written back until the user changes a setting.
@@ -80,6 +81,7 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules,
                                    std::shared_ptr<const RunningAppsProviding> runningApps,
                                    MonitorModel::Sources monitorSources) {
     monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_, std::move(monitorSources));
+    startup_ = std::make_unique<StartupModel>(home_, helper_, activityLog_, inertMode_, startupSources_(home_));
     health_ = std::make_unique<HealthModel>(settings_.store(), inertMode_, std::move(healthReaders_));
 
     // Without rules the junk and privacy scans find nothing, which alone would hide a broken installation.
@@ -103,6 +105,10 @@ void AppModel::wireFeatureModels() {
     const FeatureServices services = makeFeatureServices(*this);
     monitor_->setIsDryRun(services.isDryRun);
     monitor_->setShowError(services.showError);
+    startup_->setIsHelperEnabled(services.isHelperEnabled);
+    startup_->setIsDryRun(services.isDryRun);
+    startup_->setShowError(services.showError);
+    startup_->setExecute(services.execute);
     health_->setShowError(services.showError);
     duplicates_->setIsDryRun(services.isDryRun);
     duplicates_->setExecute(services.execute);
