@@ -14,6 +14,9 @@ Item {
         diskHealth: diskHealthScreen,
         memory: memoryScreen,
         settings: settingsScreen,
+        startup: startupScreen,
+        extensions: extensionsScreen,
+        tuneUp: tuneUpScreen,
     })
 
     Component {
@@ -35,6 +38,21 @@ Item {
         id: settingsScreen
 
         SettingsView {}
+    }
+    Component {
+        id: startupScreen
+
+        StartupView {}
+    }
+    Component {
+        id: extensionsScreen
+
+        ExtensionsView {}
+    }
+    Component {
+        id: tuneUpScreen
+
+        TuneUpView {}
     }
 
     AreaHubPresenter {
