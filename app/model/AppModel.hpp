@@ -34,6 +34,7 @@
 #include "app/model/LoginItemService.hpp"
 #include "app/monitor/MonitorModel.hpp"
 #include "app/model/Settings.hpp"
+#include "app/apps/StartupModel.hpp"
 #include "app/model/SettingsStore.hpp"
 #include "app/model/TuneUpTask.hpp"
 #include "app/kit/TransientNotice.hpp"
@@ -93,6 +94,7 @@ class AppModel final : public QObject {
     // Feature models.
     Q_PROPERTY(sorvane::MonitorModel* monitor READ monitor CONSTANT)
     Q_PROPERTY(sorvane::HealthModel* health READ health CONSTANT)
+    Q_PROPERTY(sorvane::StartupModel* startup READ startup CONSTANT)
     Q_PROPERTY(sorvane::DuplicatesModel* duplicates READ duplicates CONSTANT)
     Q_PROPERTY(sorvane::JunkModel* junk READ junk CONSTANT)
     Q_PROPERTY(sorvane::SpaceMapModel* space READ space CONSTANT)
@@ -150,6 +152,8 @@ public:
         // command that hangs past ten minutes is killed and reported as failed.
         std::shared_ptr<const ProcessRunning> commandRunner =
             std::make_shared<RealProcessRunner>(std::chrono::minutes(10));
+        // The startup items' and extensions' folders and tools for the home folder.
+        std::function<StartupModel::Sources(const std::string& home)> startupSources = &StartupModel::systemSources;
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -169,6 +173,7 @@ public:
     [[nodiscard]] const RuleSet& rules() const { return rules_; }
     [[nodiscard]] MonitorModel* monitor() const { return monitor_.get(); }
     [[nodiscard]] HealthModel* health() const { return health_.get(); }
+    [[nodiscard]] StartupModel* startup() const { return startup_.get(); }
     [[nodiscard]] DuplicatesModel* duplicates() const { return duplicates_.get(); }
     [[nodiscard]] JunkModel* junk() const { return junk_.get(); }
     [[nodiscard]] SpaceMapModel* space() const { return space_.get(); }
@@ -474,6 +479,8 @@ private:
     [[nodiscard]] IgnoreList readIgnoreList() const;
     RuleSet rules_;
     std::unique_ptr<MonitorModel> monitor_;
+    std::unique_ptr<StartupModel> startup_;
+    std::function<StartupModel::Sources(const std::string& home)> startupSources_; // until the model is made
     std::unique_ptr<UninstallModel> uninstall_;
     std::unique_ptr<HealthModel> health_;
     HealthModel::Readers healthReaders_; // until the model is made

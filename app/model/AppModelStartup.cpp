@@ -76,6 +76,7 @@ AppModel::AppModel(Services services, QObject* parent)
       commandRunner_(std::move(services.commandRunner)) {
     openAtLogin_ = loginItem_->isEnabled();
     healthReaders_ = std::move(services.healthReaders);
+    startupSources_ = std::move(services.startupSources);
     createFeatureModels(services.loadRules, std::move(services.runningApps), std::move(services.monitorSources),
                         std::move(services.applications));
 
@@ -100,6 +101,7 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules,
                                    MonitorModel::Sources monitorSources,
                                    std::optional<AppInventory> applications) {
     monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_, std::move(monitorSources));
+    startup_ = std::make_unique<StartupModel>(home_, helper_, activityLog_, inertMode_, startupSources_(home_));
     {
         AppInventory inventory = applications ? std::move(*applications) : AppInventory(home_);
         auto vendor = VendorUninstaller::standard(inventory.desktopEntries ? inventory.desktopEntries->applicationFolders()
@@ -129,6 +131,10 @@ void AppModel::wireFeatureModels() {
     const FeatureServices services = makeFeatureServices(*this);
     monitor_->setIsDryRun(services.isDryRun);
     monitor_->setShowError(services.showError);
+    startup_->setIsHelperEnabled(services.isHelperEnabled);
+    startup_->setIsDryRun(services.isDryRun);
+    startup_->setShowError(services.showError);
+    startup_->setExecute(services.execute);
     health_->setShowError(services.showError);
     duplicates_->setIsDryRun(services.isDryRun);
     duplicates_->setExecute(services.execute);

@@ -18,6 +18,9 @@ Item {
         spaceMap: spaceMapScreen,
         memory: memoryScreen,
         settings: settingsScreen,
+        startup: startupScreen,
+        extensions: extensionsScreen,
+        tuneUp: tuneUpScreen,
     })
 
     Component {
@@ -61,6 +64,21 @@ Item {
         id: settingsScreen
 
         SettingsView {}
+    }
+    Component {
+        id: startupScreen
+
+        StartupView {}
+    }
+    Component {
+        id: extensionsScreen
+
+        ExtensionsView {}
+    }
+    Component {
+        id: tuneUpScreen
+
+        TuneUpView {}
     }
 
     AreaHubPresenter {

@@ -1,0 +1,374 @@
+#include "app/apps/StartupModel.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QPointer>
+#include <unistd.h>
+
+#include "app/model/FileReveal.hpp"
+#include "cleanup/RealProcessRunner.hpp"
+#include "scanning/CodeSignatureInspector.hpp"
+#include "scanning/ExtensionScanner.hpp"
+#include "scanning/StartupItemScanner.hpp"
+#include "scanning/StartupItems.hpp"
+
+namespace sorvane {
+namespace {
+
+Q_LOGGING_CATEGORY(startupLog, "startup")
+
+// A stop that never ends must not hold a removal for ever.
+constexpr auto stopTimeout = std::chrono::seconds(30);
+
+std::shared_ptr<QPromise<void>> newPromise() {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    return promise;
+}
+
+QString phaseText(const ScanRun& run) {
+    return QString::fromLatin1(toRaw(run.state.phase).data());
+}
+
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+} // namespace
+
+StartupModel::Sources StartupModel::systemSources(const std::string& home) {
+    return Sources{
+        .scanStartupItems =
+            [home] {
+                return StartupItemScanner(home, std::make_shared<CodeSignatureInspector>()).scan();
+            },
+        .scanExtensions = [home] { return ExtensionScanner::scan(home); },
+        .setExtensionEnabled = [](const MacExtension& extension,
+                                  bool enabled) { return ExtensionScanner::setEnabled(extension, enabled); },
+        .runner = std::make_shared<RealProcessRunner>(stopTimeout),
+        .reveal = [](const std::string& path) { revealInFileManager(QString::fromStdString(path)); },
+        .userId = static_cast<std::uint32_t>(::getuid()),
+        .dataHome = ExtensionScanner::DataFolders::forHome(home).home,
+    };
+}
+
+StartupModel::StartupModel(std::string home, HelperConnecting& helper, ActivityLog activityLog, bool inertMode,
+                           Sources sources, QObject* parent)
+    : QObject(parent), home_(std::move(home)), helper_(helper), activityLog_(std::move(activityLog)),
+      inertMode_(inertMode), sources_(std::move(sources)) {}
+
+StartupModel::~StartupModel() {
+    workers_.waitForDone();
+}
+
+template <class Work, class Then> void StartupModel::inBackground(Work work, Then then) {
+    QPointer<StartupModel> self(this);
+    workers_.start([this, self, work = std::move(work), then = std::move(then)]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            this,
+            [self, then, result = std::move(result)] {
+                if (self) then(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StartupModel::finishWith(QFuture<void> future, const std::shared_ptr<QPromise<void>>& promise) {
+    future.then(this, [promise] { promise->finish(); }).onCanceled(this, [promise] { promise->finish(); });
+}
+
+int StartupModel::suspiciousCount() const {
+    return static_cast<int>(StartupItems::suspicious(startupItems_).size());
+}
+
+int StartupModel::brokenCount() const {
+    return static_cast<int>(StartupItems::broken(startupItems_).size());
+}
+
+std::optional<std::string> StartupModel::removalFolder(const MacExtension& extension) const {
+    return extension.pluginFolder(home_, sources_.dataHome);
+}
+
+void StartupModel::setStartupItems(const std::vector<StartupItem>& value) {
+    if (startupItems_ == value) return;
+    startupItems_ = value;
+    emit startupItemsChanged();
+}
+
+void StartupModel::setExtensions(const std::vector<MacExtension>& value) {
+    if (extensions_ == value) return;
+    extensions_ = value;
+    emit extensionsChanged();
+}
+
+// ---- Scans --------------------------------------------------------------------------------------------
+
+void StartupModel::sendStartup(ScanMachine::Event event) {
+    const auto effects = startupRun_.send(event, "startup");
+    emit startupRunChanged();
+    for (const ScanMachine::Effect& effect : effects) {
+        if (effect.kind == ScanMachine::Effect::Kind::beginScan) beginStartupScan();
+        if (effect.kind == ScanMachine::Effect::Kind::commitResult && pendingStartupItems_)
+            setStartupItems(*pendingStartupItems_);
+    }
+}
+
+void StartupModel::sendExtensions(ScanMachine::Event event) {
+    const auto effects = extensionsRun_.send(event, "extensions");
+    emit extensionsRunChanged();
+    for (const ScanMachine::Effect& effect : effects) {
+        if (effect.kind == ScanMachine::Effect::Kind::beginScan) beginExtensionsScan();
+        if (effect.kind == ScanMachine::Effect::Kind::commitResult && pendingExtensions_)
+            setExtensions(*pendingExtensions_);
+    }
+}
+
+void StartupModel::beginStartupScan() {
+    pendingStartupItems_.reset();
+    auto scan = std::make_shared<RunningScan>();
+    runningStartupScan_ = scan;
+    inBackground([source = sources_.scanStartupItems] { return source(); },
+                 [this, scan](const std::vector<StartupItem>& found) {
+                     pendingStartupItems_ = found;
+                     for (const auto& waiter : std::exchange(scan->waiters, {})) waiter();
+                 });
+}
+
+void StartupModel::beginExtensionsScan() {
+    pendingExtensions_.reset();
+    auto scan = std::make_shared<RunningScan>();
+    runningExtensionsScan_ = scan;
+    inBackground([source = sources_.scanExtensions] { return source(); },
+                 [this, scan](const std::vector<MacExtension>& found) {
+                     pendingExtensions_ = found;
+                     for (const auto& waiter : std::exchange(scan->waiters, {})) waiter();
+                 });
+}
+
+QFuture<void> StartupModel::scanStartup() {
+    sendStartup(ScanMachine::Event::start);
+    auto promise = newPromise();
+    if (!runningStartupScan_) {
+        promise->finish();
+        return promise->future();
+    }
+    runningStartupScan_->waiters.push_back([this, promise] {
+        runningStartupScan_.reset();
+        // A second caller of the same scan sends a finished that the run ignores, and tells the checkup too.
+        sendStartup(ScanMachine::Event::finished);
+        onScanFinished_();
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<void> StartupModel::scanExtensions() {
+    sendExtensions(ScanMachine::Event::start);
+    auto promise = newPromise();
+    if (!runningExtensionsScan_) {
+        promise->finish();
+        return promise->future();
+    }
+    runningExtensionsScan_->waiters.push_back([this, promise] {
+        runningExtensionsScan_.reset();
+        sendExtensions(ScanMachine::Event::finished);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+// ---- Startup items ------------------------------------------------------------------------------------
+
+QFuture<void> StartupModel::remove(const StartupItem& item) {
+    if (inertMode_) return QtFuture::makeReadyFuture();
+    auto promise = newPromise();
+    // A refusal before anything was tried leaves the list as it is.
+    const bool attempted = item.scope == StartupItem::Scope::userAgent ||
+                           (isHelperEnabled_() && item.status == StartupItem::Status::broken);
+    QPointer<StartupModel> self(this);
+    removeWithoutRescan(item).then(this, [this, self, promise, attempted] {
+        if (!self) return;
+        if (attempted) {
+            finishWith(scanStartup(), promise);
+        } else {
+            promise->finish();
+        }
+    });
+    return promise->future();
+}
+
+QFuture<void> StartupModel::removeWithoutRescan(const StartupItem& item) {
+    if (inertMode_) return QtFuture::makeReadyFuture();
+    if (item.scope == StartupItem::Scope::userAgent) return removeUserItem(item);
+    return removeSystemItem(item);
+}
+
+QFuture<void> StartupModel::removeUserItem(const StartupItem& item) {
+    auto promise = newPromise();
+    const bool dryRun = isDryRun_();
+    const LaunchAgentControl control{sources_.runner};
+    inBackground(
+        [control, item, dryRun, uid = sources_.userId] {
+            // The file goes to the Trash even when the job could not be stopped; it then ends at log-out.
+            return dryRun ? false : control.stop(item, uid);
+        },
+        [this, item, promise](bool) {
+            const CleanupItem file{item.plistPath, folderOf(item.plistPath), ByteCount{0}, CleanupItem::Mode::trash};
+            QPointer<StartupModel> self(this);
+            execute_({file}, "startup", item.label)
+                .then(this,
+                      [this, self, promise](const CleanupResult& result) {
+                          // A file left in place starts the job again at the next log-in.
+                          if (self && !result.skipped.empty())
+                              showError_(QStringLiteral("error.taskFailed"), std::nullopt);
+                          promise->finish();
+                      })
+                .onCanceled(this, [promise] { promise->finish(); });
+        });
+    return promise->future();
+}
+
+QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
+    if (!isHelperEnabled_()) {
+        showError_(QStringLiteral("error.helperNeeded"), AlertAction::openSettings);
+        return QtFuture::makeReadyFuture();
+    }
+    if (item.status != StartupItem::Status::broken) {
+        // System jobs that still work are never removed here; the user is shown the file instead.
+        sources_.reveal(item.plistPath);
+        showError_(QStringLiteral("error.startupNotBroken"), std::nullopt);
+        return QtFuture::makeReadyFuture();
+    }
+    auto promise = newPromise();
+    const bool dryRun = isDryRun_();
+    inBackground([this, path = item.plistPath,
+                  dryRun] { return helper_.send(HelperRequest::removeLaunchItem(path, dryRun)); },
+                 [this, item, dryRun, promise](const std::expected<HelperResponse, HelperClientError>& reply) {
+                     const auto* results = reply ? std::get_if<std::vector<ItemResult>>(&reply->payload) : nullptr;
+                     if (results == nullptr) {
+                         qCWarning(startupLog).noquote()
+                             << "helper did not remove" << QString::fromStdString(item.plistPath);
+                         showError_(QStringLiteral("error.taskFailed"), std::nullopt);
+                         promise->finish();
+                         return;
+                     }
+                     ActivityLog::Entry entry{std::chrono::system_clock::now(), "startup", 0, 0, 0, dryRun,
+                                              item.label};
+                     for (const ItemResult& result : *results) {
+                         if (result.removed) {
+                             ++entry.removedItems;
+                             entry.freedBytes += result.freedBytes;
+                         } else {
+                             ++entry.skippedItems;
+                         }
+                     }
+                     if (const auto appended = activityLog_.append(entry); !appended)
+                         qCWarning(startupLog) << "activity log not written";
+                     // A file the helper kept starts the job again at the next start.
+                     if (entry.skippedItems > 0) showError_(QStringLiteral("error.taskFailed"), std::nullopt);
+                     promise->finish();
+                 });
+    return promise->future();
+}
+
+QFuture<void> StartupModel::removeBrokenItems() {
+    auto items =
+        std::make_shared<std::vector<StartupItem>>(StartupItems::removableBroken(startupItems_, isHelperEnabled_()));
+    if (items->empty() || inertMode_) return QtFuture::makeReadyFuture();
+    auto promise = newPromise();
+    removeEach(std::move(items), 0, promise);
+    return promise->future();
+}
+
+void StartupModel::removeEach(std::shared_ptr<std::vector<StartupItem>> items, std::size_t index,
+                              std::shared_ptr<QPromise<void>> promise) {
+    if (index == items->size()) {
+        finishWith(scanStartup(), promise);
+        return;
+    }
+    QPointer<StartupModel> self(this);
+    removeWithoutRescan((*items)[index]).then(this, [this, self, items, index, promise] {
+        if (self) removeEach(items, index + 1, promise);
+    });
+}
+
+QFuture<void> StartupModel::removeItem(const QString& plistPath) {
+    const std::string path = plistPath.toStdString();
+    const auto found = std::ranges::find(startupItems_, path, &StartupItem::plistPath);
+    if (found == startupItems_.end()) return QtFuture::makeReadyFuture();
+    return remove(*found);
+}
+
+// ---- Extensions ---------------------------------------------------------------------------------------
+
+QFuture<void> StartupModel::setExtensionEnabled(const MacExtension& extension, bool enabled) {
+    auto promise = newPromise();
+    inBackground([switcher = sources_.setExtensionEnabled, extension,
+                  enabled] { return switcher(extension, enabled); },
+                 [this, id = extension.id(), enabled, promise](bool switched) {
+                     const auto found = std::ranges::find_if(
+                         extensions_, [&id](const MacExtension& listed) { return listed.id() == id; });
+                     if (switched && found != extensions_.end()) {
+                         const auto state = enabled ? MacExtension::State::on : MacExtension::State::off;
+                         if (found->state != state) {
+                             found->state = state;
+                             emit extensionsChanged();
+                         }
+                     }
+                     promise->finish();
+                 });
+    return promise->future();
+}
+
+QFuture<void> StartupModel::removeExtension(const MacExtension& extension) {
+    const auto folder = removalFolder(extension);
+    if (!folder) return QtFuture::makeReadyFuture();
+    auto promise = newPromise();
+    QPointer<StartupModel> self(this);
+    execute_({CleanupItem{extension.path, *folder, ByteCount{0}, CleanupItem::Mode::trash}}, "startup",
+             extension.name)
+        .then(this,
+              [this, self, promise](const CleanupResult&) {
+                  if (self) finishWith(scanExtensions(), promise);
+              })
+        .onCanceled(this, [promise] { promise->finish(); });
+    return promise->future();
+}
+
+QFuture<void> StartupModel::setExtensionEnabledById(const QString& id, bool enabled) {
+    const std::string key = id.toStdString();
+    const auto found =
+        std::ranges::find_if(extensions_, [&key](const MacExtension& listed) { return listed.id() == key; });
+    if (found == extensions_.end() || inertMode_) return QtFuture::makeReadyFuture();
+    return setExtensionEnabled(*found, enabled);
+}
+
+QFuture<void> StartupModel::removeExtensionById(const QString& id) {
+    const std::string key = id.toStdString();
+    const auto found =
+        std::ranges::find_if(extensions_, [&key](const MacExtension& listed) { return listed.id() == key; });
+    if (found == extensions_.end()) return QtFuture::makeReadyFuture();
+    return removeExtension(*found);
+}
+
+void StartupModel::revealExtension(const QString& id) const {
+    const std::string key = id.toStdString();
+    const auto found =
+        std::ranges::find_if(extensions_, [&key](const MacExtension& listed) { return listed.id() == key; });
+    if (found != extensions_.end()) sources_.reveal(found->parentApp.value_or(found->path));
+}
+
+QString StartupModel::startupPhase() const {
+    return phaseText(startupRun_);
+}
+
+QString StartupModel::extensionsPhase() const {
+    return phaseText(extensionsRun_);
+}
+
+} // namespace sorvane

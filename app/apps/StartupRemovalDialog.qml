@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import QtQuick.Layouts
+import Sorvane
+
+// The confirmation of a destructive step: its title and message, Cancel and the destructive action. Shown
+// exactly while `shown` holds; closing it any other way counts as Cancel.
+Controls.Popup {
+    id: dialog
+
+    property bool shown: false
+    property string title
+    property string message
+    property string actionText
+    property string cancelText
+
+    signal accepted()
+    signal dismissed()
+
+    parent: Controls.Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(420, parent ? parent.width - 80 : 420)
+    modal: true
+    padding: 24
+    visible: shown
+    onClosed: if (shown) dismissed()
+
+    background: Rectangle {
+        radius: 20
+        color: Color.cardFill
+        border.width: 1
+        border.color: Color.cardEdge
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 10
+
+        KitText {
+            objectName: "confirmTitle"
+            Layout.fillWidth: true
+            text: dialog.title
+            textFormat: Text.PlainText
+            size: 17
+            weight: Font.Bold
+            wrapMode: Text.Wrap
+        }
+        KitText {
+            Layout.fillWidth: true
+            text: dialog.message
+            size: 14
+            weight: Font.Medium
+            color: Color.inkSecondary
+            wrapMode: Text.Wrap
+        }
+        RowLayout {
+            Layout.topMargin: 12
+            Layout.alignment: Qt.AlignRight
+            spacing: 10
+
+            SecondaryButton {
+                objectName: "confirmCancel"
+                text: dialog.cancelText
+                onClicked: dialog.dismissed()
+            }
+            SecondaryButton {
+                objectName: "confirmAction"
+                text: dialog.actionText
+                onClicked: dialog.accepted()
+            }
+        }
+    }
+}
