@@ -19,10 +19,12 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/checkup/CheckupModel.hpp"
 #include "app/model/AlertAction.hpp"
 #include "app/shell/AppSection.hpp"
 #include "app/model/AppTheme.hpp"
 #include "app/model/CleanupQueue.hpp"
+#include "app/model/FeatureServices.hpp"
 #include "app/diskclean/DuplicatesModel.hpp"
 #include "app/checkup/HealthModel.hpp"
 #include "app/diskclean/JunkModel.hpp"
@@ -49,6 +51,7 @@
 #include "localization/AppLanguage.hpp"
 #include "localization/Localizer.hpp"
 #include "platform/ProcRunningApps.hpp"
+#include "platform/qt/Notifying.hpp"
 #include "rules/RuleSet.hpp"
 #include "scanning/LargeFile.hpp"
 #include "scanning/ReadabilityChecking.hpp"
@@ -88,6 +91,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(sorvane::HealthModel* health READ health CONSTANT)
     Q_PROPERTY(sorvane::DuplicatesModel* duplicates READ duplicates CONSTANT)
     Q_PROPERTY(sorvane::JunkModel* junk READ junk CONSTANT)
+    Q_PROPERTY(sorvane::CheckupModel* checkup READ checkup CONSTANT)
     // Clean-ups and large files.
     Q_PROPERTY(bool lastCleanupUsedTrash READ lastCleanupUsedTrash NOTIFY lastCleanupUsedTrashChanged)
     Q_PROPERTY(qint64 largeFileMinimum READ largeFileMinimum WRITE setLargeFileMinimum NOTIFY
@@ -135,6 +139,10 @@ public:
         std::shared_ptr<const RunningAppsProviding> runningApps = std::make_shared<ProcRunningApps>();
         // Where the monitor reads the machine, and its timers.
         MonitorModel::Sources monitorSources = MonitorModel::Sources::system();
+        // Where the background checks post their notifications; the desktop's server when none is given.
+        std::shared_ptr<Notifying> notifier = nullptr;
+        // The checkup's clock.
+        CheckupModel::Clock now = &std::chrono::system_clock::now;
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -156,6 +164,7 @@ public:
     [[nodiscard]] HealthModel* health() const { return health_.get(); }
     [[nodiscard]] DuplicatesModel* duplicates() const { return duplicates_.get(); }
     [[nodiscard]] JunkModel* junk() const { return junk_.get(); }
+    [[nodiscard]] CheckupModel* checkup() const { return checkup_.get(); }
 
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setLanguage(AppLanguage value);
@@ -441,8 +450,10 @@ private:
     // ---- Start-up ----
     void createFeatureModels(const RuleLoader& loadRules,
                              std::shared_ptr<const RunningAppsProviding> runningApps,
-                             MonitorModel::Sources monitorSources);
+                             MonitorModel::Sources monitorSources, CheckupModel::Clock now);
     void wireFeatureModels();
+    // The checkup's sources and the signals that change its findings (AppModelCheckup.cpp).
+    void wireCheckup(const FeatureServices& services);
     // The ignore list; a damaged file reads as empty and is logged.
     [[nodiscard]] IgnoreList readIgnoreList() const;
     RuleSet rules_;
@@ -451,6 +462,8 @@ private:
     HealthModel::Readers healthReaders_; // until the model is made
     std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<JunkModel> junk_;
+    std::shared_ptr<Notifying> notifier_;
+    std::unique_ptr<CheckupModel> checkup_;
 
     // ---- Tune-up tasks ----
     void setTaskPhase(TuneUpTask task, ScanPhase phase);

@@ -13,6 +13,7 @@
 #include "app/settings/SettingsPanes.hpp"
 #include "app/model/XdgAutostartLoginItem.hpp"
 #include "cleanup/SupportDirectory.hpp"
+#include "platform/qt/DesktopNotifications.hpp"
 #include "platform/qt/FolderPhotoLibrary.hpp"
 
 namespace sorvane {
@@ -58,7 +59,9 @@ AppModel::AppModel(Services services, QObject* parent)
       openLoginItems_(std::move(services.openLoginItems)), trasher_(std::move(services.trasher)) {
     openAtLogin_ = loginItem_->isEnabled();
     healthReaders_ = std::move(services.healthReaders);
-    createFeatureModels(services.loadRules, std::move(services.runningApps), std::move(services.monitorSources));
+    notifier_ = services.notifier ? std::move(services.notifier) : std::make_shared<DesktopNotifications>();
+    createFeatureModels(services.loadRules, std::move(services.runningApps), std::move(services.monitorSources),
+                        std::move(services.now));
 
     // Read once; nothing is written back until the user changes a setting.
     language_ = settings_.language();
@@ -78,7 +81,7 @@ AppModel::AppModel(Services services, QObject* parent)
 // with the rules), and last the checkup, which runs the others.
 void AppModel::createFeatureModels(const RuleLoader& loadRules,
                                    std::shared_ptr<const RunningAppsProviding> runningApps,
-                                   MonitorModel::Sources monitorSources) {
+                                   MonitorModel::Sources monitorSources, CheckupModel::Clock now) {
     monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_, std::move(monitorSources));
     health_ = std::make_unique<HealthModel>(settings_.store(), inertMode_, std::move(healthReaders_));
 
@@ -96,6 +99,8 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules,
     duplicates_ = std::make_unique<DuplicatesModel>(home_, activityLog_, inertMode_, std::move(photos));
 
     junk_ = std::make_unique<JunkModel>(home_, rules_, std::move(runningApps));
+    checkup_ = std::make_unique<CheckupModel>(*health_, *monitor_, settings_.store(), scoreHistory_, inertMode_,
+                                              *notifier_, std::move(now));
 }
 
 // Each model's services hold this model weakly and give the placeholder answer once it is gone.
@@ -118,7 +123,11 @@ void AppModel::wireFeatureModels() {
         .addToIgnore = services.addToIgnore,
         .execute = services.execute,
         .onCleanupDone = services.onCleanupDoneUsingTrash,
+        .onScanProgress = [checkup = QPointer<CheckupModel>(checkup_.get())](double fraction) {
+            if (checkup) checkup->setJunkFraction(fraction);
+        },
     });
+    wireCheckup(services);
 }
 
 MonitorModel::BackgroundAction AppModel::monitorTickAction() {

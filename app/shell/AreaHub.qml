@@ -13,6 +13,7 @@ Item {
         bigFiles: bigFilesScreen,
         diskHealth: diskHealthScreen,
         memory: memoryScreen,
+        report: reportScreen,
         settings: settingsScreen,
     })
 
@@ -30,6 +31,11 @@ Item {
         id: memoryScreen
 
         MemoryView {}
+    }
+    Component {
+        id: reportScreen
+
+        ReportView {}
     }
     Component {
         id: settingsScreen
