@@ -356,7 +356,7 @@ QFuture<void> CheckupModel::backgroundTick() {
 
 void CheckupModel::postAlerts() {
     if (!monitor_.menuAlertsEnabled()) return;
-    const auto kinds = monitor_.menuAlerts().due(lowDiskSpace(), monitor_.memory().pressure, now_());
+    const auto kinds = monitor_.dueAlerts(lowDiskSpace(), monitor_.memory().pressure);
     for (const MenuAlerts::Kind kind : kinds) {
         switch (kind) {
         case MenuAlerts::Kind::lowDisk:

@@ -81,7 +81,9 @@ protected:
                                                    .battery = [] { return std::optional<BatteryHealth>(); },
                                                    .wifi = [] { return std::optional<WiFiStatus>(); },
                                                });
-        monitor = std::make_unique<MonitorModel>(helper, *store, false);
+        auto monitorSources = MonitorModel::Sources::system();
+        monitorSources.now = [this] { return now; };
+        monitor = std::make_unique<MonitorModel>(helper, *store, false, std::move(monitorSources));
         makeModel();
     }
 
@@ -365,6 +367,13 @@ TEST_F(CheckupModelTest, BackgroundTickAlertsRecordsTheFirstLaunchAndRunsADueChe
     ASSERT_TRUE(waitUntil([&] { return tick.isFinished(); }));
     EXPECT_EQ(model->checkupPhase(), ScanPhase::done);
     EXPECT_EQ(notifier.posted.back(), "notify.checkup | checkup.things 2");
+
+    // Six hours after the first alert it comes again while the disk is still low.
+    monitor->setMenuAlertsEnabled(true);
+    now += 24h;
+    tick = model->backgroundTick();
+    ASSERT_TRUE(waitUntil([&] { return tick.isFinished(); }));
+    EXPECT_EQ(notifier.posted.back(), "notify.lowDisk | notify.lowDisk.detail 40000000000");
 
     // Not due again until a week after that checkup.
     now += 24h;
