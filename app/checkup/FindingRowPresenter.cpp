@@ -22,6 +22,9 @@ void FindingRowPresenter::setModel(QObject* model) {
         connections_.push_back(
             connect(model_->junk(), &JunkModel::reportChanged, this, &FindingRowPresenter::changed));
         connections_.push_back(connect(model_, &AppModel::tChanged, this, &FindingRowPresenter::changed));
+        // Startup items, applications and memory reach the rows through the checkup's readings.
+        connections_.push_back(connect(model_->checkup(), &CheckupModel::readingsChanged, this,
+                                       &FindingRowPresenter::changed));
     }
     emit modelChanged();
     emit changed();
@@ -63,6 +66,8 @@ std::optional<FindingRow::Content> FindingRowPresenter::content() const {
     readings.wifi = health->wifi();
     readings.drive = health->drive();
     readings.battery = health->battery();
+    readings.startupItems = model_->checkup()->startupItems();
+    readings.apps = model_->checkup()->installedApps();
     readings.now = std::chrono::system_clock::now();
     readings.junkSelectedBytes = model_->junk()->selectedBytes().bytes;
     readings.memory = model_->monitor()->memory();

@@ -19,6 +19,10 @@ double Kit::progressFillWidth(double value, double width, double height) {
     return sorvane::progressFillWidth(value, width, height);
 }
 
+double Kit::meterFillWidth(double value, double width) {
+    return sorvane::meterFillWidth(value, width);
+}
+
 QString Kit::progressPercentText(double value) {
     return QString::number(progressPercent(value)) + u'%';
 }

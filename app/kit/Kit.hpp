@@ -23,6 +23,7 @@ public:
     Q_INVOKABLE static QVariantMap figureParts(const QString& text);
     Q_INVOKABLE static QString firstCharacter(const QString& text);
     Q_INVOKABLE static double progressFillWidth(double value, double width, double height);
+    Q_INVOKABLE static double meterFillWidth(double value, double width);
     Q_INVOKABLE static QString progressPercentText(double value);
     Q_INVOKABLE static double clampedFraction(double value);
     Q_INVOKABLE static double topFadeHeight(double top, double offset);

@@ -62,4 +62,8 @@ double revealPosition(double contentY, double viewportHeight, double rowTop, dou
     return contentY;
 }
 
+double meterFillWidth(double value, double width) {
+    return std::min(width, std::max(5.0, width * clampedFraction(value)));
+}
+
 } // namespace sorvane

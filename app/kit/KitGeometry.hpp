@@ -23,6 +23,8 @@ struct FigureParts {
 [[nodiscard]] double clampedFraction(double value);
 // The progress bar's fill: the clamped fraction of the width, never narrower than the bar is high.
 [[nodiscard]] double progressFillWidth(double value, double width, double height);
+// A meter's fill: the clamped fraction of the width, never below a 5-pt stub nor beyond the track.
+[[nodiscard]] double meterFillWidth(double value, double width);
 // The whole percentage, truncated toward zero and not clamped (1.5 is 150); a value that is not a finite
 // number shows 0, and values beyond the range of whole numbers stop at its ends.
 [[nodiscard]] long long progressPercent(double value);

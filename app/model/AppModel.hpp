@@ -21,11 +21,13 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/checkup/CheckupModel.hpp"
 #include "app/model/AlertAction.hpp"
 #include "app/shell/AppSection.hpp"
 #include "app/model/AppTheme.hpp"
 #include "app/model/CleanupReport.hpp"
 #include "app/model/CleanupQueue.hpp"
+#include "app/model/FeatureServices.hpp"
 #include "app/diskclean/DuplicatesModel.hpp"
 #include "app/checkup/HealthModel.hpp"
 #include "app/diskclean/JunkModel.hpp"
@@ -57,6 +59,7 @@
 #include "localization/AppLanguage.hpp"
 #include "localization/Localizer.hpp"
 #include "platform/ProcRunningApps.hpp"
+#include "platform/qt/Notifying.hpp"
 #include "rules/RuleSet.hpp"
 #include "scanning/LargeFile.hpp"
 #include "scanning/ReadabilityChecking.hpp"
@@ -99,6 +102,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(sorvane::JunkModel* junk READ junk CONSTANT)
     Q_PROPERTY(sorvane::SpaceMapModel* space READ space CONSTANT)
     Q_PROPERTY(sorvane::UninstallModel* uninstall READ uninstall CONSTANT)
+    Q_PROPERTY(sorvane::CheckupModel* checkup READ checkup CONSTANT)
     // Clean-ups and large files.
     Q_PROPERTY(bool lastCleanupUsedTrash READ lastCleanupUsedTrash NOTIFY lastCleanupUsedTrashChanged)
     Q_PROPERTY(qint64 largeFileMinimum READ largeFileMinimum WRITE setLargeFileMinimum NOTIFY
@@ -154,6 +158,10 @@ public:
             std::make_shared<RealProcessRunner>(std::chrono::minutes(10));
         // The startup items' and extensions' folders and tools for the home folder.
         std::function<StartupModel::Sources(const std::string& home)> startupSources = &StartupModel::systemSources;
+        // Where the background checks post their notifications; the desktop's server when none is given.
+        std::shared_ptr<Notifying> notifier = nullptr;
+        // The checkup's clock.
+        CheckupModel::Clock now = &std::chrono::system_clock::now;
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -178,6 +186,7 @@ public:
     [[nodiscard]] JunkModel* junk() const { return junk_.get(); }
     [[nodiscard]] SpaceMapModel* space() const { return space_.get(); }
     [[nodiscard]] UninstallModel* uninstall() const { return uninstall_.get(); }
+    [[nodiscard]] CheckupModel* checkup() const { return checkup_.get(); }
 
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setLanguage(AppLanguage value);
@@ -473,8 +482,11 @@ private:
     // ---- Start-up ----
     void createFeatureModels(const RuleLoader& loadRules,
                              std::shared_ptr<const RunningAppsProviding> runningApps,
-                             MonitorModel::Sources monitorSources, std::optional<AppInventory> applications);
+                             MonitorModel::Sources monitorSources, std::optional<AppInventory> applications,
+                             CheckupModel::Clock now);
     void wireFeatureModels();
+    // The checkup's sources and the signals that change its findings (AppModelCheckup.cpp).
+    void wireCheckup(const FeatureServices& services);
     // The ignore list; a damaged file reads as empty and is logged.
     [[nodiscard]] IgnoreList readIgnoreList() const;
     RuleSet rules_;
@@ -487,6 +499,8 @@ private:
     std::unique_ptr<SpaceMapModel> space_;
     std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<JunkModel> junk_;
+    std::shared_ptr<Notifying> notifier_;
+    std::unique_ptr<CheckupModel> checkup_;
 
     // ---- Tune-up tasks ----
     void setTaskPhase(TuneUpTask task, ScanPhase phase);

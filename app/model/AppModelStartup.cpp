@@ -14,6 +14,7 @@
 #include "app/model/XdgAutostartLoginItem.hpp"
 #include "cleanup/SupportDirectory.hpp"
 #include "core/PathValidator.hpp"
+#include "platform/qt/DesktopNotifications.hpp"
 #include "platform/qt/FolderPhotoLibrary.hpp"
 
 namespace sorvane {
@@ -77,8 +78,9 @@ AppModel::AppModel(Services services, QObject* parent)
     openAtLogin_ = loginItem_->isEnabled();
     healthReaders_ = std::move(services.healthReaders);
     startupSources_ = std::move(services.startupSources);
+    notifier_ = services.notifier ? std::move(services.notifier) : std::make_shared<DesktopNotifications>();
     createFeatureModels(services.loadRules, std::move(services.runningApps), std::move(services.monitorSources),
-                        std::move(services.applications));
+                        std::move(services.applications), std::move(services.now));
 
     // Read once; nothing is written back until the user changes a setting.
     language_ = settings_.language();
@@ -99,7 +101,7 @@ AppModel::AppModel(Services services, QObject* parent)
 void AppModel::createFeatureModels(const RuleLoader& loadRules,
                                    std::shared_ptr<const RunningAppsProviding> runningApps,
                                    MonitorModel::Sources monitorSources,
-                                   std::optional<AppInventory> applications) {
+                                   std::optional<AppInventory> applications, CheckupModel::Clock now) {
     monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_, std::move(monitorSources));
     startup_ = std::make_unique<StartupModel>(home_, helper_, activityLog_, inertMode_, startupSources_(home_));
     {
@@ -124,6 +126,8 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules,
     duplicates_ = std::make_unique<DuplicatesModel>(home_, activityLog_, inertMode_, std::move(photos));
 
     junk_ = std::make_unique<JunkModel>(home_, rules_, std::move(runningApps));
+    checkup_ = std::make_unique<CheckupModel>(*health_, *monitor_, settings_.store(), scoreHistory_, inertMode_,
+                                              *notifier_, std::move(now));
 }
 
 // Each model's services hold this model weakly and give the placeholder answer once it is gone.
@@ -164,7 +168,11 @@ void AppModel::wireFeatureModels() {
             [space] {
                 if (space) space->clearCache();
             },
+        .onScanProgress = [checkup = QPointer<CheckupModel>(checkup_.get())](double fraction) {
+            if (checkup) checkup->setJunkFraction(fraction);
+        },
     });
+    wireCheckup(services);
 }
 
 MonitorModel::BackgroundAction AppModel::monitorTickAction() {

@@ -17,6 +17,7 @@ Item {
         similarPhotos: similarPhotosScreen,
         spaceMap: spaceMapScreen,
         memory: memoryScreen,
+        report: reportScreen,
         settings: settingsScreen,
         startup: startupScreen,
         extensions: extensionsScreen,
@@ -59,6 +60,11 @@ Item {
         id: memoryScreen
 
         MemoryView {}
+    }
+    Component {
+        id: reportScreen
+
+        ReportView {}
     }
     Component {
         id: settingsScreen

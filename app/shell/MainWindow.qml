@@ -21,6 +21,10 @@ Window {
     Shortcut {
         sequence: "Ctrl+R"
         context: Qt.ApplicationShortcut
-        onActivated: appModel.section = "checkup"
+        onActivated: {
+            if (appModel.section !== "checkup")
+                appModel.section = "checkup"
+            appModel.checkup.run()
+        }
     }
 }

@@ -26,6 +26,12 @@ Item {
             clip: true
 
             Loader {
+                objectName: "homeLoader"
+                anchors.fill: parent
+                active: appModel.section === "checkup"
+                sourceComponent: CheckupView {}
+            }
+            Loader {
                 objectName: "hubLoader"
                 anchors.fill: parent
                 active: appModel.section !== "checkup"

@@ -83,9 +83,11 @@ TEST_F(ShellTest, NavigatesEveryAreaAndTab) {
     click(item(QStringLiteral("monthCard")));
     EXPECT_EQ(model().section(), AppSection::report);
 
+    // Ctrl+R selects the checkup and runs it.
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
-    settle();
     EXPECT_EQ(model().section(), AppSection::checkup);
+    EXPECT_EQ(model().checkup()->checkupPhase(), ScanPhase::working);
+    QTRY_VERIFY_WITH_TIMEOUT(model().checkup()->isDone(), 10000);
 }
 
 TEST_F(ShellTest, AttentionDotsShowOnlyOnRowsNotSelected) {

@@ -1,0 +1,19 @@
+import QtQuick
+import Sorvane
+
+// A text button of the home screen's bottom row.
+HandButton {
+    id: button
+
+    property string text
+
+    implicitHeight: 28
+    Accessible.name: button.text
+    contentItem: KitText {
+        verticalAlignment: Text.AlignVCenter
+        text: button.text
+        size: 13
+        weight: Font.Bold
+        color: Color.accentText
+    }
+}

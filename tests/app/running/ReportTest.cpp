@@ -1,0 +1,53 @@
+// The activity report in the running application over the seeded month of activity: the hub's period
+// switch, the figures, and screenshots in both appearances and languages.
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include "app/checkup/ReportPresenter.hpp"
+#include "tests/app/running/RunningApp.hpp"
+
+namespace sorvane::testing {
+namespace {
+
+using ReportTest = RunningApp;
+
+TEST_F(ReportTest, ShowsTheSeededMonthAndSwitchesPeriod) {
+    click(item(QStringLiteral("monthCard")));
+    ASSERT_EQ(model().section(), AppSection::report);
+    auto* presenter = window->findChild<ReportPresenter*>();
+    ASSERT_NE(presenter, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(presenter->ready(), 5000);
+    settle();
+    EXPECT_EQ(heroTitle(), model().t().string(QStringLiteral("nav.report")));
+    // Three clean-ups in the last 30 days, the dry run left out; the newest first.
+    EXPECT_EQ(presenter->report()->cleanups, 3);
+    EXPECT_EQ(presenter->recent().size(), 3);
+    EXPECT_EQ(presenter->recent()[0].toMap()["symbol"].toString(), "square.grid.2x2");
+    EXPECT_EQ(presenter->bars().size(), 4);
+    EXPECT_NE(visibleItem(QStringLiteral("recent.2")), nullptr);
+    EXPECT_EQ(visibleItem(QStringLiteral("reportBack")), nullptr);
+
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+        model().setLanguage(language);
+        const QString suffix = language == AppLanguage::english ? QString() : QStringLiteral("-zh-Hans");
+        for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+            model().setTheme(theme);
+            const QString appearance = theme == AppTheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+            click(visibleItem(QStringLiteral("period.last30Days")));
+            QTRY_VERIFY_WITH_TIMEOUT(presenter->ready() && presenter->period() == "last30Days", 5000);
+            settle();
+            shot(QStringLiteral("report-month-") + appearance + suffix);
+            click(visibleItem(QStringLiteral("period.allTime")));
+            QTRY_VERIFY_WITH_TIMEOUT(presenter->ready() && presenter->period() == "allTime", 5000);
+            settle();
+            EXPECT_EQ(presenter->report()->cleanups, 4);
+            shot(QStringLiteral("report-all-") + appearance + suffix);
+        }
+    }
+    model().setLanguage(AppLanguage::english);
+}
+
+} // namespace
+} // namespace sorvane::testing
