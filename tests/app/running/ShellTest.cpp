@@ -166,20 +166,20 @@ TEST_F(ShellTest, SettingsPageStartsWithTheGeneralGroupUnderTheHubTitle) {
     EXPECT_FALSE(checkUpdates->isEnabled());
 }
 
-TEST_F(ShellTest, ScreenshotsOfEverySectionInBothAppearances) {
-    for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
-        model().setTheme(theme);
-        EXPECT_EQ(Appearance::of(&app->engine())->dark(), theme == AppTheme::dark);
-        for (const AppSection section : allCases<AppSection>()) {
-            model().setSection(section);
-            settle();
-            shot(QStringLiteral("main-") + rawText(theme) + u'-' + rawText(section));
+TEST_F(ShellTest, ScreenshotsOfEverySectionInBothAppearancesAndLanguages) {
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+        model().setLanguage(language);
+        const QString suffix = language == AppLanguage::english ? QString() : QStringLiteral("-zh-Hans");
+        for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+            model().setTheme(theme);
+            EXPECT_EQ(Appearance::of(&app->engine())->dark(), theme == AppTheme::dark);
+            for (const AppSection section : allCases<AppSection>()) {
+                model().setSection(section);
+                settle();
+                shot(QStringLiteral("main-") + rawText(theme) + u'-' + rawText(section) + suffix);
+            }
         }
     }
-    model().setLanguage(AppLanguage::simplifiedChinese);
-    model().setSection(AppSection::bigFiles);
-    settle();
-    shot(QStringLiteral("main-dark-bigFiles-zh-Hans"));
     model().setLanguage(AppLanguage::english);
 }
 
