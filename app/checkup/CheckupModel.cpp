@@ -165,7 +165,7 @@ void CheckupModel::finishRun(const Saved& saved) {
     if (restoreIfCancelled(saved)) return;
     const auto now = now_();
     setLastCheckup(dateOf(now));
-    defaults_.setLastCheckup(*lastCheckup_);
+    if (!inertMode_) defaults_.setLastCheckup(*lastCheckup_);
     setPhase(ScanPhase::done);
     if (!inertMode_) {
         // A score that cannot be stored is only missing from the report.

@@ -83,12 +83,14 @@ Item {
 
             // At work.
             ColumnLayout {
+                readonly property string label: view.presenter.t.string("checkup.scanning")
+
                 objectName: "workingContent"
                 visible: view.presenter.phase === "working"
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 8
                 Accessible.role: Accessible.ProgressBar
-                Accessible.name: view.presenter.t.string("checkup.scanning")
+                Accessible.name: label
 
                 Item {
                     Layout.alignment: Qt.AlignHCenter
@@ -386,10 +388,9 @@ Item {
                         }
                     }
                 }
-                Flow {
+                Row {
                     objectName: "bottomRow"
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.maximumWidth: page.width
                     spacing: 16
 
                     Row {
@@ -473,7 +474,7 @@ Item {
                             hasDot: modelData.dot !== ""
                             dot: modelData.dot !== "" ? Color[modelData.dot] : "transparent"
                             caption: modelData.caption
-                            action: modelData.action
+                            callToAction: modelData.action
                             onClicked: view.presenter.open(modelData.target)
                         }
                     }

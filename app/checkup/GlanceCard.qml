@@ -20,7 +20,7 @@ HandButton {
     property color dot: "transparent"
     property bool hasDot: false
     property string caption
-    property string action
+    property string callToAction
 
     implicitHeight: 92
     Layout.fillWidth: true
@@ -28,7 +28,7 @@ HandButton {
     Layout.minimumHeight: 92
     Layout.maximumHeight: 92
     Accessible.role: Accessible.Button
-    Accessible.name: [title, value, unit, badge, action || caption].filter(text => text !== "").join(", ")
+    Accessible.name: [title, value, unit, badge, callToAction || caption].filter(text => text !== "").join(", ")
 
     background: Item {
         Rectangle {
@@ -169,8 +169,8 @@ HandButton {
                 KitText {
                     objectName: "action"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: !card.hasMeter && card.action !== ""
-                    text: card.action
+                    visible: !card.hasMeter && card.callToAction !== ""
+                    text: card.callToAction
                     size: 12.5
                     weight: Font.DemiBold
                     color: Color.accentText
@@ -179,7 +179,7 @@ HandButton {
                     objectName: "caption"
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width
-                    visible: !card.hasMeter && card.action === "" && card.caption !== ""
+                    visible: !card.hasMeter && card.callToAction === "" && card.caption !== ""
                     text: card.caption
                     size: 12.5
                     weight: Font.Medium

@@ -5,8 +5,6 @@ import Sorvane
 HandButton {
     id: button
 
-    property string text
-
     implicitHeight: 28
     Accessible.name: button.text
     contentItem: KitText {

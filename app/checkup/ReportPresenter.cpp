@@ -136,7 +136,8 @@ QVariantList ReportPresenter::tiles() const {
                                 {QStringLiteral("title"), t.string(QString::fromLatin1(key))},
                                 {QStringLiteral("value"), value},
                                 {QStringLiteral("note"), note},
-                                {QStringLiteral("first"), list.isEmpty()}});
+                                {QStringLiteral("first"), list.isEmpty()},
+                                {QStringLiteral("warning"), false}});
     };
     tile("items", "report.items", formatCount(t, report.itemsCleaned), QString());
     tile("apps", "report.apps", formatCount(t, report.appsRemoved), QString());

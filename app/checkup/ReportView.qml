@@ -13,6 +13,7 @@ PageLayout {
         model: typeof appModel === "undefined" ? null : appModel
     }
 
+    objectName: "reportView"
     bottomInset: 0
     hasDock: false
 
@@ -126,12 +127,14 @@ PageLayout {
                 }
             }
             Item {
+                readonly property string label: view.presenter.t.string("report.chart")
+
                 objectName: "chart"
                 Layout.alignment: Qt.AlignBottom
                 implicitWidth: bars.implicitWidth
                 implicitHeight: 122
                 Accessible.role: Accessible.Chart
-                Accessible.name: view.presenter.t.string("report.chart")
+                Accessible.name: label
 
                 Row {
                     id: bars

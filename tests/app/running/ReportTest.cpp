@@ -16,7 +16,10 @@ using ReportTest = RunningApp;
 TEST_F(ReportTest, ShowsTheSeededMonthAndSwitchesPeriod) {
     click(item(QStringLiteral("monthCard")));
     ASSERT_EQ(model().section(), AppSection::report);
-    auto* presenter = window->findChild<ReportPresenter*>();
+    settle();
+    QQuickItem* view = visibleItem(QStringLiteral("reportView"));
+    ASSERT_NE(view, nullptr);
+    auto* presenter = qobject_cast<ReportPresenter*>(view->property("presenter").value<QObject*>());
     ASSERT_NE(presenter, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(presenter->ready(), 5000);
     settle();
