@@ -141,7 +141,7 @@ TEST_F(UninstallModelTest, OnlyASkippedApplicationFailsEvenWhenNamedThroughALink
         {home / ".cache/tool-app", false},
     };
     for (const auto& c : cases) {
-        model->dismissError();
+        model->setErrorMessage(std::nullopt);
         uninstall.setExecute([&](std::vector<CleanupItem>, std::string, std::optional<std::string>) {
             CleanupResult result;
             result.skipped.push_back({c.skipped, "changed"});
