@@ -113,7 +113,7 @@ QVariantList ExtensionsPresenter::sections() const {
 QVariantMap ExtensionsPresenter::texts() const {
     QVariantMap map;
     for (const char* key : {"nav.extensions", "ext.summaryKicker", "ext.scanning", "ext.none", "space.trash",
-                            "dup.reveal", "common.rescan"}) {
+                            "dup.reveal", "common.scanAgain"}) {
         map.insert(QLatin1String(key), t().string(QLatin1String(key)));
     }
     return map;

@@ -45,6 +45,8 @@ ColumnLayout {
         HandButton {
             objectName: "titleButton"
             Layout.fillWidth: true
+            // Its width comes from the row alone, never from its title, which is sized from that width.
+            Layout.preferredWidth: 0
             Accessible.name: presenter.title
             onClicked: row.toggleRequested()
 

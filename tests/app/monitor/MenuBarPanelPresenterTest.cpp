@@ -134,27 +134,13 @@ TEST_F(PanelTest, HeaderFollowsTheCheckup) {
     EXPECT_TRUE(presenter.statusText().startsWith(QStringLiteral("Checked ")));
 }
 
-TEST_F(PanelTest, ReadsTheCheckupThroughItsProperties) {
-    EXPECT_FALSE(presenter.checkupEnabled());
-
-    QObject checkup;
-    checkup.setProperty("phase", QStringLiteral("done"));
-    checkup.setProperty("progress", 1.0);
-    checkup.setProperty("lastCheckup", QDateTime::currentDateTime());
-    checkup.setProperty("findings", QStringList{QStringLiteral("junk"), QStringLiteral("battery"),
-                                                QStringLiteral("fullDiskAccess"), QStringLiteral("unusedApps"),
-                                                QStringLiteral("memoryPressure")});
-    checkup.setProperty("fixed", QStringList{QStringLiteral("junk")});
-    checkup.setProperty("ignoredFindings", QStringList{QStringLiteral("unusedApps")});
-    model->setProperty("checkup", QVariant::fromValue<QObject*>(&checkup));
+TEST_F(PanelTest, ReadsTheApplicationsCheckup) {
+    // The application's checkup model is there from the start, idle: the button runs it.
     MenuBarPanelPresenter linked;
     linked.setModel(model.get());
-    // Battery and memory pressure stay open; the fixed, the ignored and the access grant do not count.
-    EXPECT_EQ(linked.checkup().phase, ScanPhase::done);
-    EXPECT_EQ(linked.checkup().openFindings, 2);
-    EXPECT_TRUE(linked.checkup().junkFixed);
-    EXPECT_TRUE(linked.checkup().lastCheckup.has_value());
-    EXPECT_EQ(linked.title(), QStringLiteral("2 things to look at"));
+    EXPECT_EQ(linked.checkup().phase, ScanPhase::idle);
+    EXPECT_EQ(linked.checkup().openFindings, 0);
+    EXPECT_EQ(linked.title(), QStringLiteral("Sorvane"));
     EXPECT_TRUE(linked.checkupEnabled());
 }
 

@@ -89,15 +89,16 @@ TEST_F(MenuBarPanelTest, OpensAsAWindowFollowsTheMonitorAndOpensTheMainWindow) {
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->width(), 344);
     waitForApps();
-    // Memory and processor only: five rows.
-    EXPECT_EQ(rows(), 5);
+    // Memory and processor only give five rows; a drive report read at start adds the storage meter.
+    const int startRows = model().health()->drive() ? 3 : 5;
+    EXPECT_EQ(rows(), startRows);
     EXPECT_EQ(panelText(QStringLiteral("title")), QStringLiteral("Sorvane"));
     EXPECT_EQ(panelText(QStringLiteral("status")), QStringLiteral("No checkup yet"));
 
     // Without the helper the free-memory button only explains, and a hint leaves five rows.
     clickIn(panelItem(QStringLiteral("freeMemory")));
     EXPECT_EQ(panelText(QStringLiteral("hint")), QStringLiteral("Freeing memory needs the Sorvane helper."));
-    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(rows(), startRows);
 
     // A drive report adds the storage meter, and the rows shrink to three.
     DriveReport drive;

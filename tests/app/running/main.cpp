@@ -26,9 +26,12 @@ std::string homeFolder;
 QtMessageHandler previousHandler = nullptr;
 
 // A warning from the running application (a binding loop, an undefined property, a missing file) fails
-// the test that caused it.
+// the test that caused it. The offscreen platform's own notices that it keeps no size hints and raises no
+// window are about the test's platform, not the application.
 void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg) {
+    const bool platformNotice = message == QStringLiteral("This plugin does not support propagateSizeHints()") ||
+                                message == QStringLiteral("This plugin does not support raise()");
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && !platformNotice) {
         ADD_FAILURE() << "warning" << (context.category ? std::string(" [") + context.category + "]" : "")
                       << ": " << message.toStdString();
     }
