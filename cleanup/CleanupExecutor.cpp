@@ -11,6 +11,7 @@
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
 #include "core/Unicode.hpp"
+#include "scanning/DesktopApplications.hpp"
 
 namespace sorvane {
 
@@ -82,6 +83,23 @@ void runHelperBatch(const CleanupExecutor& executor, const std::vector<const Cle
 
 } // namespace
 
+std::optional<std::vector<std::string>> CleanupExecutor::flatpakUninstall(const std::string& home,
+                                                                          const std::string& path) {
+    const std::string user = home + "/.local/share/flatpak/app/";
+    const std::string system = "/var/lib/flatpak/app/";
+    std::string scope;
+    std::string id;
+    if (!home.empty() && path.starts_with(user)) {
+        scope = "--user";
+        id = path.substr(user.size());
+    } else if (path.starts_with(system)) {
+        scope = "--system";
+        id = path.substr(system.size());
+    }
+    if (scope.empty() || !DesktopApplications::isFlatpakId(id)) return std::nullopt;
+    return std::vector<std::string>{"uninstall", scope, "--noninteractive", id};
+}
+
 std::string CleanupExecutor::skipWord(const PathRejection& rejection) {
     using Kind = PathRejection::Kind;
     switch (rejection.kind) {
@@ -151,6 +169,18 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
         }
         if (item.mode == CleanupItem::Mode::helper) {
             batch.push_back(&item);
+            continue;
+        }
+        if (item.mode == CleanupItem::Mode::flatpak) {
+            const auto arguments = flatpakUninstall(home, item.path);
+            if (!arguments || !runner) {
+                skip(result, item.path, "not-allowed");
+            } else if (dryRun || runner->run("/usr/bin/flatpak", *arguments) == 0) {
+                result.removedItems += 1;
+                result.freedBytes += item.estimatedSize.bytes;
+            } else {
+                skip(result, item.path, "uninstall-failed");
+            }
             continue;
         }
         const auto validated = validator.validate(item.path);

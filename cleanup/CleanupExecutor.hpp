@@ -8,6 +8,7 @@
 
 #include "cleanup/CleanupItem.hpp"
 #include "cleanup/CleanupResult.hpp"
+#include "cleanup/ProcessRunning.hpp"
 #include "cleanup/Trashing.hpp"
 #include "core/DeleteReport.hpp"
 #include "core/FileSystem.hpp"
@@ -36,8 +37,17 @@ struct CleanupExecutor {
     bool dryRun = false;
     // Empty while the helper is not enabled: helper items are then skipped.
     HelperCall helper;
+    // Runs "flatpak uninstall" for flatpak items; null skips them.
+    std::shared_ptr<const ProcessRunning> runner{};
 
-    // Items in order, then the helper items in one request. `isCancelled` is asked before each item and by
+    // The command that uninstalls the Flatpak application deployed at `path`: the user's installation for
+    // "<home>/.local/share/flatpak/app/<id>", the system's for "/var/lib/flatpak/app/<id>" (which asks for
+    // an administrator itself). None for any other path or an id that is not a plain application id.
+    [[nodiscard]] static std::optional<std::vector<std::string>> flatpakUninstall(const std::string& home,
+                                                                                  const std::string& path);
+
+    // Items in order, then the helper items in one request. A flatpak item whose command ends with a
+    // non-zero status is skipped as "uninstall-failed". `isCancelled` is asked before each item and by
     // the guarded walk as it enters each folder; empty means never. Blocks until the helper answers.
     [[nodiscard]] CleanupResult run(const std::vector<CleanupItem>& items,
                                     const std::function<bool()>& isCancelled) const;

@@ -14,8 +14,9 @@ namespace sorvane {
 struct CleanupItem {
     // How the item goes. `trash` can be undone by the user; `delete_` is the guarded walk, for what is
     // regenerable or already in the Trash; `helper` is for places only root may touch, and the helper
-    // checks each path again with its own policy.
-    enum class Mode { trash, delete_, helper };
+    // checks each path again with its own policy. `flatpak` names a Flatpak deploy folder: the package
+    // manager uninstalls the application, as only it knows what else is shared.
+    enum class Mode { trash, delete_, helper, flatpak };
 
     std::string path;
     std::string root;
@@ -27,7 +28,7 @@ struct CleanupItem {
 };
 
 template <> struct EnumTraits<CleanupItem::Mode> {
-    static constexpr std::array<std::string_view, 3> names{"trash", "delete", "helper"};
+    static constexpr std::array<std::string_view, 4> names{"trash", "delete", "helper", "flatpak"};
 };
 
 } // namespace sorvane

@@ -16,8 +16,9 @@ UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
                                               const std::function<bool(const InstalledApp&)>& isRunning) {
     Plan plan;
     std::unordered_set<std::string> planned;
-    const auto add = [&](const std::string& path, ByteCount size) {
-        plan.items.push_back({path, parentText(path), size, CleanupItem::Mode::trash});
+    const auto add = [&](const std::string& path, ByteCount size,
+                         CleanupItem::Mode mode = CleanupItem::Mode::trash) {
+        plan.items.push_back({path, parentText(path), size, mode});
         plan.totalSize += size;
     };
 
@@ -29,7 +30,13 @@ UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
         }
         if (planned.insert(entry.app.path).second) {
             plan.apps.push_back(entry.app);
-            add(entry.app.path, entry.app.size);
+            using Kind = InstalledApp::Kind;
+            add(entry.app.path, entry.app.size,
+                entry.app.kind == Kind::flatpak ? CleanupItem::Mode::flatpak : CleanupItem::Mode::trash);
+            // The user's own launcher goes with the program; Flatpak removes the entries it exported.
+            const bool ownsEntry = entry.app.kind == Kind::appImage || entry.app.kind == Kind::homeProgram;
+            if (ownsEntry && !entry.app.desktopEntry.empty() && planned.insert(entry.app.desktopEntry).second)
+                add(entry.app.desktopEntry, ByteCount::zero);
         }
         for (const auto& leftover : entry.leftovers) {
             if (deselected.contains(leftover.path)) continue;

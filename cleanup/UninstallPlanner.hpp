@@ -13,7 +13,8 @@
 
 namespace sorvane {
 
-// Turns the ticked applications and their leftovers into one list of items for the Trash. Pure.
+// Turns the ticked applications and their leftovers into one list of removal items: everything to the
+// Trash except a Flatpak application, which its package manager uninstalls. Pure.
 struct UninstallPlanner {
     struct Entry {
         InstalledApp app;
@@ -21,7 +22,7 @@ struct UninstallPlanner {
     };
 
     struct Plan {
-        std::vector<CleanupItem> items; // all to the Trash: each application, then its leftovers
+        std::vector<CleanupItem> items; // each application (with its own desktop entry), then its leftovers
         std::vector<InstalledApp> apps; // the applications the items remove
         std::vector<InstalledApp> skippedRunning;
         ByteCount totalSize{};

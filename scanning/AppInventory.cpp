@@ -1,11 +1,9 @@
 #include "scanning/AppInventory.hpp"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <unordered_set>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -14,6 +12,7 @@
 #include "core/FileSystem.hpp"
 #include "core/Unicode.hpp"
 #include "scanning/LeftoverSearch.hpp"
+#include "scanning/ProgramAccessTime.hpp"
 #include "scanning/PropertyList.hpp"
 
 namespace sorvane {
@@ -28,25 +27,15 @@ std::string displayName(const PropertyList& info, const std::string& path) {
     return unicode::repaired(file.substr(0, file.size() >= 4 ? file.size() - 4 : 0));
 }
 
-// The last time the bundle's program was started: running a program reads its file, which sets the file's
-// access time. The bundle folder's own time would not do: any listing of it, our size walk included, sets it.
+// The bundle's program, not the bundle folder: any listing of the folder, our size walk included, sets the
+// folder's own access time.
 std::optional<InstalledApp::Date> lastUsedDate(const std::string& bundlePath, const PropertyList& info) {
     const auto executable = info.stringAt("CFBundleExecutable");
     if (!executable || executable->empty() || *executable == "." || *executable == ".." ||
         executable->find('/') != std::string::npos) {
         return std::nullopt;
     }
-    const std::string path = bundlePath + "/Contents/MacOS/" + *executable;
-    struct statx record {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_ATIME, &record) != 0 ||
-        (record.stx_mask & STATX_ATIME) == 0) {
-        return std::nullopt;
-    }
-    // On a volume mounted without access times the time says nothing about use.
-    struct statvfs volume {};
-    if (::statvfs(path.c_str(), &volume) != 0 || (volume.f_flag & ST_NOATIME) != 0) return std::nullopt;
-    return InstalledApp::Date(std::chrono::duration_cast<InstalledApp::Date::duration>(
-        std::chrono::seconds(record.stx_atime.tv_sec) + std::chrono::nanoseconds(record.stx_atime.tv_nsec)));
+    return programAccessTime(bundlePath + "/Contents/MacOS/" + *executable);
 }
 
 std::optional<InstalledApp> readApplication(const std::string& path, bool measureSizes,
@@ -93,11 +82,16 @@ void sortByName(std::vector<InstalledApp>& apps) {
 
 } // namespace
 
-AppInventory::AppInventory(std::string home, std::optional<std::vector<std::string>> applicationDirectories)
-    : applicationDirectories(applicationDirectories
-                                 ? std::move(*applicationDirectories)
-                                 : std::vector<std::string>{"/Applications", home + "/Applications"}),
-      home(std::move(home)) {}
+AppInventory::AppInventory(std::string home, std::optional<std::vector<std::string>> applicationDirectories,
+                           std::optional<DesktopApplications> desktopEntries)
+    : home(std::move(home)), desktopEntries(std::move(desktopEntries)) {
+    if (applicationDirectories) {
+        this->applicationDirectories = std::move(*applicationDirectories);
+        return;
+    }
+    this->applicationDirectories = {"/Applications", this->home + "/Applications"};
+    if (!this->desktopEntries) this->desktopEntries = DesktopApplications::fromEnvironment(this->home);
+}
 
 std::vector<InstalledApp> AppInventory::applications(bool measureSizes, const Progress& progress,
                                                      const CancelTest& isCancelled) const {
@@ -111,13 +105,25 @@ std::vector<InstalledApp> AppInventory::applications(bool measureSizes, const Pr
         }
     }
 
-    const auto total = static_cast<std::int64_t>(candidates.size());
+    const auto entries =
+        desktopEntries ? desktopEntries->candidates() : std::vector<DesktopApplications::Candidate>{};
+
+    const auto total = static_cast<std::int64_t>(candidates.size() + entries.size());
     std::vector<InstalledApp> apps;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    std::unordered_set<std::string> paths;
+    const auto keep = [&](std::optional<InstalledApp> app) {
+        if (app && paths.insert(app->path).second) apps.push_back(std::move(*app));
+    };
+    std::int64_t done = 0;
+    for (const auto& candidate : candidates) {
         if (isCancelled && isCancelled()) break;
-        if (auto app = readApplication(candidates[i], measureSizes, isCancelled))
-            apps.push_back(std::move(*app));
-        if (progress) progress(static_cast<std::int64_t>(i) + 1, total);
+        keep(readApplication(candidate, measureSizes, isCancelled));
+        if (progress) progress(++done, total);
+    }
+    for (const auto& entry : entries) {
+        if (isCancelled && isCancelled()) break;
+        keep(desktopEntries->read(entry, measureSizes, isCancelled));
+        if (progress) progress(++done, total);
     }
     sortByName(apps);
     return apps;

@@ -28,16 +28,30 @@ bool beginsWithComponent(std::string_view text, std::string_view prefix) {
     return text.size() > prefix.size() && text.starts_with(prefix) && text[prefix.size()] == '.';
 }
 
+struct Names {
+    std::string_view id;
+    std::string_view app;
+    std::size_t appLength = 0;
+    std::string_view lastWord; // empty when it is the whole identifier or too short
+    const std::vector<std::string>& moreSpecific;
+};
+
 std::optional<Leftover::Match> matchEntry(std::string_view lowerName, const LeftoverSearch::Folder& folder,
-                                          std::string_view id, std::string_view app, std::size_t appLength,
-                                          const std::vector<std::string>& moreSpecific) {
+                                          const Names& names) {
+    const std::string_view id = names.id;
     if (folder.matchBy == LeftoverSearch::MatchBy::name) {
-        if (appLength > 2 && lowerName == app) return Leftover::Match::possible;
+        if (names.appLength > 2 && lowerName == names.app) return Leftover::Match::possible;
         if (lowerName == id) return Leftover::Match::exact;
         return std::nullopt;
     }
-    const std::string stem =
-        removingAll(removingAll(removingAll(lowerName, ".plist"), ".savedstate"), ".binarycookies");
+    const bool xdg = folder.name.starts_with('.');
+    std::string stem;
+    if (xdg) {
+        stem = lowerName.ends_with(".desktop") ? lowerName.substr(0, lowerName.size() - 8) : lowerName;
+    } else {
+        stem = removingAll(removingAll(removingAll(lowerName, ".plist"), ".savedstate"), ".binarycookies");
+    }
+    const auto& moreSpecific = names.moreSpecific;
     if (stem == id) return Leftover::Match::exact;
     if (beginsWithComponent(stem, id)) {
         const bool sibling = std::ranges::any_of(moreSpecific, [&](const std::string& other) {
@@ -48,6 +62,10 @@ std::optional<Leftover::Match> matchEntry(std::string_view lowerName, const Left
     if (folder.name == "Group Containers" && stem.size() > id.size() && stem.ends_with(id) &&
         stem[stem.size() - id.size() - 1] == '.') {
         return Leftover::Match::exact;
+    }
+    if (folder.matchBy == LeftoverSearch::MatchBy::xdg &&
+        ((names.appLength > 2 && lowerName == names.app) || (!names.lastWord.empty() && lowerName == names.lastWord))) {
+        return Leftover::Match::possible;
     }
     return std::nullopt;
 }
@@ -75,21 +93,32 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
         if (beginsWithComponent(lower, id)) moreSpecific.push_back(std::move(lower));
     }
 
+    // "org.gnome.Evolution" also answers to "evolution"; a word of two letters names too much.
+    std::string_view lastWord;
+    if (const auto dot = id.rfind('.'); dot != std::string::npos) {
+        lastWord = std::string_view(id).substr(dot + 1);
+        if (unicode::graphemeCount(std::string(lastWord)) <= 2) lastWord = {};
+    }
+    const Names names{id, app, appLength, lastWord, moreSpecific};
+
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
     const RealFileSystem fileSystem;
     // Kept in the order found, so ties on match and size come out the same way every time.
     std::vector<Leftover> found;
     std::unordered_map<std::string, std::size_t> indexByPath;
 
-    for (const auto& folder : libraryFolders) {
+    std::vector<std::pair<std::string, const Folder*>> folders;
+    for (const auto& folder : libraryFolders) folders.emplace_back(home + "/Library/" + std::string(folder.name), &folder);
+    for (const auto& folder : xdgFolders) folders.emplace_back(home + "/" + std::string(folder.name), &folder);
+
+    for (const auto& [folderPath, folderRow] : folders) {
         if (cancelled()) break;
-        const std::string folderPath = home + "/Library/" + std::string(folder.name);
-        const auto names = fileSystem.listDirectory(folderPath);
-        if (!names) continue;
-        for (const auto& name : *names) {
+        const Folder& folder = *folderRow;
+        const auto listing = fileSystem.listDirectory(folderPath);
+        if (!listing) continue;
+        for (const auto& name : *listing) {
             if (cancelled()) break;
-            const auto match =
-                matchEntry(unicode::lowercased(name), folder, id, app, appLength, moreSpecific);
+            const auto match = matchEntry(unicode::lowercased(name), folder, names);
             if (!match) continue;
             std::string path = folderPath + "/" + name;
             const auto held = indexByPath.find(path);

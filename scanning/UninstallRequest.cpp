@@ -24,15 +24,28 @@ std::string resolved(const std::string& path) {
 std::vector<InstalledApp> resolve(const std::vector<std::string>& paths,
                                   const std::vector<InstalledApp>& apps) {
     std::unordered_map<std::string, const InstalledApp*> byPath;
+    std::vector<std::pair<std::string, const InstalledApp*>> programFolders;
     for (const auto& app : apps) {
-        if (!app.isProtected()) byPath.insert_or_assign(resolved(app.path), &app);
+        if (app.isProtected()) continue;
+        const std::string place = resolved(app.path);
+        byPath.insert_or_assign(place, &app);
+        if (!app.desktopEntry.empty()) byPath.insert_or_assign(resolved(app.desktopEntry), &app);
+        if (app.kind == InstalledApp::Kind::homeProgram) programFolders.emplace_back(place + "/", &app);
     }
+    const auto lookUp = [&](const std::string& path) -> const InstalledApp* {
+        if (const auto it = byPath.find(path); it != byPath.end()) return it->second;
+        // A file manager offers the program itself, which lies inside the folder that goes.
+        for (const auto& [folder, app] : programFolders) {
+            if (path.starts_with(folder)) return app;
+        }
+        return nullptr;
+    };
     std::vector<InstalledApp> found;
     std::set<std::string> returned;
     for (const auto& path : paths) {
-        const auto it = byPath.find(resolved(path));
-        if (it == byPath.end() || !returned.insert(it->second->path).second) continue;
-        found.push_back(*it->second);
+        const InstalledApp* app = lookUp(resolved(path));
+        if (app == nullptr || !returned.insert(app->path).second) continue;
+        found.push_back(*app);
     }
     return found;
 }

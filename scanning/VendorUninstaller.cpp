@@ -22,8 +22,9 @@ bool isUninstaller(const std::string& name) {
 
 } // namespace
 
-VendorUninstaller VendorUninstaller::standard() {
-    return {std::make_shared<RealFileSystem>(), "/Applications", "/Library/Application Support"};
+VendorUninstaller VendorUninstaller::standard(std::vector<std::string> entryFolders) {
+    return {std::make_shared<RealFileSystem>(), "/Applications", "/Library/Application Support",
+            std::move(entryFolders)};
 }
 
 std::optional<std::string> VendorUninstaller::nameKey(std::string_view name) {
@@ -79,11 +80,24 @@ std::optional<std::string> VendorUninstaller::find(const InstalledApp& app) cons
     for (const auto& candidate : search(applications, 1)) {
         if (unicode::lowercased(candidate).find(*key) != std::string::npos) return candidate;
     }
-    const auto names = fileSystem->listDirectory(supportRoot);
-    if (!names) return std::nullopt;
-    for (const auto& name : *names) {
-        if (unicode::lowercased(name).find(*key) == std::string::npos) continue;
-        if (auto hits = search(supportRoot + "/" + name, 4); !hits.empty()) return hits.front();
+    if (const auto names = fileSystem->listDirectory(supportRoot)) {
+        for (const auto& name : *names) {
+            if (unicode::lowercased(name).find(*key) == std::string::npos) continue;
+            if (auto hits = search(supportRoot + "/" + name, 4); !hits.empty()) return hits.front();
+        }
+    }
+    for (const auto& folder : entryFolders) {
+        const auto names = fileSystem->listDirectory(folder);
+        if (!names) continue;
+        for (const auto& name : *names) {
+            const std::string lower = unicode::lowercased(name);
+            if (!lower.ends_with(".desktop") || lower.find("uninstall") == std::string::npos ||
+                lower.find(*key) == std::string::npos) {
+                continue;
+            }
+            const std::string path = folder + "/" + name;
+            if (const auto status = fileSystem->stat(path); status && status->kind == FileKind::file) return path;
+        }
     }
     return std::nullopt;
 }

@@ -12,17 +12,21 @@
 namespace sorvane {
 
 // Looks for an uninstaller application an application's maker shipped: inside the bundle, beside it in the
-// applications folder, or in the maker's support folder. Reads only, through `fileSystem`.
+// applications folder, or in the maker's support folder; on Linux, a desktop entry of an uninstaller that
+// carries the application's name key. Reads only, through `fileSystem`.
 struct VendorUninstaller {
     std::shared_ptr<const FileSystem> fileSystem;
     std::string applications; // searched one level deep
     std::string supportRoot;  // its entries that carry the application's name key are searched four deep
+    // Folders of desktop entries; their direct children are read. A hit is a regular file named
+    // "*.desktop" whose name holds "uninstall" and the key, so it can be started only as a desktop entry.
+    std::vector<std::string> entryFolders{};
 
-    // The real file system, "/Applications" and "/Library/Application Support".
-    static VendorUninstaller standard();
+    // The real file system, "/Applications", "/Library/Application Support" and these entry folders.
+    static VendorUninstaller standard(std::vector<std::string> entryFolders = {});
 
-    // The first hit: inside the bundle before the applications folder before the support folder.
-    // None for protected applications, without reading the disk.
+    // The first hit: inside the bundle before the applications folder before the support folder before
+    // the desktop entries. None for protected applications, without reading the disk.
     [[nodiscard]] std::optional<std::string> find(const InstalledApp& app) const;
 
     // The first word of the name (letters and digits of any script), lower-cased, when it is longer than

@@ -20,6 +20,7 @@
 
 #include "cleanup/CleanupExecutor.hpp"
 #include "cleanup/FreedesktopTrash.hpp"
+#include "cleanup/UninstallPlanner.hpp"
 #include "tests/support/AsNobody.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -414,6 +415,51 @@ TEST_F(CleanupExecutorTest, CancelledFromTheStartOrWithoutAPolicyNothingIsTouche
     EXPECT_TRUE(helper.requests.empty());
     EXPECT_TRUE(trash->calls().empty());
     EXPECT_TRUE(exists(log));
+}
+
+// The package manager's side of a Flatpak removal: the commands asked for, answered with set statuses.
+class RecordingRunner final : public ProcessRunning {
+public:
+    std::int32_t status = 0;
+    mutable std::vector<std::vector<std::string>> calls;
+    std::int32_t run(const std::string& executable, const std::vector<std::string>& arguments) const override {
+        calls.push_back(arguments);
+        calls.back().insert(calls.back().begin(), executable);
+        return status;
+    }
+};
+
+TEST_F(CleanupExecutorTest, FlatpakItemsAreUninstalledByTheirInstallationWithAFixedCommand) {
+    auto runner = std::make_shared<RecordingRunner>();
+    auto run = executor();
+    run.runner = runner;
+    const std::string user = home + "/.local/share/flatpak/app/org.example.Paint";
+    const std::vector<CleanupItem> items{
+        {user, UninstallPlanner::parentText(user), ByteCount{700}, Mode::flatpak},
+        {"/var/lib/flatpak/app/org.example.Chat", "/var/lib/flatpak/app", ByteCount{300}, Mode::flatpak},
+        {"/var/lib/flatpak/app/--help.x.y", "/var/lib/flatpak/app", ByteCount{1}, Mode::flatpak},
+        {home + "/.local/share/flatpak/app/org.x.y/../../../../..", home, ByteCount{1}, Mode::flatpak},
+        {"/opt/org.example.Other", "/opt", ByteCount{1}, Mode::flatpak},
+    };
+    auto result = run.run(items, kNever);
+    EXPECT_EQ(runner->calls,
+              (std::vector<std::vector<std::string>>{
+                  {"/usr/bin/flatpak", "uninstall", "--user", "--noninteractive", "org.example.Paint"},
+                  {"/usr/bin/flatpak", "uninstall", "--system", "--noninteractive", "org.example.Chat"}}));
+    EXPECT_EQ(result.removedItems, 2);
+    EXPECT_EQ(result.freedBytes, 1000);
+    EXPECT_EQ(result.skipped, (Skips{{items[2].path, "not-allowed"},
+                                     {items[3].path, "not-allowed"},
+                                     {items[4].path, "not-allowed"}}));
+
+    runner->status = 1;
+    result = run.run({items[0]}, kNever);
+    EXPECT_EQ(result.skipped, (Skips{{user, "uninstall-failed"}}));
+    runner->calls.clear();
+    EXPECT_EQ(executor(true).run({items[0]}, kNever).skipped, (Skips{{user, "not-allowed"}}));
+    run.dryRun = true;
+    EXPECT_EQ(run.run({items[0]}, kNever).removedItems, 1);
+    EXPECT_TRUE(runner->calls.empty());
 }
 
 TEST_F(CleanupExecutorTest, TrashItemsReachTheSharedTrash) {

@@ -63,6 +63,34 @@ TEST(UninstallPlanner, NothingTickedGivesAnEmptyPlan) {
     EXPECT_EQ(UninstallPlanner::plan({}, {}, runningNamed({})), UninstallPlanner::Plan{});
 }
 
+TEST(UninstallPlanner, EachKindTakesWhatGoesWithIt) {
+    using Kind = InstalledApp::Kind;
+    const InstalledApp image{"/home/u/Apps/Tool.AppImage", "Tool", "tool-app", ByteCount{40}, std::nullopt,
+                             Kind::appImage, "/home/u/.local/share/applications/tool-app.desktop"};
+    const InstalledApp folder{"/home/u/.local/opt/Editor", "Editor", "editor", ByteCount{30}, std::nullopt,
+                              Kind::homeProgram, "/home/u/.local/share/applications/editor.desktop"};
+    const InstalledApp paint{"/home/u/.local/share/flatpak/app/org.example.Paint", "Paint", "org.example.Paint",
+                             ByteCount{20}, std::nullopt, Kind::flatpak,
+                             "/home/u/.local/share/flatpak/exports/share/applications/org.example.Paint.desktop"};
+    const InstalledApp viewer{"/usr/share/applications/viewer.desktop", "Viewer", "viewer", ByteCount{}, std::nullopt,
+                              Kind::system, "/usr/share/applications/viewer.desktop"};
+    const auto plan = UninstallPlanner::plan(
+        {{image, {leftover("/home/u/.config/tool-app", 5)}}, {folder, {}}, {paint, {}}, {viewer, {}}}, {},
+        runningNamed({}));
+    const std::string entries = "/home/u/.local/share/applications";
+    EXPECT_EQ(plan.items,
+              (std::vector<CleanupItem>{
+                  {image.path, "/home/u/Apps", ByteCount{40}, Mode::trash},
+                  {image.desktopEntry, entries, ByteCount{}, Mode::trash},
+                  {"/home/u/.config/tool-app", "/home/u/.config", ByteCount{5}, Mode::trash},
+                  {folder.path, "/home/u/.local/opt", ByteCount{30}, Mode::trash},
+                  {folder.desktopEntry, entries, ByteCount{}, Mode::trash},
+                  {paint.path, "/home/u/.local/share/flatpak/app", ByteCount{20}, Mode::flatpak},
+              }));
+    EXPECT_EQ(plan.apps, (std::vector{image, folder, paint}));
+    EXPECT_EQ(plan.totalSize, ByteCount{95});
+}
+
 TEST(UninstallPlanner, ParentTextDropsTheLastComponent) {
     const struct {
         const char* path;

@@ -53,7 +53,7 @@ TEST(LeftoverSearchTest, MatchesByIdentifierAndByNameAsEachFolderSays) {
     home.dir("Library/Application Support/com.example.tool");
 
     const auto found =
-        AppInventory(home.str(), std::vector<std::string>{}).leftovers("com.example.Tool", "Tool");
+        AppInventory(home.str(), std::vector<std::string>{}).leftovers("com.example.Tool", "Tool", {});
     EXPECT_EQ(byPlace(home.str(), found),
               (std::map<std::string, Match>{
                   {"Preferences/com.example.Tool.plist", Match::exact},

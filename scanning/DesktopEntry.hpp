@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvane {
+
+// The main group ("[Desktop Entry]") of a freedesktop.org desktop entry: the keys as written, values with
+// the format's escapes resolved. Other groups (actions) are not read.
+struct DesktopEntry {
+    std::map<std::string, std::string, std::less<>> keys;
+
+    // None when the text has no main group.
+    [[nodiscard]] static std::optional<DesktopEntry> parse(std::string_view text);
+    [[nodiscard]] static std::optional<DesktopEntry> readFile(const std::string& path);
+
+    [[nodiscard]] std::optional<std::string> value(std::string_view key) const;
+    // "Name[zh_CN]" before "Name[zh]" before "Name", for `locales` in preference order.
+    [[nodiscard]] std::optional<std::string> localized(std::string_view key,
+                                                       const std::vector<std::string>& locales) const;
+    [[nodiscard]] bool isTrue(std::string_view key) const;
+
+    // The words of "Exec" with quoting undone and field codes ("%f", "%U", ...) dropped: the program first.
+    // Empty when there is no Exec or its quoting is broken.
+    [[nodiscard]] std::vector<std::string> execArguments() const;
+
+    // The locale names to try for a POSIX locale such as "zh_CN.UTF-8@pinyin", most specific first:
+    // "zh_CN@pinyin", "zh_CN", "zh@pinyin", "zh". Empty for "C", "POSIX" and the empty text.
+    [[nodiscard]] static std::vector<std::string> localeVariants(std::string_view locale);
+    // The variants of the first of LC_ALL, LC_MESSAGES and LANG that is set.
+    [[nodiscard]] static std::vector<std::string> environmentLocales();
+
+    // The desktop-file id of an entry at `relative` below an "applications" folder: "kde/app.desktop"
+    // gives "kde-app"; none for a name that does not end in ".desktop".
+    [[nodiscard]] static std::optional<std::string> idFor(std::string_view relative);
+};
+
+} // namespace sorvane
