@@ -7,10 +7,7 @@
 
 namespace sorvane::UninstallRequest {
 
-namespace {
-
-// Links resolved as far as the path exists, the rest tidied by text, without a trailing slash.
-std::string resolved(const std::string& path) {
+std::string resolvedPath(const std::string& path) {
     std::error_code error;
     std::filesystem::path result = std::filesystem::weakly_canonical(path, error);
     if (error) result = std::filesystem::path(path).lexically_normal();
@@ -19,17 +16,15 @@ std::string resolved(const std::string& path) {
     return text;
 }
 
-} // namespace
-
 std::vector<InstalledApp> resolve(const std::vector<std::string>& paths,
                                   const std::vector<InstalledApp>& apps) {
     std::unordered_map<std::string, const InstalledApp*> byPath;
     std::vector<std::pair<std::string, const InstalledApp*>> programFolders;
     for (const auto& app : apps) {
         if (app.isProtected()) continue;
-        const std::string place = resolved(app.path);
+        const std::string place = resolvedPath(app.path);
         byPath.insert_or_assign(place, &app);
-        if (!app.desktopEntry.empty()) byPath.insert_or_assign(resolved(app.desktopEntry), &app);
+        if (!app.desktopEntry.empty()) byPath.insert_or_assign(resolvedPath(app.desktopEntry), &app);
         if (app.kind == InstalledApp::Kind::homeProgram) programFolders.emplace_back(place + "/", &app);
     }
     const auto lookUp = [&](const std::string& path) -> const InstalledApp* {
@@ -43,7 +38,7 @@ std::vector<InstalledApp> resolve(const std::vector<std::string>& paths,
     std::vector<InstalledApp> found;
     std::set<std::string> returned;
     for (const auto& path : paths) {
-        const InstalledApp* app = lookUp(resolved(path));
+        const InstalledApp* app = lookUp(resolvedPath(path));
         if (app == nullptr || !returned.insert(app->path).second) continue;
         found.push_back(*app);
     }

@@ -15,4 +15,8 @@ namespace sorvane::UninstallRequest {
 std::vector<InstalledApp> resolve(const std::vector<std::string>& paths,
                                   const std::vector<InstalledApp>& apps);
 
+// `path` with symbolic links resolved as far as it exists, the rest tidied by text, without a trailing
+// slash: two texts that name one place come out equal.
+std::string resolvedPath(const std::string& path);
+
 } // namespace sorvane::UninstallRequest

@@ -26,6 +26,7 @@
 #include "app/diskclean/DuplicatesModel.hpp"
 #include "app/checkup/HealthModel.hpp"
 #include "app/diskclean/JunkModel.hpp"
+#include "app/apps/UninstallModel.hpp"
 #include "app/model/LoginItemService.hpp"
 #include "app/monitor/MonitorModel.hpp"
 #include "app/model/Settings.hpp"
@@ -40,6 +41,8 @@
 #include "cleanup/IgnoreStore.hpp"
 #include "cleanup/LargeFileRules.hpp"
 #include "cleanup/MoveResult.hpp"
+#include "cleanup/ProcessRunning.hpp"
+#include "cleanup/RealProcessRunner.hpp"
 #include "cleanup/ScoreHistory.hpp"
 #include "cleanup/Trashing.hpp"
 #include "core/CancelFlag.hpp"
@@ -90,6 +93,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(sorvane::StartupModel* startup READ startup CONSTANT)
     Q_PROPERTY(sorvane::DuplicatesModel* duplicates READ duplicates CONSTANT)
     Q_PROPERTY(sorvane::JunkModel* junk READ junk CONSTANT)
+    Q_PROPERTY(sorvane::UninstallModel* uninstall READ uninstall CONSTANT)
     // Clean-ups and large files.
     Q_PROPERTY(bool lastCleanupUsedTrash READ lastCleanupUsedTrash NOTIFY lastCleanupUsedTrashChanged)
     Q_PROPERTY(qint64 largeFileMinimum READ largeFileMinimum WRITE setLargeFileMinimum NOTIFY
@@ -139,6 +143,12 @@ public:
         MonitorModel::Sources monitorSources = MonitorModel::Sources::system();
         // The startup items' and extensions' folders and tools for the home folder.
         std::function<StartupModel::Sources(const std::string& home)> startupSources = &StartupModel::systemSources;
+        // The uninstaller's applications; none means the machine's own places for the home folder.
+        std::optional<AppInventory> applications{};
+        // Runs the package manager's uninstall of a Flatpak. A polkit prompt may wait for the user; a
+        // command that hangs past ten minutes is killed and reported as failed.
+        std::shared_ptr<const ProcessRunning> commandRunner =
+            std::make_shared<RealProcessRunner>(std::chrono::minutes(10));
     };
 
     // The program's services: the user's home, localizer from the shipped tables, the real probe and
@@ -161,6 +171,7 @@ public:
     [[nodiscard]] StartupModel* startup() const { return startup_.get(); }
     [[nodiscard]] DuplicatesModel* duplicates() const { return duplicates_.get(); }
     [[nodiscard]] JunkModel* junk() const { return junk_.get(); }
+    [[nodiscard]] UninstallModel* uninstall() const { return uninstall_.get(); }
 
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setLanguage(AppLanguage value);
@@ -424,6 +435,7 @@ private:
     void setIsMovingLargeFiles(bool value);
 
     std::shared_ptr<const Trashing> trasher_;
+    std::shared_ptr<const ProcessRunning> commandRunner_;
     CleanupQueue cleanups_{[this] { emit cleanRunChanged(); }};
     std::optional<CleanupResult> lastCleanup_;
     bool lastCleanupUsedTrash_ = true;
@@ -446,7 +458,7 @@ private:
     // ---- Start-up ----
     void createFeatureModels(const RuleLoader& loadRules,
                              std::shared_ptr<const RunningAppsProviding> runningApps,
-                             MonitorModel::Sources monitorSources);
+                             MonitorModel::Sources monitorSources, std::optional<AppInventory> applications);
     void wireFeatureModels();
     // The ignore list; a damaged file reads as empty and is logged.
     [[nodiscard]] IgnoreList readIgnoreList() const;
@@ -454,6 +466,7 @@ private:
     std::unique_ptr<MonitorModel> monitor_;
     std::unique_ptr<StartupModel> startup_;
     std::function<StartupModel::Sources(const std::string& home)> startupSources_; // until the model is made
+    std::unique_ptr<UninstallModel> uninstall_;
     std::unique_ptr<HealthModel> health_;
     HealthModel::Readers healthReaders_; // until the model is made
     std::unique_ptr<DuplicatesModel> duplicates_;

@@ -67,6 +67,7 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
         .trasher = trasher_,
         .dryRun = dryRun,
         .helper = std::move(helperCall),
+        .runner = commandRunner_,
     };
     inBackground(
         // Nothing cancels a clean-up once it has started.

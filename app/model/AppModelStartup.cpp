@@ -55,11 +55,13 @@ AppModel::AppModel(Services services, QObject* parent)
       makeLocalizer_(std::move(services.makeLocalizer)), readability_(std::move(services.readability)),
       openNetworkSettings_(std::move(services.openNetworkSettings)),
       loginItem_(std::move(services.loginItem)), installedCopy_(services.installedCopy),
-      openLoginItems_(std::move(services.openLoginItems)), trasher_(std::move(services.trasher)) {
+      openLoginItems_(std::move(services.openLoginItems)), trasher_(std::move(services.trasher)),
+      commandRunner_(std::move(services.commandRunner)) {
     openAtLogin_ = loginItem_->isEnabled();
     healthReaders_ = std::move(services.healthReaders);
     startupSources_ = std::move(services.startupSources);
-    createFeatureModels(services.loadRules, std::move(services.runningApps), std::move(services.monitorSources));
+    createFeatureModels(services.loadRules, std::move(services.runningApps), std::move(services.monitorSources),
+                        std::move(services.applications));
 
     // Read once; nothing is written back until the user changes a setting.
     language_ = settings_.language();
@@ -79,9 +81,16 @@ AppModel::AppModel(Services services, QObject* parent)
 // with the rules), and last the checkup, which runs the others.
 void AppModel::createFeatureModels(const RuleLoader& loadRules,
                                    std::shared_ptr<const RunningAppsProviding> runningApps,
-                                   MonitorModel::Sources monitorSources) {
+                                   MonitorModel::Sources monitorSources,
+                                   std::optional<AppInventory> applications) {
     monitor_ = std::make_unique<MonitorModel>(helper_, settings_.store(), inertMode_, std::move(monitorSources));
     startup_ = std::make_unique<StartupModel>(home_, helper_, activityLog_, inertMode_, startupSources_(home_));
+    {
+        AppInventory inventory = applications ? std::move(*applications) : AppInventory(home_);
+        auto vendor = VendorUninstaller::standard(inventory.desktopEntries ? inventory.desktopEntries->applicationFolders()
+                                                                           : std::vector<std::string>{});
+        uninstall_ = std::make_unique<UninstallModel>(home_, std::move(inventory), std::move(vendor), runningApps);
+    }
     health_ = std::make_unique<HealthModel>(settings_.store(), inertMode_, std::move(healthReaders_));
 
     // Without rules the junk and privacy scans find nothing, which alone would hide a broken installation.
@@ -114,6 +123,9 @@ void AppModel::wireFeatureModels() {
     duplicates_->setExecute(services.execute);
     duplicates_->setOnCleanupDone(services.onCleanupDone);
     duplicates_->setShowError(services.showError);
+    uninstall_->setExecute(services.execute);
+    uninstall_->setOnCleanupDone(services.onCleanupDone);
+    uninstall_->setShowError(services.showError);
 
     // Until the space map and the checkup exist, their two closures keep the junk model's own answers.
     junk_->setServices(JunkModel::Services{

@@ -1,0 +1,339 @@
+#include "app/apps/UninstallModel.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include "core/CanonicalPath.hpp"
+#include "core/RawEnum.hpp"
+#include "core/Unicode.hpp"
+#include "scanning/AppInventoryRules.hpp"
+#include "scanning/LeftoverSearch.hpp"
+#include "scanning/UninstallRequest.hpp"
+
+namespace sorvane {
+
+namespace {
+
+constexpr std::string_view flowLabel = "uninstallFlow";
+
+std::shared_ptr<QPromise<void>> newPromise() {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    return promise;
+}
+
+// One key for every text that names a place: links resolved, then the platform's comparison key. The
+// executor reports the paths it was given, but a walk names what it left below them, and a link in an
+// application's path must not hide that its bundle stayed.
+std::vector<std::string> placeKey(const std::string& path) {
+    const std::string resolved = UninstallRequest::resolvedPath(path);
+    if (auto canonical = CanonicalPath::parse(resolved)) return canonical->comparisonKey();
+    return {resolved};
+}
+
+QStringList listOf(const auto& paths) {
+    QStringList list;
+    for (const std::string& path : paths) list.append(QString::fromStdString(path));
+    return list;
+}
+
+} // namespace
+
+UninstallModel::UninstallModel(std::string home, AppInventory inventory, VendorUninstaller vendor,
+                               std::shared_ptr<const RunningAppsProviding> runningApps, QObject* parent)
+    : QObject(parent), home_(std::move(home)), inventory_(std::move(inventory)), vendor_(std::move(vendor)),
+      runningApps_(std::move(runningApps)) {}
+
+UninstallModel::~UninstallModel() {
+    workers_.waitForDone();
+}
+
+template <class Work, class Then> void UninstallModel::inBackground(Work work, Then then) {
+    QPointer<UninstallModel> self(this);
+    workers_.start([this, self, work = std::move(work), then = std::move(then)]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            this,
+            [self, then, result = std::move(result)] {
+                if (self) then(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+const InstalledApp* UninstallModel::app(const std::string& path) const {
+    const auto found = std::ranges::find(apps_, path, &InstalledApp::path);
+    return found == apps_.end() ? nullptr : &*found;
+}
+
+void UninstallModel::setApps(const std::vector<InstalledApp>& value) {
+    if (apps_ == value) return;
+    apps_ = value;
+    emit appsChanged();
+}
+
+void UninstallModel::setScanDone(std::int64_t value) {
+    if (scanDone_ == value) return;
+    scanDone_ = value;
+    emit scanDoneChanged();
+}
+
+void UninstallModel::setScanTotal(std::int64_t value) {
+    if (scanTotal_ == value) return;
+    scanTotal_ = value;
+    emit scanTotalChanged();
+}
+
+void UninstallModel::setDeselectedLeftovers(const PathSet& value) {
+    if (deselectedLeftovers_ == value) return;
+    deselectedLeftovers_ = value;
+    emit deselectedLeftoversChanged();
+}
+
+void UninstallModel::setLeftoverTicked(const QString& path, bool ticked) {
+    PathSet next = deselectedLeftovers_;
+    if (ticked)
+        next.erase(path.toStdString());
+    else
+        next.insert(path.toStdString());
+    setDeselectedLeftovers(next);
+}
+
+// ---- The application scan ----------------------------------------------------------------------------
+
+void UninstallModel::sendApps(ScanMachine::Event event) {
+    const auto effects = appsRun_.send(event, "apps");
+    emit appsRunChanged();
+    for (const ScanMachine::Effect& effect : effects) {
+        if (effect.kind == ScanMachine::Effect::Kind::beginScan) startScanTask();
+        if (effect.kind == ScanMachine::Effect::Kind::commitResult && pendingApps_) setApps(*pendingApps_);
+    }
+}
+
+void UninstallModel::startScanTask() {
+    pendingApps_.reset();
+    setScanDone(0);
+    setScanTotal(0);
+    auto scan = std::make_shared<RunningScan>();
+    runningAppsScan_ = scan;
+    QPointer<UninstallModel> self(this);
+    inBackground(
+        [this, self, inventory = inventory_] {
+            auto listed = inventory.applications(true, [this, self](std::int64_t done, std::int64_t total) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [self, done, total] {
+                        if (!self) return;
+                        self->setScanDone(done);
+                        self->setScanTotal(total);
+                        self->onScanProgress_(done, total);
+                    },
+                    Qt::QueuedConnection);
+            });
+            std::erase_if(listed,
+                          [](const InstalledApp& app) { return InstalledApp::isProtectedIdentifier(app.bundleIdentifier); });
+            return listed;
+        },
+        [this, scan](const std::vector<InstalledApp>& listed) {
+            pendingApps_ = listed;
+            for (const auto& waiter : std::exchange(scan->waiters, {})) waiter();
+        });
+}
+
+QFuture<void> UninstallModel::scan() {
+    sendApps(ScanMachine::Event::start);
+    auto promise = newPromise();
+    auto after = [this, promise] {
+        runningAppsScan_.reset();
+        sendApps(ScanMachine::Event::finished);
+        UninstallFlow::AppSet ids;
+        for (const auto& app : apps_) ids.insert(app.path);
+        send(UninstallFlow::Event::listLoaded(ids));
+        const auto before = leftoversByApp_.size();
+        std::erase_if(leftoversByApp_, [&](const auto& entry) { return !ids.contains(entry.first); });
+        if (leftoversByApp_.size() != before) emit leftoversByAppChanged();
+        promise->finish();
+    };
+    if (runningAppsScan_)
+        runningAppsScan_->waiters.push_back(std::move(after));
+    else
+        after();
+    return promise->future();
+}
+
+// ---- The flow -----------------------------------------------------------------------------------------
+
+std::vector<UninstallFlow::Effect> UninstallModel::send(const UninstallFlow::Event& event) {
+    auto effects = flowRun_.send(event, flowLabel);
+    emit flowRunChanged();
+    for (const auto& effect : effects) {
+        if (effect.kind == UninstallFlow::Effect::Kind::loadLeftovers) loadLeftovers(effect.app);
+        if (effect.kind == UninstallFlow::Effect::Kind::showFailure)
+            showError_(QStringLiteral("uninstall.failed"), std::nullopt);
+    }
+    return effects;
+}
+
+void UninstallModel::toggleChecked(const QString& path) {
+    send(UninstallFlow::Event::toggleChecked(path.toStdString()));
+}
+
+void UninstallModel::toggleExpanded(const QString& path) {
+    send(UninstallFlow::Event::toggleExpanded(path.toStdString()));
+}
+
+void UninstallModel::close() {
+    send(UninstallFlow::Event::close());
+}
+
+void UninstallModel::loadLeftovers(const std::string& path) {
+    if (leftoversByApp_.contains(path) || loading_.contains(path)) return;
+    const InstalledApp* listed = app(path);
+    if (listed == nullptr) return;
+    loading_.insert(path);
+    // Copies: the list may change while the search runs.
+    inBackground(
+        [search = LeftoverSearch::forApp(home_, *listed, apps_), vendor = vendor_, target = *listed] {
+            return Found{search.run(), vendor.find(target)};
+        },
+        [this, path](const Found& found) { landLeftovers(path, found); });
+}
+
+void UninstallModel::landLeftovers(const std::string& path, const Found& found) {
+    loading_.erase(path);
+    // A rescan that dropped the application meanwhile drops its result too.
+    if (leftoversByApp_.contains(path) || app(path) == nullptr) return;
+    PathSet deselected = deselectedLeftovers_;
+    deselected.merge(AppInventoryRules::possibleMatchPaths(found.leftovers));
+    // Unticked before anyone can see them, so no plan ever holds a possible match unasked.
+    deselectedLeftovers_ = std::move(deselected);
+    leftoversByApp_[path] = found.leftovers;
+    bool vendorChanged = false;
+    if (found.vendor) {
+        auto& slot = vendorUninstallers_[path];
+        vendorChanged = slot != *found.vendor;
+        slot = *found.vendor;
+    } else {
+        vendorChanged = vendorUninstallers_.erase(path) > 0;
+    }
+    emit deselectedLeftoversChanged();
+    emit leftoversByAppChanged();
+    if (vendorChanged) emit vendorUninstallersChanged();
+}
+
+QFuture<void> UninstallModel::open(const std::vector<std::string>& paths) {
+    auto promise = newPromise();
+    auto resolveAndOpen = [this, paths, promise] {
+        const auto resolved = UninstallRequest::resolve(paths, apps_);
+        for (const auto& found : resolved) {
+            if (!found.isProtected() && !isRunning(found)) send(UninstallFlow::Event::check(found.path));
+        }
+        if (!resolved.empty() && flowRun_.state.expanded != resolved.front().path)
+            send(UninstallFlow::Event::toggleExpanded(resolved.front().path));
+        promise->finish();
+    };
+    if (appsRun_.state.phase == ScanPhase::done) {
+        resolveAndOpen();
+    } else {
+        scan().then(this, resolveAndOpen);
+    }
+    return promise->future();
+}
+
+// ---- Removal ------------------------------------------------------------------------------------------
+
+UninstallPlanner::Plan UninstallModel::plan() const {
+    std::vector<UninstallPlanner::Entry> entries;
+    for (const auto& listed : apps_) {
+        if (!flowRun_.state.checked.contains(listed.path)) continue;
+        const auto leftovers = leftoversByApp_.find(listed.path);
+        entries.push_back({listed, leftovers == leftoversByApp_.end() ? std::vector<Leftover>{} : leftovers->second});
+    }
+    const std::unordered_set<std::string> deselected(deselectedLeftovers_.begin(), deselectedLeftovers_.end());
+    return UninstallPlanner::plan(entries, deselected, [this](const InstalledApp& candidate) { return isRunning(candidate); });
+}
+
+QFuture<void> UninstallModel::remove() {
+    const auto planned = plan();
+    if (planned.items.empty()) return QtFuture::makeReadyFuture();
+    const auto effects = send(UninstallFlow::Event::startRemoval());
+    if (std::ranges::none_of(effects, [](const auto& effect) {
+            return effect.kind == UninstallFlow::Effect::Kind::beginRemoval;
+        })) {
+        return QtFuture::makeReadyFuture();
+    }
+    auto promise = newPromise();
+    execute_(planned.items, "uninstall", removalDetail(planned.apps))
+        .then(this,
+              [this, promise, planned](const CleanupResult& result) {
+                  onCleanupDone_(result);
+                  std::set<std::vector<std::string>> skipped;
+                  for (const auto& skip : result.skipped) skipped.insert(placeKey(skip.path));
+                  UninstallFlow::AppSet failed;
+                  for (const auto& removed : planned.apps) {
+                      if (skipped.contains(placeKey(removed.path))) failed.insert(removed.path);
+                  }
+                  // What was left may have changed under the applications that stay: look again next time.
+                  if (!result.skipped.empty()) {
+                      for (const auto& removed : planned.apps) leftoversByApp_.erase(removed.path);
+                      emit leftoversByAppChanged();
+                  }
+                  send(UninstallFlow::Event::removalFinished(std::move(failed)));
+                  scan().then(this, [promise] { promise->finish(); });
+              })
+        .onCanceled(this, [promise] { promise->finish(); });
+    return promise->future();
+}
+
+bool UninstallModel::isRunning(const InstalledApp& candidate) const {
+    if (!runningApps_) return false;
+    std::unordered_set<std::string> running;
+    for (const auto& id : runningApps_->runningBundleIdentifiers()) running.insert(unicode::lowercased(id));
+    if (running.contains(unicode::lowercased(candidate.bundleIdentifier))) return true;
+    if (candidate.kind != InstalledApp::Kind::appImage && candidate.kind != InstalledApp::Kind::homeProgram)
+        return false;
+    const auto slash = candidate.path.rfind('/');
+    return running.contains(unicode::lowercased(candidate.path.substr(slash == std::string::npos ? 0 : slash + 1)));
+}
+
+bool UninstallModel::isRunningPath(const QString& path) const {
+    const InstalledApp* listed = app(path.toStdString());
+    return listed != nullptr && isRunning(*listed);
+}
+
+std::string UninstallModel::removalDetail(const std::vector<InstalledApp>& apps) {
+    std::string detail;
+    const std::size_t shown = apps.size() < 4 ? apps.size() : 3;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) detail += ", ";
+        detail += apps[i].name;
+    }
+    if (apps.size() >= 4) detail += ", \u2026";
+    return detail;
+}
+
+int UninstallModel::unusedAppsCount() const {
+    return static_cast<int>(AppInventoryRules::unusedApps(apps_, std::chrono::system_clock::now()).size());
+}
+
+QString UninstallModel::appsPhase() const {
+    return QString::fromLatin1(toRaw(appsRun_.state.phase).data());
+}
+
+QStringList UninstallModel::checkedList() const {
+    return listOf(flowRun_.state.checked);
+}
+
+QString UninstallModel::expandedPath() const {
+    return QString::fromStdString(flowRun_.state.expanded.value_or(std::string()));
+}
+
+QStringList UninstallModel::deselectedLeftoversList() const {
+    return listOf(deselectedLeftovers_);
+}
+
+} // namespace sorvane
