@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "core/Unicode.hpp"
+#include "core/UserDirs.hpp"
 #include "scanning/DesktopEntry.hpp"
 #include "scanning/ProgramAccessTime.hpp"
-#include "scanning/XdgUserDirs.hpp"
 
 namespace sorvane {
 
@@ -168,9 +168,10 @@ std::string DesktopApplications::removalRoot(const std::string& program) const {
         "bin", "Applications", "opt", "snap", "Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos"};
     if (top.starts_with('.') || std::ranges::find(shared, top) != shared.end()) return program;
     const std::string topPath = home + "/" + top;
-    for (const std::string_view key :
-         {"DESKTOP", "DOWNLOAD", "TEMPLATES", "PUBLICSHARE", "DOCUMENTS", "MUSIC", "PICTURES", "VIDEOS"}) {
-        if (xdgUserDir(home, key) == topPath) return program;
+    const UserDirs folders = UserDirs::read(home);
+    for (const std::string* folder : {&folders.desktop, &folders.documents, &folders.downloads, &folders.music,
+                                      &folders.pictures, &folders.publicShare, &folders.templates, &folders.videos}) {
+        if (*folder == topPath) return program;
     }
     return topPath;
 }
