@@ -299,7 +299,10 @@ TEST_F(HelperProgramTest, RefusesPeersOutsideTheGroupOrWithForeignCode) {
     fs::permissions(writable, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
     start();
 
-    EXPECT_EQ(runAsPeer({programs->client, "bytes", socket, ping}, {"PATH=/usr/bin:/bin", "LD_PRELOAD=" + preloaded}), "");
+    // A sanitized client would refuse to start with a library loaded before the sanitizer's runtime.
+    EXPECT_EQ(runAsPeer({programs->client, "bytes", socket, ping},
+                        {"PATH=/usr/bin:/bin", "LD_PRELOAD=" + preloaded, "ASAN_OPTIONS=verify_asan_link_order=0"}),
+              "");
     EXPECT_EQ(runAsPeer({programs->client, "mapped", writable, socket, ping}), "");
     // The same peer without either is answered.
     EXPECT_EQ(runAsPeer({programs->client, "bytes", socket, ping}), HelperCoding::encode(HelperResponse::pong(2)));
