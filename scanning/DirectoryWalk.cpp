@@ -1,16 +1,19 @@
 #include "scanning/DirectoryWalk.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
+#include <climits>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
-#include <iterator>
-#include <climits>
-#include <ranges>
+#include <mutex>
+#include <sched.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
-#include <vector>
+#include <utility>
 
 #include "core/Unicode.hpp"
 
@@ -18,24 +21,282 @@ namespace sorvane {
 
 namespace {
 
-struct PendingFolder {
+constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_MNT_ID;
+constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
+constexpr std::size_t kListingChunk = 64 * 1024;
+
+// One folder to read; folders are the only entries whose path is built by the walk.
+struct Task {
     std::string path;
+    std::uint32_t root = 0;
     int level = 0;
+    // Of the root: the boundary the walk keeps to.
+    std::uint64_t device = 0;
+    std::uint64_t mountId = 0;
 };
 
-// Names are read whole and the folder closed before its subfolders are opened, so a deep tree holds one
-// descriptor at a time.
-std::vector<std::string> visibleNames(DIR* folder) {
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] == '.') continue; // hidden entries, "." and ".."
-        names.emplace_back(entry->d_name);
-    }
-    std::ranges::sort(names);
-    return names;
+struct RootState {
+    std::size_t pending = 0; // tasks of this root queued or running
+    bool begun = false;
+};
+
+std::string joined(std::string_view folder, std::string_view name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (!path.ends_with('/')) path.push_back('/');
+    path.append(name);
+    return path;
 }
 
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+class Walk {
+public:
+    using Visit = std::function<WalkAction(const WalkEntry&, unsigned)>;
+
+    Walk(const std::vector<std::string>& roots, const WalkOptions& options, const Visit& visit)
+        : options_(options), visit_(visit), states_(roots.size()) {
+        // Last pushed, first taken: the first root starts first.
+        for (std::size_t i = roots.size(); i-- > 0;) {
+            queue_.push_back({roots[i], static_cast<std::uint32_t>(i), 0, 0, 0});
+            states_[i].pending = 1;
+        }
+        outstanding_ = roots.size();
+    }
+
+    WalkOutcome run() {
+        const unsigned wanted = walkWorkers(options_);
+        std::vector<std::jthread> workers;
+        workers.reserve(wanted);
+        for (unsigned i = 0; i < wanted; ++i) {
+            try {
+                workers.emplace_back([this, i] { work(i); });
+            } catch (const std::system_error&) {
+                break; // fewer threads are still a walk
+            }
+        }
+        if (workers.empty()) work(0);
+        report();
+        workers.clear(); // joins
+
+        WalkOutcome outcome;
+        outcome.cancelled = stopped_.load(std::memory_order_relaxed);
+        outcome.begun.reserve(states_.size());
+        for (const RootState& state : states_) outcome.begun.push_back(state.begun);
+        return outcome;
+    }
+
+private:
+    [[nodiscard]] bool finished() const {
+        return outstanding_ == 0 || stopped_.load(std::memory_order_relaxed);
+    }
+
+    // Waits on the calling thread and passes on each change of the count of roots walked in full.
+    void report() {
+        std::unique_lock lock(mutex_);
+        std::size_t reported = 0;
+        while (true) {
+            progressed_.wait(lock, [&] { return finishedRoots_ != reported || finished(); });
+            if (finishedRoots_ != reported && options_.onFinished) {
+                reported = finishedRoots_;
+                lock.unlock();
+                options_.onFinished(reported);
+                lock.lock();
+            }
+            reported = finishedRoots_;
+            if (finished()) return;
+        }
+    }
+
+    void work(unsigned worker) {
+        std::vector<char> listing;
+        std::vector<Task> found;
+        std::unique_lock lock(mutex_);
+        while (true) {
+            workAvailable_.wait(lock, [&] { return !queue_.empty() || finished(); });
+            if (stopped_.load(std::memory_order_relaxed) || queue_.empty()) return;
+            Task task = std::move(queue_.back());
+            queue_.pop_back();
+            if (task.level == 0) states_[task.root].begun = true;
+            lock.unlock();
+
+            found.clear();
+            read(task, worker, listing, found);
+
+            lock.lock();
+            merge(task, found);
+            if (stopped_.load(std::memory_order_relaxed)) {
+                workAvailable_.notify_all();
+                progressed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    void merge(const Task& task, std::vector<Task>& found) {
+        RootState& state = states_[task.root];
+        const std::size_t added = found.size();
+        for (Task& folder : found) queue_.push_back(std::move(folder));
+        state.pending += added;
+        outstanding_ += added;
+        --outstanding_;
+        if (--state.pending == 0) {
+            ++finishedRoots_;
+            progressed_.notify_all();
+        }
+        if (outstanding_ == 0) {
+            workAvailable_.notify_all();
+            progressed_.notify_all();
+        } else {
+            for (std::size_t i = 1; i < added; ++i) workAvailable_.notify_one();
+        }
+    }
+
+    bool cancelled() {
+        if (stopped_.load(std::memory_order_relaxed)) return true;
+        if (options_.isCancelled && options_.isCancelled()) {
+            stopped_.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    }
+
+    // The whole listing is read before any entry is visited, so a folder can be judged by what it holds.
+    static bool readListing(int fd, std::vector<char>& listing) {
+        listing.clear();
+        while (true) {
+            const std::size_t at = listing.size();
+            listing.resize(at + kListingChunk);
+            const ssize_t length = ::getdents64(fd, listing.data() + at, kListingChunk);
+            listing.resize(at + static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+            if (length < 0) return !listing.empty(); // an error ends the folder like its end
+            if (length == 0) return true;
+        }
+    }
+
+    template <typename Each>
+    static void forEachName(const std::vector<char>& listing, Each&& each) {
+        for (std::size_t offset = 0; offset < listing.size();) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(listing.data() + offset);
+            offset += entry->d_reclen;
+            if (!isDotOrDotDot(entry->d_name) && !each(entry->d_name)) return;
+        }
+    }
+
+    [[nodiscard]] bool withinBoundary(const struct statx& status, const Task& task) const {
+        switch (options_.boundary) {
+        case WalkOptions::Boundary::none: return true;
+        case WalkOptions::Boundary::device:
+            return makedev(status.stx_dev_major, status.stx_dev_minor) == task.device;
+        case WalkOptions::Boundary::mount:
+            return makedev(status.stx_dev_major, status.stx_dev_minor) == task.device &&
+                   ((status.stx_mask & STATX_MNT_ID) != 0 ? status.stx_mnt_id : 0) == task.mountId;
+        }
+        return true;
+    }
+
+    void read(Task& task, unsigned worker, std::vector<char>& listing, std::vector<Task>& found) {
+        if (cancelled()) return;
+        const bool isRoot = task.level == 0;
+        // Below a root a folder that became a link since it was seen is not followed.
+        const int fd = openFolder(task.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
+        if (fd < 0) return;
+        if (isRoot) {
+            struct statx status {};
+            if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, kStatxMask, &status) != 0) {
+                ::close(fd);
+                return;
+            }
+            task.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+            task.mountId = (status.stx_mask & STATX_MNT_ID) != 0 ? status.stx_mnt_id : 0;
+        }
+        const bool complete = readListing(fd, listing);
+        if (!complete) {
+            ::close(fd);
+            return;
+        }
+        if (!isRoot && !options_.skipFolderHolding.empty()) {
+            bool holds = false;
+            forEachName(listing, [&](const char* name) {
+                holds = options_.skipFolderHolding == name;
+                return !holds;
+            });
+            if (holds) {
+                ::close(fd);
+                return;
+            }
+        }
+        forEachName(listing, [&](const char* name) {
+            if (options_.skipHidden && name[0] == '.') return true;
+            if (cancelled()) return false;
+            struct statx status {};
+            if (::statx(fd, name, kStatxFlags, kStatxMask, &status) != 0) return true;
+            const WalkEntry entry{task.path, name, task.root, task.level + 1, fd, status};
+            if (visit_(entry, worker) == WalkAction::descend && S_ISDIR(status.stx_mode) &&
+                withinBoundary(status, task)) {
+                found.push_back({joined(task.path, name), task.root, task.level + 1, task.device, task.mountId});
+            }
+            return true;
+        });
+        ::close(fd);
+    }
+
+    const WalkOptions& options_;
+    const Visit& visit_;
+
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::condition_variable progressed_;
+    std::vector<RootState> states_;
+    std::vector<Task> queue_;
+    std::size_t outstanding_ = 0; // tasks queued or running
+    std::size_t finishedRoots_ = 0;
+    std::atomic<bool> stopped_{false};
+};
+
 } // namespace
+
+unsigned availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+unsigned walkWorkers(const WalkOptions& options) {
+    return std::clamp(options.threads != 0 ? options.threads : availableProcessors(), 1U, 64U);
+}
+
+std::string WalkEntry::path() const {
+    return joined(folder, name);
+}
+
+WalkOutcome walkDirectories(const std::vector<std::string>& roots, const WalkOptions& options,
+                            const std::function<WalkAction(const WalkEntry&, unsigned)>& visit) {
+    if (roots.empty()) return {};
+    return Walk(roots, options, visit).run();
+}
+
+bool walkOrderLess(std::string_view a, std::string_view b) {
+    const auto split = [](std::string_view path) {
+        const auto slash = path.rfind('/');
+        return slash == std::string_view::npos ? std::pair{std::string_view{}, path}
+                                               : std::pair{path.substr(0, slash), path.substr(slash + 1)};
+    };
+    const auto [folderA, nameA] = split(a);
+    const auto [folderB, nameB] = split(b);
+    // Folders compare name by name: a slash sorts before every byte a name can hold.
+    const auto rank = [](char c) { return c == '/' ? 0U : static_cast<unsigned char>(c) + 1U; };
+    const std::size_t common = std::min(folderA.size(), folderB.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (folderA[i] != folderB[i]) return rank(folderA[i]) < rank(folderB[i]);
+    }
+    if (folderA.size() != folderB.size()) return folderA.size() < folderB.size();
+    return nameA < nameB;
+}
 
 int openFolder(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), flags);
@@ -68,49 +329,6 @@ int openFolder(const std::string& path, int flags) {
         start = end + 1;
     }
     return current;
-}
-
-bool walkDirectory(const std::string& root, const WalkOptions& options, const CancelTest& isCancelled,
-                   const std::function<WalkAction(const WalkEntry&)>& visit) {
-    struct stat rootStatus {};
-    if (::stat(root.c_str(), &rootStatus) != 0 || !S_ISDIR(rootStatus.st_mode)) return true;
-
-    std::vector<PendingFolder> pending{{root, 0}};
-    std::string path;
-    while (!pending.empty()) {
-        PendingFolder folder = std::move(pending.back());
-        pending.pop_back();
-        // Below the root a folder that became a link since it was seen is not followed.
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.level > 0 ? O_NOFOLLOW : 0);
-        const int fd = openFolder(folder.path, flags);
-        if (fd < 0) continue;
-        DIR* stream = ::fdopendir(fd);
-        if (stream == nullptr) {
-            ::close(fd);
-            continue;
-        }
-        const auto names = visibleNames(stream);
-        std::vector<PendingFolder> subfolders;
-        const std::string prefix = folder.path.ends_with('/') ? folder.path : folder.path + '/';
-        for (const auto& name : names) {
-            if (isCancelled && isCancelled()) {
-                ::closedir(stream);
-                return false;
-            }
-            struct stat status {};
-            if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            path.assign(prefix).append(name);
-            const WalkEntry entry{path, name, folder.level + 1, fd, status};
-            const WalkAction action = visit(entry);
-            if (action == WalkAction::descend && S_ISDIR(status.st_mode) &&
-                (!options.stayOnDevice || status.st_dev == rootStatus.st_dev)) {
-                subfolders.push_back({path, folder.level + 1});
-            }
-        }
-        ::closedir(stream);
-        std::ranges::move(subfolders | std::views::reverse, std::back_inserter(pending));
-    }
-    return true;
 }
 
 std::string lowercasedExtension(std::string_view name) {

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <fcntl.h>
 #include <iterator>
 #include <mutex>
 #include <queue>
 #include <ranges>
-#include <sched.h>
 #include <span>
 #include <sys/stat.h>
 #include <thread>
@@ -64,17 +62,9 @@ struct LaterTask {
     }
 };
 
-std::chrono::system_clock::time_point modificationTime(const struct stat& status) {
-    return std::chrono::system_clock::time_point{
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds{status.st_mtim.tv_sec} + std::chrono::nanoseconds{status.st_mtim.tv_nsec})};
-}
-
-int availableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1U, std::thread::hardware_concurrency());
+std::chrono::system_clock::time_point modificationTime(const struct statx_timestamp& time) {
+    return std::chrono::system_clock::time_point{std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds{time.tv_sec} + std::chrono::nanoseconds{time.tv_nsec})};
 }
 
 std::string hexOf(const Digest& digest) {
@@ -287,36 +277,51 @@ DuplicateFinder DuplicateFinder::defaultRoots(const std::string& home, ByteCount
     return finder;
 }
 
-bool DuplicateFinder::isSkippedFolder(std::string_view folder, int relativeTo) {
-    const std::string name = lastPathComponent(folder);
-    if (tableContains(skippedFolderNames, name)) return true;
-    if (tableContains(skippedFolderExtensions, lowercasedExtension(name))) return true;
-    const std::string repository = std::string(folder) + "/.git";
-    struct stat status {};
-    return ::fstatat(relativeTo, repository.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool DuplicateFinder::collect(const std::string& root, SizeBuckets& buckets,
-                              const CancelTest& isCancelled) const {
-    return walkDirectory(root, {}, isCancelled, [&](const WalkEntry& entry) {
+std::optional<std::map<std::int64_t, std::vector<Candidate>>>
+DuplicateFinder::collect(const CancelTest& isCancelled) const {
+    struct Found {
+        std::size_t root = 0;
+        Candidate candidate;
+    };
+    // A build, dependency or repository folder, or a bundle: its contents are never candidates.
+    WalkOptions options;
+    options.threads = static_cast<unsigned>(std::max(concurrency, 0));
+    options.skipHidden = true;
+    options.skipFolderHolding = ".git";
+    options.isCancelled = isCancelled;
+    std::vector<std::vector<Found>> byWorker(walkWorkers(options));
+    const WalkOutcome outcome = walkDirectories(roots, options, [&](const WalkEntry& entry, unsigned worker) {
         if (entry.level == 1 && tableContains(LargeFileScanner::topLevelExclusions, entry.name)) {
             return WalkAction::skipDescendants;
         }
         if (entry.isSymlink()) return WalkAction::skipDescendants;
         if (entry.isDirectory()) {
-            if (tableContains(LargeFileScanner::packageExtensions, lowercasedExtension(entry.name)) ||
-                isSkippedFolder(entry.name, entry.parentFd)) {
+            const std::string extension = lowercasedExtension(entry.name);
+            if (tableContains(LargeFileScanner::packageExtensions, extension) ||
+                tableContains(skippedFolderNames, entry.name) || tableContains(skippedFolderExtensions, extension)) {
                 return WalkAction::skipDescendants;
             }
             return WalkAction::descend;
         }
-        if (!entry.isRegularFile() || entry.status.st_size < minimumSize.bytes)
-            return WalkAction::skipDescendants;
-        buckets[entry.status.st_size].push_back(
-            {entry.path, entry.status.st_size, static_cast<std::uint64_t>(entry.status.st_dev),
-             static_cast<std::uint64_t>(entry.status.st_ino), modificationTime(entry.status)});
+        const auto size = static_cast<std::int64_t>(entry.status.stx_size);
+        if (!entry.isRegularFile() || size < minimumSize.bytes) return WalkAction::skipDescendants;
+        byWorker[worker].push_back({entry.root,
+                                    {entry.path(), size, entry.device(), entry.status.stx_ino,
+                                     modificationTime(entry.status.stx_mtime)}});
         return WalkAction::skipDescendants;
     });
+    if (outcome.cancelled) return std::nullopt;
+
+    std::vector<Found> found;
+    for (auto& files : byWorker) std::ranges::move(files, std::back_inserter(found));
+    byWorker.clear();
+    std::ranges::sort(found, [](const Found& a, const Found& b) {
+        if (a.root != b.root) return a.root < b.root;
+        return walkOrderLess(a.candidate.path, b.candidate.path);
+    });
+    std::map<std::int64_t, std::vector<Candidate>> buckets;
+    for (Found& file : found) buckets[file.candidate.size].push_back(std::move(file.candidate));
+    return buckets;
 }
 
 std::vector<Candidate> DuplicateFinder::collapseHardLinks(const std::vector<Candidate>& bucket) {
@@ -355,23 +360,19 @@ std::vector<DuplicateGroup> DuplicateFinder::scan(const CancelTest& isCancelled,
     const auto report = [&](double fraction) {
         if (progress) progress(fraction);
     };
-    SizeBuckets table;
-    bool cancelled = false;
-    for (const auto& root : roots) {
-        if (!collect(root, table, isCancelled)) {
-            cancelled = true;
-            break;
-        }
-    }
+    auto table = collect(isCancelled);
+    const bool cancelled = !table;
     report(0.3);
 
     std::vector<Bucket> colliding;
-    for (auto& [size, bucket] : table) {
-        auto candidates = collapseHardLinks(bucket);
-        if (candidates.size() < 2) continue;
-        colliding.push_back({size, std::move(candidates), {}, {}, Stage::head, 0, {}});
+    if (table) {
+        for (auto& [size, bucket] : *table) {
+            auto candidates = collapseHardLinks(bucket);
+            if (candidates.size() < 2) continue;
+            colliding.push_back({size, std::move(candidates), {}, {}, Stage::head, 0, {}});
+        }
+        table.reset();
     }
-    table.clear();
     if (cancelled || colliding.empty() || (isCancelled && isCancelled())) {
         report(1.0);
         return {};

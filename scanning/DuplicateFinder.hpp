@@ -3,7 +3,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <optional>
@@ -32,12 +31,9 @@ struct DuplicateFinder {
         friend bool operator==(const Candidate&, const Candidate&) = default;
     };
 
-    // Candidates by their size, each list in walk order.
-    using SizeBuckets = std::map<std::int64_t, std::vector<Candidate>>;
-
     std::vector<std::string> roots; // walked in this order
     ByteCount minimumSize;          // inclusive
-    // Files hashed at once; 0 takes the processors this thread may run on.
+    // Folders read and files hashed at once; 0 takes the processors this process may run on.
     int concurrency = 0;
     // Folders whose copies go after the others in a group (see DuplicateSelection::keeperFirst).
     std::vector<std::string> transientFolders{};
@@ -65,12 +61,10 @@ struct DuplicateFinder {
     [[nodiscard]] std::vector<DuplicateGroup> scan(const CancelTest& isCancelled,
                                                    const ProgressReport& progress) const;
 
-    // Walks one root into the buckets; answers false when cancelled.
-    bool collect(const std::string& root, SizeBuckets& buckets, const CancelTest& isCancelled) const;
-
-    // A build, dependency or repository folder, or a bundle: its contents are never candidates. `folder`
-    // is a path, relative to the open folder `relativeTo` or to the working folder.
-    [[nodiscard]] static bool isSkippedFolder(std::string_view folder, int relativeTo = AT_FDCWD);
+    // Candidates by their size, each list in the order of a sequential walk of the roots in turn.
+    // Nothing when cancelled.
+    [[nodiscard]] std::optional<std::map<std::int64_t, std::vector<Candidate>>>
+    collect(const CancelTest& isCancelled) const;
 
     // One candidate per file: several paths to one device and inode (hard links, overlapping roots)
     // keep the first met.

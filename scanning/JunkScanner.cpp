@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Unicode.hpp"
+#include "scanning/DirectoryWalk.hpp"
 #include "rules/RuleMatcher.hpp"
 
 namespace sorvane {
@@ -136,7 +137,7 @@ double secondsSince1970() {
 }
 
 unsigned workerLimit() {
-    return 2 * std::max(1U, std::thread::hardware_concurrency());
+    return 2 * availableProcessors();
 }
 
 void finishGroup(Measuring& measuring, FinishedQueue& finished) {

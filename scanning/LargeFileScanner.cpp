@@ -1,6 +1,7 @@
 #include "scanning/LargeFileScanner.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "scanning/DirectoryWalk.hpp"
 
@@ -8,10 +9,10 @@ namespace sorvane {
 
 namespace {
 
-std::chrono::system_clock::time_point accessTime(const struct stat& status) {
+std::chrono::system_clock::time_point accessTime(const struct statx& status) {
     return std::chrono::system_clock::time_point{
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds{status.st_atim.tv_sec} + std::chrono::nanoseconds{status.st_atim.tv_nsec})};
+            std::chrono::seconds{status.stx_atime.tv_sec} + std::chrono::nanoseconds{status.stx_atime.tv_nsec})};
 }
 
 } // namespace
@@ -24,8 +25,12 @@ LargeFile::Kind LargeFileScanner::kindOf(std::string_view extension) {
 }
 
 std::vector<LargeFile> LargeFileScanner::scan(const CancelTest& isCancelled) const {
-    std::vector<LargeFile> found;
-    walkDirectory(home, WalkOptions{.stayOnDevice = true}, isCancelled, [&](const WalkEntry& entry) {
+    WalkOptions options;
+    options.boundary = WalkOptions::Boundary::device;
+    options.skipHidden = true;
+    options.isCancelled = isCancelled;
+    std::vector<std::vector<LargeFile>> byWorker(walkWorkers(options));
+    walkDirectories({home}, options, [&](const WalkEntry& entry, unsigned worker) {
         if (entry.level == 1 && tableContains(topLevelExclusions, entry.name))
             return WalkAction::skipDescendants;
         if (entry.isSymlink()) return WalkAction::skipDescendants;
@@ -34,22 +39,29 @@ std::vector<LargeFile> LargeFileScanner::scan(const CancelTest& isCancelled) con
             if (tableContains(packageExtensions, extension)) return WalkAction::skipDescendants;
             if (extension == "fcpbundle") {
                 // A video editor's library is one item to the user: measured whole, never entered.
-                const ByteCount size = SizeCalculator::allocatedSize(entry.path);
+                std::string path = entry.path();
+                const ByteCount size = SizeCalculator::allocatedSize(path);
                 if (size >= minimumSize) {
-                    found.push_back({entry.path, size, accessTime(entry.status), LargeFile::Kind::video});
+                    byWorker[worker].push_back(
+                        {std::move(path), size, accessTime(entry.status), LargeFile::Kind::video});
                 }
                 return WalkAction::skipDescendants;
             }
             return WalkAction::descend;
         }
         if (!entry.isRegularFile()) return WalkAction::skipDescendants;
-        const ByteCount allocated{static_cast<std::int64_t>(entry.status.st_blocks) * 512};
+        const ByteCount allocated{static_cast<std::int64_t>(entry.status.stx_blocks) * 512};
         if (allocated < minimumSize) return WalkAction::skipDescendants;
         // The last-used date is the access time: the desktop keeps no separate usage catalogue.
-        found.push_back({entry.path, allocated, accessTime(entry.status), kindOf(extension)});
+        byWorker[worker].push_back({entry.path(), allocated, accessTime(entry.status), kindOf(extension)});
         return WalkAction::skipDescendants;
     });
-    std::ranges::stable_sort(found, std::ranges::greater{}, &LargeFile::size);
+    std::vector<LargeFile> found;
+    for (auto& files : byWorker) std::ranges::move(files, std::back_inserter(found));
+    std::ranges::sort(found, [](const LargeFile& a, const LargeFile& b) {
+        if (a.size != b.size) return a.size > b.size;
+        return walkOrderLess(a.path, b.path);
+    });
     return found;
 }
 

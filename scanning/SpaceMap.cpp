@@ -101,7 +101,7 @@ std::vector<SpaceNode> SpaceMap::children(const Request& request, const CancelTe
             continue;
         }
         entries.push_back({{path, ByteCount::zero, openable, true}, folders.size()});
-        folders.push_back({std::move(path), status->device, status->mountId, status->allocatedSize});
+        folders.push_back({std::move(path), status->allocatedSize});
     }
     listed->directory.reset();
 

@@ -18,15 +18,12 @@ namespace sorvane {
 // file system (another mount id), which would else be counted twice.
 struct SpaceMapWalk {
     struct Folder {
-        std::string path;
-        // Of the folder itself: the walk stays on this device and mount.
-        std::uint64_t device = 0;
-        std::uint64_t mountId = 0;
+        std::string path; // the walk stays on this folder's own device and mount
         std::int64_t ownBytes = 0; // the folder's own allocated bytes
     };
 
     struct Options {
-        unsigned threads = 0; // 0: one per processor
+        unsigned threads = 0; // 0: one per available processor
         // Both tests may be called from several threads at once. The skip test sees folders below each
         // measured folder; a skipped folder counts nothing, not even its own blocks.
         CancelTest isCancelled;

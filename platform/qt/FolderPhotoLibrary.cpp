@@ -7,6 +7,7 @@
 #include <QString>
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -23,9 +24,9 @@ namespace {
 
 using Date = std::chrono::system_clock::time_point;
 
-Date modificationTime(const struct stat& status) {
-    return Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds{status.st_mtim.tv_sec} +
-                                                           std::chrono::nanoseconds{status.st_mtim.tv_nsec})};
+Date dateOf(std::int64_t seconds, std::int64_t nanoseconds) {
+    return Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds{seconds} +
+                                                           std::chrono::nanoseconds{nanoseconds})};
 }
 
 // Extensions of the still-image formats this machine's image plugins can decode.
@@ -85,9 +86,12 @@ std::vector<PhotoAsset> FolderPhotoLibrary::fetchNewestImages(std::int64_t limit
         Date date;
         std::int64_t size = 0;
     };
-    std::vector<Found> found;
     const std::size_t prefix = folder_.size() + 1;
-    walkDirectory(folder_, {}, {}, [&](const WalkEntry& entry) {
+    WalkOptions options;
+    options.skipHidden = true;
+    std::vector<std::vector<Found>> byWorker(walkWorkers(options));
+    // Exif dates are read on the walk's threads: a photo folder is mostly headers to read.
+    walkDirectories({folder_}, options, [&](const WalkEntry& entry, unsigned worker) {
         if (entry.isSymlink()) return WalkAction::skipDescendants;
         if (entry.isDirectory())
             return isPackageFolder(entry.name) ? WalkAction::skipDescendants : WalkAction::descend;
@@ -95,10 +99,13 @@ std::vector<PhotoAsset> FolderPhotoLibrary::fetchNewestImages(std::int64_t limit
         const std::string extension = lowercasedExtension(entry.name);
         if (!readableExtensions().contains(QByteArray::fromStdString(extension)))
             return WalkAction::skipDescendants;
-        const Date date = ExifDate::ofFile(entry.path).value_or(modificationTime(entry.status));
-        found.push_back({entry.path.substr(prefix), date, static_cast<std::int64_t>(entry.status.st_size)});
+        std::string path = entry.path();
+        const Date date = ExifDate::ofFile(path).value_or(dateOf(entry.status.stx_mtime.tv_sec, entry.status.stx_mtime.tv_nsec));
+        byWorker[worker].push_back({path.substr(prefix), date, static_cast<std::int64_t>(entry.status.stx_size)});
         return WalkAction::skipDescendants;
     });
+    std::vector<Found> found;
+    for (auto& photos : byWorker) std::ranges::move(photos, std::back_inserter(found));
     std::ranges::stable_sort(found, [](const Found& a, const Found& b) {
         if (a.date != b.date) return a.date > b.date;
         return a.identifier < b.identifier;
@@ -145,7 +152,7 @@ std::optional<PhotoAsset> FolderPhotoLibrary::asset(const std::string& localIden
     if (::lstat(path->c_str(), &status) != 0) return std::nullopt;
     const QSize size = QImageReader(qtPath(*path)).size();
     return PhotoAsset{localIdentifier, std::max(0, size.width()), std::max(0, size.height()),
-                      ExifDate::ofFile(*path).value_or(modificationTime(status)),
+                      ExifDate::ofFile(*path).value_or(dateOf(status.st_mtim.tv_sec, status.st_mtim.tv_nsec)),
                       static_cast<std::int64_t>(status.st_size)};
 }
 
