@@ -5,6 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "scanning/DuplicateFinder.hpp"
@@ -217,6 +218,29 @@ TEST(DuplicateFinder, AFileThatChangedSinceTheWalkJoinsNoGroup) {
         EXPECT_EQ(groups[0].files.size(), 2U);
         for (const auto& file : groups[0].files) EXPECT_NE(file.path, changed);
     }
+}
+
+TEST(DuplicateFinder, AFileCutShortWhileItIsReadGivesNoDigestAndNoCrash) {
+    TempDir tmp;
+    constexpr std::int64_t size = 32 * 1'048'576;
+    const auto path = tmp.write("big", noise(size, 12));
+    // Cut and grown back, the file holds its first quarter and zeros; that is all a digest may show.
+    ASSERT_EQ(::truncate(path.c_str(), size / 4), 0);
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    const auto settled = DuplicateFinder::digest(path, 0, true, size);
+    ASSERT_TRUE(settled);
+    std::atomic<bool> done{false};
+    std::jthread cutter([&] {
+        while (!done.load()) {
+            ::truncate(path.c_str(), size / 4);
+            ::truncate(path.c_str(), size);
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        const auto digest = DuplicateFinder::digest(path, 0, true, size);
+        EXPECT_EQ(digest.value_or(*settled), *settled);
+    }
+    done = true;
 }
 
 TEST(DuplicateFinder, AFileThatCannotBeReadJoinsNoGroup) {
