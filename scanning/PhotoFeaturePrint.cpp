@@ -1,6 +1,7 @@
 #include "scanning/PhotoFeaturePrint.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -33,29 +34,42 @@ void resampleAxis(const float* source, int sourceLength, int stride, float* targ
     }
 }
 
-// The photo stretched to the grid, one plane per channel (Y, Cb, Cr, full-range BT.601).
+// The photo stretched to the grid, one plane per channel (Y, Cb, Cr, full-range BT.601). Channels are
+// converted as the rows are resampled, so no full-size plane is made; the resampled rows are kept by the
+// thread for its next photo.
 std::array<Plane, 3> planes(const PhotoBitmap& bitmap) {
     const int width = bitmap.width;
     const int height = bitmap.height;
-    std::array<std::vector<float>, 3> channels;
-    for (auto& channel : channels) channel.resize(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < channels[0].size(); ++i) {
-        const float r = bitmap.rgb[3 * i];
-        const float g = bitmap.rgb[3 * i + 1];
-        const float b = bitmap.rgb[3 * i + 2];
-        channels[0][i] = 0.299F * r + 0.587F * g + 0.114F * b;
-        channels[1][i] = -0.168736F * r - 0.331264F * g + 0.5F * b;
-        channels[2][i] = 0.5F * r - 0.418688F * g - 0.081312F * b;
-    }
-    std::array<Plane, 3> result{};
-    std::vector<float> rows(static_cast<std::size_t>(kGrid) * height);
-    for (int c = 0; c < 3; ++c) {
-        for (int y = 0; y < height; ++y) {
-            resampleAxis(channels[c].data() + static_cast<std::ptrdiff_t>(y) * width, width, 1,
-                         rows.data() + static_cast<std::ptrdiff_t>(y) * kGrid, 1);
+    const auto rowsPerPlane = static_cast<std::size_t>(kGrid) * height;
+    thread_local std::vector<float> rows;
+    if (rows.size() < 3 * rowsPerPlane) rows.resize(3 * rowsPerPlane);
+    const double scale = static_cast<double>(width) / kGrid;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* line = bitmap.rgb.data() + static_cast<std::ptrdiff_t>(y) * width * 3;
+        for (int cell = 0; cell < kGrid; ++cell) {
+            const double from = cell * scale;
+            const double to = from + scale;
+            double sums[3] = {0, 0, 0};
+            for (int i = static_cast<int>(from); i < width && i < to; ++i) {
+                const double overlap = std::min<double>(i + 1, to) - std::max<double>(i, from);
+                if (overlap <= 0) continue;
+                const float r = line[3 * i];
+                const float g = line[3 * i + 1];
+                const float b = line[3 * i + 2];
+                sums[0] += overlap * (0.299F * r + 0.587F * g + 0.114F * b);
+                sums[1] += overlap * (-0.168736F * r - 0.331264F * g + 0.5F * b);
+                sums[2] += overlap * (0.5F * r - 0.418688F * g - 0.081312F * b);
+            }
+            for (int c = 0; c < 3; ++c) {
+                rows[c * rowsPerPlane + static_cast<std::size_t>(y) * kGrid + cell] =
+                    static_cast<float>(sums[c] / scale);
+            }
         }
+    }
+    std::array<Plane, 3> result;
+    for (int c = 0; c < 3; ++c) {
         for (int x = 0; x < kGrid; ++x)
-            resampleAxis(rows.data() + x, height, kGrid, result[c].data() + x, kGrid);
+            resampleAxis(rows.data() + c * rowsPerPlane + x, height, kGrid, result[c].data() + x, kGrid);
     }
     return result;
 }

@@ -57,6 +57,7 @@ public:
     [[nodiscard]] virtual std::vector<PhotoAsset> fetchNewestImages(std::int64_t limit) const = 0;
     [[nodiscard]] virtual std::optional<PhotoAsset> asset(const std::string& localIdentifier) const = 0;
     // The image decoded at reduced scale for a target of `side` by `side`; nothing when it cannot be decoded.
+    // May be called from several threads at once.
     [[nodiscard]] virtual std::optional<PhotoBitmap> image(const PhotoAsset& asset, int side,
                                                            PhotoContentMode mode) const = 0;
     // Removes the photos with these identifiers from the library, in one change where the library allows;

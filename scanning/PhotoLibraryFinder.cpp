@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
+#include "scanning/DirectoryWalk.hpp"
 #include "scanning/PhotoFeaturePrint.hpp"
 #include "scanning/SimilarPhotoClustering.hpp"
 
@@ -24,18 +29,60 @@ std::vector<SimilarPhotoGroup> PhotoLibraryFinder::find(const PhotoLibrary& libr
     const auto assets = library.fetchNewestImages(limit);
     const std::size_t n = assets.size();
 
+    // Photos are handed out one by one from this thread, each once a decoder is free, so a cancellation
+    // leaves only the photos already handed out to finish.
+    std::vector<std::optional<PhotoFeaturePrint>> printOf(n);
+    std::vector<char> decoded(n, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::size_t> queue;
+    std::size_t busy = 0;
+    bool closed = false;
+    const auto decode = [&] {
+        std::unique_lock lock(mutex);
+        while (true) {
+            changed.wait(lock, [&] { return !queue.empty() || closed; });
+            if (queue.empty()) return;
+            const std::size_t i = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            const auto bitmap = library.image(assets[i], thumbnailSide, PhotoContentMode::aspectFit);
+            if (bitmap && bitmap->isValid()) {
+                printOf[i] = PhotoFeaturePrint::of(*bitmap);
+                decoded[i] = 1;
+            }
+            lock.lock();
+            --busy;
+            changed.notify_all();
+        }
+    };
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(availableProcessors(), n));
+    {
+        std::vector<std::jthread> decoders;
+        for (unsigned t = 0; t < threads; ++t) decoders.emplace_back(decode);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (isCancelled && isCancelled()) break;
+            report(0.9 * static_cast<double>(i + 1) / static_cast<double>(n));
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return busy < threads; });
+            queue.push_back(i);
+            ++busy;
+            changed.notify_all();
+        }
+        std::lock_guard lock(mutex);
+        closed = true;
+        changed.notify_all();
+    }
+
     std::vector<SimilarPhoto> photos;
     std::vector<std::optional<PhotoFeaturePrint>> prints;
     for (std::size_t i = 0; i < n; ++i) {
-        if (isCancelled && isCancelled()) break;
+        if (decoded[i] == 0) continue;
         const PhotoAsset& asset = assets[i];
-        report(0.9 * static_cast<double>(i + 1) / static_cast<double>(n));
-        const auto bitmap = library.image(asset, thumbnailSide, PhotoContentMode::aspectFit);
-        if (!bitmap || !bitmap->isValid()) continue;
         photos.push_back({std::string(pathPrefix) + asset.localIdentifier,
                           ByteCount{asset.fileSize.value_or(0)}, asset.pixelWidth * asset.pixelHeight,
                           asset.creationDate});
-        prints.push_back(PhotoFeaturePrint::of(*bitmap));
+        prints.push_back(std::move(printOf[i]));
     }
 
     // Date order, oldest first, undated first; equal dates keep the fetch order.

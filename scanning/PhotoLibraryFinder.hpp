@@ -31,7 +31,8 @@ struct PhotoLibraryFinder {
     static bool requestAccess(PhotoLibrary& library) { return library.requestAccess(); }
 
     // Never fails: without access no groups and no progress; else progress 0.9 × (i + 1) / n before the
-    // i-th of n photos and 1.0 at the end. A cancelled search clusters the photos read before it.
+    // i-th of n photos and 1.0 at the end. Photos are decoded on one thread per available processor. A
+    // cancelled search clusters the photos handed out before it.
     [[nodiscard]] std::vector<SimilarPhotoGroup> find(const PhotoLibrary& library,
                                                       const CancelTest& isCancelled,
                                                       const std::function<void(double)>& progress) const;

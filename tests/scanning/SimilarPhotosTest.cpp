@@ -1,3 +1,4 @@
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -112,7 +113,7 @@ public:
     std::vector<PhotoAsset> assets;      // newest first
     std::map<std::string, int> variants; // identifier → picture variant; missing: no image
     std::vector<std::vector<std::string>> deleted;
-    mutable int decoded = 0;
+    mutable std::atomic<int> decoded = 0;
 
     bool isAuthorized() const override { return authorized; }
     bool requestAccess() override { return authorized; }
