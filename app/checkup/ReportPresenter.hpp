@@ -1,26 +1,23 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
-#include <filesystem>
 #include <optional>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/checkup/ActivityReportCache.hpp"
 #include "app/model/AppModel.hpp"
 #include "cleanup/ActivityReport.hpp"
 
 namespace sorvane {
 
-// What the activity report screen shows for the chosen period. The report is built on a worker and kept:
-// built again when the period changes and when the activity log or the score history changes on disk
-// (told by their size, modification time and file), so a redraw never reads the files.
+// What the activity report screen shows for the chosen period: built again when the period changes and
+// when the activity log or the score history changes on disk.
 class ReportPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -49,8 +46,8 @@ public:
     [[nodiscard]] Localizer t() const { return model_ ? model_->t() : Localizer(); }
     [[nodiscard]] QString period() const;
     void setPeriod(const QString& raw);
-    [[nodiscard]] bool ready() const { return report_.has_value(); }
-    [[nodiscard]] const std::optional<ActivityReport>& report() const { return report_; }
+    [[nodiscard]] bool ready() const { return cache_.report().has_value(); }
+    [[nodiscard]] const std::optional<ActivityReport>& report() const { return cache_.report(); }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString freedText() const;
     [[nodiscard]] QString cleanupsText() const;
@@ -68,35 +65,14 @@ signals:
     void changed();
 
 private:
-    struct FileStamp {
-        std::int64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNanoseconds = 0;
-        friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    };
-    struct Stamps {
-        std::optional<FileStamp> log;
-        std::optional<FileStamp> scores;
-        friend bool operator==(const Stamps&, const Stamps&) = default;
-    };
-    static std::optional<FileStamp> stampOf(const std::filesystem::path& file);
-    [[nodiscard]] Stamps currentStamps() const;
-
+    [[nodiscard]] ActivityReportCache::Request request() const;
     void poll();
-    void build();
 
     QPointer<AppModel> model_;
     std::vector<QMetaObject::Connection> connections_;
     ActivityReport::Period period_ = ActivityReport::Period::last30Days;
     QTimer pollTimer_;
-    std::optional<Stamps> builtStamps_;
-    int generation_ = 0;
-    bool building_ = false;
-    bool buildAgain_ = false;
-    std::optional<ActivityReport> report_;
-
-    // Last member: its destructor waits for the worker, which reaches the members above.
-    QThreadPool workers_;
+    ActivityReportCache cache_;
 };
 
 } // namespace sorvane

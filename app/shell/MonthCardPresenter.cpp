@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 #include "app/model/TextFormatting.hpp"
-#include "core/IcuCalendar.hpp"
 
 namespace sorvane {
 namespace {
@@ -30,30 +27,24 @@ MonthCardBars monthCardBars(std::span<const ActivityReport::Bucket> buckets) {
 }
 
 MonthCardPresenter::MonthCardPresenter(QObject* parent) : QObject(parent) {
-    workers_.setMaxThreadCount(1);
     pollTimer_.setInterval(std::chrono::seconds(2));
     connect(&pollTimer_, &QTimer::timeout, this, &MonthCardPresenter::poll);
+    connect(&cache_, &ActivityReportCache::reportChanged, this, &MonthCardPresenter::figuresChanged);
 }
 
-MonthCardPresenter::~MonthCardPresenter() {
-    workers_.waitForDone();
-}
+MonthCardPresenter::~MonthCardPresenter() = default;
 
 void MonthCardPresenter::setModel(QObject* model) {
     auto* appModel = qobject_cast<AppModel*>(model);
     if (appModel == model_) return;
     disconnect(textConnection_);
     model_ = appModel;
-    // A report still being built for the previous model is dropped when it arrives.
-    ++generation_;
-    building_ = false;
-    buildAgain_ = false;
-    report_.reset();
-    builtStamp_.reset();
+    cache_.reset();
     if (model_) {
         textConnection_ = connect(model_, &AppModel::tChanged, this, &MonthCardPresenter::figuresChanged);
         pollTimer_.start();
-        poll();
+        builtAt_ = std::chrono::steady_clock::now();
+        cache_.refresh(request(), true);
     } else {
         pollTimer_.stop();
     }
@@ -67,7 +58,7 @@ void MonthCardPresenter::setPollInterval(std::chrono::milliseconds interval) {
 
 QString MonthCardPresenter::freedText() const {
     if (!model_) return {};
-    const std::int64_t freed = report_ ? report_->freedBytes : 0;
+    const std::int64_t freed = cache_.report() ? cache_.report()->freedBytes : 0;
     return model_->t().format(QStringLiteral("month.freed"), {formatFileBytes(freed)});
 }
 
@@ -79,7 +70,7 @@ QString MonthCardPresenter::cleanupsText() const {
 QVariantList MonthCardPresenter::bars() const {
     QVariantList list;
     const std::vector<ActivityReport::Bucket> none;
-    for (const double height : monthCardBars(report_ ? report_->buckets : none).heights) list.append(height);
+    for (const double height : monthCardBars(cache_.report() ? cache_.report()->buckets : none).heights) list.append(height);
     return list;
 }
 
@@ -87,50 +78,15 @@ void MonthCardPresenter::open() {
     if (model_) model_->setSection(AppSection::report);
 }
 
-std::optional<MonthCardPresenter::FileStamp> MonthCardPresenter::stampOf(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    return FileStamp{static_cast<std::int64_t>(info.st_ino), static_cast<std::int64_t>(info.st_size),
-                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+ActivityReportCache::Request MonthCardPresenter::request() const {
+    // The card shows none of the report's scores, so the score history is not read.
+    return {model_->activityLog(), std::nullopt, ActivityReport::Period::last30Days, recentEntries};
 }
 
 void MonthCardPresenter::poll() {
     if (!model_) return;
-    const bool changed = !builtStamp_ || *builtStamp_ != stampOf(model_->activityLog().file);
-    if (changed || std::chrono::steady_clock::now() - builtAt_ >= slideInterval) build();
-}
-
-void MonthCardPresenter::build() {
-    if (!model_) return;
-    if (building_) {
-        buildAgain_ = true;
-        return;
-    }
-    building_ = true;
-    buildAgain_ = false;
-    // Taken before reading, so that a write during the read is seen by the next poll.
-    builtStamp_ = stampOf(model_->activityLog().file);
-    builtAt_ = std::chrono::steady_clock::now();
-    QPointer<MonthCardPresenter> self(this);
-    workers_.start([this, self, generation = generation_, log = model_->activityLog()] {
-        const auto entries = log.entries();
-        // The card shows none of the report's scores, so the score history is not read.
-        ActivityReport report =
-            ActivityReport::build(entries, {}, ActivityReport::Period::last30Days,
-                                  std::chrono::system_clock::now(), IcuCalendar::current(), recentEntries);
-        QMetaObject::invokeMethod(
-            this,
-            [self, generation, report = std::move(report)]() mutable {
-                if (!self || generation != self->generation_) return;
-                self->building_ = false;
-                if (self->report_ != report) {
-                    self->report_ = std::move(report);
-                    emit self->figuresChanged();
-                }
-                if (self->buildAgain_) self->build();
-            },
-            Qt::QueuedConnection);
-    });
+    const auto now = std::chrono::steady_clock::now();
+    if (cache_.refresh(request(), now - builtAt_ >= slideInterval)) builtAt_ = now;
 }
 
 } // namespace sorvane

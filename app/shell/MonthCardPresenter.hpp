@@ -2,19 +2,17 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/checkup/ActivityReportCache.hpp"
 #include "app/model/AppModel.hpp"
 #include "cleanup/ActivityReport.hpp"
 
@@ -30,9 +28,8 @@ struct MonthCardBars {
 };
 MonthCardBars monthCardBars(std::span<const ActivityReport::Bucket> buckets);
 
-// The sidebar's summary of the last 30 days of clean-ups. The report is built on a worker thread and
-// kept: it is built again when the activity log changes on disk (whoever wrote it) and, as the window
-// slides, every ten minutes; a redraw reads only the kept figures.
+// The sidebar's summary of the last 30 days of clean-ups: built again when the activity log changes on
+// disk (whoever wrote it) and, as the window slides, every ten minutes.
 class MonthCardPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -55,9 +52,9 @@ public:
     void setModel(QObject* model);
     [[nodiscard]] QString freedText() const;
     [[nodiscard]] QString cleanupsText() const;
-    [[nodiscard]] qint64 cleanups() const { return report_ ? report_->cleanups : 0; }
+    [[nodiscard]] qint64 cleanups() const { return cache_.report() ? cache_.report()->cleanups : 0; }
     [[nodiscard]] QVariantList bars() const;
-    [[nodiscard]] bool ready() const { return report_.has_value(); }
+    [[nodiscard]] bool ready() const { return cache_.report().has_value(); }
 
     // How often the log's file is looked at; tests shorten it.
     void setPollInterval(std::chrono::milliseconds interval);
@@ -70,30 +67,14 @@ signals:
     void figuresChanged();
 
 private:
-    // What tells one version of the log's file from another.
-    struct FileStamp {
-        std::int64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNanoseconds = 0;
-        friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    };
-    static std::optional<FileStamp> stampOf(const std::filesystem::path& file);
-
+    [[nodiscard]] ActivityReportCache::Request request() const;
     void poll();
-    void build();
 
     QPointer<AppModel> model_;
     QMetaObject::Connection textConnection_;
     QTimer pollTimer_;
-    std::optional<std::optional<FileStamp>> builtStamp_;
     std::chrono::steady_clock::time_point builtAt_;
-    int generation_ = 0;
-    bool building_ = false;
-    bool buildAgain_ = false;
-    std::optional<ActivityReport> report_;
-
-    // Last member: its destructor waits for the worker, which reaches the members above.
-    QThreadPool workers_;
+    ActivityReportCache cache_;
 };
 
 } // namespace sorvane

@@ -1,0 +1,81 @@
+#include "app/checkup/ActivityReportCache.hpp"
+
+#include <chrono>
+
+#include <sys/stat.h>
+
+#include <QPointer>
+
+#include "core/IcuCalendar.hpp"
+
+namespace sorvane {
+
+ActivityReportCache::ActivityReportCache(QObject* parent) : QObject(parent) {
+    workers_.setMaxThreadCount(1);
+}
+
+ActivityReportCache::~ActivityReportCache() {
+    workers_.waitForDone();
+}
+
+std::optional<ActivityReportCache::FileStamp> ActivityReportCache::stampOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::int64_t>(info.st_ino), static_cast<std::int64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+ActivityReportCache::Stamps ActivityReportCache::stampsOf(const Request& request) {
+    Stamps stamps{stampOf(request.log.file)};
+    if (request.history) stamps.push_back(stampOf(request.history->file));
+    return stamps;
+}
+
+bool ActivityReportCache::refresh(const Request& request, bool force) {
+    if (!force && builtStamps_ == stampsOf(request)) return false;
+    build(request);
+    return true;
+}
+
+void ActivityReportCache::reset() {
+    ++generation_;
+    building_ = false;
+    pending_.reset();
+    builtStamps_.reset();
+    if (!report_) return;
+    report_.reset();
+    emit reportChanged();
+}
+
+void ActivityReportCache::build(const Request& request) {
+    if (building_) {
+        pending_ = request;
+        return;
+    }
+    building_ = true;
+    pending_.reset();
+    // Taken before reading, so that a write during the read is seen by the next refresh.
+    builtStamps_ = stampsOf(request);
+    QPointer<ActivityReportCache> self(this);
+    workers_.start([this, self, generation = generation_, request] {
+        const auto entries = request.log.entries();
+        const auto scores = request.history ? request.history->load() : std::vector<ScoreHistory::Point>{};
+        ActivityReport report = ActivityReport::build(entries, scores, request.period,
+                                                      std::chrono::system_clock::now(), IcuCalendar::current(),
+                                                      request.recentLimit);
+        QMetaObject::invokeMethod(
+            this,
+            [self, generation, report = std::move(report)]() mutable {
+                if (!self || generation != self->generation_) return;
+                self->building_ = false;
+                if (self->report_ != report) {
+                    self->report_ = std::move(report);
+                    emit self->reportChanged();
+                }
+                if (auto next = std::exchange(self->pending_, std::nullopt)) self->build(*next);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace sorvane
