@@ -110,11 +110,9 @@ QVariantList MemoryPresenter::legend() const {
     return list;
 }
 
-QVariantList MemoryPresenter::apps() const {
+QVariantList MemoryPresenter::appRows(std::span<const ProcessMemory> apps, std::size_t limit, const Localizer& t) {
     QVariantList list;
-    if (!monitor()) return list;
-    const Localizer& t = model_->t();
-    for (const ProcessMemory& app : monitor()->topApps()) {
+    for (const ProcessMemory& app : apps.first(std::min(limit, apps.size()))) {
         const QString name = QString::fromStdString(app.name);
         list.append(QVariantMap{
             {QStringLiteral("pid"), app.pid},
@@ -128,9 +126,18 @@ QVariantList MemoryPresenter::apps() const {
     return list;
 }
 
+double MemoryPresenter::barScaleOf(std::span<const ProcessMemory> apps) {
+    return apps.empty() ? 1.0 : static_cast<double>(apps.front().footprint.bytes);
+}
+
+QVariantList MemoryPresenter::apps() const {
+    if (!monitor()) return {};
+    const auto& top = monitor()->topApps();
+    return appRows(top, top.size(), model_->t());
+}
+
 double MemoryPresenter::barScale() const {
-    if (!monitor() || monitor()->topApps().empty()) return 1.0;
-    return static_cast<double>(monitor()->topApps().front().footprint.bytes);
+    return monitor() ? barScaleOf(monitor()->topApps()) : 1.0;
 }
 
 QString MemoryPresenter::needsHelperText() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,6 +10,7 @@
 
 #include "app/model/AppModel.hpp"
 #include "scanning/MemorySnapshot.hpp"
+#include "scanning/ProcessMemory.hpp"
 
 namespace sorvane {
 
@@ -51,6 +54,12 @@ public:
     Q_INVOKABLE static double segmentWidth(double barWidth, double part, double total);
     // A footprint bar: its share of `width` against the largest footprint, never below 4 pt.
     Q_INVOKABLE static double footprintWidth(double footprint, double scale, double width);
+    // Rows of the first `limit` applications: "pid", "name", "bundleIdentifier", "footprint", "size",
+    // "quitLabel".
+    [[nodiscard]] static QVariantList appRows(std::span<const ProcessMemory> apps, std::size_t limit,
+                                              const Localizer& t);
+    // What the footprint bars are scaled to: the largest footprint (the list is sorted), else 1.
+    [[nodiscard]] static double barScaleOf(std::span<const ProcessMemory> apps);
 
     [[nodiscard]] QObject* model() const { return model_; }
     void setModel(QObject* model);

@@ -278,29 +278,13 @@ int MenuBarPanelPresenter::rowLimit() const {
 }
 
 QVariantList MenuBarPanelPresenter::apps() const {
-    QVariantList list;
-    if (!monitor()) return list;
-    const Localizer& t = model_->t();
-    const auto& top = monitor()->topApps();
-    const auto shown = std::min<std::size_t>(top.size(), static_cast<std::size_t>(rowLimit()));
-    for (std::size_t i = 0; i < shown; ++i) {
-        const ProcessMemory& app = top[i];
-        const QString name = QString::fromStdString(app.name);
-        list.append(QVariantMap{
-            {QStringLiteral("pid"), app.pid},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("bundleIdentifier"), QString::fromStdString(app.bundleIdentifier.value_or(std::string()))},
-            {QStringLiteral("footprint"), static_cast<double>(app.footprint.bytes)},
-            {QStringLiteral("size"), formatMemoryBytes(app.footprint.bytes)},
-            {QStringLiteral("quitLabel"), t.format(QStringLiteral("memory.quitApp"), {name})},
-        });
-    }
-    return list;
+    if (!monitor()) return {};
+    return MemoryPresenter::appRows(monitor()->topApps(), static_cast<std::size_t>(std::max(rowLimit(), 0)),
+                                    model_->t());
 }
 
 double MenuBarPanelPresenter::barScale() const {
-    if (!monitor() || monitor()->topApps().empty()) return 1.0;
-    return static_cast<double>(monitor()->topApps().front().footprint.bytes);
+    return monitor() ? MemoryPresenter::barScaleOf(monitor()->topApps()) : 1.0;
 }
 
 // ---- Buttons ----
