@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/FileStat.hpp"
+#include "core/UniqueFd.hpp"
 
 namespace sorvane {
 
@@ -27,32 +28,6 @@ constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr int kMaxAttempts = 10'000;
 // The trash folders are the user's alone.
 constexpr mode_t kFolderMode = 0700;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] bool valid() const { return fd_ >= 0; }
-    // Closes now, so a failed close (a lost write) can be reported.
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
 
 TrashError failure(int errorNumber, const std::string& what) {
     return TrashError::system(errorNumber, what + ": " + std::generic_category().message(errorNumber));
@@ -98,16 +73,16 @@ std::expected<FileStat, int> statOfNearest(std::string path) {
 }
 
 // Opens a folder by name inside `parentFd`, making it first when it is missing; never through a link.
-std::expected<Descriptor, int> ensureFolder(int parentFd, const std::string& name) {
+std::expected<UniqueFd, int> ensureFolder(int parentFd, const std::string& name) {
     if (::mkdirat(parentFd, name.c_str(), kFolderMode) != 0 && errno != EEXIST) return std::unexpected(errno);
-    Descriptor folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) return std::unexpected(errno);
     return folder;
 }
 
 // Opens an absolute folder path, making missing folders on the way (the data home may not exist yet).
-std::expected<Descriptor, int> ensurePath(const std::string& path) {
-    Descriptor current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+std::expected<UniqueFd, int> ensurePath(const std::string& path) {
+    UniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!current.valid()) return std::unexpected(errno);
     std::size_t start = 1;
     while (start < path.size()) {
@@ -119,7 +94,7 @@ std::expected<Descriptor, int> ensurePath(const std::string& path) {
         if (::mkdirat(current.get(), name.c_str(), kFolderMode) != 0 && errno != EEXIST)
             return std::unexpected(errno);
         // Links above the trash are the user's own layout (a home on another disk) and are followed.
-        Descriptor next(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd next(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!next.valid()) return std::unexpected(errno);
         current = std::move(next);
     }
@@ -128,14 +103,14 @@ std::expected<Descriptor, int> ensurePath(const std::string& path) {
 
 // A trash folder with its "files" and "info" folders open.
 struct TrashFolder {
-    Descriptor files;
-    Descriptor info;
+    UniqueFd files;
+    UniqueFd info;
     // "Path=" of the home trash is absolute; a mount's own trash holds paths relative to the mount's top
     // folder, so they stay right wherever the drive is mounted next.
     std::string topFolder;
 };
 
-std::expected<TrashFolder, TrashError> openTrashFolder(Descriptor trash, std::string topFolder,
+std::expected<TrashFolder, TrashError> openTrashFolder(UniqueFd trash, std::string topFolder,
                                                        const FileStat& itemStatus, const std::string& shown) {
     const auto trashStatus = statDescriptor(trash.get());
     if (!trashStatus) return std::unexpected(failure(trashStatus.error(), "cannot read " + shown));
@@ -149,7 +124,7 @@ std::expected<TrashFolder, TrashError> openTrashFolder(Descriptor trash, std::st
 }
 
 // A trash folder in a mount's top folder is only trusted when nobody else could have placed it there.
-bool isOwnFolder(const Descriptor& folder, uid_t uid) {
+bool isOwnFolder(const UniqueFd& folder, uid_t uid) {
     struct stat status {};
     return ::fstat(folder.get(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == uid &&
            (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
@@ -163,7 +138,7 @@ std::expected<TrashFolder, TrashError> mountTrash(const std::string& realParent,
         if (!above || !sameMount(*above, parentStatus)) break;
         top = parentOf(top);
     }
-    Descriptor topFd(::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd topFd(::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!topFd.valid()) return std::unexpected(failure(errno, "cannot open " + top));
     const std::string uidText = std::to_string(uid);
 
@@ -172,7 +147,7 @@ std::expected<TrashFolder, TrashError> mountTrash(const std::string& realParent,
     struct stat shared {};
     if (::fstatat(topFd.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
         (shared.st_mode & S_ISVTX) != 0) {
-        Descriptor sharedFd(::openat(topFd.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd sharedFd(::openat(topFd.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (sharedFd.valid()) {
             if (auto own = ensureFolder(sharedFd.get(), uidText); own && isOwnFolder(*own, uid)) {
                 return openTrashFolder(std::move(*own), top, itemStatus, joined(top, ".Trash/" + uidText));
@@ -278,7 +253,7 @@ std::expected<void, TrashError> FreedesktopTrash::trash(const std::string& path)
     if (resolved == nullptr) return std::unexpected(failure(errno, "cannot reach " + place->parent));
     const std::string realParent(resolved);
     std::free(resolved);
-    Descriptor parentFd(::open(realParent.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd parentFd(::open(realParent.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!parentFd.valid()) return std::unexpected(failure(errno, "cannot open " + realParent));
     const auto parentStatus = statDescriptor(parentFd.get());
     if (!parentStatus) return std::unexpected(failure(parentStatus.error(), "cannot read " + realParent));
@@ -297,7 +272,7 @@ std::expected<void, TrashError> FreedesktopTrash::trash(const std::string& path)
         // Followed if it is a link: the user may keep the home trash elsewhere.
         if (::mkdirat(data->get(), "Trash", kFolderMode) != 0 && errno != EEXIST)
             return std::unexpected(failure(errno, "cannot make " + homeTrash));
-        Descriptor trashFd(::openat(data->get(), "Trash", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd trashFd(::openat(data->get(), "Trash", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!trashFd.valid()) return std::unexpected(failure(errno, "cannot open " + homeTrash));
         folder = openTrashFolder(std::move(trashFd), std::string(), *itemStatus, homeTrash);
     } else {
@@ -319,7 +294,7 @@ std::expected<void, TrashError> FreedesktopTrash::trash(const std::string& path)
         const std::string name = candidateName(place->name, attempt);
         const std::string infoName = name + std::string(kInfoSuffix);
         // The info file claims the name: every implementation creates it exclusively before moving.
-        Descriptor info(
+        UniqueFd info(
             ::openat(infoFd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!info.valid()) {
             if (errno == EEXIST) continue;

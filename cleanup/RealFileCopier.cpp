@@ -1,4 +1,5 @@
 #include "cleanup/RealFileCopier.hpp"
+#include "core/UniqueFd.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,26 +11,6 @@
 
 namespace sorvane {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    // Closes now, so a failing close (a late write error on some file systems) is seen.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 FileCopier::Error failure(int errorNumber) {
     return FileCopier::Error{false, errorNumber};
@@ -90,13 +71,13 @@ void flushFolderOf(const std::string& path) {
 std::expected<void, FileCopier::Error> RealFileCopier::copy(const std::string& source,
                                                             const std::string& destination,
                                                             const std::function<bool()>& isCancelled) const {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0) return std::unexpected(failure(errno));
     struct stat sourceStat {};
     if (::fstat(in.get(), &sourceStat) != 0) return std::unexpected(failure(errno));
     if (!S_ISREG(sourceStat.st_mode)) return std::unexpected(failure(EINVAL));
 
-    Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) return std::unexpected(failure(errno));
     struct stat created {};
     (void)::fstat(out.get(), &created);

@@ -1,4 +1,5 @@
 #include "core/AtomicFile.hpp"
+#include "core/UniqueFd.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -9,27 +10,6 @@
 namespace sorvane {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    // Closes now and reports the result, which for some file systems carries the write's failure.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 std::string temporaryName(const std::filesystem::path& path) {
     // Unique across processes and threads without shared state; O_EXCL catches the rest.
@@ -67,7 +47,7 @@ std::expected<void, FileSystemError> writeFileAtomically(const std::filesystem::
     if (fd < 0)
         return std::unexpected(FileSystemError::fromErrno(errno, path.string()));
 
-    Descriptor file(fd);
+    UniqueFd file(fd);
     const auto fail = [&](int errorNumber) {
         ::unlink(temporary.c_str());
         return std::unexpected(FileSystemError::fromErrno(errorNumber, path.string()));

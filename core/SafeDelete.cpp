@@ -13,6 +13,7 @@
 
 #include "core/FileStat.hpp"
 #include "core/Unicode.hpp"
+#include "core/UniqueFd.hpp"
 
 namespace sorvane {
 
@@ -22,32 +23,6 @@ namespace {
 // folder with search but no read right does not stop a deletion inside it. Neither follows a link.
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kPassageFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // One name relative to an open folder. `CanonicalPath::appending` takes anything, so a component that
 // would make openat walk more than one step (and follow links on the way) is refused here.
@@ -59,18 +34,18 @@ bool meansChanged(int error) {
     return error == ENOENT || error == ENOTDIR || error == ELOOP;
 }
 
-std::expected<Descriptor, int> openFolder(int parentFd, const std::string& name, int flags = kFolderFlags) {
+std::expected<UniqueFd, int> openFolder(int parentFd, const std::string& name, int flags = kFolderFlags) {
     if (!isSingleName(name))
         return std::unexpected(EINVAL);
-    Descriptor folder(::openat(parentFd, name.c_str(), flags));
+    UniqueFd folder(::openat(parentFd, name.c_str(), flags));
     if (!folder.valid())
         return std::unexpected(errno);
     return folder;
 }
 
 // The folder that holds the target, opened one component at a time from "/".
-std::expected<Descriptor, int> openParent(const CanonicalPath& parent) {
-    Descriptor current(::open("/", kPassageFlags));
+std::expected<UniqueFd, int> openParent(const CanonicalPath& parent) {
+    UniqueFd current(::open("/", kPassageFlags));
     if (!current.valid())
         return std::unexpected(errno);
     for (const auto& component : parent.components()) {
@@ -175,7 +150,7 @@ public:
             }
             return skipped(display, DeleteReport::SkipReason::error(opened.error()));
         }
-        const Descriptor folder = std::move(*opened);
+        const UniqueFd folder = std::move(*opened);
         const auto stat = statDescriptor(folder.get());
         if (!stat)
             return skipped(display, DeleteReport::SkipReason::error(stat.error()));

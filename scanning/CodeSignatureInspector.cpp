@@ -1,4 +1,5 @@
 #include "scanning/CodeSignatureInspector.hpp"
+#include "core/UniqueFd.hpp"
 
 #include <array>
 #include <cerrno>
@@ -15,21 +16,6 @@ namespace sorvane {
 namespace {
 
 using Trust = SigningInfo::Trust;
-
-// An open descriptor that closes itself.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The lower-case hexadecimal MD5 digest of what remains to be read from `fd`; none on a read error.
 std::optional<std::string> md5Digest(int fd) {
@@ -76,7 +62,7 @@ SigningInfo CodeSignatureInspector::inspect(const std::string& path) const {
     const auto canonical = std::filesystem::canonical(path, error);
     if (error) return {Trust::invalid, std::nullopt, std::nullopt};
     // O_NONBLOCK keeps a named pipe from holding the scan; the status check below turns it away.
-    const Descriptor file(
+    const UniqueFd file(
         ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     struct stat status {};
     const bool opened = file.get() >= 0 && ::fstat(file.get(), &status) == 0;
