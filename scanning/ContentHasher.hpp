@@ -12,9 +12,7 @@ struct evp_md_ctx_st;
 
 namespace sorvane {
 
-// SHA-256 over a file's bytes in blocks of at most 1 MiB: whole files through a mapping, so the bytes are
-// not copied on their way to the digest (read into one reused buffer where a file cannot be mapped), parts
-// of files read. One per thread.
+// SHA-256 over a file's bytes, read in blocks of 256 KiB into one reused buffer. One per thread.
 class ContentHasher {
 public:
     using Digest = std::array<unsigned char, 32>;

@@ -220,7 +220,7 @@ TEST(DuplicateFinder, AFileThatChangedSinceTheWalkJoinsNoGroup) {
     }
 }
 
-TEST(DuplicateFinder, AFileCutShortWhileItIsReadGivesNoDigestAndNoCrash) {
+TEST(DuplicateFinder, AFileCutShortWhileItIsReadGivesNoOtherDigest) {
     TempDir tmp;
     constexpr std::int64_t size = 32 * 1'048'576;
     const auto path = tmp.write("big", noise(size, 12));
