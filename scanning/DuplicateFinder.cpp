@@ -312,15 +312,21 @@ DuplicateFinder::collect(const CancelTest& isCancelled) const {
     });
     if (outcome.cancelled) return std::nullopt;
 
-    std::vector<Found> found;
-    for (auto& files : byWorker) std::ranges::move(files, std::back_inserter(found));
+    std::map<std::int64_t, std::vector<Found>> bySize;
+    for (auto& files : byWorker) {
+        for (Found& file : files) bySize[file.candidate.size].push_back(std::move(file));
+    }
     byWorker.clear();
-    std::ranges::sort(found, [](const Found& a, const Found& b) {
-        if (a.root != b.root) return a.root < b.root;
-        return walkOrderLess(a.candidate.path, b.candidate.path);
-    });
     std::map<std::int64_t, std::vector<Candidate>> buckets;
-    for (Found& file : found) buckets[file.candidate.size].push_back(std::move(file.candidate));
+    for (auto& [size, files] : bySize) {
+        // Back in the order of a sequential walk, which decides the path kept for a hard-linked file.
+        std::ranges::sort(files, [](const Found& a, const Found& b) {
+            if (a.root != b.root) return a.root < b.root;
+            return walkOrderLess(a.candidate.path, b.candidate.path);
+        });
+        auto& bucket = buckets[size];
+        for (Found& file : files) bucket.push_back(std::move(file.candidate));
+    }
     return buckets;
 }
 
