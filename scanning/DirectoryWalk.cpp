@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <system_error>
 #include <thread>
@@ -165,21 +166,21 @@ private:
     }
 
     // The whole listing is read before any entry is visited, so a folder can be judged by what it holds.
-    static bool readListing(int fd, std::vector<char>& listing) {
-        listing.clear();
+    // The buffer is kept by the thread and only grows. Answers the bytes read; nothing when none could be.
+    static std::optional<std::size_t> readListing(int fd, std::vector<char>& listing) {
+        std::size_t used = 0;
         while (true) {
-            const std::size_t at = listing.size();
-            listing.resize(at + kListingChunk);
-            const ssize_t length = ::getdents64(fd, listing.data() + at, kListingChunk);
-            listing.resize(at + static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
-            if (length < 0) return !listing.empty(); // an error ends the folder like its end
-            if (length == 0) return true;
+            if (listing.size() - used < kListingChunk) listing.resize(used + kListingChunk);
+            const ssize_t length = ::getdents64(fd, listing.data() + used, listing.size() - used);
+            if (length < 0) return used > 0 ? std::optional(used) : std::nullopt; // an error ends the folder
+            if (length == 0) return used;
+            used += static_cast<std::size_t>(length);
         }
     }
 
     template <typename Each>
-    static void forEachName(const std::vector<char>& listing, Each&& each) {
-        for (std::size_t offset = 0; offset < listing.size();) {
+    static void forEachName(const std::vector<char>& listing, std::size_t used, Each&& each) {
+        for (std::size_t offset = 0; offset < used;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(listing.data() + offset);
             offset += entry->d_reclen;
             if (!isDotOrDotDot(entry->d_name) && !each(entry->d_name)) return;
@@ -213,14 +214,14 @@ private:
             task.device = makedev(status.stx_dev_major, status.stx_dev_minor);
             task.mountId = (status.stx_mask & STATX_MNT_ID) != 0 ? status.stx_mnt_id : 0;
         }
-        const bool complete = readListing(fd, listing);
-        if (!complete) {
+        const auto used = readListing(fd, listing);
+        if (!used) {
             ::close(fd);
             return;
         }
         if (!isRoot && !options_.skipFolderHolding.empty()) {
             bool holds = false;
-            forEachName(listing, [&](const char* name) {
+            forEachName(listing, *used, [&](const char* name) {
                 holds = options_.skipFolderHolding == name;
                 return !holds;
             });
@@ -229,7 +230,7 @@ private:
                 return;
             }
         }
-        forEachName(listing, [&](const char* name) {
+        forEachName(listing, *used, [&](const char* name) {
             if (options_.skipHidden && name[0] == '.') return true;
             if (cancelled()) return false;
             struct statx status {};
