@@ -29,6 +29,15 @@ void AppModel::wireCheckup(const FeatureServices& services) {
     sources.refreshTopApps = [monitor] {
         if (monitor) monitor->refreshTopApps();
     };
+    const QPointer<StartupModel> startup(startup_.get());
+    sources.scanStartup = [startup] { return startup ? startup->scanStartup() : QtFuture::makeReadyFuture(); };
+    sources.startupItems = [startup] { return startup ? startup->startupItems() : std::vector<StartupItem>{}; };
+    sources.removeStartupItem = [startup](const StartupItem& item) {
+        return startup ? startup->remove(item) : QtFuture::makeReadyFuture();
+    };
+    const QPointer<UninstallModel> uninstall(uninstall_.get());
+    sources.scanApps = [uninstall] { return uninstall ? uninstall->scan() : QtFuture::makeReadyFuture(); };
+    sources.installedApps = [uninstall] { return uninstall ? uninstall->apps() : std::vector<InstalledApp>{}; };
     sources.isDryRun = services.isDryRun;
     sources.isHelperEnabled = services.isHelperEnabled;
     sources.refreshStatus = services.refreshStatus;
@@ -42,6 +51,14 @@ void AppModel::wireCheckup(const FeatureServices& services) {
     connect(junk_.get(), &JunkModel::selectionChanged, checkup, &CheckupModel::inputsChanged);
     connect(this, &AppModel::hasFullDiskAccessChanged, checkup, &CheckupModel::inputsChanged);
     connect(monitor_.get(), &MonitorModel::memoryChanged, checkup, &CheckupModel::inputsChanged);
+    connect(startup_.get(), &StartupModel::startupItemsChanged, checkup, &CheckupModel::inputsChanged);
+    connect(uninstall_.get(), &UninstallModel::appsChanged, checkup, &CheckupModel::inputsChanged);
+    startup_->setOnScanFinished([checkup = QPointer<CheckupModel>(checkup)] {
+        if (checkup) checkup->setStartupFinished(true);
+    });
+    uninstall_->setOnScanProgress([checkup = QPointer<CheckupModel>(checkup)](std::int64_t done, std::int64_t total) {
+        if (checkup) checkup->setAppsProgress(done, total);
+    });
     // The monitor loop's periodic action.
     setBackgroundTick([checkup = QPointer<CheckupModel>(checkup)] {
         return checkup ? checkup->backgroundTick() : QtFuture::makeReadyFuture();
