@@ -2,10 +2,14 @@
 // end to end, and a junk clean that the report then shows.
 
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "app/checkup/ReportPresenter.hpp"
 #include "app/model/TextFormatting.hpp"
+#include "app/checkup/FindingRowPresenter.hpp"
 #include "cleanup/SupportDirectory.hpp"
+#include "scanning/StartupItemScanner.hpp"
 #include "tests/app/model/AppModelFixture.hpp"
 #include "tests/app/model/JunkFixture.hpp"
 
@@ -43,6 +47,18 @@ protected:
             .wifi = [] { return std::optional<WiFiStatus>(); },
         };
         s.notifier = notifier;
+        // The home's own start-up folders and applications only, so the machine's own add nothing.
+        s.startupSources = [this](const std::string& user) {
+            auto sources = StartupModel::systemSources(user);
+            sources.scanStartupItems = [this] {
+                return StartupItemScanner(home.str(), nullptr,
+                                          StartupItemScanner::linuxDirectories(home / ".config", home / "system"))
+                    .scan();
+            };
+            return sources;
+        };
+        s.applications = AppInventory(home.str(), std::vector<std::string>{},
+                                      DesktopApplications{home.str(), home / ".local/share", {}, {}, {}});
         return s;
     }
 
@@ -80,6 +96,60 @@ TEST_F(CheckupJourneyTest, ACheckupRunsEveryScanAndRecordsOneScore) {
     AppModel again(journeyServices());
     EXPECT_EQ(again.checkup()->ignoredFindings(), CheckupFindingSet{CheckupFinding::lowSpace});
     EXPECT_EQ(again.checkup()->lastCheckup(), checkup.lastCheckup());
+}
+
+// A broken autostart entry and an AppImage last opened two years ago: the checkup finds both, their rows
+// count them, and fix-all sends the broken entry to the Trash while the application stays.
+TEST_F(CheckupJourneyTest, TheCheckupFindsBrokenStartupItemsAndUnusedAppsAndFixesTheBrokenOnes) {
+    const std::string broken =
+        home.write(".config/autostart/gone.desktop", "[Desktop Entry]\nName=Gone\nExec=/nonexistent/gone-tool\n");
+    const std::string tool = home.file("Applications/Tool.AppImage", 6000);
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    home.write(".local/share/applications/tool-app.desktop",
+               "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + tool + "\n");
+    const timespec twoYearsAgo{::time(nullptr) - 2 * 366 * 24 * 3600, 0};
+    const timespec times[2] = {twoYearsAgo, twoYearsAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tool.c_str(), times, 0), 0);
+
+    AppModel model(journeyServices());
+    CheckupModel& checkup = *model.checkup();
+    std::vector<double> progress;
+    QObject::connect(&checkup, &CheckupModel::checkupProgressChanged,
+                     [&] { progress.push_back(checkup.checkupProgress()); });
+    await(checkup.run());
+    ASSERT_EQ(checkup.checkupPhase(), ScanPhase::done);
+    EXPECT_TRUE(checkup.startupFinished());
+    EXPECT_DOUBLE_EQ(checkup.appsFraction(), 1);
+    EXPECT_GT(progress.size(), 2U);
+    EXPECT_EQ(checkup.findings(), (std::vector{CheckupFinding::lowSpace, CheckupFinding::brokenStartup,
+                                               CheckupFinding::unusedApps}));
+    EXPECT_EQ(model.startup()->brokenCount(), 1);
+    EXPECT_EQ(model.uninstall()->unusedAppsCount(), 1);
+
+    FindingRowPresenter row;
+    row.setModel(&model);
+    row.setFinding(QStringLiteral("brokenStartup"));
+    EXPECT_EQ(row.title(), model.t().plural("finding.broken", 1));
+    EXPECT_EQ(row.valueText(), "1");
+    row.setFinding(QStringLiteral("unusedApps"));
+    EXPECT_EQ(row.title(), model.t().plural("finding.unused", 1));
+    EXPECT_EQ(row.valueText(), "1");
+
+    // Dismissing a row reaches the checkup and lowers the open count; undoing it restores it.
+    checkup.ignore(QStringLiteral("unusedApps"));
+    EXPECT_EQ(checkup.openFindingCount(), 2);
+    checkup.unignore(QStringLiteral("unusedApps"));
+    EXPECT_EQ(checkup.openFindingCount(), 3);
+
+    await(checkup.fixAll());
+    ASSERT_TRUE(waitUntil([&] { return model.startup()->brokenCount() == 0; }));
+    EXPECT_FALSE(std::filesystem::exists(broken));
+    EXPECT_TRUE(std::filesystem::exists(dataHome / "Trash/files/gone.desktop"));
+    EXPECT_TRUE(std::filesystem::exists(tool));
+    EXPECT_EQ(checkup.findings(), (std::vector{CheckupFinding::lowSpace, CheckupFinding::unusedApps}));
+    const auto entries = model.activityLog().entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().kind, "startup");
 }
 
 TEST_F(CheckupJourneyTest, TheReportShowsAJunkCleanWithItsBytes) {
