@@ -56,6 +56,8 @@ void CleanupResultPresenter::setModel(QObject* model) {
         connections_ = {
             connect(model_, &AppModel::cleanupReportsChanged, this, changedNow),
             connect(model_, &AppModel::tChanged, this, changedNow),
+            connect(model_->checkup(), &CheckupModel::checkupPhaseChanged, this, changedNow),
+            connect(model_->checkup(), &CheckupModel::scoreChanged, this, changedNow),
         };
     }
     emit modelChanged();
@@ -143,6 +145,18 @@ QString CleanupResultPresenter::openTrashText() const {
 
 void CleanupResultPresenter::openTrash() const {
     if (openTrashFolder) openTrashFolder();
+}
+
+bool CleanupResultPresenter::showsScore() const {
+    return model_ && model_->checkup()->isDone();
+}
+
+int CleanupResultPresenter::score() const {
+    return model_ ? model_->checkup()->score() : 0;
+}
+
+QString CleanupResultPresenter::scoreCaption() const {
+    return string("checkup.outOf");
 }
 
 } // namespace sorvane

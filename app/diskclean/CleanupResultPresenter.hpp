@@ -37,6 +37,10 @@ class CleanupResultPresenter : public QObject {
     Q_PROPERTY(bool showsOpenTrash READ showsOpenTrash NOTIFY changed)
     Q_PROPERTY(QString doneText READ doneText NOTIFY changed)
     Q_PROPERTY(QString openTrashText READ openTrashText NOTIFY changed)
+    // The health score beside the title, only once a checkup has finished.
+    Q_PROPERTY(bool showsScore READ showsScore NOTIFY changed)
+    Q_PROPERTY(int score READ score NOTIFY changed)
+    Q_PROPERTY(QString scoreCaption READ scoreCaption NOTIFY changed)
 
 public:
     // The keys that tell what happened to the removed items.
@@ -77,6 +81,9 @@ public:
     [[nodiscard]] bool showsOpenTrash() const;
     [[nodiscard]] QString doneText() const;
     [[nodiscard]] QString openTrashText() const;
+    [[nodiscard]] bool showsScore() const;
+    [[nodiscard]] int score() const;
+    [[nodiscard]] QString scoreCaption() const;
 
     Q_INVOKABLE void openTrash() const;
 

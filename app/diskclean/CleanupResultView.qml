@@ -28,42 +28,60 @@ PageLayout {
         Item {
             objectName: "heroCard"
             Layout.fillWidth: true
-            implicitHeight: heroColumn.implicitHeight + 80
+            implicitHeight: heroRow.implicitHeight + 80
 
             GlassSurface {
                 anchors.fill: parent
                 radius: 24
             }
-            ColumnLayout {
-                id: heroColumn
+            RowLayout {
+                id: heroRow
 
                 x: 40
                 y: 40
                 width: parent.width - 80
-                spacing: 14
+                spacing: 32
 
-                Pill {
-                    objectName: "timePill"
-                    text: presenter.timeText
-                    tone: Pill.Tone.Lime
-                }
-                KitText {
-                    objectName: "title"
+                ColumnLayout {
                     Layout.fillWidth: true
-                    text: presenter.title
-                    size: 48
-                    weight: Fonts.heavy
-                    color: Color.accentInk
-                    wrapMode: Text.Wrap
+                    Layout.alignment: Qt.AlignVCenter
+                    spacing: 14
+
+                    Pill {
+                        objectName: "timePill"
+                        text: presenter.timeText
+                        tone: Pill.Tone.Lime
+                    }
+                    KitText {
+                        objectName: "title"
+                        Layout.fillWidth: true
+                        text: presenter.title
+                        size: 48
+                        weight: Fonts.heavy
+                        color: Color.accentInk
+                        wrapMode: Text.Wrap
+                    }
+                    KitText {
+                        objectName: "detail"
+                        Layout.fillWidth: true
+                        text: presenter.detail
+                        size: 17
+                        weight: Font.Medium
+                        color: Color.inkOnTint
+                        wrapMode: Text.Wrap
+                    }
                 }
-                KitText {
-                    objectName: "detail"
-                    Layout.fillWidth: true
-                    text: presenter.detail
-                    size: 17
-                    weight: Font.Medium
-                    color: Color.inkOnTint
-                    wrapMode: Text.Wrap
+                ScoreRing {
+                    objectName: "scoreRing"
+                    Layout.alignment: Qt.AlignVCenter
+                    visible: presenter.showsScore
+                    score: presenter.score
+                    size: 140
+                    track: Color.hoverFill
+                    caption: presenter.scoreCaption
+                    captionColor: Color.accentText
+                    stroke: Color.accentBright
+                    ink: Color.inkStrong
                 }
             }
         }

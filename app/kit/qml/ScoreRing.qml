@@ -13,6 +13,8 @@ Item {
     property string caption
     property color captionColor: Color.inkSecondary
     property color stroke: Color.lime
+    // The number's colour.
+    property color ink: Color.ink
 
     readonly property real lineWidth: size * 0.1
     property real sweep: 360 * Kit.clampedFraction(score / 100)
@@ -65,6 +67,7 @@ Item {
             text: ring.score
             size: ring.size * 0.32
             weight: Fonts.heavy
+            color: ring.ink
         }
         KitText {
             anchors.horizontalCenter: parent.horizontalCenter

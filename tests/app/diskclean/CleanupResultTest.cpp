@@ -106,6 +106,25 @@ TEST_F(AppModelTest, TheResultScreenShowsItsOwnFeaturesCleanup) {
     EXPECT_EQ(presenter.title(), "已将 2.5 MB 移到回收站");
 }
 
+// The health score sits beside the title only once a checkup has finished, and follows it.
+TEST_F(AppModelTest, TheResultScreenShowsTheScoreOnceACheckupIsDone) {
+    const auto model = makeModel();
+    CleanupResultPresenter presenter;
+    presenter.setModel(model.get());
+    presenter.setFeature(QStringLiteral("junk"));
+    model->recordCleanup("junk", CleanupResult{1, 10, {}, 1}, true);
+    EXPECT_FALSE(presenter.showsScore());
+
+    int changes = 0;
+    QObject::connect(&presenter, &CleanupResultPresenter::changed, [&changes] { ++changes; });
+    const auto run = model->checkup()->run();
+    ASSERT_TRUE(testing::waitUntil([&] { return run.isFinished(); }));
+    EXPECT_TRUE(presenter.showsScore());
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(presenter.score(), model->checkup()->score());
+    EXPECT_EQ(presenter.scoreCaption(), "out of 100");
+}
+
 TEST_F(AppModelTest, ADryRunOrInertCleanupSaysNothingWasRemoved) {
     for (const bool inert : {false, true}) {
         SCOPED_TRACE(inert ? "inert" : "dry run");
