@@ -253,7 +253,8 @@ Item {
 
         sourceComponent: CleanupResultView {
             feature: "junk"
-            onDone: presenter.dismissResult()
+            // The result view's own presenter would shadow this page's.
+            onDone: view.presenter.dismissResult()
         }
     }
 

@@ -2,6 +2,7 @@
 // fixture home's junk to its Trash: scan, tick, clean with Ctrl+Return, the result, Done. Screenshots of
 // each state in both appearances and both languages.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/diskclean/JunkPresenter.hpp"
+#include "app/model/TextFormatting.hpp"
 #include "tests/app/running/RunningApp.hpp"
 
 namespace sorvane::testing {
@@ -57,16 +59,15 @@ protected:
     }
 };
 
-// Not yet passing in the running application: the first scan ends before its progress is seen and no
-// group of the fixture's cache shows its size; the model-level journey (JunkPageTest) covers the clean.
-TEST_F(JunkScreenTest, DISABLED_ScanTickCleanAndComeBack) {
+TEST_F(JunkScreenTest, ScanTickCleanAndComeBack) {
     const std::string home = runningHome();
     fs::create_directories(home + "/.cache/junk-journey-a");
     fs::create_directories(home + "/.cache/junk-journey-b");
     std::ofstream(home + "/.cache/junk-journey-a/blob") << std::string(300'000, 'a');
     std::ofstream(home + "/.cache/junk-journey-b/blob") << std::string(120'000, 'b');
 
-    // The first scan's page, caught before the scan can end: the section is set without waiting.
+    // The page starts its first scan as it is made, and the scan's result can only come back through the
+    // event loop, so the progress card is there until the next turn and a cancel is always in time.
     model().setSection(AppSection::junk);
     JunkPresenter* first = page();
     ASSERT_NE(first, nullptr);
@@ -78,7 +79,11 @@ TEST_F(JunkScreenTest, DISABLED_ScanTickCleanAndComeBack) {
     settle();
     EXPECT_NE(visibleItem(QStringLiteral("cancelledNotice")), nullptr);
     EXPECT_NE(visibleItem(QStringLiteral("rescan")), nullptr);
+    // Each shot starts a scan from no report and grabs the window before the event loop runs again.
     shootAll(QStringLiteral("scanning"), [&] {
+        first->cancel();
+        ASSERT_TRUE(waitFor([&] { return !first->scanning(); }));
+        ASSERT_TRUE(waitFor([&] { return !first->cancelledVisible(); }));
         first->rescan();
         EXPECT_TRUE(first->showsProgress());
     });
@@ -96,15 +101,15 @@ TEST_F(JunkScreenTest, DISABLED_ScanTickCleanAndComeBack) {
     EXPECT_EQ(presenter->listState(), "list");
 
     // Tick the cache group off and on again, as a user switches it.
+    // The fixture's two cache folders make the one group of application caches.
     QQuickItem* group = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (QQuickItem* candidate : window->contentItem()->findChildren<QQuickItem*>()) {
-            if (candidate->objectName().startsWith(QStringLiteral("junkGroup:")) && candidate->isVisible() &&
-                candidate->property("presenter").value<QObject*>()->property("sizeText").toString() != "—")
-                group = candidate;
-        }
-        return group != nullptr;
-    }));
+    ASSERT_TRUE(waitFor([&] { return (group = visibleItem(QStringLiteral("junkGroup:user.caches"))) != nullptr; }));
+    const auto& groups = model().junk()->report()->groups;
+    const auto caches = std::ranges::find(groups, std::string("user.caches"), &JunkGroup::id);
+    ASSERT_NE(caches, groups.end());
+    EXPECT_GE(caches->availableBytes().bytes, 420'000);
+    EXPECT_EQ(group->property("presenter").value<QObject*>()->property("sizeText").toString(),
+              formatFileBytes(caches->availableBytes().bytes));
     QQuickItem* groupSwitch = find(group, QStringLiteral("groupSwitch"), true);
     click(groupSwitch);
     EXPECT_EQ(presenter->pageModeText(), "plain");
@@ -141,7 +146,16 @@ TEST_F(JunkScreenTest, DISABLED_ScanTickCleanAndComeBack) {
     ASSERT_EQ(entries.size(), entriesBefore + 1);
     EXPECT_EQ(entries.back().kind, "junk");
     EXPECT_FALSE(entries.back().dryRun);
+    EXPECT_EQ(visibleItem(QStringLiteral("scoreRing")), nullptr);
     shootAll(QStringLiteral("result"));
+
+    // Once a checkup is done the health score stands beside the title; the result stays meanwhile.
+    const auto checkup = model().checkup()->run();
+    ASSERT_TRUE(waitFor([&] { return checkup.isFinished(); }));
+    settle();
+    EXPECT_EQ(presenter->pageModeText(), "result");
+    EXPECT_NE(visibleItem(QStringLiteral("scoreRing")), nullptr);
+    shootAll(QStringLiteral("result-score"));
 
     QTest::keyClick(window, Qt::Key_Return);
     settle();
