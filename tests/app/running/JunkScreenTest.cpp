@@ -118,6 +118,7 @@ TEST_F(JunkScreenTest, ScanTickCleanAndComeBack) {
     EXPECT_EQ(presenter->pageModeText(), "dock");
     EXPECT_NE(visibleItem(QStringLiteral("cleanNow")), nullptr);
     click(find(group, QStringLiteral("titleButton"), true));
+    ASSERT_TRUE(waitFor([&] { return !presenter->cancelledVisible(); }));
     settle();
     shootAll(QStringLiteral("list"));
     model().setDryRun(true);
