@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 #include "scanning/DirectoryWalk.hpp"
@@ -38,6 +39,12 @@ std::vector<SimilarPhotoGroup> PhotoLibraryFinder::find(const PhotoLibrary& libr
     std::deque<std::size_t> queue;
     std::size_t busy = 0;
     bool closed = false;
+    const auto decodeOne = [&](std::size_t i) {
+        const auto bitmap = library.image(assets[i], thumbnailSide, PhotoContentMode::aspectFit);
+        if (!bitmap || !bitmap->isValid()) return;
+        printOf[i] = PhotoFeaturePrint::of(*bitmap);
+        decoded[i] = 1;
+    };
     const auto decode = [&] {
         std::unique_lock lock(mutex);
         while (true) {
@@ -46,25 +53,31 @@ std::vector<SimilarPhotoGroup> PhotoLibraryFinder::find(const PhotoLibrary& libr
             const std::size_t i = queue.front();
             queue.pop_front();
             lock.unlock();
-            const auto bitmap = library.image(assets[i], thumbnailSide, PhotoContentMode::aspectFit);
-            if (bitmap && bitmap->isValid()) {
-                printOf[i] = PhotoFeaturePrint::of(*bitmap);
-                decoded[i] = 1;
-            }
+            decodeOne(i);
             lock.lock();
             --busy;
             changed.notify_all();
         }
     };
-    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(availableProcessors(), n));
     {
         std::vector<std::jthread> decoders;
-        for (unsigned t = 0; t < threads; ++t) decoders.emplace_back(decode);
+        for (unsigned t = 0; t < std::min<std::size_t>(availableProcessors(), n); ++t) {
+            try {
+                decoders.emplace_back(decode);
+            } catch (const std::system_error&) {
+                break; // fewer decoders still decode
+            }
+        }
+        const std::size_t running = decoders.size();
         for (std::size_t i = 0; i < n; ++i) {
             if (isCancelled && isCancelled()) break;
             report(0.9 * static_cast<double>(i + 1) / static_cast<double>(n));
+            if (running == 0) {
+                decodeOne(i);
+                continue;
+            }
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return busy < threads; });
+            changed.wait(lock, [&] { return busy < running; });
             queue.push_back(i);
             ++busy;
             changed.notify_all();
