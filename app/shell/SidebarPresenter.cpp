@@ -11,15 +11,17 @@ void SidebarPresenter::setModel(QObject* model) {
     disconnect(sectionConnection_);
     disconnect(textConnection_);
     disconnect(pressureConnection_);
-    for (const auto& connection : junkConnections_) disconnect(connection);
-    junkConnections_.clear();
+    for (const auto& connection : inputConnections_) disconnect(connection);
+    inputConnections_.clear();
     model_ = appModel;
     if (model_) {
         JunkModel* junk = model_->junk();
-        const auto junkChanged = [this] { followJunk(); };
-        junkConnections_ = {
-            connect(junk, &JunkModel::reportChanged, this, junkChanged),
-            connect(junk, &JunkModel::selectionChanged, this, junkChanged),
+        const auto inputsChanged = [this] { followInputs(); };
+        inputConnections_ = {
+            connect(junk, &JunkModel::reportChanged, this, inputsChanged),
+            connect(junk, &JunkModel::selectionChanged, this, inputsChanged),
+            connect(model_->checkup(), &CheckupModel::fixedChanged, this, inputsChanged),
+            connect(model_->startup(), &StartupModel::startupItemsChanged, this, inputsChanged),
         };
         AppArea shownArea = areaOf(model_->section());
         sectionConnection_ = connect(model_, &AppModel::sectionChanged, this, [this, shownArea]() mutable {
@@ -39,18 +41,23 @@ void SidebarPresenter::setModel(QObject* model) {
         pressureConnection_ = connect(monitor, &MonitorModel::memoryChanged, this, followPressure);
         followPressure();
     }
-    followJunk();
+    followInputs();
     emit modelChanged();
     emit titlesChanged();
     emit selectedAreaChanged();
 }
 
-void SidebarPresenter::followJunk() {
+void SidebarPresenter::followInputs() {
     SidebarAttentionInputs inputs = inputs_;
     const JunkModel* junk = model_ ? model_->junk() : nullptr;
     inputs.junkSelectedBytes = junk && junk->hasReport()
                                    ? std::optional<std::int64_t>(junk->selectedBytes().bytes)
                                    : std::nullopt;
+    inputs.junkFixed = model_ && model_->checkup()->fixed().contains(CheckupFinding::junk);
+    inputs.startupStatuses.clear();
+    if (model_) {
+        for (const StartupItem& item : model_->startup()->startupItems()) inputs.startupStatuses.push_back(item.status);
+    }
     setAttentionInputs(inputs);
 }
 

@@ -58,14 +58,15 @@ signals:
     void attentionChanged();
 
 private:
-    // The junk report's selected bytes, whenever the report or the choices change.
-    void followJunk();
+    // The junk report's selected bytes, the checkup's fixed junk and the startup items' statuses,
+    // whenever one of them changes.
+    void followInputs();
 
     QPointer<AppModel> model_;
     QMetaObject::Connection sectionConnection_;
     QMetaObject::Connection textConnection_;
     QMetaObject::Connection pressureConnection_;
-    std::vector<QMetaObject::Connection> junkConnections_;
+    std::vector<QMetaObject::Connection> inputConnections_;
     SidebarAttentionInputs inputs_;
 };
 

@@ -8,6 +8,7 @@
 #include "app/checkup/ReportPresenter.hpp"
 #include "app/model/TextFormatting.hpp"
 #include "app/checkup/FindingRowPresenter.hpp"
+#include "app/shell/SidebarPresenter.hpp"
 #include "cleanup/SupportDirectory.hpp"
 #include "scanning/StartupItemScanner.hpp"
 #include "tests/app/model/AppModelFixture.hpp"
@@ -113,6 +114,8 @@ TEST_F(CheckupJourneyTest, TheCheckupFindsBrokenStartupItemsAndUnusedAppsAndFixe
 
     AppModel model(journeyServices());
     CheckupModel& checkup = *model.checkup();
+    SidebarPresenter sidebar;
+    sidebar.setModel(&model);
     std::vector<double> progress;
     QObject::connect(&checkup, &CheckupModel::checkupProgressChanged,
                      [&] { progress.push_back(checkup.checkupProgress()); });
@@ -125,6 +128,7 @@ TEST_F(CheckupJourneyTest, TheCheckupFindsBrokenStartupItemsAndUnusedAppsAndFixe
                                                CheckupFinding::unusedApps}));
     EXPECT_EQ(model.startup()->brokenCount(), 1);
     EXPECT_EQ(model.uninstall()->unusedAppsCount(), 1);
+    EXPECT_EQ(sidebar.attention(), QStringList{QStringLiteral("speed")});
 
     FindingRowPresenter row;
     row.setModel(&model);
@@ -146,6 +150,7 @@ TEST_F(CheckupJourneyTest, TheCheckupFindsBrokenStartupItemsAndUnusedAppsAndFixe
     EXPECT_FALSE(std::filesystem::exists(broken));
     EXPECT_TRUE(std::filesystem::exists(dataHome / "Trash/files/gone.desktop"));
     EXPECT_TRUE(std::filesystem::exists(tool));
+    EXPECT_TRUE(sidebar.attention().isEmpty());
     EXPECT_EQ(checkup.findings(), (std::vector{CheckupFinding::lowSpace, CheckupFinding::unusedApps}));
     const auto entries = model.activityLog().entries();
     ASSERT_FALSE(entries.empty());
