@@ -6,13 +6,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QQuickItem>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include "app/diskclean/JunkPresenter.hpp"
+#include "app/model/JsonSettingsStore.hpp"
 #include "app/model/TextFormatting.hpp"
 #include "tests/app/running/RunningApp.hpp"
 
@@ -21,9 +27,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The contents of files as they were, put back on request (a file that was missing is removed).
+class KeptFiles {
+public:
+    explicit KeptFiles(std::vector<fs::path> paths) {
+        for (fs::path& path : paths) {
+            std::optional<std::string> content;
+            if (std::ifstream in(path, std::ios::binary); in)
+                content.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            saved_.emplace_back(std::move(path), std::move(content));
+        }
+    }
+    void restore() const {
+        for (const auto& [path, content] : saved_) {
+            if (content)
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << *content;
+            else
+                fs::remove(path);
+        }
+    }
+
+private:
+    std::vector<std::pair<fs::path, std::optional<std::string>>> saved_;
+};
+
 class JunkScreenTest : public RunningApp {
 protected:
-    JunkScreenTest() : RunningApp(Live{}) {}
+    // The journey cleans and runs a checkup for real in the home that every test here shares; what they
+    // record is put back once the application is gone, so the others still see the seeded history.
+    JunkScreenTest()
+        : RunningApp(Live{}),
+          kept({model().activityLog().file, model().scoreHistory().file,
+                QSettings(JsonSettingsStore::format(), QSettings::UserScope, QStringLiteral("Sorvane"),
+                          QStringLiteral("Sorvane"))
+                    .fileName()
+                    .toStdString()}) {}
+    ~JunkScreenTest() override {
+        app.reset();
+        kept.restore();
+    }
+
+    KeptFiles kept;
 
     static bool waitFor(const std::function<bool()>& condition) {
         for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
