@@ -13,11 +13,8 @@ struct LinkedFile {
     std::int64_t bytes = 0;
 };
 
-// What one thread counted, by folder; merged once the walk is over.
-struct Tally {
-    std::vector<std::int64_t> bytes;
-    std::vector<std::vector<LinkedFile>> linked;
-};
+// Keeps the counts of two threads off one cache line.
+constexpr std::size_t kGap = 64 / sizeof(std::int64_t);
 
 } // namespace
 
@@ -33,22 +30,24 @@ std::vector<std::optional<ByteCount>> SpaceMapWalk::measure(const std::vector<Fo
     walk.boundary = WalkOptions::Boundary::mount;
     walk.isCancelled = options.isCancelled;
     walk.onFinished = options.onFinished;
-    std::vector<Tally> tallies(walkWorkers(walk),
-                               Tally{std::vector<std::int64_t>(folders.size()),
-                                     std::vector<std::vector<LinkedFile>>(folders.size())});
+    // What each thread counted, by folder, merged once the walk is over.
+    const unsigned workers = walkWorkers(walk);
+    const std::size_t stride = folders.size() + kGap;
+    std::vector<std::int64_t> counted(workers * stride);
+    std::vector<std::vector<std::vector<LinkedFile>>> linked(workers,
+                                                             std::vector<std::vector<LinkedFile>>(folders.size()));
     const WalkOutcome outcome = walkDirectories(roots, walk, [&](const WalkEntry& entry, unsigned worker) {
-        Tally& tally = tallies[worker];
         const std::int64_t bytes = static_cast<std::int64_t>(entry.status.stx_blocks) * 512;
         if (!entry.isDirectory()) {
             if (entry.status.stx_nlink < 2) {
-                tally.bytes[entry.root] += bytes;
+                counted[worker * stride + entry.root] += bytes;
             } else {
-                tally.linked[entry.root].push_back({entry.status.stx_ino, bytes});
+                linked[worker][entry.root].push_back({entry.status.stx_ino, bytes});
             }
             return WalkAction::skipDescendants;
         }
         if (options.skipFolder && options.skipFolder(entry.path())) return WalkAction::skipDescendants;
-        tally.bytes[entry.root] += bytes;
+        counted[worker * stride + entry.root] += bytes;
         return WalkAction::descend; // a mount point counts its own blocks but is not entered
     });
 
@@ -57,9 +56,9 @@ std::vector<std::optional<ByteCount>> SpaceMapWalk::measure(const std::vector<Fo
         if (!outcome.begun[i]) continue;
         std::int64_t bytes = folders[i].ownBytes;
         std::unordered_set<std::uint64_t> linkedInodes;
-        for (const Tally& tally : tallies) {
-            bytes += tally.bytes[i];
-            for (const LinkedFile& file : tally.linked[i]) {
+        for (unsigned worker = 0; worker < workers; ++worker) {
+            bytes += counted[worker * stride + i];
+            for (const LinkedFile& file : linked[worker][i]) {
                 if (linkedInodes.insert(file.inode).second) bytes += file.bytes;
             }
         }
