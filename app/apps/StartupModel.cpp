@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <unistd.h>
 
+#include "app/model/Background.hpp"
 #include "app/model/FileReveal.hpp"
 #include "cleanup/RealProcessRunner.hpp"
 #include "scanning/CodeSignatureInspector.hpp"
@@ -23,12 +24,6 @@ Q_LOGGING_CATEGORY(startupLog, "startup")
 
 // A stop that never ends must not hold a removal for ever.
 constexpr auto stopTimeout = std::chrono::seconds(30);
-
-std::shared_ptr<QPromise<void>> newPromise() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    return promise;
-}
 
 QString phaseText(const ScanRun& run) {
     return QString::fromLatin1(toRaw(run.state.phase).data());
@@ -63,23 +58,6 @@ StartupModel::StartupModel(std::string home, HelperConnecting& helper, ActivityL
 
 StartupModel::~StartupModel() {
     workers_.waitForDone();
-}
-
-template <class Work, class Then> void StartupModel::inBackground(Work work, Then then) {
-    QPointer<StartupModel> self(this);
-    workers_.start([this, self, work = std::move(work), then = std::move(then)]() mutable {
-        auto result = work();
-        QMetaObject::invokeMethod(
-            this,
-            [self, then, result = std::move(result)] {
-                if (self) then(result);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void StartupModel::finishWith(QFuture<void> future, const std::shared_ptr<QPromise<void>>& promise) {
-    future.then(this, [promise] { promise->finish(); }).onCanceled(this, [promise] { promise->finish(); });
 }
 
 int StartupModel::suspiciousCount() const {
@@ -132,7 +110,7 @@ void StartupModel::beginStartupScan() {
     pendingStartupItems_.reset();
     auto scan = std::make_shared<RunningScan>();
     runningStartupScan_ = scan;
-    inBackground([source = sources_.scanStartupItems] { return source(); },
+    runInBackground(workers_, this, [source = sources_.scanStartupItems] { return source(); },
                  [this, scan](const std::vector<StartupItem>& found) {
                      pendingStartupItems_ = found;
                      for (const auto& waiter : std::exchange(scan->waiters, {})) waiter();
@@ -143,7 +121,7 @@ void StartupModel::beginExtensionsScan() {
     pendingExtensions_.reset();
     auto scan = std::make_shared<RunningScan>();
     runningExtensionsScan_ = scan;
-    inBackground([source = sources_.scanExtensions] { return source(); },
+    runInBackground(workers_, this, [source = sources_.scanExtensions] { return source(); },
                  [this, scan](const std::vector<MacExtension>& found) {
                      pendingExtensions_ = found;
                      for (const auto& waiter : std::exchange(scan->waiters, {})) waiter();
@@ -152,7 +130,7 @@ void StartupModel::beginExtensionsScan() {
 
 QFuture<void> StartupModel::scanStartup() {
     sendStartup(ScanMachine::Event::start);
-    auto promise = newPromise();
+    auto promise = startedPromise();
     if (!runningStartupScan_) {
         promise->finish();
         return promise->future();
@@ -169,7 +147,7 @@ QFuture<void> StartupModel::scanStartup() {
 
 QFuture<void> StartupModel::scanExtensions() {
     sendExtensions(ScanMachine::Event::start);
-    auto promise = newPromise();
+    auto promise = startedPromise();
     if (!runningExtensionsScan_) {
         promise->finish();
         return promise->future();
@@ -186,7 +164,7 @@ QFuture<void> StartupModel::scanExtensions() {
 
 QFuture<void> StartupModel::remove(const StartupItem& item) {
     if (inertMode_) return QtFuture::makeReadyFuture();
-    auto promise = newPromise();
+    auto promise = startedPromise();
     // A refusal before anything was tried leaves the list as it is.
     const bool attempted = item.scope == StartupItem::Scope::userAgent ||
                            (isHelperEnabled_() && item.status == StartupItem::Status::broken);
@@ -194,7 +172,7 @@ QFuture<void> StartupModel::remove(const StartupItem& item) {
     removeWithoutRescan(item).then(this, [this, self, promise, attempted] {
         if (!self) return;
         if (attempted) {
-            finishWith(scanStartup(), promise);
+            finishWhenDone(scanStartup(), this, promise);
         } else {
             promise->finish();
         }
@@ -209,10 +187,10 @@ QFuture<void> StartupModel::removeWithoutRescan(const StartupItem& item) {
 }
 
 QFuture<void> StartupModel::removeUserItem(const StartupItem& item) {
-    auto promise = newPromise();
+    auto promise = startedPromise();
     const bool dryRun = isDryRun_();
     const LaunchAgentControl control{sources_.runner};
-    inBackground(
+    runInBackground(workers_, this, 
         [control, item, dryRun, uid = sources_.userId] {
             // The file goes to the Trash even when the job could not be stopped; it then ends at log-out.
             return dryRun ? false : control.stop(item, uid);
@@ -244,9 +222,9 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
         showError_(QStringLiteral("error.startupNotBroken"), std::nullopt);
         return QtFuture::makeReadyFuture();
     }
-    auto promise = newPromise();
+    auto promise = startedPromise();
     const bool dryRun = isDryRun_();
-    inBackground([this, path = item.plistPath,
+    runInBackground(workers_, this, [this, path = item.plistPath,
                   dryRun] { return helper_.send(HelperRequest::removeLaunchItem(path, dryRun)); },
                  [this, item, dryRun, promise](const std::expected<HelperResponse, HelperClientError>& reply) {
                      const auto* results = reply ? std::get_if<std::vector<ItemResult>>(&reply->payload) : nullptr;
@@ -280,7 +258,7 @@ QFuture<void> StartupModel::removeBrokenItems() {
     auto items =
         std::make_shared<std::vector<StartupItem>>(StartupItems::removableBroken(startupItems_, isHelperEnabled_()));
     if (items->empty() || inertMode_) return QtFuture::makeReadyFuture();
-    auto promise = newPromise();
+    auto promise = startedPromise();
     removeEach(std::move(items), 0, promise);
     return promise->future();
 }
@@ -288,7 +266,7 @@ QFuture<void> StartupModel::removeBrokenItems() {
 void StartupModel::removeEach(std::shared_ptr<std::vector<StartupItem>> items, std::size_t index,
                               std::shared_ptr<QPromise<void>> promise) {
     if (index == items->size()) {
-        finishWith(scanStartup(), promise);
+        finishWhenDone(scanStartup(), this, promise);
         return;
     }
     QPointer<StartupModel> self(this);
@@ -307,8 +285,8 @@ QFuture<void> StartupModel::removeItem(const QString& plistPath) {
 // ---- Extensions ---------------------------------------------------------------------------------------
 
 QFuture<void> StartupModel::setExtensionEnabled(const MacExtension& extension, bool enabled) {
-    auto promise = newPromise();
-    inBackground([switcher = sources_.setExtensionEnabled, extension,
+    auto promise = startedPromise();
+    runInBackground(workers_, this, [switcher = sources_.setExtensionEnabled, extension,
                   enabled] { return switcher(extension, enabled); },
                  [this, id = extension.id(), enabled, promise](bool switched) {
                      const auto found = std::ranges::find_if(
@@ -328,13 +306,13 @@ QFuture<void> StartupModel::setExtensionEnabled(const MacExtension& extension, b
 QFuture<void> StartupModel::removeExtension(const MacExtension& extension) {
     const auto folder = removalFolder(extension);
     if (!folder) return QtFuture::makeReadyFuture();
-    auto promise = newPromise();
+    auto promise = startedPromise();
     QPointer<StartupModel> self(this);
     execute_({CleanupItem{extension.path, *folder, ByteCount{0}, CleanupItem::Mode::trash}}, "startup",
              extension.name)
         .then(this,
               [this, self, promise](const CleanupResult&) {
-                  if (self) finishWith(scanExtensions(), promise);
+                  if (self) finishWhenDone(scanExtensions(), this, promise);
               })
         .onCanceled(this, [promise] { promise->finish(); });
     return promise->future();

@@ -134,8 +134,6 @@ private:
     // Removes items[index…] one after another, then scans once.
     void removeEach(std::shared_ptr<std::vector<StartupItem>> items, std::size_t index,
                     std::shared_ptr<QPromise<void>> promise);
-    void finishWith(QFuture<void> future, const std::shared_ptr<QPromise<void>>& promise);
-    template <class Work, class Then> void inBackground(Work work, Then then);
 
     std::string home_;
     HelperConnecting& helper_;

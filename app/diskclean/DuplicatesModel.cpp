@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "app/diskclean/DuplicateRemovalPlan.hpp"
+#include "app/model/Background.hpp"
 #include "core/RawEnum.hpp"
 #include "scanning/DuplicateFinder.hpp"
 #include "scanning/DuplicateSelection.hpp"
@@ -28,12 +29,6 @@ constexpr auto photosOf = [](const SimilarPhotoGroup& group) -> const std::vecto
 };
 constexpr auto pathOf = [](const auto& member) -> const std::string& { return member.path; };
 
-std::shared_ptr<QPromise<void>> newPromise() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    return promise;
-}
-
 QStringList listOf(const DuplicatesModel::PathSet& paths) {
     QStringList list;
     for (const std::string& path : paths) list.append(QString::fromStdString(path));
@@ -48,31 +43,6 @@ DuplicatesModel::PathSet setOf(const QStringList& list) {
 
 } // namespace
 
-// A finder reports progress per file; the worker overwrites the latest value and posts one delivery at a
-// time, so the main thread has at most one progress event pending however fast the files go by.
-struct DuplicatesModel::ProgressMailbox {
-    std::atomic<double> latest{0};
-    std::atomic<bool> posted{false};
-};
-
-std::function<void(double)> DuplicatesModel::progressPoster(void (DuplicatesModel::*apply)(double)) {
-    auto mailbox = std::make_shared<ProgressMailbox>();
-    QPointer<DuplicatesModel> self(this);
-    return [this, self, mailbox, apply](double value) {
-        mailbox->latest.store(value);
-        if (mailbox->posted.exchange(true)) return;
-        QMetaObject::invokeMethod(
-            this,
-            [self, mailbox, apply] {
-                // Cleared before reading, so a value stored after the read posts again.
-                mailbox->posted.store(false);
-                const double latest = mailbox->latest.load();
-                if (self) (self.data()->*apply)(latest);
-            },
-            Qt::QueuedConnection);
-    };
-}
-
 DuplicatesModel::DuplicatesModel(std::string home, ActivityLog activityLog, bool inertMode,
                                  std::shared_ptr<PhotoLibrary> photoLibrary, QObject* parent)
     : QObject(parent), home_(std::move(home)), activityLog_(std::move(activityLog)), inertMode_(inertMode),
@@ -83,23 +53,6 @@ DuplicatesModel::~DuplicatesModel() {
     if (duplicatesFlag_) duplicatesFlag_->cancel();
     if (photosFlag_) photosFlag_->cancel();
     workers_.waitForDone();
-}
-
-template <class Work, class Then> void DuplicatesModel::inBackground(Work work, Then then) {
-    QPointer<DuplicatesModel> self(this);
-    workers_.start([this, self, work = std::move(work), then = std::move(then)]() mutable {
-        auto result = work();
-        QMetaObject::invokeMethod(
-            this,
-            [self, then, result = std::move(result)] {
-                if (self) then(result);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void DuplicatesModel::finishWith(QFuture<void> future, const std::shared_ptr<QPromise<void>>& promise) {
-    future.then(this, [promise] { promise->finish(); }).onCanceled(this, [promise] { promise->finish(); });
 }
 
 // ---- Duplicate files ----------------------------------------------------------------------------------
@@ -173,8 +126,8 @@ void DuplicatesModel::beginDuplicatesScan() {
     auto scan = std::make_shared<RunningScan>();
     runningDuplicatesScan_ = scan;
     const DuplicateFinder finder = DuplicateFinder::defaultRoots(home_, ByteCount{duplicateMinimumSize});
-    inBackground(
-        [finder, flag, progress = progressPoster(&DuplicatesModel::setDuplicatesProgress)] {
+    runInBackground(workers_, this, 
+        [finder, flag, progress = coalescedProgress<double>(this, [this](double value) { setDuplicatesProgress(value); })] {
             return finder.scan([flag] { return flag->isCancelled(); }, progress);
         },
         [this, scan](const std::vector<DuplicateGroup>& found) {
@@ -185,7 +138,7 @@ void DuplicatesModel::beginDuplicatesScan() {
 
 QFuture<void> DuplicatesModel::scanDuplicates() {
     sendDuplicates(ScanMachine::Event::start);
-    auto promise = newPromise();
+    auto promise = startedPromise();
     auto after = [this, promise] {
         duplicatesFlag_.reset();
         runningDuplicatesScan_.reset();
@@ -201,9 +154,9 @@ QFuture<void> DuplicatesModel::scanDuplicates() {
 }
 
 QFuture<void> DuplicatesModel::removeSelectedDuplicates() {
-    auto promise = newPromise();
+    auto promise = startedPromise();
     // The kept copies are checked on disk, so the plan is made off this thread.
-    inBackground([groups = duplicateGroups_, selected = selectedDuplicates_,
+    runInBackground(workers_, this, [groups = duplicateGroups_, selected = selectedDuplicates_,
                   home = home_] { return DuplicateRemovalPlan::make(groups, selected, home); },
                  [this, promise](const DuplicateRemovalPlan& plan) {
                      execute_(plan.items, "duplicates", std::nullopt)
@@ -215,7 +168,7 @@ QFuture<void> DuplicatesModel::removeSelectedDuplicates() {
                                    if (!skipped.empty())
                                        showError_(QStringLiteral("dup.keptChanged"), std::nullopt);
                                    // The groups are never trimmed in place: a new scan shows what is left.
-                                   finishWith(scanDuplicates(), promise);
+                                   finishWhenDone(scanDuplicates(), this, promise);
                                })
                          .onCanceled(this, [promise] { promise->finish(); });
                  });
@@ -303,8 +256,8 @@ void DuplicatesModel::beginPhotosScan() {
     auto scan = std::make_shared<RunningScan>();
     runningPhotosScan_ = scan;
     const PhotoLibraryFinder finder{.threshold = 0.35F, .window = 40, .limit = 5000};
-    inBackground(
-        [finder, flag, library = photoLibrary_, progress = progressPoster(&DuplicatesModel::setPhotosProgress)] {
+    runInBackground(workers_, this, 
+        [finder, flag, library = photoLibrary_, progress = coalescedProgress<double>(this, [this](double value) { setPhotosProgress(value); })] {
             auto groups = finder.find(*library, [flag] { return flag->isCancelled(); }, progress);
             // Most room first; equal groups keep the finder's order.
             std::ranges::stable_sort(groups, std::ranges::greater{},
@@ -319,13 +272,13 @@ void DuplicatesModel::beginPhotosScan() {
 
 QFuture<void> DuplicatesModel::scanPhotos() {
     if (inertMode_) return QtFuture::makeReadyFuture();
-    auto promise = newPromise();
+    auto promise = startedPromise();
     if (PhotoLibraryFinder::isAuthorized(*photoLibrary_)) {
         runPhotosScan(promise);
         return promise->future();
     }
     // Asking may wait for the user, so it happens off this thread.
-    inBackground([library = photoLibrary_] { return PhotoLibraryFinder::requestAccess(*library); },
+    runInBackground(workers_, this, [library = photoLibrary_] { return PhotoLibraryFinder::requestAccess(*library); },
                  [this, promise](bool granted) {
                      if (granted) {
                          runPhotosScan(promise);
@@ -360,14 +313,14 @@ QFuture<void> DuplicatesModel::removeSelectedPhotos() {
         for (const SimilarPhoto& photo : group.photos)
             if (ids.contains(photo.path) && isPhotoLibraryPath(photo.path)) libraryPhotos.push_back(photo);
 
-    auto promise = newPromise();
+    auto promise = startedPromise();
     if (libraryPhotos.empty() || inertMode_ || isDryRun_()) {
         finishPhotoRemoval(promise);
         return promise->future();
     }
     std::vector<std::string> paths;
     for (const SimilarPhoto& photo : libraryPhotos) paths.push_back(photo.path);
-    inBackground(
+    runInBackground(workers_, this, 
         [library = photoLibrary_, paths] { return PhotoLibraryFinder::deletePhotos(*library, paths); },
         [this, promise, libraryPhotos](const std::expected<void, PhotoLibraryError>& deleted) {
             // The Trash takes photos one by one, so a failure can come after some have gone: those are
@@ -406,7 +359,7 @@ void DuplicatesModel::finishPhotoRemoval(const std::shared_ptr<QPromise<void>>& 
         .then(this,
               [this, promise](const CleanupResult& result) {
                   onCleanupDone_(result);
-                  finishWith(scanPhotos(), promise);
+                  finishWhenDone(scanPhotos(), this, promise);
               })
         .onCanceled(this, [promise] { promise->finish(); });
 }

@@ -139,10 +139,6 @@ private:
     struct RunningScan {
         std::vector<std::function<void()>> waiters;
     };
-    struct ProgressMailbox;
-
-    // A progress closure for a worker that hands its values to `apply` here, coalesced.
-    std::function<void(double)> progressPoster(void (DuplicatesModel::*apply)(double));
 
     void beginDuplicatesScan();
     void beginPhotosScan();
@@ -153,10 +149,6 @@ private:
     void runPhotosScan(const std::shared_ptr<QPromise<void>>& promise);
     // Records the call with the runner, reports it and scans the photos again.
     void finishPhotoRemoval(const std::shared_ptr<QPromise<void>>& promise);
-    // Runs `work` on a worker and `then` with its result here, unless the model is gone by then.
-    template <class Work, class Then> void inBackground(Work work, Then then);
-    // `promise` finishes when `future` does, also when it is cancelled.
-    void finishWith(QFuture<void> future, const std::shared_ptr<QPromise<void>>& promise);
 
     std::string home_;
     ActivityLog activityLog_;

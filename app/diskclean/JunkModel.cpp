@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPromise>
 
+#include "app/model/Background.hpp"
 #include "app/model/CleanupReport.hpp"
 #include "cleanup/CleanupPlanner.hpp"
 #include "core/Category.hpp"
@@ -37,11 +38,11 @@ std::set<Category> junkCategories() {
     return categories;
 }
 
-std::shared_ptr<QPromise<void>> startedPromise() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    return promise;
-}
+// How far a scan is, in rules.
+struct RuleProgress {
+    int done = 0;
+    int total = 0;
+};
 
 } // namespace
 
@@ -49,22 +50,6 @@ struct JunkModel::ScanTask {
     bool finished = false;
     // The callers of `scan` waiting for it, in the order they came.
     std::vector<std::function<void()>> waiters;
-};
-
-// The worker overwrites the latest report and posts one delivery at a time, so the main thread sees at
-// most one pending progress event however fast rules finish.
-struct JunkModel::ProgressMailbox {
-    std::atomic<std::uint64_t> latest{0};
-    std::atomic<bool> posted{false};
-
-    static std::uint64_t pack(int done, int total) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(done)) << 32U) |
-               static_cast<std::uint32_t>(total);
-    }
-    static std::pair<int, int> unpack(std::uint64_t value) {
-        return {static_cast<int>(static_cast<std::uint32_t>(value >> 32U)),
-                static_cast<int>(static_cast<std::uint32_t>(value))};
-    }
 };
 
 JunkModel::JunkModel(std::string home, RuleSet rules, std::shared_ptr<const RunningAppsProviding> runningApps,
@@ -151,22 +136,11 @@ void JunkModel::beginScan() {
 
     auto task = std::make_shared<ScanTask>();
     runningScan_ = task;
-    auto mailbox = std::make_shared<ProgressMailbox>();
     const QPointer<JunkModel> self(this);
-    workers_.start([this, self, scanner = std::move(scanner), flag = scanFlag_, task, mailbox] {
-        const auto progress = [this, self, mailbox](int done, int total) {
-            mailbox->latest.store(ProgressMailbox::pack(done, total));
-            if (mailbox->posted.exchange(true)) return;
-            QMetaObject::invokeMethod(
-                this,
-                [self, mailbox] {
-                    // Cleared before reading, so a report stored after the read posts again.
-                    mailbox->posted.store(false);
-                    const auto [latestDone, latestTotal] = ProgressMailbox::unpack(mailbox->latest.load());
-                    if (self) self->applyProgress(latestDone, latestTotal);
-                },
-                Qt::QueuedConnection);
-        };
+    auto progressOf = coalescedProgress<RuleProgress>(
+        this, [this](RuleProgress latest) { applyProgress(latest.done, latest.total); });
+    workers_.start([this, self, scanner = std::move(scanner), flag = scanFlag_, task, progressOf] {
+        const auto progress = [progressOf](int done, int total) { progressOf({done, total}); };
         auto report = std::make_shared<const JunkReport>(
             scanner.scan([flag] { return flag->isCancelled(); }, progress));
         QMetaObject::invokeMethod(

@@ -146,8 +146,6 @@ signals:
 private:
     // The scan on the worker, shared by every caller of `scan` that waits for it.
     struct ScanTask;
-    // The latest (done, total) of a scan, handed from the worker to the main thread.
-    struct ProgressMailbox;
 
     void beginScan();
     void applyProgress(int done, int total);

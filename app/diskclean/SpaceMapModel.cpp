@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPromise>
 
+#include "app/model/Background.hpp"
 #include "core/CanonicalPath.hpp"
 #include "core/RawEnum.hpp"
 #include "scanning/SpaceMapRules.hpp"
@@ -19,12 +20,6 @@ namespace sorvane {
 namespace {
 
 constexpr std::string_view runLabel = "spaceMap";
-
-std::shared_ptr<QPromise<void>> startedPromise() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    return promise;
-}
 
 // Whether the entry is really gone, so that what held it only lost its size.
 bool isGone(const std::string& path) {
@@ -37,12 +32,6 @@ bool isGone(const std::string& path) {
 struct SpaceMapModel::MeasureTask {
     bool finished = false;
     std::vector<std::function<void()>> waiters;
-};
-
-// The worker overwrites the latest fraction and posts one delivery at a time.
-struct SpaceMapModel::ProgressMailbox {
-    std::atomic<std::uint64_t> latest{0};
-    std::atomic<bool> posted{false};
 };
 
 SpaceMapModel::SpaceMapModel(std::string home, Measure measure, QObject* parent)
@@ -174,21 +163,9 @@ void SpaceMapModel::beginMeasure() {
 
     auto task = std::make_shared<MeasureTask>();
     runningSpaceScan_ = task;
-    auto mailbox = std::make_shared<ProgressMailbox>();
     const QPointer<SpaceMapModel> self(this);
     workers_.start([this, self, measure = measure_, request = std::move(request), flag = spaceFlag_, task,
-                    mailbox] {
-        const auto progress = [this, self, mailbox](double fraction) {
-            mailbox->latest.store(std::bit_cast<std::uint64_t>(fraction));
-            if (mailbox->posted.exchange(true)) return;
-            QMetaObject::invokeMethod(
-                this,
-                [self, mailbox] {
-                    mailbox->posted.store(false);
-                    if (self) self->setSpaceProgress(std::bit_cast<double>(mailbox->latest.load()));
-                },
-                Qt::QueuedConnection);
-        };
+                    progress = coalescedProgress<double>(this, [this](double value) { setSpaceProgress(value); })] {
         auto nodes = std::make_shared<const std::vector<SpaceNode>>(
             measure(request, [flag] { return flag->isCancelled(); }, progress));
         QMetaObject::invokeMethod(

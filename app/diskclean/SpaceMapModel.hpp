@@ -106,7 +106,6 @@ signals:
 private:
     // One measure on the worker, with the callers waiting for its end.
     struct MeasureTask;
-    struct ProgressMailbox;
 
     void beginMeasure();
     void startOpening(const std::string& path, bool force, const std::function<void()>& done);

@@ -23,6 +23,7 @@
 
 #include "app/checkup/CheckupModel.hpp"
 #include "app/model/AlertAction.hpp"
+#include "app/model/Background.hpp"
 #include "app/shell/AppSection.hpp"
 #include "app/model/AppTheme.hpp"
 #include "app/model/CleanupReport.hpp"
@@ -409,25 +410,9 @@ private:
     void applyStatus(const StatusReading& reading);
 
     // Runs `work` on a worker and hands its result to `then` on the main thread, unless the model is gone
-    // by then. Both must be copyable.
+    // by then.
     template <class Work, class Then> void inBackground(Work work, Then then) {
-        QPointer<AppModel> self(this);
-        workers_.start([this, self, work, then] {
-            auto result = work();
-            QMetaObject::invokeMethod(
-                this,
-                [self, then, result] {
-                    if (self) then(result);
-                },
-                Qt::QueuedConnection);
-        });
-    }
-    // A started promise that a continuation finishes; one left unfinished when the model goes away is
-    // cancelled.
-    static std::shared_ptr<QPromise<void>> newPromise() {
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        return promise;
+        runInBackground(workers_, this, std::move(work), std::move(then));
     }
 
     // ---- Helper set-up and login item ----

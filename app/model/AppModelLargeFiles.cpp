@@ -129,7 +129,7 @@ void AppModel::beginLargeFilesScan() {
 
 QFuture<void> AppModel::scanLargeFiles() {
     sendLargeFilesEvent(ScanMachine::Event::start);
-    auto promise = newPromise();
+    auto promise = startedPromise();
     auto after = [this, promise] {
         largeFilesFlag_.reset();
         runningLargeFilesScan_.reset();
@@ -154,7 +154,7 @@ QFuture<void> AppModel::trashSelectedLargeFiles() {
     // The ticks may change while the clean-up runs; the files acted on are those ticked now.
     const LargeFileRules::PathSet selectedAtStart = selectedLargeFiles_;
     const std::vector<LargeFile> picked = ticked(largeFiles_, selectedAtStart);
-    auto promise = newPromise();
+    auto promise = startedPromise();
     executeThen(LargeFileRules::trashItems(picked, selectedAtStart, home_), std::string(largeFilesKind),
                 std::nullopt, [this, picked, selectedAtStart, promise](const CleanupResult& result) {
                     recordCleanup(result, true);
@@ -190,7 +190,7 @@ QFuture<void> AppModel::moveSelectedLargeFiles(const QString& destination) {
         .copier = std::make_shared<RealFileCopier>(),
         .freeBytes = &VolumeFreeSpace::freeBytes,
     };
-    auto promise = newPromise();
+    auto promise = startedPromise();
     inBackground([mover, items, destination = destination.toStdString(),
                   flag] { return mover.move(items, destination, [flag] { return flag->isCancelled(); }); },
                  [this, picked, selectedAtStart, promise](const MoveResult& moved) {

@@ -21,7 +21,7 @@ QFuture<void> AppModel::start() {
         // None when the helper was not enabled, and nothing was asked beyond that.
         std::optional<StatusReading> status;
     };
-    auto promise = newPromise();
+    auto promise = startedPromise();
     inBackground(
         [this] {
             LaunchCheck check;
@@ -55,7 +55,7 @@ QFuture<void> AppModel::setHelperEnabled(bool enabled) {
         std::expected<void, ServiceError> outcome;
         StatusReading status;
     };
-    auto promise = newPromise();
+    auto promise = startedPromise();
     inBackground(
         [this, enabled] {
             auto outcome = enabled ? helper_.registerHelper() : helper_.unregisterHelper();

@@ -52,7 +52,7 @@ QFuture<void> AppModel::runTuneUp(TuneUpTask task) {
     }
 
     setTaskPhase(task, ScanPhase::working);
-    auto promise = newPromise();
+    auto promise = startedPromise();
     inBackground([this, task] { return failureOf(helper_.send(requestFor(task))); },
                  [this, task, promise](const std::optional<std::string>& failure) {
                      if (!failure) {
