@@ -144,8 +144,7 @@ TEST_F(JunkScreenTest, ScanTickCleanAndComeBack) {
     settle();
     EXPECT_EQ(presenter->listState(), "list");
 
-    // Tick the cache group off and on again, as a user switches it.
-    // The fixture's two cache folders make the one group of application caches.
+    // The fixture's two cache folders make the group of application caches; tick it off and on again.
     QQuickItem* group = nullptr;
     ASSERT_TRUE(waitFor([&] { return (group = visibleItem(QStringLiteral("junkGroup:user.caches"))) != nullptr; }));
     const auto& groups = model().junk()->report()->groups;
