@@ -9,6 +9,8 @@
 
 #include <openssl/evp.h>
 
+#include "core/UniqueFd.hpp"
+
 namespace sorvane {
 
 namespace {
@@ -16,20 +18,6 @@ namespace {
 // Small enough that a block is still in the processor's cache when the digest reads it after the kernel
 // copied it in: larger blocks were slower with several threads hashing at once.
 constexpr std::int64_t kBlock = 262'144;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 int openForHashing(const std::string& path);
 
@@ -87,7 +75,7 @@ ContentHasher::~ContentHasher() {
 std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path, const Expectation& expected,
                                                          std::int64_t offset, std::int64_t length,
                                                          const std::atomic<bool>* stop) {
-    const Descriptor fd(openExpected(path, expected));
+    const UniqueFd fd(openExpected(path, expected));
     if (fd.get() < 0) return std::nullopt;
     if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) return std::nullopt;
 
@@ -130,9 +118,9 @@ ContentHasher::Comparison ContentHasher::hashAndCompare(const std::vector<FileTo
     Comparison result{std::nullopt, std::vector<bool>(files.size(), false)};
     if (files.empty()) return result;
     const std::int64_t size = files.front().expected.size;
-    std::vector<std::unique_ptr<Descriptor>> descriptors;
+    std::vector<std::unique_ptr<UniqueFd>> descriptors;
     for (const auto& file : files) {
-        descriptors.push_back(std::make_unique<Descriptor>(
+        descriptors.push_back(std::make_unique<UniqueFd>(
             file.expected.size == size ? openExpected(file.path, file.expected) : -1));
         if (descriptors.back()->get() >= 0)
             ::posix_fadvise(descriptors.back()->get(), 0, 0, POSIX_FADV_SEQUENTIAL);
