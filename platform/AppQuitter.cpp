@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -37,6 +38,21 @@ std::expected<void, QuitRefusal> quitApplication(std::int32_t pid, uid_t user,
     }
     ::close(handle);
     return outcome;
+}
+
+int quitApplicationsNamed(std::string_view identifier, const ProcRunningApps& apps) {
+    int asked = 0;
+    for (const std::int32_t pid : apps.processesNamed(identifier)) {
+        const auto quit = quitApplication(
+            pid, apps.user(),
+            [&](std::int32_t candidate) {
+                const auto now = apps.processesNamed(identifier);
+                return std::ranges::find(now, candidate) != now.end();
+            },
+            apps.procRoot());
+        if (quit) ++asked;
+    }
+    return asked;
 }
 
 } // namespace sorvane

@@ -4,7 +4,10 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <sys/types.h>
+
+#include "platform/ProcRunningApps.hpp"
 
 namespace sorvane {
 
@@ -22,5 +25,10 @@ enum class QuitRefusal {
 std::expected<void, QuitRefusal> quitApplication(std::int32_t pid, uid_t user,
                                                  const std::function<bool(std::int32_t)>& isListed,
                                                  const std::filesystem::path& proc = "/proc");
+
+// Asks every process of the user that goes by `identifier` (in any letter case, as `apps` names
+// processes) to end the ordinary way, each checked as above to still go by it. Returns how many were
+// asked; nobody waits for them to be gone.
+int quitApplicationsNamed(std::string_view identifier, const ProcRunningApps& apps);
 
 } // namespace sorvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,24 +83,49 @@ std::optional<std::string> launchedDesktopID(const std::string& processDir, std:
     return id;
 }
 
+// Calls `each` with the process id and the names of every process of `user`.
+template <class Each> void forEachProcess(const std::string& procRoot, uid_t user, Each each) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(procRoot.c_str()), ::closedir);
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view processID = entry->d_name;
+        if (!isProcessID(processID)) continue;
+        const std::string processDir = procRoot + "/" + std::string(processID);
+        struct stat status {};
+        if (::stat(processDir.c_str(), &status) != 0 || status.st_uid != user) continue;
+        std::vector<std::string> names;
+        for (std::optional<std::string> name :
+             {executableName(processDir), kernelName(processDir), launchedDesktopID(processDir, processID)}) {
+            if (name && !name->empty()) names.push_back(std::move(*name));
+        }
+        each(processID, std::move(names));
+    }
+}
+
+std::string lowered(std::string_view text) {
+    std::string result(text);
+    std::ranges::transform(result, result.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
 } // namespace
 
 std::unordered_set<std::string> ProcRunningApps::runningBundleIdentifiers() const {
     std::unordered_set<std::string> names;
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(procRoot_.c_str()), ::closedir);
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view processID = entry->d_name;
-        if (!isProcessID(processID)) continue;
-        const std::string processDir = procRoot_ + "/" + std::string(processID);
-        struct stat status {};
-        if (::stat(processDir.c_str(), &status) != 0 || status.st_uid != user_) continue;
-        for (std::optional<std::string> name :
-             {executableName(processDir), kernelName(processDir), launchedDesktopID(processDir, processID)}) {
-            if (name && !name->empty()) names.insert(std::move(*name));
-        }
-    }
+    forEachProcess(procRoot_, user_, [&](std::string_view, std::vector<std::string> found) {
+        for (std::string& name : found) names.insert(std::move(name));
+    });
     return names;
+}
+
+std::vector<std::int32_t> ProcRunningApps::processesNamed(std::string_view identifier) const {
+    const std::string wanted = lowered(identifier);
+    std::vector<std::int32_t> ids;
+    forEachProcess(procRoot_, user_, [&](std::string_view processID, const std::vector<std::string>& names) {
+        if (std::ranges::any_of(names, [&](const std::string& name) { return lowered(name) == wanted; }))
+            ids.push_back(static_cast<std::int32_t>(std::stol(std::string(processID))));
+    });
+    return ids;
 }
 
 } // namespace sorvane

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <vector>
 
 #include "scanning/RunningAppsProviding.hpp"
 
@@ -19,6 +22,12 @@ public:
         : procRoot_(std::move(procRoot)), user_(user) {}
 
     [[nodiscard]] std::unordered_set<std::string> runningBundleIdentifiers() const override;
+
+    // The user's processes that go by `identifier` under any of the names above, in any letter case.
+    [[nodiscard]] std::vector<std::int32_t> processesNamed(std::string_view identifier) const;
+
+    [[nodiscard]] const std::string& procRoot() const { return procRoot_; }
+    [[nodiscard]] uid_t user() const { return user_; }
 
 private:
     std::string procRoot_;

@@ -34,6 +34,7 @@
 #include "app/diskclean/JunkModel.hpp"
 #include "app/diskclean/SpaceMapModel.hpp"
 #include "app/apps/UninstallModel.hpp"
+#include "app/privacy/PrivacyModel.hpp"
 #include "app/model/LoginItemService.hpp"
 #include "app/monitor/MonitorModel.hpp"
 #include "app/model/Settings.hpp"
@@ -104,6 +105,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(sorvane::SpaceMapModel* space READ space CONSTANT)
     Q_PROPERTY(sorvane::UninstallModel* uninstall READ uninstall CONSTANT)
     Q_PROPERTY(sorvane::CheckupModel* checkup READ checkup CONSTANT)
+    Q_PROPERTY(sorvane::PrivacyModel* privacy READ privacy CONSTANT)
     // Clean-ups and large files.
     Q_PROPERTY(bool lastCleanupUsedTrash READ lastCleanupUsedTrash NOTIFY lastCleanupUsedTrashChanged)
     Q_PROPERTY(qint64 largeFileMinimum READ largeFileMinimum WRITE setLargeFileMinimum NOTIFY
@@ -188,6 +190,7 @@ public:
     [[nodiscard]] SpaceMapModel* space() const { return space_.get(); }
     [[nodiscard]] UninstallModel* uninstall() const { return uninstall_.get(); }
     [[nodiscard]] CheckupModel* checkup() const { return checkup_.get(); }
+    [[nodiscard]] PrivacyModel* privacy() const { return privacy_.get(); }
 
     [[nodiscard]] AppLanguage language() const { return language_; }
     void setLanguage(AppLanguage value);
@@ -483,6 +486,7 @@ private:
     HealthModel::Readers healthReaders_; // until the model is made
     std::unique_ptr<SpaceMapModel> space_;
     std::unique_ptr<DuplicatesModel> duplicates_;
+    std::unique_ptr<PrivacyModel> privacy_;
     std::unique_ptr<JunkModel> junk_;
     std::shared_ptr<Notifying> notifier_;
     std::unique_ptr<CheckupModel> checkup_;

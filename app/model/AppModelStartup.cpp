@@ -123,6 +123,7 @@ void AppModel::createFeatureModels(const RuleLoader& loadRules,
         pictures, [trasher = trasher_, home = home_, pictures](const std::string& path) {
             return trashPhoto(*trasher, home, pictures, path);
         });
+    privacy_ = std::make_unique<PrivacyModel>(home_, rules_, runningApps, inertMode_);
     duplicates_ = std::make_unique<DuplicatesModel>(home_, activityLog_, inertMode_, std::move(photos));
 
     junk_ = std::make_unique<JunkModel>(home_, rules_, std::move(runningApps));
@@ -153,6 +154,9 @@ void AppModel::wireFeatureModels() {
         .execute = services.execute,
         .onCleanupDone = services.onSpaceMapCleanupDone,
     });
+
+    privacy_->setIgnoredPaths(services.ignoredPaths);
+    privacy_->setExecute(services.execute);
 
     // Until the checkup exists, its progress closure keeps the junk model's own answer.
     const QPointer<SpaceMapModel> space(space_.get());

@@ -17,6 +17,8 @@ Item {
         similarPhotos: similarPhotosScreen,
         spaceMap: spaceMapScreen,
         memory: memoryScreen,
+        privacy: privacyScreen,
+        breaches: breachesScreen,
         report: reportScreen,
         settings: settingsScreen,
         startup: startupScreen,
@@ -55,6 +57,16 @@ Item {
         id: spaceMapScreen
 
         SpaceMapView {}
+    }
+    Component {
+        id: privacyScreen
+
+        PrivacyView {}
+    }
+    Component {
+        id: breachesScreen
+
+        BreachView {}
     }
     Component {
         id: memoryScreen

@@ -1,6 +1,8 @@
 #include "platform/AppQuitter.hpp"
 #include "platform/RegularApps.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
@@ -128,13 +130,13 @@ TEST(RegularApps, TopFootprintsSumAnApplicationsProcesses) {
     EXPECT_EQ(top[1].pid, 20);
 }
 
-// A real child process of this user that would sleep for a minute.
+// A real child process of this user that would sleep for a minute; `program` names another copy of sleep.
 struct Sleeper {
-    Sleeper() {
+    explicit Sleeper(const std::string& program = "sleep") {
         char sleep[] = "sleep";
         char seconds[] = "60";
         char* argv[] = {sleep, seconds, nullptr};
-        EXPECT_EQ(::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ), 0);
+        EXPECT_EQ(::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     }
     ~Sleeper() {
         if (!reaped) {
@@ -169,6 +171,29 @@ TEST(AppQuitter, SignalsOnlyAListedProcessOfTheUser) {
     gone.reap();
     EXPECT_EQ(quitApplication(gone.pid, ::getuid(), listed), std::unexpected(QuitRefusal::gone));
     EXPECT_EQ(quitApplication(0, ::getuid(), listed), std::unexpected(QuitRefusal::gone));
+}
+
+// Every instance is asked, whatever the letter case of the name asked for; other programs are left alone.
+TEST(AppQuitter, QuitsEveryProcessOfANameInAnyCase) {
+    TempDir folder;
+    const std::string name = "SorvaneQuitProbe" + std::to_string(::getpid());
+    const std::filesystem::path program = folder / name;
+    std::filesystem::copy_file("/bin/sleep", program);
+    Sleeper first(program.string());
+    Sleeper second(program.string());
+    Sleeper other;
+    std::string asked = name;
+    std::ranges::transform(asked, asked.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    ASSERT_EQ(ProcRunningApps().processesNamed(asked).size(), 2U);
+
+    EXPECT_EQ(quitApplicationsNamed(asked, ProcRunningApps()), 2);
+    for (Sleeper* quit : {&first, &second}) {
+        const int status = quit->reap();
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
+    EXPECT_EQ(::kill(other.pid, 0), 0);
+    EXPECT_EQ(quitApplicationsNamed(asked, ProcRunningApps()), 0);
 }
 
 } // namespace
