@@ -273,12 +273,14 @@ PageWithDock {
             PrimaryButton {
                 id: checkButton
 
+                readonly property string label: presenter.texts["breach.check"] ?? ""
+
                 objectName: "check"
                 large: true
-                text: presenter.working ? "" : (presenter.texts["breach.check"] ?? "")
+                text: presenter.working ? "" : label
                 implicitWidth: (presenter.working ? 60 : contentItem.implicitWidth) + leftPadding + rightPadding
                 enabled: presenter.checkEnabled
-                Accessible.name: presenter.texts["breach.check"] ?? ""
+                Accessible.name: label
                 onClicked: presenter.check()
 
                 Controls.BusyIndicator {

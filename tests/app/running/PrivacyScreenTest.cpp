@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -27,7 +28,18 @@ namespace fs = std::filesystem;
 
 class PrivacyScreenTest : public RunningApp {
 protected:
-    PrivacyScreenTest() : RunningApp(Live{}) { model().setLanguage(AppLanguage::english); }
+    PrivacyScreenTest() : RunningApp(Live{}) {
+        model().setLanguage(AppLanguage::english);
+        std::ifstream in(logFile(), std::ios::binary);
+        seededLog.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The home is shared with the other tests of this program, which count on the seeded log.
+    ~PrivacyScreenTest() override {
+        fs::remove_all(fs::path(runningHome()) / ".mozilla");
+        fs::remove_all(fs::path(runningHome()) / ".config/chromium");
+        std::ofstream(logFile(), std::ios::binary | std::ios::trunc) << seededLog;
+    }
+    std::string logFile() { return model().activityLog().file.string(); }
 
     static bool waitFor(const std::function<bool()>& condition) {
         for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
@@ -64,6 +76,8 @@ protected:
                                 url, RetryPolicy{}, [](double) {}, [] { return 0.0; });
         });
     }
+
+    std::string seededLog;
 };
 
 TEST_F(PrivacyScreenTest, ScanTickRemoveSendsTheTracesToTheTrash) {
@@ -117,9 +131,6 @@ TEST_F(PrivacyScreenTest, ScanTickRemoveSendsTheTracesToTheTrash) {
     EXPECT_EQ(entries.back().kind, "privacy");
     EXPECT_EQ(entries.back().removedItems, 2);
     shootAll(QStringLiteral("privacy-cleaned"));
-
-    fs::remove_all(home / ".mozilla");
-    fs::remove_all(home / ".config/chromium");
 }
 
 TEST_F(PrivacyScreenTest, OneReturnChecksOnceAndTheScreenShowsEachOutcome) {
