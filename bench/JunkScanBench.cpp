@@ -21,6 +21,7 @@
 #include "scanning/LargeFileScanner.hpp"
 #include "scanning/StaticRunningApps.hpp"
 #include "tests/support/TempDir.hpp"
+#include "tests/support/WriteFile.hpp"
 
 namespace {
 
@@ -31,15 +32,6 @@ std::size_t fileCount() {
     return text != nullptr ? std::strtoull(text, nullptr, 10) : 200'000;
 }
 
-void writeFile(const std::string& path, std::size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    const std::string content(size, 'x');
-    const bool written = size == 0 || ::write(fd, content.data(), size) == static_cast<ssize_t>(size);
-    ::close(fd);
-    (void)written;
-}
-
 // A tree of `count` files, 25 to a folder, three levels deep; one file in four has content.
 void tree(const std::string& root, std::size_t count) {
     for (std::size_t made = 0, folder = 0; made < count; ++folder) {
@@ -47,7 +39,8 @@ void tree(const std::string& root, std::size_t count) {
                                  "/" + std::to_string(folder);
         std::filesystem::create_directories(path);
         for (int file = 0; file < 25 && made < count; ++file, ++made) {
-            writeFile(path + "/f" + std::to_string(file), made % 4 == 0 ? 1 + made % 3000 : 0);
+            sorvane::testing::writeFillerFile(path + "/f" + std::to_string(file),
+                                              made % 4 == 0 ? 1 + made % 3000 : 0);
         }
     }
 }
@@ -76,7 +69,7 @@ struct GeneratedHome {
         for (int i = 0; i < 200; ++i) {
             const std::string name = "trashed" + std::to_string(i);
             tree(home + "/.local/share/Trash/files/" + name, share(0.10) / 200);
-            writeFile(home + "/.local/share/Trash/info/" + name + ".trashinfo", 60);
+            sorvane::testing::writeFillerFile(home + "/.local/share/Trash/info/" + name + ".trashinfo", 60);
         }
     }
 };

@@ -12,6 +12,7 @@
 #include "core/Subprocess.hpp"
 #include "scanning/LargeFileScanner.hpp"
 #include "tests/support/TempDir.hpp"
+#include "tests/support/WriteFile.hpp"
 
 namespace {
 
@@ -21,17 +22,6 @@ using sorvane::testing::TempDir;
 constexpr int kFiles = 300'000;
 constexpr int kLargeEvery = 1'000;
 constexpr std::int64_t kMinimum = 1'000'000;
-
-void writeFile(const std::string& path, std::size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    const std::string content(size, 'x');
-    if (size > 0 && ::write(fd, content.data(), size) < 0) {
-        ::close(fd);
-        return;
-    }
-    ::close(fd);
-}
 
 // Twelve uneven top folders, each a tree six levels deep with 25 files per folder; one file in a
 // thousand is large (1.5 MB of data), the others hold at most 3,000 bytes.
@@ -50,12 +40,14 @@ struct Home {
             int inTop = 0;
             for (int folder = 0; inTop < share && made < kFiles; ++folder) {
                 std::string path = root + "/top" + std::to_string(top);
-                for (int level = 0, n = folder; level < 6; ++level, n /= 4) path += "/d" + std::to_string(n % 4);
+                for (int level = 0, n = folder; level < 6; ++level, n /= 4)
+                    path += "/d" + std::to_string(n % 4);
                 path += "/leaf" + std::to_string(folder);
                 fs::create_directories(path);
                 for (int file = 0; file < 25 && inTop < share && made < kFiles; ++file, ++inTop, ++made) {
                     const bool large = made % kLargeEvery == 0;
-                    writeFile(path + "/f" + std::to_string(file), large ? 1'500'000 : 1 + made % 3000);
+                    sorvane::testing::writeFillerFile(path + "/f" + std::to_string(file),
+                                                      large ? 1'500'000 : 1 + made % 3000);
                 }
             }
         }
@@ -80,12 +72,15 @@ void BM_LargeFileScanner(benchmark::State& state) {
 BENCHMARK(BM_LargeFileScanner)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_Find(benchmark::State& state) {
-    const std::vector<std::string> arguments{home().root, "-type", "f", "-size", "+" + std::to_string(kMinimum) + "c"};
+    const std::vector<std::string> arguments{home().root, "-type", "f", "-size",
+                                             "+" + std::to_string(kMinimum) + "c"};
     std::size_t lines = 0;
     const auto run = [&] {
         const auto result = sorvane::runSubprocess("/usr/bin/find", arguments);
         if (!result || result->exitCode != 0) state.SkipWithError("find failed");
-        lines = result ? static_cast<std::size_t>(std::count(result->output.begin(), result->output.end(), '\n')) : 0;
+        lines = result
+                    ? static_cast<std::size_t>(std::count(result->output.begin(), result->output.end(), '\n'))
+                    : 0;
     };
     run();
     for (auto _ : state) run();

@@ -22,6 +22,7 @@
 #include "scanning/SpaceMap.hpp"
 #include "scanning/SpaceMapTotals.hpp"
 #include "tests/support/TempDir.hpp"
+#include "tests/support/WriteFile.hpp"
 
 namespace {
 
@@ -30,17 +31,6 @@ using sorvane::testing::TempDir;
 std::size_t fileCount() {
     const char* text = std::getenv("SORVANE_BENCH_FILES");
     return text != nullptr ? std::strtoull(text, nullptr, 10) : 300'000;
-}
-
-void writeFile(const std::string& path, std::size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    const std::string content(size, 'x');
-    if (size > 0 && ::write(fd, content.data(), size) < 0) {
-        ::close(fd);
-        return;
-    }
-    ::close(fd);
 }
 
 // Twelve uneven top-level folders (the first holds about half the files), each a tree six levels deep
@@ -62,11 +52,12 @@ struct GeneratedTree {
                 path += "/leaf" + std::to_string(folder);
                 std::filesystem::create_directories(path);
                 for (int file = 0; file < 25 && inTop < share && made < total; ++file, ++inTop, ++made) {
-                    writeFile(path + "/f" + std::to_string(file), made % 4 == 0 ? 1 + made % 3000 : 0);
+                    sorvane::testing::writeFillerFile(path + "/f" + std::to_string(file),
+                                                      made % 4 == 0 ? 1 + made % 3000 : 0);
                 }
             }
         }
-        writeFile(root + "/loose.bin", 1 << 20);
+        sorvane::testing::writeFillerFile(root + "/loose.bin", 1 << 20);
     }
 };
 

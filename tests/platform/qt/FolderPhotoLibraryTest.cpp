@@ -1,9 +1,6 @@
-#include <algorithm>
 #include <QBuffer>
 #include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QRadialGradient>
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -15,6 +12,7 @@
 #include "scanning/PhotoLibraryFinder.hpp"
 #include "tests/platform/ExifFixture.hpp"
 #include "tests/support/AsNobody.hpp"
+#include "tests/support/Scene.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -22,39 +20,6 @@ namespace {
 
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-// A scene with the structure of a photograph: a sky-to-ground gradient, a light source and overlapping
-// shapes in related colours, all fixed by the seed.
-QImage scene(std::uint32_t seed, int width = 640, int height = 480) {
-    std::mt19937 random(seed);
-    const auto pick = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    const auto colour = [&] { return QColor(pick(0, 255), pick(0, 255), pick(0, 255), pick(120, 255)); };
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient ground(0, 0, pick(0, width), height);
-    ground.setColorAt(0, colour());
-    ground.setColorAt(1, colour());
-    painter.fillRect(image.rect(), ground);
-    QRadialGradient light(pick(0, width), pick(0, height), pick(width / 6, width / 2));
-    light.setColorAt(0, QColor(255, 255, 230, 200));
-    light.setColorAt(1, QColor(255, 255, 230, 0));
-    painter.fillRect(image.rect(), light);
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 14; ++i) {
-        painter.setBrush(colour());
-        const QRect shape(pick(-width / 4, width), pick(-height / 4, height), pick(width / 10, width / 2),
-                          pick(height / 10, height / 2));
-        if (i % 2 == 0) {
-            painter.drawEllipse(shape);
-        } else {
-            painter.drawRect(shape);
-        }
-    }
-    return image;
-}
 
 QByteArray encoded(const QImage& image, const char* format = "JPEG", int quality = 90) {
     QByteArray bytes;
@@ -103,7 +68,7 @@ TEST(FolderPhotoLibrary, NearCopiesFallInsideTheThresholdAndOtherPicturesOutside
     TempDir pictures;
     std::vector<std::string> originals;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        const QImage picture = scene(seed);
+        const QImage picture = testing::scene(seed);
         originals.push_back("p" + std::to_string(seed) + ".jpg");
         save(pictures, originals.back(), encoded(picture));
         for (std::size_t c = 0; c < nearCopies().size(); ++c) {
@@ -141,14 +106,14 @@ TEST(FolderPhotoLibrary, SearchGroupsCopiesOfEachPicture) {
     TempDir pictures;
     std::int64_t when = 1'600'000'000;
     for (std::uint32_t seed = 20; seed < 23; ++seed) {
-        const QImage picture = scene(seed);
+        const QImage picture = testing::scene(seed);
         setModified(save(pictures, "trip/" + std::to_string(seed) + ".jpg", encoded(picture)), when++);
         setModified(save(pictures, "trip/" + std::to_string(seed) + "-small.jpg",
                          encoded(picture.scaledToWidth(320, Qt::SmoothTransformation), "JPEG", 60)),
                     when++);
-        setModified(
-            save(pictures, "other/" + std::to_string(seed) + ".png", encoded(scene(seed + 100), "PNG")),
-            when++);
+        setModified(save(pictures, "other/" + std::to_string(seed) + ".png",
+                         encoded(testing::scene(seed + 100), "PNG")),
+                    when++);
     }
     FolderPhotoLibrary library(pictures.str(), noTrash);
     std::vector<double> reported;
@@ -167,14 +132,14 @@ TEST(FolderPhotoLibrary, SearchGroupsCopiesOfEachPicture) {
 
 TEST(FolderPhotoLibrary, FetchesNewestImagesByCaptureDateThenModificationTime) {
     TempDir pictures;
-    const QByteArray jpeg = encoded(scene(7, 80, 60));
+    const QByteArray jpeg = encoded(testing::scene(7, 80, 60));
     const std::string jpegBytes(jpeg.constData(), static_cast<std::size_t>(jpeg.size()));
     // Taken long ago, copied recently: the capture date counts.
     const auto old = pictures.write(
         "camera/old.JPG",
         testing::withExif(jpegBytes, testing::exifTiff(false, "2001:05:06 07:08:09", "+00:00")));
     setModified(old, 2'000'000'000);
-    setModified(save(pictures, "b.png", encoded(scene(8, 30, 20), "PNG")), 1'500'000'000);
+    setModified(save(pictures, "b.png", encoded(testing::scene(8, 30, 20), "PNG")), 1'500'000'000);
     setModified(save(pictures, "a.jpg", jpeg), 1'700'000'000);
     save(pictures, ".hidden.jpg", jpeg);
     save(pictures, "notes.txt", "not an image");
@@ -197,8 +162,8 @@ TEST(FolderPhotoLibrary, FetchesNewestImagesByCaptureDateThenModificationTime) {
 
 TEST(FolderPhotoLibrary, ImagesAreDecodedAtReducedScale) {
     TempDir pictures;
-    save(pictures, "wide.jpg", encoded(scene(9, 1200, 600)));
-    save(pictures, "tiny.png", encoded(scene(9, 50, 40), "PNG"));
+    save(pictures, "wide.jpg", encoded(testing::scene(9, 1200, 600)));
+    save(pictures, "tiny.png", encoded(testing::scene(9, 50, 40), "PNG"));
     const FolderPhotoLibrary library(pictures.str(), noTrash);
     const auto wide = *library.asset("wide.jpg");
     const auto fit = library.image(wide, 360, PhotoContentMode::aspectFit);
@@ -275,10 +240,10 @@ TEST(FolderPhotoLibrary, AFailedMoveNamesThePhotosThatWent) {
 
 TEST(FolderPhotoLibrary, TheWalkLeavesBundlesAndLibraryPackagesAlone) {
     TempDir pictures;
-    const QByteArray jpeg = encoded(scene(5, 40, 30));
-    for (const char* relative : {"trip/a.jpg", "Photos Library.photoslibrary/originals/b.jpg",
-                                 "Old.aplibrary/Masters/c.jpg", "Viewer.app/Contents/Resources/d.jpg",
-                                 "Kit.bundle/e.jpg", "shots.2024/f.jpg"}) {
+    const QByteArray jpeg = encoded(testing::scene(5, 40, 30));
+    for (const char* relative :
+         {"trip/a.jpg", "Photos Library.photoslibrary/originals/b.jpg", "Old.aplibrary/Masters/c.jpg",
+          "Viewer.app/Contents/Resources/d.jpg", "Kit.bundle/e.jpg", "shots.2024/f.jpg"}) {
         save(pictures, relative, jpeg);
     }
     const FolderPhotoLibrary library(pictures.str(), noTrash);
