@@ -11,7 +11,7 @@ Item {
     // An image://thumbnail source.
     property string source
     property real radius: 14
-    readonly property bool ready: preview.status === Image.Ready
+    readonly property bool ready: preview.status === Image.Ready && preview.implicitWidth > 0
 
     clip: true
     layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
@@ -37,7 +37,7 @@ Item {
         asynchronous: true
         cache: false
         fillMode: Image.PreserveAspectCrop
-        visible: status === Image.Ready
+        visible: thumbnail.ready
         Accessible.ignored: true
     }
 }

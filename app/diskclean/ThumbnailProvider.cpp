@@ -56,9 +56,9 @@ public:
     [[nodiscard]] QQuickTextureFactory* textureFactory() const override {
         return QQuickTextureFactory::textureFactoryForImage(image_);
     }
-    [[nodiscard]] QString errorString() const override {
-        return image_.isNull() ? QStringLiteral("no preview") : QString();
-    }
+    // A photo without a preview (one removed while its preview was loading, or one that does not decode)
+    // is not an error: the frame keeps its placeholder.
+    [[nodiscard]] QString errorString() const override { return {}; }
 
 private:
     QImage image_;

@@ -108,7 +108,8 @@ TEST_F(ThumbnailProviderTest, ServesPreviewsAsynchronouslyByTheirSource) {
         ASSERT_TRUE(finished.wait(5000));
         std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
         EXPECT_EQ(factory ? factory->image().size() : QSize(), size);
-        EXPECT_EQ(response->errorString().isEmpty(), size.isValid());
+        // No preview is no error: the view would log one for every photo removed while it loads.
+        EXPECT_TRUE(response->errorString().isEmpty());
     }
 }
 
