@@ -186,10 +186,12 @@ PageWithDock {
                     spacing: 12
 
                     Repeater {
-                        model: 3
+                        model: [presenter.texts["breach.step1"] ?? "", presenter.texts["breach.step2"] ?? "",
+                                presenter.texts["breach.step3"] ?? ""]
 
                         RowLayout {
                             required property int index
+                            required property string modelData
 
                             Layout.fillWidth: true
                             spacing: 12
@@ -202,7 +204,7 @@ PageWithDock {
                             KitText {
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignVCenter
-                                text: presenter.texts["breach.step" + (index + 1)] ?? ""
+                                text: modelData
                                 size: 14
                                 weight: Font.Medium
                                 color: Color.inkSecondary
