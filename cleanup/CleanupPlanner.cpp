@@ -27,8 +27,9 @@ bool CleanupPlanner::ownerRunning(const CanonicalPath& path, const Rule& rule,
     return JunkScanner::runningOwner(path.lastComponent().value_or(""), running).has_value();
 }
 
-std::string CleanupPlanner::itemRoot(const CanonicalPath& path, const Rule& rule, std::string_view home) {
-    std::string expanded = rule.expandedRoot(home, ::getuid());
+std::string CleanupPlanner::itemRoot(const CanonicalPath& path, const Rule& rule, std::string_view home,
+                                     const UserDirs& folders) {
+    std::string expanded = rule.expandedRoot(home, ::getuid(), folders);
     if (!rule.rootIsPattern()) return expanded;
     const auto parent = path.parent();
     const std::string folder = parent ? parent->description() : std::string();
@@ -37,13 +38,14 @@ std::string CleanupPlanner::itemRoot(const CanonicalPath& path, const Rule& rule
 }
 
 std::vector<CleanupItem> CleanupPlanner::junkItems(const std::vector<JunkSelection::Entry>& entries,
-                                                   std::string_view home, bool trashFirst, bool alwaysTrash,
+                                                   std::string_view home, const UserDirs& folders,
+                                                   bool trashFirst, bool alwaysTrash,
                                                    const std::unordered_set<std::string>& running) {
     std::vector<CleanupItem> items;
     items.reserve(entries.size());
     for (const auto& entry : entries) {
         if (ownerRunning(entry.item.path, entry.rule, running)) continue;
-        items.push_back({entry.item.path.description(), itemRoot(entry.item.path, entry.rule, home),
+        items.push_back({entry.item.path.description(), itemRoot(entry.item.path, entry.rule, home, folders),
                          entry.item.size, modeFor(entry.rule, trashFirst, alwaysTrash)});
     }
     return items;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -190,6 +191,26 @@ std::string Rule::expandedRoot(std::string_view home, std::uint32_t uid) const {
         result.replace(at, placeholder.size(), number);
     }
     return result;
+}
+
+std::string Rule::expandedRoot(std::string_view home, std::uint32_t uid, const UserDirs& folders) const {
+    static constexpr std::pair<std::string_view, std::string UserDirs::*> englishNames[] = {
+        {"Desktop", &UserDirs::desktop},     {"Documents", &UserDirs::documents},
+        {"Downloads", &UserDirs::downloads}, {"Music", &UserDirs::music},
+        {"Pictures", &UserDirs::pictures},   {"Public", &UserDirs::publicShare},
+        {"Templates", &UserDirs::templates}, {"Videos", &UserDirs::videos},
+    };
+    std::string expanded = expandedRoot(home, uid);
+    const std::string_view relative = root.starts_with("~/") ? std::string_view(root).substr(2) : std::string_view();
+    for (const auto& [english, member] : englishNames) {
+        if (relative != english && !relative.starts_with(std::string(english) + "/")) continue;
+        const std::string& folder = folders.*member;
+        // The user's file may name any place; only a folder of their own stands in for the English one.
+        if (!folder.starts_with(std::string(home) + "/")) break;
+        expanded.replace(home.size(), english.size() + 1, folder.substr(home.size()));
+        break;
+    }
+    return expanded;
 }
 
 bool Rule::rootIsPattern() const {

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/Category.hpp"
+#include "core/UserDirs.hpp"
 
 namespace sorvane {
 
@@ -57,6 +58,9 @@ struct Rule {
     // The root with "~" or a leading "~/" replaced by `home` and every "{uid}" by `uid`; neither
     // canonicalised nor glob-expanded.
     [[nodiscard]] std::string expandedRoot(std::string_view home, std::uint32_t uid) const;
+    // The same, with a root in one of the user's own folders by its English name ("~/Downloads/…") taken
+    // to the folder the desktop names (`folders`), when that folder lies inside `home`.
+    [[nodiscard]] std::string expandedRoot(std::string_view home, std::uint32_t uid, const UserDirs& folders) const;
 
     [[nodiscard]] bool rootIsPattern() const;
 

@@ -37,7 +37,7 @@ const std::array<std::string, 3>& RuleMatcher::fixedExclusions() {
 }
 
 RuleMatcher::RuleMatcher(std::shared_ptr<const FileSystem> fileSystem, std::string home, double now)
-    : fileSystem_(std::move(fileSystem)), home_(std::move(home)), now_(now) {}
+    : fileSystem_(std::move(fileSystem)), home_(std::move(home)), folders_(UserDirs::read(home_)), now_(now) {}
 
 bool RuleMatcher::accepts(std::string_view name, const Rule& rule) {
     for (const std::string& glob : fixedExclusions()) {
@@ -60,7 +60,7 @@ bool RuleMatcher::isFolder(const std::string& path) const {
 
 RuleMatchOutcome RuleMatcher::match(const Rule& rule) const {
     const std::uint32_t uid = ::getuid();
-    if (!rule.rootIsPattern()) return matchRoot(rule, rule.expandedRoot(home_, uid));
+    if (!rule.rootIsPattern()) return matchRoot(rule, rule.expandedRoot(home_, uid, folders_));
 
     std::vector<RuleMatch> all;
     for (const std::string& root : expandRoots(rule, uid)) {
@@ -74,7 +74,7 @@ RuleMatchOutcome RuleMatcher::match(const Rule& rule) const {
 
 std::vector<std::string> RuleMatcher::expandRoots(const Rule& rule, std::uint32_t uid) const {
     std::vector<std::string> candidates{std::string()};
-    for (const std::string& piece : splitPieces(rule.expandedRoot(home_, uid))) {
+    for (const std::string& piece : splitPieces(rule.expandedRoot(home_, uid, folders_))) {
         if (isPatternRoot(piece)) {
             std::vector<std::string> expanded;
             for (const std::string& candidate : candidates) {

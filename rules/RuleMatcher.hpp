@@ -9,6 +9,7 @@
 
 #include "core/AppIdentity.hpp"
 #include "core/FileSystem.hpp"
+#include "core/UserDirs.hpp"
 #include "rules/Rule.hpp"
 #include "rules/RuleMatchOutcome.hpp"
 
@@ -22,7 +23,8 @@ public:
     // Names no rule may take, whatever its globs: Finder's folder files and the application's own files.
     static const std::array<std::string, 3>& fixedExclusions();
 
-    // `now` is seconds since 1970, the reference of every rule's minimum age.
+    // `now` is seconds since 1970, the reference of every rule's minimum age. Reads the user's folder
+    // names once, for roots in those folders.
     RuleMatcher(std::shared_ptr<const FileSystem> fileSystem, std::string home, double now);
 
     [[nodiscard]] const FileSystem& fileSystem() const { return *fileSystem_; }
@@ -48,6 +50,7 @@ private:
 
     std::shared_ptr<const FileSystem> fileSystem_;
     std::string home_;
+    UserDirs folders_;
     double now_ = 0;
 };
 

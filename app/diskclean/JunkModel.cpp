@@ -193,7 +193,8 @@ QFuture<void> JunkModel::clean(bool fromCheckup, bool rescanAfter) {
     const bool trashFirst = services_.isTrashFirst();
     const bool trashMeant = fromCheckup || trashFirst;
     std::vector<CleanupItem> items =
-        CleanupPlanner::junkItems(selectedItems(), home_, trashFirst, fromCheckup, runningAppIDs());
+        CleanupPlanner::junkItems(selectedItems(), home_, UserDirs::read(home_), trashFirst, fromCheckup,
+                                  runningAppIDs());
 
     auto promise = startedPromise();
     auto executing = services_.execute(items, "junk", std::nullopt);

@@ -50,12 +50,12 @@ TEST(CleanupPlanner, ChoosesEachItemsModeByTheFirstRuleThatApplies) {
         {&informational, false, false, Mode::trash},
     };
     for (const auto& c : cases) {
-        const auto items = CleanupPlanner::junkItems({entry(*c.rule, "/var/cache/x")}, kHome, c.trashFirst,
+        const auto items = CleanupPlanner::junkItems({entry(*c.rule, "/var/cache/x")}, kHome, {}, c.trashFirst,
                                                      c.alwaysTrash, {});
         ASSERT_EQ(items.size(), 1U);
         EXPECT_EQ(items[0].mode, c.expected) << c.rule->root << " " << c.trashFirst << c.alwaysTrash;
     }
-    EXPECT_TRUE(CleanupPlanner::junkItems({}, kHome, false, false, {}).empty());
+    EXPECT_TRUE(CleanupPlanner::junkItems({}, kHome, {}, false, false, {}).empty());
 }
 
 TEST(CleanupPlanner, LeavesOutItemsOfRunningOwnersOnlyWhenTheRuleAsks) {
@@ -75,7 +75,7 @@ TEST(CleanupPlanner, LeavesOutItemsOfRunningOwnersOnlyWhenTheRuleAsks) {
         entry(byName, "/home/ana/.cache/org.example.editor.helper", 4),
         entry(byName, "/home/ana/.cache/org.example.editors", 5),
     };
-    const auto items = CleanupPlanner::junkItems(entries, kHome, false, false, running);
+    const auto items = CleanupPlanner::junkItems(entries, kHome, {}, false, false, running);
     const std::vector<CleanupItem> expected{
         {"/home/ana/.cache/anything-else", "/home/ana/.cache", ByteCount{2}, Mode::delete_},
         {"/home/ana/.cache/org.example.editors", "/home/ana/.cache", ByteCount{5}, Mode::delete_},
@@ -104,7 +104,13 @@ TEST(CleanupPlanner, RootsAreTheExpandedRuleRootOrTheItemsFolderAPatternMatches)
         {"/var/log/[ab]*", "/var/log/alpha/x", "/var/log/alpha"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CleanupPlanner::itemRoot(at(c.item), rule(c.root), kHome), c.expected) << c.root;
+        EXPECT_EQ(CleanupPlanner::itemRoot(at(c.item), rule(c.root), kHome, {}), c.expected) << c.root;
+
+    // The scan's localised Downloads folder is the item's root too.
+    const UserDirs german{.desktop = {}, .documents = {}, .downloads = kHome + "/Heruntergeladen", .music = {},
+                          .pictures = {}, .publicShare = {}, .templates = {}, .videos = {}};
+    EXPECT_EQ(CleanupPlanner::itemRoot(at("/home/ana/Heruntergeladen/a.iso"), rule("~/Downloads"), kHome, german),
+              kHome + "/Heruntergeladen");
 }
 
 TEST(CleanupPlanner, AnItemOutsideItsPatternRootIsNotAllowedByTheExecutor) {
@@ -115,7 +121,7 @@ TEST(CleanupPlanner, AnItemOutsideItsPatternRootIsNotAllowedByTheExecutor) {
     const auto pattern = rule("~/.config/*/Cache");
 
     const auto items =
-        CleanupPlanner::junkItems({entry(pattern, inside), entry(pattern, outside)}, home, false, false, {});
+        CleanupPlanner::junkItems({entry(pattern, inside), entry(pattern, outside)}, home, {}, false, false, {});
     ASSERT_EQ(items.size(), 2U);
     EXPECT_EQ(items[1].root, home + "/.config/*/Cache");
     const auto result = CleanupExecutor{home, nullptr, nullptr, false, {}}.run(items, [] { return false; });

@@ -215,6 +215,30 @@ TEST(RuleTexts, RootExpansion) {
     EXPECT_EQ(expanded("~/.Trash-{uid}"), "/Users/a/.Trash-501");
 }
 
+TEST(RuleTexts, RootExpansionInTheUsersOwnFolders) {
+    const UserDirs folders{.desktop = "/home/a/Schreibtisch",
+                           .documents = "/mnt/elsewhere/Dokumente",
+                           .downloads = "/home/a/Heruntergeladen",
+                           .music = {},
+                           .pictures = {},
+                           .publicShare = {},
+                           .templates = {},
+                           .videos = {}};
+    const auto expanded = [&](const std::string& root) {
+        Rule rule;
+        rule.root = root;
+        return rule.expandedRoot("/home/a", 1000, folders);
+    };
+    EXPECT_EQ(expanded("~/Downloads"), "/home/a/Heruntergeladen");
+    EXPECT_EQ(expanded("~/Downloads/{uid}"), "/home/a/Heruntergeladen/1000");
+    EXPECT_EQ(expanded("~/Desktop/*"), "/home/a/Schreibtisch/*");
+    EXPECT_EQ(expanded("~/Documents"), "/home/a/Documents"); // named outside the home
+    EXPECT_EQ(expanded("~/Music"), "/home/a/Music");         // not named at all
+    EXPECT_EQ(expanded("~/DownloadsOld"), "/home/a/DownloadsOld");
+    EXPECT_EQ(expanded("/Downloads"), "/Downloads");
+    EXPECT_EQ(expanded("~"), "/home/a");
+}
+
 TEST(RuleTexts, PatternRootDetection) {
     for (const char* pattern : {"/Volumes/*/", "/a/[b]", "/a?b", "~/.mozilla/firefox/*"}) {
         EXPECT_TRUE(isPatternRoot(pattern)) << pattern;

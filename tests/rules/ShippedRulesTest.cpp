@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -192,6 +193,41 @@ TEST(ShippedRules, LinuxSetOverAFixtureHome) {
         {"Downloads/recent.iso", {"downloads.old"}},
     };
     EXPECT_EQ(takenBy, expected);
+}
+
+// The old-downloads rule reads the folder the desktop names for downloads, so a German desktop's
+// "Heruntergeladen" is scanned and an English "Downloads" beside it is not; the clean-up's root agrees.
+TEST(ShippedRules, OldDownloadsFollowTheLocalisedDownloadsFolder) {
+    const auto rules = RuleSet::load(shippedSets()[0].folder);
+    ASSERT_TRUE(rules) << rules.error().description();
+    const auto found = std::ranges::find(*rules, std::string("downloads.old"), &Rule::id);
+    ASSERT_NE(found, rules->end());
+
+    const struct {
+        const char* configured; // the line of user-dirs.dirs; none writes no file
+        const char* scanned;
+    } cases[] = {
+        {R"(XDG_DOWNLOAD_DIR="$HOME/Heruntergeladen")", "Heruntergeladen"},
+        {R"(XDG_DOWNLOAD_DIR="$HOME/Downloads")", "Downloads"},
+        {nullptr, "Downloads"},
+        // A folder outside the home is not the user's own: the English one stands.
+        {R"(XDG_DOWNLOAD_DIR="/srv/shared")", "Downloads"},
+    };
+    for (const auto& c : cases) {
+        TempDir home;
+        if (c.configured)
+            home.write(".config/user-dirs.dirs",
+                       std::string("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n") + c.configured + "\n");
+        home.file("Heruntergeladen/alt.iso", 1);
+        home.file("Downloads/old.iso", 1);
+
+        const RuleMatcher matcher(std::make_shared<RealFileSystem>(), home.str(), 4'000'000'000.0);
+        const auto matches = matcher.match(*found).matches();
+        ASSERT_EQ(matches.size(), 1U) << c.scanned;
+        const std::string folder = home / c.scanned;
+        EXPECT_EQ(matches[0].path.parent()->text(), folder);
+        EXPECT_EQ(found->expandedRoot(home.str(), 0, UserDirs::read(home.str())), folder);
+    }
 }
 
 TEST(RuleBundle, CandidatesInLookupOrder) {
