@@ -5,6 +5,7 @@
 
 #include "core/FileSystem.hpp"
 #include "helper/CommandRunner.hpp"
+#include "scanning/nvme/NVMeSmartReader.hpp"
 
 namespace sorvane {
 
@@ -15,6 +16,8 @@ struct HelperEnvironment {
     std::string systemRoot = "/";
     std::shared_ptr<const FileSystem> fileSystem;
     std::shared_ptr<CommandRunner> runner;
+    // Where the start-up drive's health log is read; the running system unless set.
+    NVMeSmartSources drive;
 };
 
 } // namespace sorvane

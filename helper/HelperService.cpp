@@ -1,5 +1,6 @@
 #include "helper/HelperService.hpp"
 
+#include <array>
 #include <fnmatch.h>
 
 #include "core/CanonicalPath.hpp"
@@ -11,6 +12,8 @@
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperConstants.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
+#include "scanning/DiskHealthMonitor.hpp"
+#include "scanning/NVMeHealthLog.hpp"
 
 namespace sorvane {
 
@@ -55,6 +58,14 @@ std::vector<std::string> HelperService::allowedRoots(std::string_view systemRoot
     return roots;
 }
 
+NVMeSmartSources HelperService::driveSources(std::string_view systemRoot) {
+    NVMeSmartSources sources;
+    sources.mountInfo = underRoot(systemRoot, "/proc/self/mountinfo");
+    sources.sys = underRoot(systemRoot, "/sys");
+    sources.dev = underRoot(systemRoot, "/dev");
+    return sources;
+}
+
 std::vector<std::string> HelperService::launchFolders(std::string_view systemRoot) {
     return {underRoot(systemRoot, "/Library/LaunchDaemons"), underRoot(systemRoot, "/Library/LaunchAgents"),
             underRoot(systemRoot, "/etc/systemd/system"), underRoot(systemRoot, "/etc/systemd/user"),
@@ -80,6 +91,7 @@ HelperResponse HelperService::dispatch(const HelperRequest& request) const {
         return HelperResponse::items(removeItems(remove->paths, remove->dryRun));
     if (const auto* launch = std::get_if<HelperRequest::RemoveLaunchItem>(&request.payload))
         return removeLaunchItem(launch->plistPath, launch->dryRun);
+    if (request.kind() == HelperRequest::Kind::readDriveHealth) return readDriveHealth();
     if (const auto* command = MaintenanceCommands::find(request.kind())) {
         auto result = MaintenanceCommands::run(*command, *environment_.runner);
         return HelperResponse::taskFinished(result.exitCode, std::move(result.output));
@@ -110,6 +122,29 @@ std::optional<std::string> HelperService::precheck(std::string_view text) const 
         }))
         return "not-allowed";
     return std::nullopt;
+}
+
+HelperResponse HelperService::readDriveHealth() const {
+    std::array<std::uint8_t, nvmeHealthLogSize> page{};
+    std::array<char, 128> model{};
+    const auto result = readNVMeSMARTLog(page.data(), static_cast<std::int32_t>(page.size()), model.data(),
+                                         static_cast<std::int32_t>(model.size()), environment_.drive);
+    if (result == -2) return HelperResponse::failure(HelperFailure::commandFailed("the mount table cannot be read"));
+    const auto log = result == 0 ? NVMeHealthLog::parse(page) : std::nullopt;
+    if (!log)
+        return HelperResponse::failure(HelperFailure::commandFailed("no NVMe drive behind / gave its health log"));
+    return HelperResponse::driveHealth(DriveHealth{
+        .criticalWarning = log->criticalWarning,
+        .temperatureCelsius = log->temperatureCelsius,
+        .availableSpare = log->availableSpare,
+        .availableSpareThreshold = log->availableSpareThreshold,
+        .percentageUsed = log->percentageUsed,
+        .powerCycles = log->powerCycles,
+        .powerOnHours = log->powerOnHours,
+        .unsafeShutdowns = log->unsafeShutdowns,
+        .mediaErrors = log->mediaErrors,
+        .model = DiskHealthMonitor::modelText(model),
+    });
 }
 
 std::vector<ItemResult> HelperService::removeItems(const std::vector<std::string>& paths, bool dryRun) const {

@@ -29,9 +29,13 @@ public:
     [[nodiscard]] std::optional<std::string> precheck(std::string_view path) const;
     // `items` with one result, or a `notAllowed` failure.
     [[nodiscard]] HelperResponse removeLaunchItem(const std::string& plistPath, bool dryRun) const;
+    // The health log of the drive behind "/", or a `commandFailed` failure saying why there is none.
+    [[nodiscard]] HelperResponse readDriveHealth() const;
 
     // The folders whose direct entries `removeItems` may remove, under `systemRoot`.
     static std::vector<std::string> allowedRoots(std::string_view systemRoot);
+    // The mount table, block devices and device files under `systemRoot`.
+    static NVMeSmartSources driveSources(std::string_view systemRoot);
     // The system folders of startup items under `systemRoot`, in the order of `LaunchFolder`.
     static std::vector<std::string> launchFolders(std::string_view systemRoot);
     enum class LaunchFolder { launchDaemons, launchAgents, systemUnits, userUnits, autostart };

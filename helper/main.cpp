@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<CommandRunner> runner = std::make_shared<ProcessRunner>();
     if (!options->toolsRoot.empty()) runner = std::make_shared<PrefixedRunner>(options->toolsRoot, runner);
-    HelperService service(HelperEnvironment{options->systemRoot, std::make_shared<RealFileSystem>(), runner});
+    HelperService service(HelperEnvironment{options->systemRoot, std::make_shared<RealFileSystem>(), runner,
+                                            HelperService::driveSources(options->systemRoot)});
 
     ClientCheck::Settings check{options->allowedClients, {0}, options->adminGroupId(), "/proc"};
     if (!check.adminGroup)

@@ -32,6 +32,7 @@ std::chrono::milliseconds HelperClient::timeoutFor(const HelperRequest& request)
     case Kind::runPeriodicScripts:
     case Kind::thinLocalSnapshots: return seconds(300);
     case Kind::ping:
+    case Kind::readDriveHealth:
     case Kind::flushDNSCache:
     case Kind::purgeMemory: return seconds(15);
     }

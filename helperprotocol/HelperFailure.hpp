@@ -28,7 +28,8 @@ struct HelperFailure {
         std::string text;
         friend bool operator==(const NotAllowed&, const NotAllowed&) = default;
     };
-    // Kept for the wire form; this system's helper reports a failing command as a finished task.
+    // A failing maintenance command comes back as a finished task; this is for a drive health log that
+    // cannot be read, with the reason.
     struct CommandFailed {
         std::string text;
         friend bool operator==(const CommandFailed&, const CommandFailed&) = default;

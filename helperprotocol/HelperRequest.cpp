@@ -54,6 +54,7 @@ void from_json(const nlohmann::json& j, HelperRequest& request) {
         request = HelperRequest::removeLaunchItem(wire::stringMember(*payload, "plistPath"),
                                                   wire::boolMember(*payload, "dryRun"));
         return;
+    case Kind::readDriveHealth: request = HelperRequest::readDriveHealth(); return;
     }
 }
 

@@ -24,6 +24,7 @@ struct HelperRequest {
         thinLocalSnapshots,
         purgeMemory,
         removeLaunchItem,
+        readDriveHealth,
     };
 
     struct Ping {
@@ -54,9 +55,13 @@ struct HelperRequest {
         bool dryRun = false;
         friend bool operator==(const RemoveLaunchItem&, const RemoveLaunchItem&) = default;
     };
+    // Reads only: the health log of the drive that holds "/", which takes root to fetch.
+    struct ReadDriveHealth {
+        friend bool operator==(const ReadDriveHealth&, const ReadDriveHealth&) = default;
+    };
 
     using Payload = std::variant<Ping, RemoveItems, FlushDNSCache, ReindexSpotlight, RunPeriodicScripts,
-                                 ThinLocalSnapshots, PurgeMemory, RemoveLaunchItem>;
+                                 ThinLocalSnapshots, PurgeMemory, RemoveLaunchItem, ReadDriveHealth>;
 
     Payload payload;
 
@@ -72,6 +77,7 @@ struct HelperRequest {
     static HelperRequest removeLaunchItem(std::string plistPath, bool dryRun) {
         return {RemoveLaunchItem{std::move(plistPath), dryRun}};
     }
+    static HelperRequest readDriveHealth() { return {ReadDriveHealth{}}; }
 
     [[nodiscard]] Kind kind() const { return static_cast<Kind>(payload.index()); }
 
@@ -80,14 +86,15 @@ struct HelperRequest {
 
 template <> struct EnumTraits<HelperRequest::Kind> {
     static constexpr std::string_view typeName = "HelperRequest";
-    static constexpr std::array<std::string_view, 8> names{"ping",
+    static constexpr std::array<std::string_view, 9> names{"ping",
                                                            "removeItems",
                                                            "flushDNSCache",
                                                            "reindexSpotlight",
                                                            "runPeriodicScripts",
                                                            "thinLocalSnapshots",
                                                            "purgeMemory",
-                                                           "removeLaunchItem"};
+                                                           "removeLaunchItem",
+                                                           "readDriveHealth"};
 };
 static_assert(EnumTraits<HelperRequest::Kind>::names.size() == std::variant_size_v<HelperRequest::Payload>);
 

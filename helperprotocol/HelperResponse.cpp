@@ -16,6 +16,8 @@ void to_json(nlohmann::json& j, const HelperResponse& response) {
         payload = {{"exitCode", task->exitCode}, {"output", task->output}};
     } else if (const auto* failure = std::get_if<HelperFailure>(&response.payload)) {
         payload = {{"_0", *failure}};
+    } else if (const auto* health = std::get_if<DriveHealth>(&response.payload)) {
+        payload = {{"_0", *health}};
     }
     j = wire::caseObject(toRaw(response.kind()), std::move(payload));
 }
@@ -40,6 +42,9 @@ void from_json(const nlohmann::json& j, HelperResponse& response) {
         return;
     case Kind::failure:
         response = HelperResponse::failure(wire::requireMember(*payload, "_0").get<HelperFailure>());
+        return;
+    case Kind::driveHealth:
+        response = HelperResponse::driveHealth(wire::requireMember(*payload, "_0").get<DriveHealth>());
         return;
     }
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/RawEnum.hpp"
+#include "helperprotocol/DriveHealth.hpp"
 #include "helperprotocol/HelperFailure.hpp"
 #include "helperprotocol/ItemResult.hpp"
 
@@ -17,7 +18,7 @@ namespace sorvane {
 
 // The helper's one reply to one request. Refusals and failed commands travel inside it.
 struct HelperResponse {
-    enum class Kind { pong, items, taskFinished, failure };
+    enum class Kind { pong, items, taskFinished, failure, driveHealth };
 
     struct Pong {
         std::int64_t version = 0;
@@ -30,7 +31,7 @@ struct HelperResponse {
     };
 
     // The two unlabelled payloads are held as they are.
-    using Payload = std::variant<Pong, std::vector<ItemResult>, TaskFinished, HelperFailure>;
+    using Payload = std::variant<Pong, std::vector<ItemResult>, TaskFinished, HelperFailure, DriveHealth>;
 
     Payload payload{Pong{}};
 
@@ -40,6 +41,7 @@ struct HelperResponse {
         return {TaskFinished{exitCode, std::move(output)}};
     }
     static HelperResponse failure(HelperFailure failure) { return {std::move(failure)}; }
+    static HelperResponse driveHealth(DriveHealth health) { return {std::move(health)}; }
 
     [[nodiscard]] Kind kind() const { return static_cast<Kind>(payload.index()); }
 
@@ -48,7 +50,8 @@ struct HelperResponse {
 
 template <> struct EnumTraits<HelperResponse::Kind> {
     static constexpr std::string_view typeName = "HelperResponse";
-    static constexpr std::array<std::string_view, 4> names{"pong", "items", "taskFinished", "failure"};
+    static constexpr std::array<std::string_view, 5> names{"pong", "items", "taskFinished", "failure",
+                                                           "driveHealth"};
 };
 static_assert(EnumTraits<HelperResponse::Kind>::names.size() == std::variant_size_v<HelperResponse::Payload>);
 

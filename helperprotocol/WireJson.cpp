@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace sorvane::wire {
 
@@ -28,7 +29,8 @@ Int integerMember(const nlohmann::json& object, std::string_view key, std::strin
         if (number <= static_cast<std::uint64_t>(highest)) return static_cast<Int>(number);
     } else if (value.is_number_integer()) {
         const auto number = value.get<std::int64_t>();
-        if (number >= lowest && number <= highest) return static_cast<Int>(number);
+        if (std::cmp_greater_equal(number, lowest) && std::cmp_less_equal(number, highest))
+            return static_cast<Int>(number);
     } else if (value.is_number_float()) {
         constexpr double exactLimit = 9007199254740992.0; // 2^53
         const auto number = value.get<double>();
@@ -68,6 +70,14 @@ std::int64_t int64Member(const nlohmann::json& object, std::string_view key) {
 
 std::int32_t int32Member(const nlohmann::json& object, std::string_view key) {
     return integerMember<std::int32_t>(object, key, "Int32");
+}
+
+std::uint64_t uint64Member(const nlohmann::json& object, std::string_view key) {
+    return integerMember<std::uint64_t>(object, key, "UInt64");
+}
+
+std::uint8_t uint8Member(const nlohmann::json& object, std::string_view key) {
+    return integerMember<std::uint8_t>(object, key, "UInt8");
 }
 
 bool boolMember(const nlohmann::json& object, std::string_view key) {

@@ -30,6 +30,8 @@ const nlohmann::json& requireMember(const nlohmann::json& object, std::string_vi
 
 std::int64_t int64Member(const nlohmann::json& object, std::string_view key);
 std::int32_t int32Member(const nlohmann::json& object, std::string_view key);
+std::uint64_t uint64Member(const nlohmann::json& object, std::string_view key);
+std::uint8_t uint8Member(const nlohmann::json& object, std::string_view key);
 bool boolMember(const nlohmann::json& object, std::string_view key);
 std::string stringMember(const nlohmann::json& object, std::string_view key);
 // Absent and null both mean no value.

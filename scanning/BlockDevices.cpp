@@ -1,6 +1,8 @@
 #include "scanning/BlockDevices.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -96,6 +98,37 @@ std::optional<fs::path> nvmeController(const fs::path& disk) {
                        std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!named || controller->parent_path().filename() != "nvme") return std::nullopt;
     return controller;
+}
+
+std::optional<std::int64_t> sensorTemperature(const fs::path& controller) {
+    std::vector<fs::path> sensors;
+    std::error_code error;
+    for (fs::directory_iterator it(controller, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().starts_with("hwmon")) sensors.push_back(it->path());
+    }
+    std::sort(sensors.begin(), sensors.end());
+    for (const auto& sensor : sensors) {
+        const auto text = kernel_text::read(sensor / "temp1_input");
+        if (!text) continue;
+        const auto line = trimmedLine(*text);
+        std::int64_t milliCelsius = 0;
+        const auto [end, failure] = std::from_chars(line.data(), line.data() + line.size(), milliCelsius);
+        if (failure != std::errc() || end != line.data() + line.size() || line.empty()) continue;
+        return static_cast<std::int64_t>(std::llround(static_cast<double>(milliCelsius) / 1000.0));
+    }
+    return std::nullopt;
+}
+
+std::vector<fs::path> nvmeControllers(const fs::path& sys, const MountInfoEntry& mount) {
+    const auto device = ofMount(sys, mount);
+    if (!device) return {};
+    std::vector<fs::path> controllers;
+    for (const auto& disk : physicalDisks(*device)) {
+        auto controller = nvmeController(disk);
+        if (controller && std::find(controllers.begin(), controllers.end(), *controller) == controllers.end())
+            controllers.push_back(std::move(*controller));
+    }
+    return controllers;
 }
 
 std::optional<std::string> deviceNumber(const fs::path& device) {

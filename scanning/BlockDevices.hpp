@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -26,6 +27,13 @@ bool isInternal(const std::filesystem::path& disk);
 // The controller folder of an NVMe namespace disk ("…/nvme/nvme0" for "nvme0n1"); its name is that
 // of the controller's character device.
 std::optional<std::filesystem::path> nvmeController(const std::filesystem::path& disk);
+
+// The temperature the kernel's sensor gives for an NVMe controller folder (its first "hwmon*" with a
+// "temp1_input"), rounded to whole degrees Celsius; none when it offers none.
+std::optional<std::int64_t> sensorTemperature(const std::filesystem::path& controller);
+
+// The NVMe controller folders beneath a mount, each once, in the order of its disks.
+std::vector<std::filesystem::path> nvmeControllers(const std::filesystem::path& sys, const MountInfoEntry& mount);
 
 // The "MAJOR:MINOR" text of a block device folder.
 std::optional<std::string> deviceNumber(const std::filesystem::path& device);

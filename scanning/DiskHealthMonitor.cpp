@@ -150,9 +150,24 @@ std::optional<std::string> DiskHealthMonitor::modelText(std::span<const char> bu
     return text.substr(first, last - first + 1);
 }
 
+std::optional<StartupDriveLog> DiskHealthMonitor::readerLog(std::int32_t readerResult,
+                                                            std::span<const std::uint8_t> log,
+                                                            std::span<const char> model) {
+    if (readerResult != 0) return std::nullopt;
+    return StartupDriveLog{NVMeHealthLog::parse(log), modelText(model)};
+}
+
+std::optional<StartupDriveLog> DiskHealthMonitor::readLog(const NVMeSmartSources& sources) {
+    std::array<std::uint8_t, nvmeHealthLogSize> log{};
+    std::array<char, 128> model{};
+    const auto result = readNVMeSMARTLog(log.data(), static_cast<std::int32_t>(log.size()), model.data(),
+                                         static_cast<std::int32_t>(model.size()), sources);
+    return readerLog(result, log, model);
+}
+
 DriveReport DiskHealthMonitor::startupReport(const VolumeValues& values, ByteCount purgeable,
-                                             std::int32_t readerResult, std::span<const std::uint8_t> log,
-                                             std::span<const char> model, std::int64_t localSnapshots) {
+                                             const std::optional<StartupDriveLog>& log,
+                                             std::int64_t localSnapshots) {
     DriveReport report;
     report.name = values.name.value_or(std::string(startupVolumeFallbackName));
     report.volumePath = "/";
@@ -162,16 +177,26 @@ DriveReport DiskHealthMonitor::startupReport(const VolumeValues& values, ByteCou
     report.status = DriveStatus::unknown;
     report.purgeable = purgeable;
     report.localSnapshots = localSnapshots;
-    if (readerResult != 0) return report;
+    if (!log) return report;
 
-    report.model = modelText(model);
-    report.smart = NVMeHealthLog::parse(log);
+    report.model = log->model;
+    report.smart = log->smart;
     if (report.smart) {
         auto verdict = DriveAssessment::assess(*report.smart);
         report.status = verdict.status;
         report.issues = std::move(verdict.issues);
     }
     return report;
+}
+
+std::optional<std::int64_t> DiskHealthMonitor::startupSensorTemperature() const {
+    const auto mounts = readMounts(mountInfo);
+    const auto* root = mountAt(mounts, "/");
+    if (root == nullptr) return std::nullopt;
+    for (const auto& controller : block_devices::nvmeControllers(sys, *root)) {
+        if (auto celsius = block_devices::sensorTemperature(controller)) return celsius;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> DiskHealthMonitor::prettyName(std::string_view osRelease) {
@@ -206,13 +231,11 @@ DriveReport DiskHealthMonitor::internalReport() const {
     if (!values.name) values.name = prettyName(kernel_text::read(osRelease).value_or(""));
     const auto spare = purgeable(values.available, resources ? resources->availableCapacity : std::nullopt);
 
-    std::array<std::uint8_t, nvmeHealthLogSize> log{};
-    std::array<char, 128> model{};
-    const auto result = readNVMeSMARTLog(log.data(), static_cast<std::int32_t>(log.size()), model.data(),
-                                         static_cast<std::int32_t>(model.size()), nvme);
-
+    const auto log = startupLog ? startupLog() : readLog(nvme);
     const auto snapshots = countLocalSnapshots(localSnapshotListing ? localSnapshotListing() : std::string());
-    return startupReport(values, spare, result, log, model, snapshots);
+    auto report = startupReport(values, spare, log, snapshots);
+    if (!report.smart) report.sensorTemperatureCelsius = startupSensorTemperature();
+    return report;
 }
 
 std::vector<DriveReport> DiskHealthMonitor::otherVolumes() const {

@@ -34,6 +34,14 @@ struct VolumeValues {
     friend bool operator==(const VolumeValues&, const VolumeValues&) = default;
 };
 
+// The start-up drive's health log and model, however they were read.
+struct StartupDriveLog {
+    std::optional<NVMeHealthLog> smart; // none when the page did not parse
+    std::optional<std::string> model;   // trimmed; none when unknown
+
+    friend bool operator==(const StartupDriveLog&, const StartupDriveLog&) = default;
+};
+
 // Builds the drive reports of the disk-health screen. Both readers block (the drive, statvfs, the
 // mount table), so callers run them off the main thread; neither fails. The members say where to
 // look; defaults are the running system.
@@ -43,6 +51,9 @@ struct DiskHealthMonitor {
     std::filesystem::path udevData = "/run/udev/data"; // file-system labels
     std::filesystem::path osRelease = "/etc/os-release";  // the system's name, for an unlabelled "/"
     NVMeSmartSources nvme;
+    // How the start-up drive's log is read; unset, straight from the drive through `nvme`, which takes
+    // root. Without a log the report carries the drive's sensor temperature where the kernel gives one.
+    std::function<std::optional<StartupDriveLog>()> startupLog;
     // Linux keeps no local backup snapshots of the kind the report counts, so the listing is empty.
     std::function<std::string()> localSnapshotListing = [] { return std::string(); };
 
@@ -62,10 +73,16 @@ struct DiskHealthMonitor {
     static VolumeValues volumeValues(const std::optional<VolumeResources>& resources);
     // The important-usage space beyond the plain available space, never negative.
     static ByteCount purgeable(ByteCount available, std::optional<std::int64_t> plainAvailable);
-    // The start-up report from the reader's result code and its two buffers.
+    // The log from the reader's result code and its two buffers; none unless the code is 0.
+    static std::optional<StartupDriveLog> readerLog(std::int32_t readerResult, std::span<const std::uint8_t> log,
+                                                    std::span<const char> model);
+    // The log read straight from the drive.
+    static std::optional<StartupDriveLog> readLog(const NVMeSmartSources& sources);
+    // The start-up report, judged from the drive's log when there is one.
     static DriveReport startupReport(const VolumeValues& values, ByteCount purgeable,
-                                     std::int32_t readerResult, std::span<const std::uint8_t> log,
-                                     std::span<const char> model, std::int64_t localSnapshots);
+                                     const std::optional<StartupDriveLog>& log, std::int64_t localSnapshots);
+    // The sensor temperature of the NVMe drive behind "/"; none when it has no sensor or is no NVMe drive.
+    [[nodiscard]] std::optional<std::int64_t> startupSensorTemperature() const;
     // The bytes up to the first zero, as UTF-8 (ill-formed sequences replaced), blanks trimmed;
     // none when nothing is left.
     static std::optional<std::string> modelText(std::span<const char> buffer);

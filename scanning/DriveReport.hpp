@@ -25,6 +25,8 @@ struct DriveReport {
     std::optional<NVMeHealthLog> smart;
     ByteCount purgeable;
     std::int64_t localSnapshots = 0;
+    // The drive's temperature from the kernel's sensor, for a start-up drive whose log was not read.
+    std::optional<std::int64_t> sensorTemperatureCelsius;
 
     // Below either bound the checkup and the menu alerts call the start-up volume low on space.
     static constexpr double lowFreeFraction = 0.1;

@@ -60,14 +60,15 @@ QString detail(const Localizer& t, const DriveReport& drive, const QString& chec
 
 std::vector<StatTile> driveTiles(const Localizer& t, const DriveReport& drive) {
     std::vector<StatTile> tiles;
+    const auto temperature = [&](std::int64_t celsius) {
+        return StatTile{t.string(QStringLiteral("disk.temperature")), QString::number(celsius) + QStringLiteral(" °C"),
+                        t.string(celsius >= hotCelsius ? QStringLiteral("disk.temperature.hot")
+                                                       : QStringLiteral("disk.temperature.normal")),
+                        false, true};
+    };
     if (drive.smart) {
         const NVMeHealthLog& log = *drive.smart;
-        tiles.push_back(
-            {t.string(QStringLiteral("disk.temperature")),
-             QString::number(log.temperatureCelsius) + QStringLiteral(" °C"),
-             t.string(log.temperatureCelsius >= hotCelsius ? QStringLiteral("disk.temperature.hot")
-                                                           : QStringLiteral("disk.temperature.normal")),
-             false, true});
+        tiles.push_back(temperature(log.temperatureCelsius));
         tiles.push_back({t.string(QStringLiteral("disk.lifespan")),
                          QString::number(log.percentageUsed) + u'%',
                          t.string(log.percentageUsed >= wornPercent ? QStringLiteral("disk.lifespan.worn")
@@ -79,7 +80,9 @@ std::vector<StatTile> driveTiles(const Localizer& t, const DriveReport& drive) {
                          t.plural(QStringLiteral("disk.days"), hours / 24), false, false});
     } else {
         const QString notAvailable = t.string(QStringLiteral("disk.notAvailable"));
-        tiles.push_back({t.string(QStringLiteral("disk.temperature")), missing, notAvailable, false, true});
+        tiles.push_back(drive.sensorTemperatureCelsius
+                            ? temperature(*drive.sensorTemperatureCelsius)
+                            : StatTile{t.string(QStringLiteral("disk.temperature")), missing, notAvailable, false, true});
         tiles.push_back({t.string(QStringLiteral("disk.lifespan")), missing, notAvailable, false, false});
     }
     const double share = drive.freeFraction();

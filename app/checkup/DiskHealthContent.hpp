@@ -24,8 +24,8 @@ inline const QString missing = QStringLiteral("—");
 // Why the verdict: the issues and a plea to back up, a note that the drive reports nothing, or when the
 // drive was last checked (`checkedText`, empty when it never was).
 [[nodiscard]] QString detail(const Localizer& t, const DriveReport& drive, const QString& checkedText);
-// Temperature, lifespan and power-on time when the drive's log was read (the first two as "—" when not),
-// then the free space.
+// Temperature, lifespan and power-on time when the drive's log was read (else the sensor's temperature or
+// "—", and "—" for the lifespan), then the free space.
 [[nodiscard]] std::vector<StatTile> driveTiles(const Localizer& t, const DriveReport& drive);
 
 // Purgeable space worth mentioning: more than 1 GB, or any local snapshot.

@@ -3,16 +3,20 @@
 #include <memory>
 #include <utility>
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPromise>
 
+#include "helperclient/DriveHealthRequest.hpp"
 #include "platform/qt/NetworkManagerWiFiReader.hpp"
 #include "scanning/DiskHealthMonitor.hpp"
 #include "scanning/WiFiCheck.hpp"
 
 namespace sorvane {
 namespace {
+
+Q_LOGGING_CATEGORY(healthLog, "health")
 
 std::shared_ptr<QPromise<void>> startedPromise() {
     auto promise = std::make_shared<QPromise<void>>();
@@ -29,11 +33,13 @@ QFuture<void> finishedFuture() {
 
 } // namespace
 
-HealthModel::Readers HealthModel::systemReaders() {
+HealthModel::Readers HealthModel::systemReaders(StartupLog startupLog) {
+    if (!startupLog) startupLog = [] { return std::optional<StartupDriveLog>(); };
     return Readers{
         .drives =
-            [] {
-                const DiskHealthMonitor monitor;
+            [startupLog = std::move(startupLog)] {
+                DiskHealthMonitor monitor;
+                monitor.startupLog = startupLog;
                 DriveReadings readings{.startup = monitor.internalReport(), .others = {}};
                 readings.others = monitor.otherVolumes();
                 return readings;
@@ -44,6 +50,27 @@ HealthModel::Readers HealthModel::systemReaders() {
                 const NetworkManagerWiFiReader reader;
                 return WiFiCheck::status(reader);
             },
+    };
+}
+
+std::optional<StartupDriveLog> HealthModel::helperDriveLog(HelperConnecting& helper) {
+    const auto health = requestDriveHealth(helper);
+    if (!health) {
+        const auto& error = health.error();
+        if (const auto* failure = std::get_if<HelperFailure>(&error.payload)) {
+            if (const auto* failed = std::get_if<HelperFailure::CommandFailed>(&failure->payload))
+                qCInfo(healthLog).noquote() << "no drive health log:" << QString::fromStdString(failed->text);
+        } else if (const auto* connection = std::get_if<HelperClientError::ConnectionFailed>(&error.payload)) {
+            qCWarning(healthLog).noquote() << "the helper gave no drive health log:"
+                                           << QString::fromStdString(connection->text);
+        }
+        return std::nullopt;
+    }
+    return StartupDriveLog{
+        .smart = NVMeHealthLog{health->criticalWarning, health->temperatureCelsius, health->availableSpare,
+                               health->availableSpareThreshold, health->percentageUsed, health->powerCycles,
+                               health->powerOnHours, health->unsafeShutdowns, health->mediaErrors},
+        .model = health->model,
     };
 }
 

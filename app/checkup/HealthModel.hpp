@@ -14,7 +14,9 @@
 #include "app/model/AlertAction.hpp"
 #include "app/model/Settings.hpp"
 #include "app/model/SettingsStore.hpp"
+#include "helperclient/HelperConnecting.hpp"
 #include "scanning/BatteryHealth.hpp"
+#include "scanning/DiskHealthMonitor.hpp"
 #include "scanning/DriveReport.hpp"
 #include "scanning/WiFiStatus.hpp"
 
@@ -42,8 +44,13 @@ public:
         // Blocks (it may wait for the network service), so it also runs on a worker.
         std::function<std::optional<WiFiStatus>()> wifi;
     };
-    // The running machine's drives, battery and Wi-Fi.
-    static Readers systemReaders();
+    // How the start-up drive's health log is read along with the drives.
+    using StartupLog = std::function<std::optional<StartupDriveLog>()>;
+    // The running machine's drives, battery and Wi-Fi. The start-up drive's log comes from `startupLog`;
+    // without one the drive shows only the temperature its sensor gives.
+    static Readers systemReaders(StartupLog startupLog = {});
+    // The start-up drive's log as the helper reads it; none when the helper is not enabled or reads none.
+    static std::optional<StartupDriveLog> helperDriveLog(HelperConnecting& helper);
 
     // Reads the alert setting; stores nothing. The store must outlive the model.
     HealthModel(SettingsStore& defaults, bool inertMode, Readers readers = systemReaders(),

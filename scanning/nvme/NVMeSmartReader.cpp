@@ -44,16 +44,7 @@ std::vector<fs::path> controllersBehindRoot(const std::vector<MountInfoEntry>& m
     const auto root = std::find_if(mounts.rbegin(), mounts.rend(),
                                    [](const MountInfoEntry& mount) { return mount.mountPoint == "/"; });
     if (root == mounts.rend()) return {};
-    const auto device = block_devices::ofMount(sys, *root);
-    if (!device) return {};
-
-    std::vector<fs::path> controllers;
-    for (const auto& disk : block_devices::physicalDisks(*device)) {
-        auto controller = block_devices::nvmeController(disk);
-        if (controller && std::find(controllers.begin(), controllers.end(), *controller) == controllers.end())
-            controllers.push_back(std::move(*controller));
-    }
-    return controllers;
+    return block_devices::nvmeControllers(sys, *root);
 }
 
 } // namespace

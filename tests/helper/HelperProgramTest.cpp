@@ -246,6 +246,30 @@ TEST_F(HelperProgramTest, RemovesRotatedLogsButNeverALiveOne) {
     EXPECT_TRUE(fs::exists(live));
 }
 
+// The drive request over the socket, answered by the program from the tables under its system root: an
+// NVMe drive behind "/" whose device is a plain file here, so the root-only device command (which no
+// test can reach) fails and the answer says so; without a mount table the answer says that instead.
+TEST_F(HelperProgramTest, ReadsTheDriveUnderItsSystemRootAndSaysWhyThereIsNoLog) {
+    const std::string controller = "root/sys/devices/pci0000:00/0000:00:01.0/nvme/nvme0";
+    temp.write(controller + "/model", "Fixture NVMe\n");
+    temp.write(controller + "/nvme0n1/dev", "259:0\n");
+    temp.write(controller + "/nvme0n1/nvme0n1p2/dev", "259:2\n");
+    temp.write(controller + "/nvme0n1/nvme0n1p2/partition", "2\n");
+    fs::create_directory_symlink("../../nvme0", temp / (controller + "/nvme0n1/device"));
+    temp.dir("root/sys/dev/block");
+    fs::create_directory_symlink(temp / (controller + "/nvme0n1/nvme0n1p2"), temp / "root/sys/dev/block/259:2");
+    temp.write("root/proc/self/mountinfo", "21 1 259:2 / / rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw\n");
+    temp.file("root/dev/nvme0", 512);
+    start();
+
+    const std::string request = R"({"version":2,"request":{"readDriveHealth":{}}})";
+    EXPECT_EQ(sendBytes(request), HelperCoding::encode(HelperResponse::failure(
+                                      HelperFailure::commandFailed("no NVMe drive behind / gave its health log"))));
+    fs::remove(temp / "root/proc/self/mountinfo");
+    EXPECT_EQ(sendBytes(request), HelperCoding::encode(HelperResponse::failure(
+                                      HelperFailure::commandFailed("the mount table cannot be read"))));
+}
+
 TEST_F(HelperProgramTest, RefusesAClientThatIsNotTheApplication) {
     start({}, "/usr/bin/Sorvane");
     EXPECT_TRUE(send(HelperRequest::ping()).starts_with("error: ")) << "a stranger got an answer";

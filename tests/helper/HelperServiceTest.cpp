@@ -1,13 +1,16 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <span>
 
 #include "helper/HelperService.hpp"
 #include "helper/LinuxStartupFile.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
+#include "scanning/NVMeHealthLog.hpp"
 #include "scanning/PropertyList.hpp"
 #include "tests/helper/RecordingRunner.hpp"
+#include "tests/scanning/DriveFixture.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -21,7 +24,7 @@ class HelperServiceTest : public ::testing::Test {
 protected:
     TempDir temp;
     std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
-    HelperService service{HelperEnvironment{temp.str(), std::make_shared<RealFileSystem>(), runner}};
+    HelperService service{HelperEnvironment{temp.str(), std::make_shared<RealFileSystem>(), runner, {}}};
 
     std::string root(std::string_view relative) const { return temp / relative; }
 
@@ -61,7 +64,7 @@ TEST_F(HelperServiceTest, MaintenanceRequestsRunTheirFixedCommands) {
     };
     for (const auto& c : cases) {
         auto fresh = std::make_shared<RecordingRunner>();
-        const HelperService one(HelperEnvironment{"/", std::make_shared<RealFileSystem>(), fresh});
+        const HelperService one(HelperEnvironment{"/", std::make_shared<RealFileSystem>(), fresh, {}});
         const auto response = one.dispatch(c.request);
         EXPECT_EQ(fresh->calls(), c.calls) << toRaw(c.request.kind());
         ASSERT_EQ(response.kind(), HelperResponse::Kind::taskFinished);
@@ -326,6 +329,59 @@ TEST(LinuxStartupFileTest, ReadsTheProgramOfUnitsAndEntries) {
     EXPECT_TRUE(isValidServiceName("a-b@c\\x2d.service"));
     for (const auto* name : {"x.timer", ".service", "-x.service", "a b.service", "a/b.service", "a;b.service"})
         EXPECT_FALSE(isValidServiceName(name)) << name;
+}
+
+// The log page the root-only command would fetch: 310 K, 4 % spare under a 10 % threshold, 1234 hours.
+bool fixtureHealthLog(const fs::path& device, std::span<std::uint8_t, 512> page) {
+    if (device.filename() != "nvme0") return false;
+    page[0] = NVMeHealthLog::spareBelowThreshold;
+    page[1] = 0x36; // 310 K, little-endian
+    page[2] = 0x01;
+    page[3] = 4;
+    page[4] = 10;
+    page[5] = 7;
+    page[128] = 0xD2; // power-on hours 1234
+    page[129] = 0x04;
+    return true;
+}
+
+// What the drive request answers for a fixture machine, with the root-only log command substituted.
+TEST(HelperDriveHealth, TheLogOfTheDriveBehindTheRootFileSystem) {
+    testing::DriveFixture fixture;
+    const auto nvme = fixture.nvmeDisk("nvme0", "Fixture NVMe 1TB   ", "259:0");
+    fixture.partition(nvme, "nvme0n1p2", "259:2");
+    const auto sata = fixture.disk("pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda", "8:0");
+    fixture.partition(sata, "sda1", "8:1");
+    NVMeSmartSources sources{fixture.mountInfo(), fixture.sys(), fixture.dev(), fixtureHealthLog};
+    const HelperService service(
+        HelperEnvironment{"/", std::make_shared<RealFileSystem>(), std::make_shared<RecordingRunner>(), sources});
+    const auto request = HelperCoding::encode(HelperEnvelope{2, HelperRequest::readDriveHealth()});
+    const auto answer = [&] { return HelperCoding::decode<HelperResponse>(service.handle(request)).value(); };
+
+    fixture.mounts(testing::DriveFixture::mountLine(21, "259:2", "/", "/", "ext4", "/dev/nvme0n1p2"));
+    EXPECT_EQ(answer(), HelperResponse::driveHealth(DriveHealth{.criticalWarning = 1,
+                                                                .temperatureCelsius = 37,
+                                                                .availableSpare = 4,
+                                                                .availableSpareThreshold = 10,
+                                                                .percentageUsed = 7,
+                                                                .powerCycles = 0,
+                                                                .powerOnHours = 1234,
+                                                                .unsafeShutdowns = 0,
+                                                                .mediaErrors = 0,
+                                                                .model = "Fixture NVMe 1TB"}));
+
+    const auto noLog = HelperResponse::failure(HelperFailure::commandFailed("no NVMe drive behind / gave its health log"));
+    fixture.mounts(testing::DriveFixture::mountLine(21, "8:1", "/", "/", "ext4", "/dev/sda1"));
+    EXPECT_EQ(answer(), noLog);
+    fixture.mounts(testing::DriveFixture::mountLine(21, "259:2", "/", "/", "ext4", "/dev/nvme0n1p2"));
+    sources.readHealthLog = nullptr; // the command fails, as it does without root
+    EXPECT_EQ(HelperService(HelperEnvironment{"/", std::make_shared<RealFileSystem>(), nullptr, sources})
+                  .readDriveHealth(),
+              noLog);
+    sources.mountInfo = fixture.at("missing");
+    EXPECT_EQ(HelperService(HelperEnvironment{"/", std::make_shared<RealFileSystem>(), nullptr, sources})
+                  .readDriveHealth(),
+              HelperResponse::failure(HelperFailure::commandFailed("the mount table cannot be read")));
 }
 
 } // namespace

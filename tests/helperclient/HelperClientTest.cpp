@@ -301,6 +301,7 @@ TEST(HelperClientTimeouts, ByRequest) {
         {HelperRequest::ping(), seconds(15)},
         {HelperRequest::flushDNSCache(), seconds(15)},
         {HelperRequest::purgeMemory(), seconds(15)},
+        {HelperRequest::readDriveHealth(), seconds(15)},
     };
     for (const auto& [request, timeout] : cases) EXPECT_EQ(HelperClient::timeoutFor(request), timeout);
 }

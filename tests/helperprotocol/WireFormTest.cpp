@@ -38,6 +38,7 @@ TEST(HelperWireForm, EveryRequestBothWays) {
         {HelperRequest::purgeMemory(), R"({"purgeMemory":{}})"},
         {HelperRequest::removeLaunchItem("/Library/LaunchDaemons/x.plist", false),
          R"({"removeLaunchItem":{"plistPath":"/Library/LaunchDaemons/x.plist","dryRun":false}})"},
+        {HelperRequest::readDriveHealth(), R"({"readDriveHealth":{}})"},
     };
     ASSERT_EQ(cases.size() - 1, allCases<HelperRequest::Kind>().size());
     for (const auto& [request, wire] : cases) expectWireForm(request, wire);
@@ -61,6 +62,23 @@ TEST(HelperWireForm, EveryResponseAndFailureBothWays) {
          R"({"failure":{"_0":{"notAllowed":{"_0":"not a launch item"}}}})"},
         {HelperResponse::failure(HelperFailure::commandFailed("x")),
          R"({"failure":{"_0":{"commandFailed":{"_0":"x"}}}})"},
+        {HelperResponse::driveHealth({.criticalWarning = 255,
+                                      .temperatureCelsius = 37,
+                                      .availableSpare = 100,
+                                      .availableSpareThreshold = 10,
+                                      .percentageUsed = 255,
+                                      .powerCycles = 18446744073709551615U,
+                                      .powerOnHours = 1234,
+                                      .unsafeShutdowns = 2,
+                                      .mediaErrors = 0,
+                                      .model = "Fixture NVMe"}),
+         R"({"driveHealth":{"_0":{"criticalWarning":255,"temperatureCelsius":37,"availableSpare":100,
+             "availableSpareThreshold":10,"percentageUsed":255,"powerCycles":18446744073709551615,
+             "powerOnHours":1234,"unsafeShutdowns":2,"mediaErrors":0,"model":"Fixture NVMe"}}})"},
+        {HelperResponse::driveHealth({}),
+         R"({"driveHealth":{"_0":{"criticalWarning":0,"temperatureCelsius":0,"availableSpare":0,
+             "availableSpareThreshold":0,"percentageUsed":0,"powerCycles":0,"powerOnHours":0,
+             "unsafeShutdowns":0,"mediaErrors":0}}})"},
     };
     for (const auto& [response, wire] : cases) expectWireForm(response, wire);
 }
@@ -128,6 +146,13 @@ TEST(HelperWireForm, DecodingFailures) {
          wrongCount},
         {R"({"failure":{"_0":{"notAllowed":{}}}})", "response", "_0"},
         {R"({"failure":{"_0":{"versionMismatch":{"helper":2}}}})", "response", "client"},
+        {R"({"driveHealth":{"_0":{"criticalWarning":256,"temperatureCelsius":0,"availableSpare":0,
+             "availableSpareThreshold":0,"percentageUsed":0,"powerCycles":0,"powerOnHours":0,
+             "unsafeShutdowns":0,"mediaErrors":0}}})", "response", "UInt8"},
+        {R"({"driveHealth":{"_0":{"criticalWarning":0,"temperatureCelsius":0,"availableSpare":0,
+             "availableSpareThreshold":0,"percentageUsed":0,"powerCycles":-1,"powerOnHours":0,
+             "unsafeShutdowns":0,"mediaErrors":0}}})", "response", "UInt64"},
+        {R"({"driveHealth":{"_0":{"criticalWarning":0}}})", "response", "temperatureCelsius"},
         {"", "response", ""},
         {"not json", "response", ""},
         {"{\"failure\":{\"_0\":{\"notAllowed\":{\"_0\":\"\xff\"}}}}", "response", ""},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scanning/BlockDevices.hpp"
 #include "scanning/DiskHealthMonitor.hpp"
 #include "tests/scanning/DriveFixture.hpp"
 
@@ -87,9 +88,12 @@ TEST(DiskHealthMonitor, StartupReportFromTheReader) {
     const VolumeValues values{std::nullopt, ByteCount{500 * GB}, ByteCount{120 * GB}};
     std::vector<std::uint8_t> log(512, 0);
     log[5] = 85; // 85 % used
+    const auto report = [&](std::int32_t result, std::span<const std::uint8_t> page, std::string_view model,
+                            std::int64_t snapshots) {
+        return DiskHealthMonitor::startupReport(
+            values, ByteCount{GB}, DiskHealthMonitor::readerLog(result, page, modelBuffer(model)), snapshots);
+    };
 
-    const auto withoutLog =
-        DiskHealthMonitor::startupReport(values, ByteCount{GB}, -3, log, modelBuffer("Fixture SSD"), 2);
     DriveReport expected;
     expected.name = "Linux";
     expected.volumePath = "/";
@@ -99,18 +103,15 @@ TEST(DiskHealthMonitor, StartupReportFromTheReader) {
     expected.status = DriveStatus::unknown;
     expected.purgeable = ByteCount{GB};
     expected.localSnapshots = 2;
-    EXPECT_EQ(withoutLog, expected);
+    EXPECT_EQ(report(-3, log, "Fixture SSD", 2), expected);
 
-    const auto withLog =
-        DiskHealthMonitor::startupReport(values, ByteCount{GB}, 0, log, modelBuffer("Fixture SSD   "), 2);
     expected.model = "Fixture SSD";
     expected.status = DriveStatus::issues;
     expected.issues = {DriveIssue::worn};
     expected.smart = NVMeHealthLog::parse(log);
-    EXPECT_EQ(withLog, expected);
+    EXPECT_EQ(report(0, log, "Fixture SSD   ", 2), expected);
 
-    const auto unparsable = DiskHealthMonitor::startupReport(
-        values, ByteCount{GB}, 0, std::span(log).first(100), modelBuffer("   "), 0);
+    const auto unparsable = report(0, std::span(log).first(100), "   ", 0);
     EXPECT_EQ(unparsable.status, DriveStatus::unknown);
     EXPECT_FALSE(unparsable.smart);
     EXPECT_FALSE(unparsable.model);
@@ -274,6 +275,59 @@ TEST(DiskHealthMonitor, InternalReportOfAFixtureMachine) {
     EXPECT_FALSE(unknown.smart);
     EXPECT_FALSE(unknown.model);
     EXPECT_GT(unknown.capacity.bytes, 0);
+}
+
+TEST(BlockDevices, SensorTemperatureOfAController) {
+    testing::TempDir dir;
+    const fs::path controller = dir.path();
+    EXPECT_EQ(block_devices::sensorTemperature(controller), std::nullopt);
+    dir.write("hwmon0/name", "nvme\n"); // a sensor folder without a temperature
+    EXPECT_EQ(block_devices::sensorTemperature(controller), std::nullopt);
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> celsius;
+    } cases[] = {
+        {"36850\n", 37}, {"36499", 36}, {"-5000\n", -5}, {"0\n", 0}, {"hot\n", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        dir.write("hwmon2/temp1_input", c.text);
+        EXPECT_EQ(block_devices::sensorTemperature(controller), c.celsius) << c.text;
+    }
+    dir.write("hwmon1/temp1_input", "41000\n"); // the first sensor in name order answers
+    EXPECT_EQ(block_devices::sensorTemperature(controller), 41);
+}
+
+// The report judges the log it is given (the helper's, in the application); without one it shows the
+// drive's sensor temperature where the kernel offers it, and the status stays unknown.
+TEST(DiskHealthMonitor, TheLogWhenThereIsOneElseTheSensorTemperature) {
+    VolumesMachine machine;
+    const auto controller = machine.fixture.sys() / "devices/pci0000:00/0000:00:01.0/nvme/nvme0";
+    fs::create_directories(controller / "hwmon4");
+    std::ofstream(controller / "hwmon4/temp1_input") << "46850\n";
+    bool asked = false;
+    machine.monitor.nvme.readHealthLog = [&](const fs::path&, std::span<std::uint8_t, 512>) { return asked = true; };
+
+    NVMeHealthLog hot;
+    hot.temperatureCelsius = 80;
+    hot.availableSpare = 100;
+    machine.monitor.startupLog = [&] { return std::optional(StartupDriveLog{hot, "Helper NVMe"}); };
+    const auto judged = machine.monitor.internalReport();
+    EXPECT_EQ(judged.smart, hot);
+    EXPECT_EQ(judged.model, "Helper NVMe");
+    EXPECT_EQ(judged.status, DriveStatus::issues);
+    EXPECT_EQ(judged.sensorTemperatureCelsius, std::nullopt);
+    EXPECT_FALSE(asked); // the drive itself is not asked when the log comes from elsewhere
+
+    machine.monitor.startupLog = [] { return std::optional<StartupDriveLog>(); };
+    const auto sensed = machine.monitor.internalReport();
+    EXPECT_EQ(sensed.status, DriveStatus::unknown);
+    EXPECT_FALSE(sensed.smart);
+    EXPECT_FALSE(sensed.model);
+    EXPECT_EQ(sensed.sensorTemperatureCelsius, 47);
+
+    // The sensor of a drive that does not hold "/" is not the start-up drive's.
+    machine.fixture.mounts(DriveFixture::mountLine(20, "8:33", "/", "/", "ext4", "/dev/sdc1"));
+    EXPECT_EQ(machine.monitor.internalReport().sensorTemperatureCelsius, std::nullopt);
 }
 
 TEST(DiskHealthMonitor, RealMachine) {

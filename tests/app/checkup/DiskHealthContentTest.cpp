@@ -83,6 +83,13 @@ TEST(DiskHealthContent, DriveTiles) {
               (std::vector<StatTile>{{"disk.temperature", "—", "disk.notAvailable", false, true},
                                      {"disk.lifespan", "—", "disk.notAvailable", false, false},
                                      {"disk.free", "60 GB", "12% of 500 GB", false, false}}));
+    // Without the log, the sensor's reading where the kernel gives one.
+    auto sensed = drive(500'000'000'000, 60'000'000'000);
+    sensed.sensorTemperatureCelsius = 76;
+    EXPECT_EQ(content::driveTiles(t, sensed),
+              (std::vector<StatTile>{{"disk.temperature", "76 °C", "disk.temperature.hot", false, true},
+                                     {"disk.lifespan", "—", "disk.notAvailable", false, false},
+                                     {"disk.free", "60 GB", "12% of 500 GB", false, false}}));
 
     struct Case {
         std::int64_t capacity, available;

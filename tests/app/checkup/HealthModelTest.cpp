@@ -278,6 +278,40 @@ TEST_F(HealthModelTest, UnreadableDriveLogGivesAnUnknownReport) {
     EXPECT_EQ(stored("lastDiskStatus"), "issues");
 }
 
+// The helper's answer becomes the start-up drive's log; no answer, whatever the reason, gives none.
+TEST(HealthModelHelperLog, TheHelpersAnswerOrNone) {
+    FakeHelper helper;
+    EXPECT_EQ(HealthModel::helperDriveLog(helper), std::nullopt); // not enabled
+
+    std::vector<HelperRequest> asked;
+    helper.reply = [&](const HelperRequest& request) -> std::expected<HelperResponse, HelperClientError> {
+        asked.push_back(request);
+        return HelperResponse::driveHealth(DriveHealth{.criticalWarning = 4,
+                                                       .temperatureCelsius = 41,
+                                                       .availableSpare = 90,
+                                                       .availableSpareThreshold = 10,
+                                                       .percentageUsed = 3,
+                                                       .powerCycles = 12,
+                                                       .powerOnHours = 345,
+                                                       .unsafeShutdowns = 6,
+                                                       .mediaErrors = 7,
+                                                       .model = "Helper NVMe"});
+    };
+    EXPECT_EQ(HealthModel::helperDriveLog(helper),
+              (StartupDriveLog{NVMeHealthLog{4, 41, 90, 10, 3, 12, 345, 6, 7}, "Helper NVMe"}));
+    EXPECT_EQ(asked, std::vector{HelperRequest::readDriveHealth()});
+
+    const std::expected<HelperResponse, HelperClientError> others[] = {
+        std::unexpected(HelperClientError::helper(HelperFailure::commandFailed("no NVMe drive"))),
+        std::unexpected(HelperClientError::connectionFailed("timeout")),
+        HelperResponse::pong(2), // an older helper's kind of answer
+    };
+    for (const auto& answer : others) {
+        helper.reply = [&](const HelperRequest&) { return answer; };
+        EXPECT_EQ(HealthModel::helperDriveLog(helper), std::nullopt);
+    }
+}
+
 class HealthWiringTest : public AppModelTest {};
 
 TEST_F(HealthWiringTest, LaunchAlertReachesTheApplicationAlert) {
