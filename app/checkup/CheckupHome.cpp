@@ -96,7 +96,7 @@ std::vector<GlanceCard> glanceCards(const GlanceInputs& inputs, const Localizer&
         cards.push_back({
             .id = QStringLiteral("storage"),
             .title = t.string(QStringLiteral("home.storage")),
-            .value = formatFileBytes(available),
+            .value = formatFileBytes(t, available),
             .unit = t.string(QStringLiteral("home.free")),
             .badge = usedBadge(t, used),
             .meter = used,
@@ -111,8 +111,8 @@ std::vector<GlanceCard> glanceCards(const GlanceInputs& inputs, const Localizer&
     cards.push_back({
         .id = QStringLiteral("memory"),
         .title = t.string(QStringLiteral("nav.memory")),
-        .value = formatMemoryBytes(inUse),
-        .unit = QStringLiteral("/ ") + formatMemoryBytes(memory.total.bytes),
+        .value = formatMemoryBytes(t, inUse),
+        .unit = QStringLiteral("/ ") + formatMemoryBytes(t, memory.total.bytes),
         .badge = usedBadge(t, fraction),
         .meter = fraction,
         .warning = memory.pressure == MemorySnapshot::Pressure::critical,
@@ -122,7 +122,7 @@ std::vector<GlanceCard> glanceCards(const GlanceInputs& inputs, const Localizer&
     cards.push_back({
         .id = QStringLiteral("junk"),
         .title = t.string(QStringLiteral("nav.junk")),
-        .value = inputs.hasJunkReport ? formatFileBytes(inputs.junkSelectedBytes) : QStringLiteral("—"),
+        .value = inputs.hasJunkReport ? formatFileBytes(t, inputs.junkSelectedBytes) : QStringLiteral("—"),
         .action = t.string(inputs.hasJunkReport ? QStringLiteral("home.junk.clean") : QStringLiteral("home.junk.find")),
         .target = AppSection::junk,
     });

@@ -86,7 +86,7 @@ CheckupHome::Header CheckupPresenter::header() const {
 }
 
 QString CheckupPresenter::junkFigure() const {
-    return model_ ? formatFileBytes(model_->junk()->selectedBytes().bytes) : QString();
+    return model_ ? formatFileBytes(model_->t(), model_->junk()->selectedBytes().bytes) : QString();
 }
 
 bool CheckupPresenter::fixAllEnabled() const {

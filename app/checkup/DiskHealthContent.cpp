@@ -31,10 +31,10 @@ bool hasProblem(DriveStatus status) {
     return status == DriveStatus::issues || status == DriveStatus::critical;
 }
 
-QString driveCaption(const DriveReport& drive) {
+QString driveCaption(const Localizer& t, const DriveReport& drive) {
     QStringList parts{qtext(drive.name)};
     if (drive.model) parts.append(qtext(*drive.model));
-    parts.append(formatFileBytes(drive.capacity.bytes));
+    parts.append(formatFileBytes(t, drive.capacity.bytes));
     return parts.join(separator);
 }
 
@@ -86,9 +86,9 @@ std::vector<StatTile> driveTiles(const Localizer& t, const DriveReport& drive) {
         tiles.push_back({t.string(QStringLiteral("disk.lifespan")), missing, notAvailable, false, false});
     }
     const double share = drive.freeFraction();
-    tiles.push_back({t.string(QStringLiteral("disk.free")), formatFileBytes(drive.available.bytes),
+    tiles.push_back({t.string(QStringLiteral("disk.free")), formatFileBytes(t, drive.available.bytes),
                      t.format(QStringLiteral("disk.freeOf"),
-                              {formatPercent(t, share), formatFileBytes(drive.capacity.bytes)}),
+                              {formatPercent(t, share), formatFileBytes(t, drive.capacity.bytes)}),
                      drive.isLowOnSpace(), false});
     return tiles;
 }
@@ -98,7 +98,7 @@ bool showsPurgeable(const DriveReport& drive) {
 }
 
 QString purgeableTitle(const Localizer& t, const DriveReport& drive) {
-    return t.format(QStringLiteral("purgeable.title"), {formatFileBytes(drive.purgeable.bytes)});
+    return t.format(QStringLiteral("purgeable.title"), {formatFileBytes(t, drive.purgeable.bytes)});
 }
 
 QString purgeableHelp(const Localizer& t, const DriveReport& drive) {
@@ -151,11 +151,11 @@ WiFiCard wifiCard(const Localizer& t, const WiFiStatus& wifi) {
     return card;
 }
 
-std::vector<OtherDriveLine> otherDriveLines(const std::vector<DriveReport>& drives) {
+std::vector<OtherDriveLine> otherDriveLines(const Localizer& t, const std::vector<DriveReport>& drives) {
     std::vector<OtherDriveLine> lines;
     for (const DriveReport& drive : drives) {
         lines.push_back(
-            {qtext(drive.volumePath), qtext(drive.name), formatFileBytes(drive.capacity.bytes),
+            {qtext(drive.volumePath), qtext(drive.name), formatFileBytes(t, drive.capacity.bytes),
              drive.isInternal ? QStringLiteral("internaldrive") : QStringLiteral("externaldrive")});
     }
     return lines;

@@ -19,7 +19,7 @@ inline const QString missing = QStringLiteral("—");
 
 [[nodiscard]] bool hasProblem(DriveStatus status);
 // "Name · Model · 500 GB"; the model only when known.
-[[nodiscard]] QString driveCaption(const DriveReport& drive);
+[[nodiscard]] QString driveCaption(const Localizer& t, const DriveReport& drive);
 [[nodiscard]] QString verdict(const Localizer& t, DriveStatus status);
 // Why the verdict: the issues and a plea to back up, a note that the drive reports nothing, or when the
 // drive was last checked (`checkedText`, empty when it never was).
@@ -54,6 +54,7 @@ struct OtherDriveLine {
     QString symbol;
     friend bool operator==(const OtherDriveLine&, const OtherDriveLine&) = default;
 };
-[[nodiscard]] std::vector<OtherDriveLine> otherDriveLines(const std::vector<DriveReport>& drives);
+[[nodiscard]] std::vector<OtherDriveLine> otherDriveLines(const Localizer& t,
+                                                        const std::vector<DriveReport>& drives);
 
 } // namespace sorvane::DiskHealthContent

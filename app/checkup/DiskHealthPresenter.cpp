@@ -51,7 +51,7 @@ bool DiskHealthPresenter::hasProblem() const {
 }
 
 QString DiskHealthPresenter::caption() const {
-    return drive() ? DiskHealthContent::driveCaption(*drive()) : QString();
+    return drive() ? DiskHealthContent::driveCaption(model_->t(), *drive()) : QString();
 }
 
 QString DiskHealthPresenter::verdict() const {
@@ -128,7 +128,7 @@ QString DiskHealthPresenter::wifiDetail() const {
 QVariantList DiskHealthPresenter::otherDrives() const {
     QVariantList list;
     if (!health()) return list;
-    for (const auto& line : DiskHealthContent::otherDriveLines(health()->otherDrives())) {
+    for (const auto& line : DiskHealthContent::otherDriveLines(model_->t(), health()->otherDrives())) {
         list.append(QVariantMap{{QStringLiteral("id"), line.id},
                                 {QStringLiteral("name"), line.name},
                                 {QStringLiteral("capacity"), line.capacity},

@@ -25,7 +25,7 @@ Content content(CheckupFinding finding, const Readings& readings, const Localize
         return {"trash",
                 t.string("home.junkRow"),
                 std::nullopt,
-                formatFileBytes(readings.junkSelectedBytes),
+                formatFileBytes(t, readings.junkSelectedBytes),
                 "finding.junk.action",
                 AppSection::junk};
     case CheckupFinding::unsafeWiFi: {

@@ -17,8 +17,8 @@ QDateTime dateOf(TimePoint time) {
         std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
 }
 
-QString bytesOrDash(std::int64_t bytes) {
-    return bytes >= 1 ? formatFileBytes(bytes) : QStringLiteral("—");
+QString bytesOrDash(const Localizer& t, std::int64_t bytes) {
+    return bytes >= 1 ? formatFileBytes(t, bytes) : QStringLiteral("—");
 }
 
 } // namespace
@@ -89,7 +89,7 @@ QString ReportPresenter::title() const {
 }
 
 QString ReportPresenter::freedText() const {
-    return formatFileBytes(cache_.report() ? cache_.report()->freedBytes : 0);
+    return formatFileBytes(t(), cache_.report() ? cache_.report()->freedBytes : 0);
 }
 
 QString ReportPresenter::cleanupsText() const {
@@ -107,7 +107,7 @@ QVariantList ReportPresenter::bars() const {
         list.append(QVariantMap{
             {QStringLiteral("height"), drawn[i].height},
             {QStringLiteral("peak"), drawn[i].peak},
-            {QStringLiteral("help"), formatFileBytes(cache_.report()->buckets[i].freedBytes)},
+            {QStringLiteral("help"), formatFileBytes(t(), cache_.report()->buckets[i].freedBytes)},
             {QStringLiteral("label"), ReportContent::bucketLabel(cache_.report()->buckets[i], i, period_, model_->t())},
         });
     }
@@ -144,7 +144,7 @@ QVariantList ReportPresenter::recent() const {
             {QStringLiteral("symbol"), ReportContent::symbol(entry.kind)},
             {QStringLiteral("sentence"), ReportContent::sentence(entry, model_->t())},
             {QStringLiteral("date"), model_->relativeDate(dateOf(entry.date))},
-            {QStringLiteral("bytes"), bytesOrDash(entry.freedBytes)},
+            {QStringLiteral("bytes"), bytesOrDash(t(), entry.freedBytes)},
         });
     }
     return list;

@@ -44,7 +44,7 @@ QVariant BigFileRows::data(const QModelIndex& index, int role) const {
         if (!file.lastUsed) return QStringLiteral("—");
         return model_->relativeDate(QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(file.lastUsed->time_since_epoch()).count()));
-    case SizeRole: return formatFileBytes(file.size.bytes);
+    case SizeRole: return formatFileBytes(model_->t(), file.size.bytes);
     case FractionRole: return static_cast<double>(file.size.bytes) / static_cast<double>(largest_);
     case SelectedRole: return model_->selectedLargeFiles().contains(file.path);
     default: return {};

@@ -131,7 +131,7 @@ QString BigFilesPresenter::listState() const {
 }
 
 QString BigFilesPresenter::figureText() const {
-    return formatFileBytes(totalSize(rows_.files()));
+    return model_ ? formatFileBytes(model_->t(), totalSize(rows_.files())) : QString();
 }
 
 QString BigFilesPresenter::detailKind() const {
@@ -164,7 +164,7 @@ QString BigFilesPresenter::trashTitle() const {
     std::int64_t bytes = 0;
     for (const LargeFile& file : model_->largeFiles())
         if (selected.contains(file.path)) bytes += file.size.bytes;
-    return model_->t().format(QStringLiteral("bigFiles.trash"), {formatFileBytes(bytes)});
+    return model_->t().format(QStringLiteral("bigFiles.trash"), {formatFileBytes(model_->t(), bytes)});
 }
 
 QString BigFilesPresenter::sizeValue() const {

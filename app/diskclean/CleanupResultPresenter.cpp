@@ -93,7 +93,7 @@ QString CleanupResultPresenter::title() const {
     const CleanupReport* shown = report();
     if (!shown) return {};
     return model_->t().format(QString::fromLatin1(wording(*shown).title),
-                              {formatFileBytes(shown->result.freedBytes)});
+                              {formatFileBytes(model_->t(), shown->result.freedBytes)});
 }
 
 QString CleanupResultPresenter::detail() const {

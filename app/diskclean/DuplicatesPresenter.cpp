@@ -117,7 +117,7 @@ std::vector<DuplicateGroupRow> DuplicatesPresenter::fileRows(const std::vector<D
     const std::size_t shown = std::min(groups.size(), fileGroupsShown);
     for (std::size_t g = 0; g < shown; ++g) {
         const DuplicateGroup& group = groups[g];
-        const QString size = formatFileBytes(group.size.bytes);
+        const QString size = formatFileBytes(t, group.size.bytes);
         DuplicateGroupRow row{
             qtText(group.hash),
             t.format(QStringLiteral("dup.groupHeader"), {static_cast<qint64>(group.files.size()), size}),
@@ -151,7 +151,7 @@ std::vector<DuplicateGroupRow> DuplicatesPresenter::photoRows(const std::vector<
                 {path,
                  library ? t.string(QStringLiteral("dup.inPhotos")) : qtText(photos[i].name()),
                  {},
-                 formatFileBytes(photos[i].size.bytes),
+                 formatFileBytes(t, photos[i].size.bytes),
                  ThumbnailProvider::sourceOf(path),
                  i == 0,
                  library});
@@ -223,7 +223,7 @@ DuplicatesPresenter::Summary DuplicatesPresenter::summary() const {
 }
 
 QString DuplicatesPresenter::figureText() const {
-    return formatFileBytes(summary().reclaimable.bytes);
+    return model_ ? formatFileBytes(model_->t(), summary().reclaimable.bytes) : QString();
 }
 
 QString DuplicatesPresenter::groupsText() const {
@@ -240,7 +240,7 @@ ByteCount DuplicatesPresenter::selectedBytes() const {
 QString DuplicatesPresenter::trashTitle() const {
     const ByteCount selected = selectedBytes();
     if (selected.bytes == 0 || !model_) return string("bigFiles.selectFirst");
-    return model_->t().format(QStringLiteral("dup.trash"), {formatFileBytes(selected.bytes)});
+    return model_->t().format(QStringLiteral("dup.trash"), {formatFileBytes(model_->t(), selected.bytes)});
 }
 
 bool DuplicatesPresenter::trashEnabled() const {

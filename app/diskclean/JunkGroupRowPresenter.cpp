@@ -115,7 +115,7 @@ void JunkGroupRowPresenter::update() {
         next.checkFirst = shown->rule.safety == SafetyLevel::reviewable;
         next.checkFirstText = localizer_.string(QStringLiteral("junk.checkFirst"));
         next.sizeText =
-            shown->unreadable ? QStringLiteral("—") : formatFileBytes(shown->availableBytes().bytes);
+            shown->unreadable ? QStringLiteral("—") : formatFileBytes(localizer_, shown->availableBytes().bytes);
         next.showsBar = !shown->unreadable;
         next.barFillWidth = barFill(fraction_);
         next.selected = JunkSelection::isGroupSelected(*shown, junk_->deselectedRules());
@@ -136,7 +136,7 @@ void JunkGroupRowPresenter::update() {
                 .key = item.id(),
                 .name = QString::fromStdString(item.path.lastComponent().value_or(std::string())),
                 .pathText = displayPath(item.path, junk_->home()),
-                .size = item.size,
+                .sizeText = formatFileBytes(localizer_, item.size.bytes),
                 .inUse = inUse,
                 .checked = JunkSelection::isItemSelected(item, junk_->deselectedItems()),
                 .checkable = !inUse && next.selected,

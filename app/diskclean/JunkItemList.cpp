@@ -19,7 +19,7 @@ QVariant JunkItemList::data(const QModelIndex& index, int role) const {
     case keyRole: return QString::fromStdString(row.key);
     case nameRole: return row.name;
     case pathTextRole: return row.pathText;
-    case sizeTextRole: return formatFileBytes(row.size.bytes);
+    case sizeTextRole: return row.sizeText;
     case inUseRole: return row.inUse;
     case checkedRole: return row.checked;
     case checkableRole: return row.checkable;

@@ -10,7 +10,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/kit/RowListModel.hpp"
-#include "core/ByteCount.hpp"
 
 namespace sorvane {
 
@@ -36,7 +35,7 @@ public:
         std::string key;
         QString name;
         QString pathText;
-        ByteCount size;
+        QString sizeText;
         bool inUse = false;
         bool checked = true;
         bool checkable = true;

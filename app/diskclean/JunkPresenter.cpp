@@ -91,7 +91,7 @@ double JunkPresenter::progress() const {
 
 QString JunkPresenter::figureText() const {
     const JunkModel* j = junk();
-    return j && j->hasReport() ? formatFileBytes(j->regenerableBytes().bytes) : QString();
+    return j && j->hasReport() ? formatFileBytes(model_->t(), j->regenerableBytes().bytes) : QString();
 }
 
 bool JunkPresenter::cancelledVisible() const {
@@ -117,7 +117,7 @@ JunkGroupList* JunkPresenter::groups() const {
 
 QString JunkPresenter::selectedText() const {
     const JunkModel* j = junk();
-    return j ? formatFileBytes(j->selectedBytes().bytes) : QString();
+    return j ? formatFileBytes(model_->t(), j->selectedBytes().bytes) : QString();
 }
 
 bool JunkPresenter::showsDryRun() const {

@@ -158,7 +158,7 @@ bool SpaceMapPresenter::showsEmpty() const {
 QString SpaceMapPresenter::totalText() const {
     ByteCount total;
     for (const SpaceNode& entry : nodes()) total += entry.size;
-    return formatFileBytes(total.bytes);
+    return model_ ? formatFileBytes(model_->t(), total.bytes) : QString();
 }
 
 QVariantList SpaceMapPresenter::crumbs() const {
@@ -191,7 +191,7 @@ QVariantList SpaceMapPresenter::tiles() const {
             {QStringLiteral("width"), tile.width},
             {QStringLiteral("height"), tile.height},
             {QStringLiteral("name"), tile.node ? fromBytes(tile.node->name()) : other},
-            {QStringLiteral("sizeText"), formatFileBytes(tile.bytes)},
+            {QStringLiteral("sizeText"), formatFileBytes(model_->t(), tile.bytes)},
             {QStringLiteral("showsLabel"), tile.showsLabel},
             {QStringLiteral("openable"), tile.node && isOpenable(*tile.node)},
         });
@@ -210,7 +210,7 @@ QVariantList SpaceMapPresenter::rows() const {
         list.append(QVariantMap{
             {QStringLiteral("path"), QString::fromStdString(entry.path)},
             {QStringLiteral("name"), fromBytes(entry.name())},
-            {QStringLiteral("sizeText"), formatFileBytes(entry.size.bytes)},
+            {QStringLiteral("sizeText"), formatFileBytes(model_->t(), entry.size.bytes)},
             {QStringLiteral("size"), static_cast<double>(entry.size.bytes)},
             {QStringLiteral("measured"), entry.measured},
             {QStringLiteral("isDirectory"), entry.isDirectory},

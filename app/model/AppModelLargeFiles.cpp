@@ -227,7 +227,7 @@ void AppModel::cancelLargeFiles() {
 
 QString AppModel::moveNoticeText(const std::vector<MoveResult::Record>& records,
                                  std::int64_t movedBytes) const {
-    QString notice = t_.format(QStringLiteral("bigFiles.moved"), {formatFileBytes(movedBytes)});
+    QString notice = t_.format(QStringLiteral("bigFiles.moved"), {formatFileBytes(t_, movedBytes)});
     qint64 notMoved = 0;
     QStringList reasons;
     for (const MoveResult::Record& record : records) {

@@ -51,7 +51,7 @@ FeatureServices makeFeatureServices(AppModel& owner) {
     };
     services.translate = [model](const QString& key) { return model ? model->t().string(key) : key; };
     services.translateBytes = [model](const QString& key, ByteCount bytes) {
-        return model ? model->t().format(key, {formatFileBytes(bytes.bytes)}) : key;
+        return model ? model->t().format(key, {formatFileBytes(model->t(), bytes.bytes)}) : key;
     };
     services.translateCount = [model](const QString& key, qint64 count) {
         return model ? model->t().format(key, {count}) : key;

@@ -90,12 +90,13 @@ QString skipReasonText(const Localizer& t, const QString& reason) {
     return text == key ? t.string(QStringLiteral("skip.error")) : text;
 }
 
-QString formatFileBytes(qint64 bytes) {
+QString formatFileBytes(const Localizer& t, qint64 bytes) {
+    if (bytes == 0) return t.string(QStringLiteral("bytes.zero"));
     return QString::fromStdString(formatByteCount(bytes));
 }
 
-QString formatMemoryBytes(qint64 bytes) {
-    if (bytes == 0) return QStringLiteral("Zero KB");
+QString formatMemoryBytes(const Localizer& t, qint64 bytes) {
+    if (bytes == 0) return t.string(QStringLiteral("bytes.zero"));
     const QString sign = bytes < 0 ? QStringLiteral("-") : QString();
     const double magnitude = std::fabs(static_cast<double>(bytes));
     if (magnitude < 1024.0) {

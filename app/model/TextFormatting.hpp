@@ -25,10 +25,11 @@ QString formatPercent(const Localizer& t, double fraction);
 // table has one.
 QString skipReasonText(const Localizer& t, const QString& reason);
 
-// A size on disk in decimal units ("1.5 MB"), the one text every screen shares.
-QString formatFileBytes(qint64 bytes);
+// A size on disk in decimal units ("1.5 MB"), the one text every screen shares. Units and digits are the
+// same in every language; only nothing ("Zero KB") is said in the interface language.
+QString formatFileBytes(const Localizer& t, qint64 bytes);
 
 // A size in memory in binary units under the same unit names: 1,073,741,824 bytes give "1 GB".
-QString formatMemoryBytes(qint64 bytes);
+QString formatMemoryBytes(const Localizer& t, qint64 bytes);
 
 } // namespace sorvane

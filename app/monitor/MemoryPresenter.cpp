@@ -104,7 +104,7 @@ QVariantList MemoryPresenter::legend() const {
         {"memory.compressed", m.compressed, "memoryCompressed"},
         {"memory.cached", m.cached, "memoryCached"}};
     for (const auto& [key, bytes, tone] : entries) {
-        list.append(QVariantMap{{QStringLiteral("text"), t.format(QString::fromLatin1(key), {formatMemoryBytes(bytes.bytes)})},
+        list.append(QVariantMap{{QStringLiteral("text"), t.format(QString::fromLatin1(key), {formatMemoryBytes(t, bytes.bytes)})},
                                 {QStringLiteral("tone"), QString::fromLatin1(tone)}});
     }
     return list;
@@ -119,7 +119,7 @@ QVariantList MemoryPresenter::appRows(std::span<const ProcessMemory> apps, std::
             {QStringLiteral("name"), name},
             {QStringLiteral("bundleIdentifier"), QString::fromStdString(app.bundleIdentifier.value_or(std::string()))},
             {QStringLiteral("footprint"), static_cast<double>(app.footprint.bytes)},
-            {QStringLiteral("size"), formatMemoryBytes(app.footprint.bytes)},
+            {QStringLiteral("size"), formatMemoryBytes(t, app.footprint.bytes)},
             {QStringLiteral("quitLabel"), t.format(QStringLiteral("memory.quitApp"), {name})},
         });
     }
@@ -157,7 +157,7 @@ QString MemoryPresenter::freeLabel() const {
     if (!monitor() || freeWorking()) return {};
     const auto& freed = monitor()->memoryFreedByPurge();
     if (monitor()->purgePhase() == ScanPhase::done && freed)
-        return model_->t().format(QStringLiteral("memory.freed"), {formatMemoryBytes(freed->bytes)});
+        return model_->t().format(QStringLiteral("memory.freed"), {formatMemoryBytes(model_->t(), freed->bytes)});
     return model_->t().string(QStringLiteral("memory.free"));
 }
 

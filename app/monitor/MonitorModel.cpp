@@ -274,11 +274,11 @@ void MonitorModel::setPurge(ScanPhase phase, std::optional<ByteCount> freed) {
     emit purgeChanged();
 }
 
-QString rateText(double bytesPerSecond) {
+QString rateText(const Localizer& t, double bytesPerSecond) {
     const bool fits = std::isfinite(bytesPerSecond) && bytesPerSecond > 0 &&
                       bytesPerSecond < static_cast<double>(std::numeric_limits<std::int64_t>::max());
     const auto bytes = fits ? static_cast<qint64>(std::trunc(bytesPerSecond)) : 0;
-    return formatFileBytes(bytes) + QStringLiteral("/s");
+    return formatFileBytes(t, bytes) + QStringLiteral("/s");
 }
 
 } // namespace sorvane

@@ -24,6 +24,7 @@
 #include "core/ByteCount.hpp"
 #include "core/ScanPhase.hpp"
 #include "helperclient/HelperConnecting.hpp"
+#include "localization/Localizer.hpp"
 #include "scanning/CheckupSchedule.hpp"
 #include "scanning/MemorySnapshot.hpp"
 #include "scanning/MenuAlerts.hpp"
@@ -198,6 +199,6 @@ private:
 
 // A rate as a file-style byte count per second: 1536.9 gives "1.5 kB/s". The value is truncated to whole
 // bytes; one that is not finite or negative reads as 0.
-QString rateText(double bytesPerSecond);
+QString rateText(const Localizer& t, double bytesPerSecond);
 
 } // namespace sorvane

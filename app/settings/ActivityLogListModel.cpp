@@ -44,7 +44,7 @@ QString kindText(const Localizer& t, const ActivityLog::Entry& entry) {
 
 QString summaryText(const Localizer& t, const ActivityLog::Entry& entry) {
     return t.format(QStringLiteral("log.summary"), {formatCount(t, entry.removedItems),
-                                                    formatFileBytes(entry.freedBytes),
+                                                    formatFileBytes(t, entry.freedBytes),
                                                     formatCount(t, entry.skippedItems)});
 }
 

@@ -59,7 +59,7 @@ void MonthCardPresenter::setPollInterval(std::chrono::milliseconds interval) {
 QString MonthCardPresenter::freedText() const {
     if (!model_) return {};
     const std::int64_t freed = cache_.report() ? cache_.report()->freedBytes : 0;
-    return model_->t().format(QStringLiteral("month.freed"), {formatFileBytes(freed)});
+    return model_->t().format(QStringLiteral("month.freed"), {formatFileBytes(model_->t(), freed)});
 }
 
 QString MonthCardPresenter::cleanupsText() const {

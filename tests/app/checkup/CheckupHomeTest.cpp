@@ -113,7 +113,7 @@ TEST(CheckupHome, GlanceCards) {
     EXPECT_NEAR(*cards[0].meter, 0.92, 1e-9);
     EXPECT_EQ(*cards[0].badge, t.format("common.percentUsed", {QStringLiteral("92%")}));
     EXPECT_TRUE(cards[0].warning);
-    EXPECT_EQ(cards[2].value, formatFileBytes(0));
+    EXPECT_EQ(cards[2].value, formatFileBytes(t, 0));
     EXPECT_EQ(*cards[2].action, t.string("home.junk.clean"));
     EXPECT_EQ(cards[3].value, t.string("disk.status.issues"));
     EXPECT_EQ(*cards[3].dot, "critical");

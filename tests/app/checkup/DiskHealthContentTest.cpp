@@ -48,8 +48,8 @@ TEST(DiskHealthContent, VerdictCaptionAndDetail) {
     auto failing = drive(500'000'000'000, 1, DriveStatus::issues);
     failing.issues = {DriveIssue::worn, DriveIssue::readOnly};
     failing.model = "Fast SSD";
-    EXPECT_EQ(content::driveCaption(failing), "Root · Fast SSD · 500 GB");
-    EXPECT_EQ(content::driveCaption(drive(0, 0)), "Root · Zero KB");
+    EXPECT_EQ(content::driveCaption(t, failing), "Root · Fast SSD · 500 GB");
+    EXPECT_EQ(content::driveCaption(t, drive(0, 0)), "Root · bytes.zero");
     EXPECT_EQ(content::verdict(t, DriveStatus::critical), "disk.status.critical");
     EXPECT_EQ(content::detail(t, failing, "now"), "disk.issue.worn disk.issue.readOnly disk.backUp");
     failing.status = DriveStatus::critical;
@@ -98,7 +98,7 @@ TEST(DiskHealthContent, DriveTiles) {
     };
     for (const auto& c :
          {Case{500'000'000'000, 40'000'000'000, "8% of 500 GB", true},
-          Case{50'000'000'000, 9'900'000'000, "20% of 50 GB", true}, Case{0, 0, "100% of Zero KB", false}}) {
+          Case{50'000'000'000, 9'900'000'000, "20% of 50 GB", true}, Case{0, 0, "100% of bytes.zero", false}}) {
         const StatTile free = content::driveTiles(t, drive(c.capacity, c.available)).back();
         EXPECT_EQ(free.note, c.note);
         EXPECT_EQ(free.warning, c.warning) << c.note.toStdString();
@@ -181,7 +181,7 @@ TEST(DiskHealthContent, OtherDriveLines) {
     data.name = "Data";
     data.volumePath = "/data";
     data.isInternal = true;
-    EXPECT_EQ(content::otherDriveLines({stick, data}),
+    EXPECT_EQ(content::otherDriveLines(t, {stick, data}),
               (std::vector<content::OtherDriveLine>{{"/media/stick", "Stick", "8 GB", "externaldrive"},
                                                     {"/data", "Data", "8 GB", "internaldrive"}}));
 }

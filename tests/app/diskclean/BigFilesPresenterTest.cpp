@@ -117,7 +117,7 @@ TEST_F(BigFilesPresenterTest, TheFirstAppearanceScansAndALaterOneShowsTheKeptRes
     model->setLargeFileMinimum(100'000);
     auto presenter = present(*model);
     EXPECT_EQ(presenter->listState(), QStringLiteral("empty"));
-    EXPECT_EQ(presenter->figureText(), formatFileBytes(0));
+    EXPECT_EQ(presenter->figureText(), formatFileBytes(model->t(), 0));
 
     presenter->appear();
     EXPECT_TRUE(presenter->scanning());
@@ -162,7 +162,7 @@ TEST_F(BigFilesPresenterTest, HiddenTicksCountForTheTrashButNotForTheFigure) {
     const LargeFile archive = sparse("old.zip", GB / 2, Kind::archive, days(900));
     model->setLargeFiles({film, image, archive});
     auto presenter = present(*model);
-    EXPECT_EQ(presenter->figureText(), formatFileBytes(6'500'000'000));
+    EXPECT_EQ(presenter->figureText(), formatFileBytes(model->t(), 6'500'000'000));
     EXPECT_FALSE(presenter->actionsEnabled());
     EXPECT_EQ(presenter->trashTitle(), QStringLiteral("Select items first"));
 
@@ -173,8 +173,8 @@ TEST_F(BigFilesPresenterTest, HiddenTicksCountForTheTrashButNotForTheFigure) {
     presenter->setKind(QStringLiteral("archive"));
 
     EXPECT_EQ(shownNames(*presenter), QStringList{QStringLiteral("old.zip")});
-    EXPECT_EQ(presenter->figureText(), formatFileBytes(GB / 2));
-    EXPECT_EQ(presenter->trashTitle(), QStringLiteral("Move %1 to Trash").arg(formatFileBytes(4'500'000'000)));
+    EXPECT_EQ(presenter->figureText(), formatFileBytes(model->t(), GB / 2));
+    EXPECT_EQ(presenter->trashTitle(), QStringLiteral("Move %1 to Trash").arg(formatFileBytes(model->t(), 4'500'000'000)));
     EXPECT_TRUE(presenter->actionsEnabled());
 
     // The film was opened a month ago.
@@ -206,7 +206,7 @@ TEST_F(BigFilesPresenterTest, RowsCarryTheirTextsAndFollowTheTicks) {
     EXPECT_EQ(role(*presenter, 0, BigFileRows::NameRole), QStringLiteral("trip.mkv"));
     EXPECT_EQ(role(*presenter, 0, BigFileRows::FolderRole), QStringLiteral("~/Movies/Trips"));
     EXPECT_EQ(role(*presenter, 0, BigFileRows::LastUsedRole), QStringLiteral("3 days ago"));
-    EXPECT_EQ(role(*presenter, 0, BigFileRows::SizeRole), formatFileBytes(4 * GB));
+    EXPECT_EQ(role(*presenter, 0, BigFileRows::SizeRole), formatFileBytes(model->t(), 4 * GB));
     EXPECT_DOUBLE_EQ(role(*presenter, 0, BigFileRows::FractionRole).toDouble(), 1.0);
     EXPECT_EQ(role(*presenter, 1, BigFileRows::FolderRole), QStringLiteral("~"));
     EXPECT_EQ(role(*presenter, 1, BigFileRows::LastUsedRole), QStringLiteral("—"));

@@ -170,12 +170,12 @@ TEST_F(CheckupJourneyTest, TheReportShowsAJunkCleanWithItsBytes) {
     report.setModel(&model);
     ASSERT_TRUE(waitUntil([&] { return report.ready(); }));
     EXPECT_EQ(report.report()->cleanups, 1);
-    EXPECT_EQ(report.freedText(), formatFileBytes(model.lastCleanup()->freedBytes));
+    EXPECT_EQ(report.freedText(), formatFileBytes(model.t(), model.lastCleanup()->freedBytes));
     EXPECT_EQ(report.cleanupsText(), model.t().plural("report.cleanups", 1));
     ASSERT_EQ(report.recent().size(), 1);
     const QVariantMap row = report.recent()[0].toMap();
     EXPECT_EQ(row["sentence"].toString(), model.t().string("report.did.junk"));
-    EXPECT_EQ(row["bytes"].toString(), formatFileBytes(model.lastCleanup()->freedBytes));
+    EXPECT_EQ(row["bytes"].toString(), formatFileBytes(model.t(), model.lastCleanup()->freedBytes));
     EXPECT_EQ(report.tiles()[0].toMap()["value"].toString(), QString::number(model.lastCleanup()->removedItems));
     // No score yet and no checkup done: the score tile has nothing to show.
     EXPECT_EQ(report.tiles()[3].toMap()["value"].toString(), "—");

@@ -38,7 +38,7 @@ TEST_F(AppModelTest, FeatureServicesReachTheModel) {
 
     EXPECT_EQ(services.translate(QStringLiteral("skip.error")), QStringLiteral("Couldn't remove"));
     EXPECT_EQ(services.translateBytes(QStringLiteral("bigFiles.moved"), ByteCount{1'500'000}),
-              QStringLiteral("Moved ") + formatFileBytes(1'500'000));
+              QStringLiteral("Moved ") + formatFileBytes(model->t(), 1'500'000));
     EXPECT_EQ(services.translateCount(QStringLiteral("bigFiles.notMoved.many"), 3),
               QStringLiteral("3 files not moved"));
 

@@ -131,7 +131,7 @@ TEST_F(LargeFilesTest, MoveCopiesTheFilesTickedWhenItStartedAndTrashesTheirSourc
     EXPECT_TRUE(fs::exists(dataHome / "Trash/files/a.bin"));
     EXPECT_EQ(model->largeFiles(), (std::vector<LargeFile>{b}));
     EXPECT_EQ(model->selectedLargeFiles(), PathSet{b.path});
-    EXPECT_EQ(model->largeFilesMoveNotice(), QStringLiteral("Moved ") + formatFileBytes(4096));
+    EXPECT_EQ(model->largeFilesMoveNotice(), QStringLiteral("Moved ") + formatFileBytes(model->t(), 4096));
     EXPECT_TRUE(model->largeFilesMoved()->visible());
     EXPECT_FALSE(model->isMovingLargeFiles());
     EXPECT_EQ(model->activityLog().entries().at(0).removedItems, 1);
@@ -151,7 +151,7 @@ TEST_F(LargeFilesTest, AMoveThatSkipsEveryFileKeepsTheListAndSaysWhy) {
     EXPECT_TRUE(fs::exists(a.path));
     EXPECT_EQ(model->largeFilesMoveNotice(),
               QStringLiteral("Moved %1 · 2 files not moved: the destination can't be used")
-                  .arg(formatFileBytes(0)));
+                  .arg(formatFileBytes(model->t(), 0)));
     const auto entries = model->activityLog().entries();
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].kind, "large-files");
@@ -202,7 +202,7 @@ TEST_F(LargeFilesTest, MoveNoticeNamesEachReasonOnceInTheOrderMet) {
     const Record noSpace{"/h/b", MoveOutcome::skipped(MoveSkipReason::noSpace)};
     const Record mismatch{"/h/c", MoveOutcome::failed("size mismatch")};
     const Record cancelled{"/h/d", MoveOutcome::skipped(MoveSkipReason::cancelled)};
-    const QString movedPart = QStringLiteral("Moved ") + formatFileBytes(2'500'000);
+    const QString movedPart = QStringLiteral("Moved ") + formatFileBytes(model->t(), 2'500'000);
     struct Case {
         std::vector<Record> records;
         QString notice;

@@ -1,6 +1,10 @@
+#include <cstdlib>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/model/TextFormatting.hpp"
+#include "localization/LocalizationBundle.hpp"
 
 namespace sorvane {
 namespace {
@@ -61,9 +65,8 @@ TEST(TextFormatting, SkipReasonsFallBackToTheErrorText) {
 }
 
 TEST(TextFormatting, ByteCountsInFileAndMemoryStyle) {
-    EXPECT_EQ(formatFileBytes(1'500'000), "1.5 MB");
+    EXPECT_EQ(formatFileBytes(english, 1'500'000), "1.5 MB");
     const std::pair<qint64, const char*> memory[] = {
-        {0, "Zero KB"},
         {1, "1 byte"},
         {1023, "1023 bytes"},
         {1024, "1 KB"},
@@ -72,7 +75,22 @@ TEST(TextFormatting, ByteCountsInFileAndMemoryStyle) {
         {17'179'869'184 + 536'870'912, "16.5 GB"},
         {-2048, "-2 KB"},
     };
-    for (const auto& [bytes, text] : memory) EXPECT_EQ(formatMemoryBytes(bytes), text) << bytes;
+    for (const auto& [bytes, text] : memory) EXPECT_EQ(formatMemoryBytes(english, bytes), text) << bytes;
+}
+
+// Nothing is said in the interface language, in both styles; every other size reads the same in both.
+TEST(TextFormatting, ZeroBytesInTheInterfaceLanguage) {
+    const auto shipped = [](AppLanguage language) {
+        const char* source = std::getenv("SORVANE_SOURCE_DIR");
+        const auto bundle = std::filesystem::path(source ? source : ".") / "resources/SorvaneKit_Localization.bundle";
+        return Localizer(language, {QStringLiteral("en")}, LocalizationBundle(QString::fromStdString(bundle)));
+    };
+    for (const auto format : {&formatFileBytes, &formatMemoryBytes}) {
+        EXPECT_EQ(format(shipped(AppLanguage::english), 0), "Zero KB");
+        EXPECT_EQ(format(shipped(AppLanguage::simplifiedChinese), 0), QString::fromUtf8(u8"零 KB"));
+        EXPECT_EQ(format(shipped(AppLanguage::simplifiedChinese), 2'048'000'000),
+                  format(shipped(AppLanguage::english), 2'048'000'000));
+    }
 }
 
 } // namespace

@@ -206,11 +206,16 @@ TEST_F(MonitorTest, DueAlertsStartTheirCooldown) {
     EXPECT_EQ(changes.count(), 3);
 }
 
-TEST(RateText, TruncatesToWholeBytesPerSecond) {
-    EXPECT_EQ(rateText(1536.9), formatFileBytes(1536) + QStringLiteral("/s"));
-    EXPECT_TRUE(rateText(1536.9).endsWith(QStringLiteral("/s")));
-    EXPECT_EQ(rateText(std::nan("")), formatFileBytes(0) + QStringLiteral("/s"));
-    EXPECT_EQ(rateText(-5), formatFileBytes(0) + QStringLiteral("/s"));
+// Rates in the interface language: nothing is said in its words.
+class RateTextTest : public testing::AppModelTest {};
+
+TEST_F(RateTextTest, TruncatesToWholeBytesPerSecond) {
+    const Localizer english(AppLanguage::english, {QStringLiteral("en")}, bundle());
+    EXPECT_EQ(rateText(english, 1536.9), "2 KB/s");
+    EXPECT_EQ(rateText(english, std::nan("")), "Zero KB/s");
+    EXPECT_EQ(rateText(english, -5), "Zero KB/s");
+    EXPECT_EQ(rateText(Localizer(AppLanguage::simplifiedChinese, {QStringLiteral("en")}, bundle()), 0),
+              QString::fromUtf8(u8"零 KB/s"));
 }
 
 } // namespace

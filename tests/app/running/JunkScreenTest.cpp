@@ -152,7 +152,7 @@ TEST_F(JunkScreenTest, ScanTickCleanAndComeBack) {
     ASSERT_NE(caches, groups.end());
     EXPECT_GE(caches->availableBytes().bytes, 420'000);
     EXPECT_EQ(group->property("presenter").value<QObject*>()->property("sizeText").toString(),
-              formatFileBytes(caches->availableBytes().bytes));
+              formatFileBytes(model().t(), caches->availableBytes().bytes));
     QQuickItem* groupSwitch = find(group, QStringLiteral("groupSwitch"), true);
     click(groupSwitch);
     EXPECT_EQ(presenter->pageModeText(), "plain");
