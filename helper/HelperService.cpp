@@ -129,10 +129,12 @@ HelperResponse HelperService::readDriveHealth() const {
     std::array<char, 128> model{};
     const auto result = readNVMeSMARTLog(page.data(), static_cast<std::int32_t>(page.size()), model.data(),
                                          static_cast<std::int32_t>(model.size()), environment_.drive);
-    if (result == -2) return HelperResponse::failure(HelperFailure::commandFailed("the mount table cannot be read"));
+    if (result == -2)
+        return HelperResponse::failure(HelperFailure::commandFailed("the mount table cannot be read"));
     const auto log = result == 0 ? NVMeHealthLog::parse(page) : std::nullopt;
     if (!log)
-        return HelperResponse::failure(HelperFailure::commandFailed("no NVMe drive behind / gave its health log"));
+        return HelperResponse::failure(
+            HelperFailure::commandFailed("no NVMe drive behind / gave its health log"));
     return HelperResponse::driveHealth(DriveHealth{
         .criticalWarning = log->criticalWarning,
         .temperatureCelsius = log->temperatureCelsius,

@@ -201,7 +201,8 @@ std::string Rule::expandedRoot(std::string_view home, std::uint32_t uid, const U
         {"Templates", &UserDirs::templates}, {"Videos", &UserDirs::videos},
     };
     std::string expanded = expandedRoot(home, uid);
-    const std::string_view relative = root.starts_with("~/") ? std::string_view(root).substr(2) : std::string_view();
+    const std::string_view relative =
+        root.starts_with("~/") ? std::string_view(root).substr(2) : std::string_view();
     for (const auto& [english, member] : englishNames) {
         if (relative != english && !relative.starts_with(std::string(english) + "/")) continue;
         const std::string& folder = folders.*member;

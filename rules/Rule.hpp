@@ -60,7 +60,8 @@ struct Rule {
     [[nodiscard]] std::string expandedRoot(std::string_view home, std::uint32_t uid) const;
     // The same, with a root in one of the user's own folders by its English name ("~/Downloads/…") taken
     // to the folder the desktop names (`folders`), when that folder lies inside `home`.
-    [[nodiscard]] std::string expandedRoot(std::string_view home, std::uint32_t uid, const UserDirs& folders) const;
+    [[nodiscard]] std::string expandedRoot(std::string_view home, std::uint32_t uid,
+                                           const UserDirs& folders) const;
 
     [[nodiscard]] bool rootIsPattern() const;
 

@@ -37,7 +37,8 @@ const std::array<std::string, 3>& RuleMatcher::fixedExclusions() {
 }
 
 RuleMatcher::RuleMatcher(std::shared_ptr<const FileSystem> fileSystem, std::string home, double now)
-    : fileSystem_(std::move(fileSystem)), home_(std::move(home)), folders_(UserDirs::read(home_)), now_(now) {}
+    : fileSystem_(std::move(fileSystem)), home_(std::move(home)), folders_(UserDirs::read(home_)), now_(now) {
+}
 
 bool RuleMatcher::accepts(std::string_view name, const Rule& rule) {
     for (const std::string& glob : fixedExclusions()) {

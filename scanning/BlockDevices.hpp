@@ -33,7 +33,8 @@ std::optional<std::filesystem::path> nvmeController(const std::filesystem::path&
 std::optional<std::int64_t> sensorTemperature(const std::filesystem::path& controller);
 
 // The NVMe controller folders beneath a mount, each once, in the order of its disks.
-std::vector<std::filesystem::path> nvmeControllers(const std::filesystem::path& sys, const MountInfoEntry& mount);
+std::vector<std::filesystem::path> nvmeControllers(const std::filesystem::path& sys,
+                                                   const MountInfoEntry& mount);
 
 // The "MAJOR:MINOR" text of a block device folder.
 std::optional<std::string> deviceNumber(const std::filesystem::path& device);

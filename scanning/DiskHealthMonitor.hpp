@@ -74,8 +74,8 @@ struct DiskHealthMonitor {
     // The important-usage space beyond the plain available space, never negative.
     static ByteCount purgeable(ByteCount available, std::optional<std::int64_t> plainAvailable);
     // The log from the reader's result code and its two buffers; none unless the code is 0.
-    static std::optional<StartupDriveLog> readerLog(std::int32_t readerResult, std::span<const std::uint8_t> log,
-                                                    std::span<const char> model);
+    static std::optional<StartupDriveLog>
+    readerLog(std::int32_t readerResult, std::span<const std::uint8_t> log, std::span<const char> model);
     // The log read straight from the drive.
     static std::optional<StartupDriveLog> readLog(const NVMeSmartSources& sources);
     // The start-up report, judged from the drive's log when there is one.

@@ -61,7 +61,8 @@ QString detail(const Localizer& t, const DriveReport& drive, const QString& chec
 std::vector<StatTile> driveTiles(const Localizer& t, const DriveReport& drive) {
     std::vector<StatTile> tiles;
     const auto temperature = [&](std::int64_t celsius) {
-        return StatTile{t.string(QStringLiteral("disk.temperature")), QString::number(celsius) + QStringLiteral(" °C"),
+        return StatTile{t.string(QStringLiteral("disk.temperature")),
+                        QString::number(celsius) + QStringLiteral(" °C"),
                         t.string(celsius >= hotCelsius ? QStringLiteral("disk.temperature.hot")
                                                        : QStringLiteral("disk.temperature.normal")),
                         false, true};
@@ -80,9 +81,10 @@ std::vector<StatTile> driveTiles(const Localizer& t, const DriveReport& drive) {
                          t.plural(QStringLiteral("disk.days"), hours / 24), false, false});
     } else {
         const QString notAvailable = t.string(QStringLiteral("disk.notAvailable"));
-        tiles.push_back(drive.sensorTemperatureCelsius
-                            ? temperature(*drive.sensorTemperatureCelsius)
-                            : StatTile{t.string(QStringLiteral("disk.temperature")), missing, notAvailable, false, true});
+        tiles.push_back(
+            drive.sensorTemperatureCelsius
+                ? temperature(*drive.sensorTemperatureCelsius)
+                : StatTile{t.string(QStringLiteral("disk.temperature")), missing, notAvailable, false, true});
         tiles.push_back({t.string(QStringLiteral("disk.lifespan")), missing, notAvailable, false, false});
     }
     const double share = drive.freeFraction();

@@ -55,6 +55,6 @@ struct OtherDriveLine {
     friend bool operator==(const OtherDriveLine&, const OtherDriveLine&) = default;
 };
 [[nodiscard]] std::vector<OtherDriveLine> otherDriveLines(const Localizer& t,
-                                                        const std::vector<DriveReport>& drives);
+                                                          const std::vector<DriveReport>& drives);
 
 } // namespace sorvane::DiskHealthContent

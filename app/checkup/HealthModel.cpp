@@ -60,9 +60,10 @@ std::optional<StartupDriveLog> HealthModel::helperDriveLog(HelperConnecting& hel
         if (const auto* failure = std::get_if<HelperFailure>(&error.payload)) {
             if (const auto* failed = std::get_if<HelperFailure::CommandFailed>(&failure->payload))
                 qCInfo(healthLog).noquote() << "no drive health log:" << QString::fromStdString(failed->text);
-        } else if (const auto* connection = std::get_if<HelperClientError::ConnectionFailed>(&error.payload)) {
-            qCWarning(healthLog).noquote() << "the helper gave no drive health log:"
-                                           << QString::fromStdString(connection->text);
+        } else if (const auto* connection =
+                       std::get_if<HelperClientError::ConnectionFailed>(&error.payload)) {
+            qCWarning(healthLog).noquote()
+                << "the helper gave no drive health log:" << QString::fromStdString(connection->text);
         }
         return std::nullopt;
     }

@@ -114,8 +114,8 @@ void JunkGroupRowPresenter::update() {
             next.explanation = QString::fromStdString(shown->rule.localizedExplanation(code));
         next.checkFirst = shown->rule.safety == SafetyLevel::reviewable;
         next.checkFirstText = localizer_.string(QStringLiteral("junk.checkFirst"));
-        next.sizeText =
-            shown->unreadable ? QStringLiteral("—") : formatFileBytes(localizer_, shown->availableBytes().bytes);
+        next.sizeText = shown->unreadable ? QStringLiteral("—")
+                                          : formatFileBytes(localizer_, shown->availableBytes().bytes);
         next.showsBar = !shown->unreadable;
         next.barFillWidth = barFill(fraction_);
         next.selected = JunkSelection::isGroupSelected(*shown, junk_->deselectedRules());

@@ -192,9 +192,8 @@ QFuture<void> JunkModel::clean(bool fromCheckup, bool rescanAfter) {
     sendClean(CleanMachine::Event::start);
     const bool trashFirst = services_.isTrashFirst();
     const bool trashMeant = fromCheckup || trashFirst;
-    std::vector<CleanupItem> items =
-        CleanupPlanner::junkItems(selectedItems(), home_, UserDirs::read(home_), trashFirst, fromCheckup,
-                                  runningAppIDs());
+    std::vector<CleanupItem> items = CleanupPlanner::junkItems(selectedItems(), home_, UserDirs::read(home_),
+                                                               trashFirst, fromCheckup, runningAppIDs());
 
     auto promise = startedPromise();
     auto executing = services_.execute(items, "junk", std::nullopt);

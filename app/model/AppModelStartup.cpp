@@ -61,7 +61,8 @@ AppModel::Services AppModel::defaultServices(HelperConnecting& helper, SettingsS
         .openLoginItems = &sorvane::openLoginItemsSettings,
         .loadRules = [](std::string_view home,
                         const RuleReport& report) { return RuleSet::loadForApplication(home, report); },
-        .healthReaders = HealthModel::systemReaders([&helper] { return HealthModel::helperDriveLog(helper); }),
+        .healthReaders =
+            HealthModel::systemReaders([&helper] { return HealthModel::helperDriveLog(helper); }),
     };
 }
 

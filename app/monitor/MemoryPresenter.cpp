@@ -104,8 +104,9 @@ QVariantList MemoryPresenter::legend() const {
         {"memory.compressed", m.compressed, "memoryCompressed"},
         {"memory.cached", m.cached, "memoryCached"}};
     for (const auto& [key, bytes, tone] : entries) {
-        list.append(QVariantMap{{QStringLiteral("text"), t.format(QString::fromLatin1(key), {formatMemoryBytes(t, bytes.bytes)})},
-                                {QStringLiteral("tone"), QString::fromLatin1(tone)}});
+        list.append(QVariantMap{
+            {QStringLiteral("text"), t.format(QString::fromLatin1(key), {formatMemoryBytes(t, bytes.bytes)})},
+            {QStringLiteral("tone"), QString::fromLatin1(tone)}});
     }
     return list;
 }
@@ -157,7 +158,8 @@ QString MemoryPresenter::freeLabel() const {
     if (!monitor() || freeWorking()) return {};
     const auto& freed = monitor()->memoryFreedByPurge();
     if (monitor()->purgePhase() == ScanPhase::done && freed)
-        return model_->t().format(QStringLiteral("memory.freed"), {formatMemoryBytes(model_->t(), freed->bytes)});
+        return model_->t().format(QStringLiteral("memory.freed"),
+                                  {formatMemoryBytes(model_->t(), freed->bytes)});
     return model_->t().string(QStringLiteral("memory.free"));
 }
 

@@ -267,8 +267,8 @@ QVariantList MenuBarPanelPresenter::meters() const {
 QString MenuBarPanelPresenter::networkText() const {
     if (!monitor()) return {};
     const SystemRates& rates = monitor()->rates();
-    return QStringLiteral("\u2193 ") + rateText(model_->t(), rates.bytesInPerSecond) + QStringLiteral("   \u2191 ") +
-           rateText(model_->t(), rates.bytesOutPerSecond);
+    return QStringLiteral("\u2193 ") + rateText(model_->t(), rates.bytesInPerSecond) +
+           QStringLiteral("   \u2191 ") + rateText(model_->t(), rates.bytesOutPerSecond);
 }
 
 // ---- Applications ----
@@ -302,7 +302,8 @@ QString MenuBarPanelPresenter::freeLabel() const {
     if (!monitor() || freeWorking()) return {};
     const auto& freed = monitor()->memoryFreedByPurge();
     if (monitor()->purgePhase() == ScanPhase::done && freed)
-        return model_->t().format(QStringLiteral("memory.freed"), {formatMemoryBytes(model_->t(), freed->bytes)});
+        return model_->t().format(QStringLiteral("memory.freed"),
+                                  {formatMemoryBytes(model_->t(), freed->bytes)});
     return model_->t().string(QStringLiteral("menu.freeMemory"));
 }
 

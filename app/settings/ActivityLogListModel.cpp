@@ -43,9 +43,9 @@ QString kindText(const Localizer& t, const ActivityLog::Entry& entry) {
 }
 
 QString summaryText(const Localizer& t, const ActivityLog::Entry& entry) {
-    return t.format(QStringLiteral("log.summary"), {formatCount(t, entry.removedItems),
-                                                    formatFileBytes(t, entry.freedBytes),
-                                                    formatCount(t, entry.skippedItems)});
+    return t.format(QStringLiteral("log.summary"),
+                    {formatCount(t, entry.removedItems), formatFileBytes(t, entry.freedBytes),
+                     formatCount(t, entry.skippedItems)});
 }
 
 } // namespace

@@ -50,8 +50,8 @@ TEST(CleanupPlanner, ChoosesEachItemsModeByTheFirstRuleThatApplies) {
         {&informational, false, false, Mode::trash},
     };
     for (const auto& c : cases) {
-        const auto items = CleanupPlanner::junkItems({entry(*c.rule, "/var/cache/x")}, kHome, {}, c.trashFirst,
-                                                     c.alwaysTrash, {});
+        const auto items = CleanupPlanner::junkItems({entry(*c.rule, "/var/cache/x")}, kHome, {},
+                                                     c.trashFirst, c.alwaysTrash, {});
         ASSERT_EQ(items.size(), 1U);
         EXPECT_EQ(items[0].mode, c.expected) << c.rule->root << " " << c.trashFirst << c.alwaysTrash;
     }
@@ -107,10 +107,17 @@ TEST(CleanupPlanner, RootsAreTheExpandedRuleRootOrTheItemsFolderAPatternMatches)
         EXPECT_EQ(CleanupPlanner::itemRoot(at(c.item), rule(c.root), kHome, {}), c.expected) << c.root;
 
     // The scan's localised Downloads folder is the item's root too.
-    const UserDirs german{.desktop = {}, .documents = {}, .downloads = kHome + "/Heruntergeladen", .music = {},
-                          .pictures = {}, .publicShare = {}, .templates = {}, .videos = {}};
-    EXPECT_EQ(CleanupPlanner::itemRoot(at("/home/ana/Heruntergeladen/a.iso"), rule("~/Downloads"), kHome, german),
-              kHome + "/Heruntergeladen");
+    const UserDirs german{.desktop = {},
+                          .documents = {},
+                          .downloads = kHome + "/Heruntergeladen",
+                          .music = {},
+                          .pictures = {},
+                          .publicShare = {},
+                          .templates = {},
+                          .videos = {}};
+    EXPECT_EQ(
+        CleanupPlanner::itemRoot(at("/home/ana/Heruntergeladen/a.iso"), rule("~/Downloads"), kHome, german),
+        kHome + "/Heruntergeladen");
 }
 
 TEST(CleanupPlanner, AnItemOutsideItsPatternRootIsNotAllowedByTheExecutor) {
@@ -120,8 +127,8 @@ TEST(CleanupPlanner, AnItemOutsideItsPatternRootIsNotAllowedByTheExecutor) {
     const std::string outside = tmp.file("home/.local/state/app/Cache/entry", 1);
     const auto pattern = rule("~/.config/*/Cache");
 
-    const auto items =
-        CleanupPlanner::junkItems({entry(pattern, inside), entry(pattern, outside)}, home, {}, false, false, {});
+    const auto items = CleanupPlanner::junkItems({entry(pattern, inside), entry(pattern, outside)}, home, {},
+                                                 false, false, {});
     ASSERT_EQ(items.size(), 2U);
     EXPECT_EQ(items[1].root, home + "/.config/*/Cache");
     const auto result = CleanupExecutor{home, nullptr, nullptr, false, {}}.run(items, [] { return false; });

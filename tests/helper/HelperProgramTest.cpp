@@ -257,14 +257,15 @@ TEST_F(HelperProgramTest, ReadsTheDriveUnderItsSystemRootAndSaysWhyThereIsNoLog)
     temp.write(controller + "/nvme0n1/nvme0n1p2/partition", "2\n");
     fs::create_directory_symlink("../../nvme0", temp / (controller + "/nvme0n1/device"));
     temp.dir("root/sys/dev/block");
-    fs::create_directory_symlink(temp / (controller + "/nvme0n1/nvme0n1p2"), temp / "root/sys/dev/block/259:2");
+    fs::create_directory_symlink(temp / (controller + "/nvme0n1/nvme0n1p2"),
+                                 temp / "root/sys/dev/block/259:2");
     temp.write("root/proc/self/mountinfo", "21 1 259:2 / / rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw\n");
     temp.file("root/dev/nvme0", 512);
     start();
 
     const std::string request = R"({"version":2,"request":{"readDriveHealth":{}}})";
-    EXPECT_EQ(sendBytes(request), HelperCoding::encode(HelperResponse::failure(
-                                      HelperFailure::commandFailed("no NVMe drive behind / gave its health log"))));
+    EXPECT_EQ(sendBytes(request), HelperCoding::encode(HelperResponse::failure(HelperFailure::commandFailed(
+                                      "no NVMe drive behind / gave its health log"))));
     fs::remove(temp / "root/proc/self/mountinfo");
     EXPECT_EQ(sendBytes(request), HelperCoding::encode(HelperResponse::failure(
                                       HelperFailure::commandFailed("the mount table cannot be read"))));

@@ -353,8 +353,8 @@ TEST(HelperDriveHealth, TheLogOfTheDriveBehindTheRootFileSystem) {
     const auto sata = fixture.disk("pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda", "8:0");
     fixture.partition(sata, "sda1", "8:1");
     NVMeSmartSources sources{fixture.mountInfo(), fixture.sys(), fixture.dev(), fixtureHealthLog};
-    const HelperService service(
-        HelperEnvironment{"/", std::make_shared<RealFileSystem>(), std::make_shared<RecordingRunner>(), sources});
+    const HelperService service(HelperEnvironment{"/", std::make_shared<RealFileSystem>(),
+                                                  std::make_shared<RecordingRunner>(), sources});
     const auto request = HelperCoding::encode(HelperEnvelope{2, HelperRequest::readDriveHealth()});
     const auto answer = [&] { return HelperCoding::decode<HelperResponse>(service.handle(request)).value(); };
 
@@ -370,7 +370,8 @@ TEST(HelperDriveHealth, TheLogOfTheDriveBehindTheRootFileSystem) {
                                                                 .mediaErrors = 0,
                                                                 .model = "Fixture NVMe 1TB"}));
 
-    const auto noLog = HelperResponse::failure(HelperFailure::commandFailed("no NVMe drive behind / gave its health log"));
+    const auto noLog =
+        HelperResponse::failure(HelperFailure::commandFailed("no NVMe drive behind / gave its health log"));
     fixture.mounts(testing::DriveFixture::mountLine(21, "8:1", "/", "/", "ext4", "/dev/sda1"));
     EXPECT_EQ(answer(), noLog);
     fixture.mounts(testing::DriveFixture::mountLine(21, "259:2", "/", "/", "ext4", "/dev/nvme0n1p2"));

@@ -287,7 +287,8 @@ TEST(BlockDevices, SensorTemperatureOfAController) {
         const char* text;
         std::optional<std::int64_t> celsius;
     } cases[] = {
-        {"36850\n", 37}, {"36499", 36}, {"-5000\n", -5}, {"0\n", 0}, {"hot\n", std::nullopt}, {"", std::nullopt},
+        {"36850\n", 37}, {"36499", 36},           {"-5000\n", -5},
+        {"0\n", 0},      {"hot\n", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : cases) {
         dir.write("hwmon2/temp1_input", c.text);
@@ -305,7 +306,9 @@ TEST(DiskHealthMonitor, TheLogWhenThereIsOneElseTheSensorTemperature) {
     fs::create_directories(controller / "hwmon4");
     std::ofstream(controller / "hwmon4/temp1_input") << "46850\n";
     bool asked = false;
-    machine.monitor.nvme.readHealthLog = [&](const fs::path&, std::span<std::uint8_t, 512>) { return asked = true; };
+    machine.monitor.nvme.readHealthLog = [&](const fs::path&, std::span<std::uint8_t, 512>) {
+        return asked = true;
+    };
 
     NVMeHealthLog hot;
     hot.temperatureCelsius = 80;

@@ -96,9 +96,9 @@ TEST(DiskHealthContent, DriveTiles) {
         QString note;
         bool warning;
     };
-    for (const auto& c :
-         {Case{500'000'000'000, 40'000'000'000, "8% of 500 GB", true},
-          Case{50'000'000'000, 9'900'000'000, "20% of 50 GB", true}, Case{0, 0, "100% of bytes.zero", false}}) {
+    for (const auto& c : {Case{500'000'000'000, 40'000'000'000, "8% of 500 GB", true},
+                          Case{50'000'000'000, 9'900'000'000, "20% of 50 GB", true},
+                          Case{0, 0, "100% of bytes.zero", false}}) {
         const StatTile free = content::driveTiles(t, drive(c.capacity, c.available)).back();
         EXPECT_EQ(free.note, c.note);
         EXPECT_EQ(free.warning, c.warning) << c.note.toStdString();

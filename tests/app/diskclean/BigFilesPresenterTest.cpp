@@ -174,7 +174,8 @@ TEST_F(BigFilesPresenterTest, HiddenTicksCountForTheTrashButNotForTheFigure) {
 
     EXPECT_EQ(shownNames(*presenter), QStringList{QStringLiteral("old.zip")});
     EXPECT_EQ(presenter->figureText(), formatFileBytes(model->t(), GB / 2));
-    EXPECT_EQ(presenter->trashTitle(), QStringLiteral("Move %1 to Trash").arg(formatFileBytes(model->t(), 4'500'000'000)));
+    EXPECT_EQ(presenter->trashTitle(),
+              QStringLiteral("Move %1 to Trash").arg(formatFileBytes(model->t(), 4'500'000'000)));
     EXPECT_TRUE(presenter->actionsEnabled());
 
     // The film was opened a month ago.

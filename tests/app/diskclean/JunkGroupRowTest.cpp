@@ -85,7 +85,8 @@ TEST_F(JunkGroupRowTest, AGroupToCheckFirstWithItsTextsBarAndItems) {
     EXPECT_EQ(logs->explanation(), "test.logs explanation");
     EXPECT_TRUE(logs->checkFirst());
     EXPECT_EQ(logs->checkFirstText(), "Check first");
-    EXPECT_EQ(logs->sizeText(), formatFileBytes(localizer(AppLanguage::english), group("test.logs").availableBytes().bytes));
+    EXPECT_EQ(logs->sizeText(),
+              formatFileBytes(localizer(AppLanguage::english), group("test.logs").availableBytes().bytes));
     EXPECT_TRUE(logs->showsBar());
     EXPECT_DOUBLE_EQ(logs->barFillWidth(), 36);
     // Not selected by default: its items keep their ticks but cannot be changed.

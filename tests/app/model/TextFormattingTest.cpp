@@ -67,12 +67,8 @@ TEST(TextFormatting, SkipReasonsFallBackToTheErrorText) {
 TEST(TextFormatting, ByteCountsInFileAndMemoryStyle) {
     EXPECT_EQ(formatFileBytes(english, 1'500'000), "1.5 MB");
     const std::pair<qint64, const char*> memory[] = {
-        {1, "1 byte"},
-        {1023, "1023 bytes"},
-        {1024, "1 KB"},
-        {1536 * 1024, "1.5 MB"},
-        {1'073'741'824, "1 GB"},
-        {17'179'869'184 + 536'870'912, "16.5 GB"},
+        {1, "1 byte"},           {1023, "1023 bytes"},    {1024, "1 KB"},
+        {1536 * 1024, "1.5 MB"}, {1'073'741'824, "1 GB"}, {17'179'869'184 + 536'870'912, "16.5 GB"},
         {-2048, "-2 KB"},
     };
     for (const auto& [bytes, text] : memory) EXPECT_EQ(formatMemoryBytes(english, bytes), text) << bytes;

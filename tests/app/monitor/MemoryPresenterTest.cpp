@@ -103,7 +103,8 @@ TEST_F(MemoryPresenterTest, FreedAmountShowsOnlyAfterARealPurge) {
     EXPECT_TRUE(presenter.freeWorking());
     EXPECT_FALSE(presenter.freeEnabled());
     ASSERT_TRUE(waitUntil([&] { return model->monitor()->purgePhase() == ScanPhase::done; }));
-    EXPECT_EQ(presenter.freeLabel(), QStringLiteral("Freed ") + formatMemoryBytes(model->t(), 1'000'000 * 1024));
+    EXPECT_EQ(presenter.freeLabel(),
+              QStringLiteral("Freed ") + formatMemoryBytes(model->t(), 1'000'000 * 1024));
 }
 
 TEST_F(MemoryPresenterTest, SidebarSpeedDotFollowsMemoryPressure) {
