@@ -166,6 +166,7 @@ void PrivacyModel::commitResult() {
 
 std::vector<CleanupItem> PrivacyModel::plannedItems() const {
     const std::unordered_set<std::string> running = runningBundleIDs();
+    const UserDirs folders = UserDirs::read(home_);
     std::vector<CleanupItem> items;
     for (const JunkGroup& group : report_->groups) {
         if (!selected_.contains(group.rule.id)) continue;
@@ -173,7 +174,7 @@ std::vector<CleanupItem> PrivacyModel::plannedItems() const {
             if (item.inUseBy || CleanupPlanner::ownerRunning(item.path, group.rule, running)) continue;
             items.push_back(CleanupItem{
                 .path = item.path.text(),
-                .root = CleanupPlanner::itemRoot(item.path, group.rule, home_),
+                .root = CleanupPlanner::itemRoot(item.path, group.rule, home_, folders),
                 .estimatedSize = item.size,
                 .mode = CleanupItem::Mode::trash,
             });
