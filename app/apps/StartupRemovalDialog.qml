@@ -25,11 +25,18 @@ Controls.Popup {
     visible: shown
     onClosed: if (shown) dismissed()
 
+    // The card's fill is translucent; the canvas below it keeps the page from showing through.
     background: Rectangle {
         radius: 20
-        color: Color.cardFill
-        border.width: 1
-        border.color: Color.cardEdge
+        color: Color.canvas
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 20
+            color: Color.cardFill
+            border.width: 1
+            border.color: Color.cardEdge
+        }
     }
 
     contentItem: ColumnLayout {

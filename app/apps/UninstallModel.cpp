@@ -289,10 +289,14 @@ QFuture<void> UninstallModel::remove() {
     return promise->future();
 }
 
-bool UninstallModel::isRunning(const InstalledApp& candidate) const {
-    if (!runningApps_) return false;
+std::unordered_set<std::string> UninstallModel::runningIds() const {
     std::unordered_set<std::string> running;
+    if (!runningApps_) return running;
     for (const auto& id : runningApps_->runningBundleIdentifiers()) running.insert(unicode::lowercased(id));
+    return running;
+}
+
+bool UninstallModel::runsIn(const InstalledApp& candidate, const std::unordered_set<std::string>& running) {
     if (running.contains(unicode::lowercased(candidate.bundleIdentifier))) return true;
     if (candidate.kind != InstalledApp::Kind::appImage && candidate.kind != InstalledApp::Kind::homeProgram)
         return false;
@@ -300,9 +304,35 @@ bool UninstallModel::isRunning(const InstalledApp& candidate) const {
     return running.contains(unicode::lowercased(candidate.path.substr(slash == std::string::npos ? 0 : slash + 1)));
 }
 
+bool UninstallModel::isRunning(const InstalledApp& candidate) const {
+    return runsIn(candidate, runningIds());
+}
+
+UninstallModel::PathSet UninstallModel::runningPaths() const {
+    const auto running = runningIds();
+    PathSet paths;
+    for (const auto& listed : apps_) {
+        if (runsIn(listed, running)) paths.insert(listed.path);
+    }
+    return paths;
+}
+
 bool UninstallModel::isRunningPath(const QString& path) const {
     const InstalledApp* listed = app(path.toStdString());
     return listed != nullptr && isRunning(*listed);
+}
+
+bool UninstallModel::canOpenVendorUninstaller(const std::string& path) const {
+    const auto found = vendorUninstallers_.find(path);
+    return launcher_ && found != vendorUninstallers_.end() && found->second.ends_with(".desktop");
+}
+
+void UninstallModel::openVendorUninstaller(const QString& path) {
+    if (!canOpenVendorUninstaller(path.toStdString())) return;
+    // The entry's own command line is the launcher's to read; it is never run from here.
+    QThreadPool::globalInstance()->start([launcher = launcher_, entry = vendorUninstallers_.at(path.toStdString())] {
+        (void)launcher->run("/usr/bin/gio", {"launch", entry});
+    });
 }
 
 std::string UninstallModel::removalDetail(const std::vector<InstalledApp>& apps) {

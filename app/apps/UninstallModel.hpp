@@ -21,6 +21,7 @@
 #include "app/model/AlertAction.hpp"
 #include "cleanup/CleanupItem.hpp"
 #include "cleanup/CleanupResult.hpp"
+#include "cleanup/ProcessRunning.hpp"
 #include "cleanup/UninstallPlanner.hpp"
 #include "core/ScanRun.hpp"
 #include "core/UninstallFlowRun.hpp"
@@ -70,6 +71,8 @@ public:
     void setOnCleanupDone(std::function<void(const CleanupResult&)> value) { onCleanupDone_ = std::move(value); }
     void setShowError(ShowError value) { showError_ = std::move(value); }
     void setOnScanProgress(ScanProgress value) { onScanProgress_ = std::move(value); }
+    // Starts a vendor's uninstaller; without one nothing is started.
+    void setLauncher(std::shared_ptr<const ProcessRunning> value) { launcher_ = std::move(value); }
 
     [[nodiscard]] const std::string& home() const { return home_; }
     [[nodiscard]] const ScanRun& appsRun() const { return appsRun_; }
@@ -114,6 +117,13 @@ public:
     // Asks the running programs afresh: the desktop id, or the program's own name for a Linux program.
     [[nodiscard]] bool isRunning(const InstalledApp& app) const;
     Q_INVOKABLE [[nodiscard]] bool isRunningPath(const QString& path) const;
+    // The listed applications running now, from one look at the running programs.
+    [[nodiscard]] PathSet runningPaths() const;
+    // Whether the application's vendor uninstaller, looked up with its leftovers, can be started: only a
+    // desktop entry, which the desktop's launcher starts as its menu would.
+    [[nodiscard]] bool canOpenVendorUninstaller(const std::string& path) const;
+    // Starts it with "gio launch" on a worker; what the uninstaller then does is its own.
+    Q_INVOKABLE void openVendorUninstaller(const QString& path);
     // Up to three names joined with ", ", then ", …" when there are more.
     [[nodiscard]] static std::string removalDetail(const std::vector<InstalledApp>& apps);
     // Applications not used for a year, as the checkup counts them.
@@ -146,6 +156,8 @@ private:
         std::optional<std::string> vendor;
     };
 
+    [[nodiscard]] std::unordered_set<std::string> runningIds() const;
+    [[nodiscard]] static bool runsIn(const InstalledApp& candidate, const std::unordered_set<std::string>& running);
     void sendApps(ScanMachine::Event event);
     void startScanTask();
     void setApps(const std::vector<InstalledApp>& value);
@@ -166,6 +178,7 @@ private:
     std::function<void(const CleanupResult&)> onCleanupDone_ = [](const CleanupResult&) {};
     ShowError showError_ = [](const QString&, std::optional<AlertAction>) {};
     ScanProgress onScanProgress_ = [](std::int64_t, std::int64_t) {};
+    std::shared_ptr<const ProcessRunning> launcher_;
 
     ScanRun appsRun_;
     std::vector<InstalledApp> apps_;

@@ -150,6 +150,7 @@ void AppModel::wireFeatureModels() {
     uninstall_->setExecute(services.execute);
     uninstall_->setOnCleanupDone(services.onCleanupDone);
     uninstall_->setShowError(services.showError);
+    uninstall_->setLauncher(commandRunner_);
 
     space_->setServices(SpaceMapModel::Services{
         .hasFullDiskAccess = services.hasFullDiskAccess,

@@ -24,6 +24,7 @@ Item {
         startup: startupScreen,
         extensions: extensionsScreen,
         tuneUp: tuneUpScreen,
+        uninstall: uninstallScreen,
     })
 
     Component {
@@ -97,6 +98,11 @@ Item {
         id: tuneUpScreen
 
         TuneUpView {}
+    }
+    Component {
+        id: uninstallScreen
+
+        UninstallView {}
     }
 
     AreaHubPresenter {

@@ -16,6 +16,7 @@
 
 #include "app/diskclean/ThumbnailProvider.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/shell/FileManagerEntry.hpp"
 #include "app/shell/InstallLocation.hpp"
 #include "app/model/JsonSettingsStore.hpp"
 #include "app/model/Settings.hpp"
@@ -78,6 +79,16 @@ SorvaneApp::SorvaneApp(const QStringList& arguments, const AdjustServices& adjus
     engine_.addImageProvider(QStringLiteral("thumbnail"),
                              new ThumbnailProvider(model_->duplicates()->photoLibrary()));
     loadScenes(arguments.contains(QStringLiteral("--panel")));
+
+    fileManagerEntry_ = std::make_unique<FileManagerEntry>(
+        QDBusConnection::sessionBus(),
+        [this](const std::vector<std::string>& paths) { uninstallFromFileManager(paths); },
+        [this] { raiseWindow(); });
+    fileManagerEntry_->registerOnBus();
+    if (const auto paths = uninstallArguments(arguments); paths && !paths->empty()) {
+        QMetaObject::invokeMethod(this, [this, paths = *paths] { uninstallFromFileManager(paths); },
+                                  Qt::QueuedConnection);
+    }
 }
 
 SorvaneApp::~SorvaneApp() = default;
@@ -145,6 +156,20 @@ void SorvaneApp::windowShown() {
         .then(model, [model] { return model->health()->refreshAtLaunch(); })
         .unwrap()
         .then(model, [model] { model->monitor()->start(model->monitorTickAction()); });
+}
+
+void SorvaneApp::uninstallFromFileManager(const std::vector<std::string>& paths) {
+    if (model_->inertMode()) return;
+    raiseWindow();
+    model_->setSection(AppSection::uninstall);
+    model_->uninstall()->open(paths);
+}
+
+void SorvaneApp::raiseWindow() {
+    if (!mainWindow_) return;
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->requestActivate();
 }
 
 bool SorvaneApp::keepsRunningInTray() const {

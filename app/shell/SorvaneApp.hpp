@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +15,7 @@
 
 namespace sorvane {
 
+class FileManagerEntry;
 class HelperClient;
 class JsonSettingsStore;
 class Updater;
@@ -28,7 +31,8 @@ public:
     using AdjustServices = std::function<void(AppModel::Services&)>;
 
     // `arguments` are the program's; "-snapshot" starts inert mode, "--panel" also opens the menu-bar
-    // panel as an ordinary window, for desktops without a tray.
+    // panel as an ordinary window, for desktops without a tray, and "--uninstall PATH…" opens those
+    // applications in the uninstaller. The first instance takes the file manager's entry on the session bus.
     explicit SorvaneApp(const QStringList& arguments, const AdjustServices& adjust = {}, QObject* parent = nullptr);
     ~SorvaneApp() override;
     Q_DISABLE_COPY_MOVE(SorvaneApp)
@@ -42,12 +46,16 @@ public:
     // Whether closing the main window leaves the program running: only with the tray icon on and a tray
     // on the desktop to hold it, as nothing else could bring the window back.
     [[nodiscard]] bool keepsRunningInTray() const;
+    // Applications chosen in the file manager: the window comes to the front on the uninstaller with them
+    // ticked and the first one open, ready for the user to confirm. Inert mode does nothing.
+    void uninstallFromFileManager(const std::vector<std::string>& paths);
 
 private:
     void loadScenes(bool panelWindow);
     void loadTrayWhenHostAnswers();
     void windowShown();
     void followTray();
+    void raiseWindow();
 
     std::unique_ptr<JsonSettingsStore> settings_;
     std::unique_ptr<HelperClient> helper_;
@@ -58,6 +66,7 @@ private:
     QPointer<QQuickWindow> mainWindow_;
     QPointer<QQuickWindow> panelWindow_;
     QPointer<QObject> tray_;
+    std::unique_ptr<FileManagerEntry> fileManagerEntry_;
 };
 
 } // namespace sorvane

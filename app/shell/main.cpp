@@ -2,9 +2,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "app/shell/FileManagerEntry.hpp"
 #include "app/shell/QtLogSink.hpp"
 #include "app/shell/SorvaneApp.hpp"
 
@@ -30,6 +32,11 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName(QStringLiteral("Sorvane"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Sorvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.sorvane.Sorvane"));
+    // A second start from the file manager hands its paths to the running instance and ends.
+    if (const auto paths = sorvane::uninstallArguments(QGuiApplication::arguments());
+        paths && sorvane::FileManagerEntry::handOver(QDBusConnection::sessionBus(), *paths)) {
+        return 0;
+    }
     const sorvane::SorvaneApp sorvane(QGuiApplication::arguments());
     const int code = QGuiApplication::exec();
     endWithinLimit(code);

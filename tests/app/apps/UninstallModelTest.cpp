@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/model/AppModelFixture.hpp"
+#include "tests/app/apps/UninstallFixture.hpp"
 
 namespace sorvane {
 namespace {
@@ -12,55 +12,7 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-// A home with an AppImage and a program folder, each launched by the user's own desktop entry, and the
-// AppImage's leftovers: two exact ones and one that only carries its name.
-class UninstallModelTest : public AppModelTest {
-protected:
-    std::string tool;
-    std::string editor;
-
-    UninstallModelTest() {
-        tool = executable("Applications/Tool.AppImage", 6000);
-        home.write(".local/share/applications/tool-app.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + tool + " %U\n");
-        executable(".local/opt/Editor/bin/editor", 3000);
-        home.write(".local/share/applications/editor.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + (home / ".local/opt/Editor/bin/editor") +
-                       "\n");
-        editor = home / ".local/opt/Editor";
-        home.file(".config/tool-app/settings.ini", 100);
-        home.file(".cache/tool-app/blob", 5000);
-        home.file(".config/Tool/notes", 10);
-    }
-
-    std::string executable(const std::string& relative, std::size_t size) {
-        const std::string path = home.file(relative, size);
-        fs::permissions(path, fs::perms::owner_all);
-        return path;
-    }
-
-    AppModel::Services withApps() {
-        auto s = services();
-        s.applications = AppInventory(home.str(), std::vector<std::string>{},
-                                      DesktopApplications{home.str(), home / ".local/share", {}, {}, {}});
-        s.runningApps = running;
-        return s;
-    }
-
-    std::unique_ptr<AppModel> scannedModel() {
-        auto model = std::make_unique<AppModel>(withApps());
-        EXPECT_TRUE(await(model->uninstall()->scan()));
-        return model;
-    }
-
-    static bool await(QFuture<void> future) { return waitUntil([&] { return future.isFinished(); }); }
-
-    static bool loaded(UninstallModel& uninstall, const std::string& path) {
-        return waitUntil([&] { return uninstall.leftoversByApp().contains(path); });
-    }
-
-    std::shared_ptr<StaticRunningApps> running = std::make_shared<StaticRunningApps>();
-};
+class UninstallModelTest : public UninstallFixture {};
 
 TEST_F(UninstallModelTest, ScanListsTheApplicationsWithProgressAndASecondCallerWaitsForTheSameScan) {
     auto model = std::make_unique<AppModel>(withApps());

@@ -35,6 +35,14 @@ protected:
     explicit RunningApp(Live) : app(std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane")})) {
         prepare();
     }
+    // The same with the application model's services adjusted.
+    struct LiveWith {
+        SorvaneApp::AdjustServices adjust;
+    };
+    explicit RunningApp(const LiveWith& live)
+        : app(std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane")}, live.adjust)) {
+        prepare();
+    }
 
     void prepare() {
         window = app->mainWindow();

@@ -1,0 +1,343 @@
+#include "app/apps/UninstallPresenter.hpp"
+
+#include <algorithm>
+
+#include <QDateTime>
+
+#include "app/model/FileReveal.hpp"
+#include "app/model/HomePath.hpp"
+#include "app/model/TextFormatting.hpp"
+#include "scanning/AppInventoryRules.hpp"
+
+namespace sorvane {
+
+namespace {
+
+constexpr std::array<std::pair<UninstallPresenter::Filter, const char*>, 3> filterNames{{
+    {UninstallPresenter::Filter::all, "all"},
+    {UninstallPresenter::Filter::unused, "unused"},
+    {UninstallPresenter::Filter::largest, "largest"},
+}};
+
+const QString middleDot = QStringLiteral(" \u00B7 ");
+
+} // namespace
+
+UninstallPresenter::UninstallPresenter(QObject* parent) : QObject(parent) {}
+
+std::vector<InstalledApp> UninstallPresenter::visibleApps(const std::vector<InstalledApp>& apps,
+                                                          const QString& search, Filter filter,
+                                                          const std::set<std::string>& unusedPaths) {
+    std::vector<InstalledApp> shown;
+    for (const auto& app : apps) {
+        if (!search.isEmpty() && !QString::fromStdString(app.name).contains(search, Qt::CaseInsensitive)) continue;
+        if (filter == Filter::unused && !unusedPaths.contains(app.path)) continue;
+        shown.push_back(app);
+    }
+    if (filter == Filter::largest) {
+        std::ranges::stable_sort(shown, [](const InstalledApp& a, const InstalledApp& b) { return a.size > b.size; });
+    }
+    return shown;
+}
+
+QString UninstallPresenter::dockHeadlineFor(const Localizer& t, const UninstallPlanner::Plan& plan) {
+    const QString who = plan.apps.size() == 1
+                            ? QString::fromStdString(plan.apps.front().name)
+                            : t.plural(QStringLiteral("uninstall.unusedCount"), static_cast<qint64>(plan.apps.size()));
+    return who + middleDot + formatFileBytes(plan.totalSize.bytes);
+}
+
+QString UninstallPresenter::confirmTitleFor(const Localizer& t, const UninstallPlanner::Plan& plan) {
+    if (plan.apps.size() == 1)
+        return t.format(QStringLiteral("uninstall.confirm"), {QString::fromStdString(plan.apps.front().name)});
+    return t.format(QStringLiteral("uninstall.confirmMany"), {static_cast<qint64>(plan.apps.size())});
+}
+
+QString UninstallPresenter::confirmDetailFor(const Localizer& t, const UninstallPlanner::Plan& plan) {
+    const bool packaged =
+        std::ranges::any_of(plan.items, [](const CleanupItem& item) { return item.mode == CleanupItem::Mode::flatpak; });
+    return t.string(packaged ? QStringLiteral("uninstall.confirmDetailFlatpak") : QStringLiteral("uninstall.confirmDetail"));
+}
+
+void UninstallPresenter::setModel(QObject* model) {
+    auto* appModel = qobject_cast<AppModel*>(model);
+    if (model_ == appModel) return;
+    for (const auto& connection : connections_) disconnect(connection);
+    connections_.clear();
+    model_ = appModel;
+    if (model_) {
+        const auto changed = [this] { refresh(); };
+        connections_.push_back(connect(model_, &AppModel::tChanged, this, changed));
+        UninstallModel* m = model_->uninstall();
+        for (auto signal : {&UninstallModel::appsRunChanged, &UninstallModel::appsChanged,
+                            &UninstallModel::scanDoneChanged, &UninstallModel::scanTotalChanged,
+                            &UninstallModel::flowRunChanged, &UninstallModel::leftoversByAppChanged,
+                            &UninstallModel::vendorUninstallersChanged, &UninstallModel::deselectedLeftoversChanged}) {
+            connections_.push_back(connect(m, signal, this, changed));
+        }
+    }
+    emit modelChanged();
+    refresh();
+}
+
+void UninstallPresenter::refresh() {
+    std::vector<UninstallRows::Row> next;
+    if (uninstall()) {
+        std::set<std::string> unusedPaths;
+        for (const auto& app : unusedApps()) unusedPaths.insert(app.path);
+        const auto running = uninstall()->runningPaths();
+        for (const auto& app : visibleApps(uninstall()->apps(), search_, filter_, unusedPaths)) {
+            next.push_back({QString::fromStdString(app.path),
+                            rowFor(app, unusedPaths.contains(app.path), running.contains(app.path))});
+        }
+    }
+    rows_.setRows(std::move(next));
+    emit viewChanged();
+}
+
+void UninstallPresenter::setSearch(const QString& value) {
+    if (search_ == value) return;
+    search_ = value;
+    refresh();
+}
+
+QString UninstallPresenter::filter() const {
+    for (const auto& [value, name] : filterNames) {
+        if (value == filter_) return QString::fromLatin1(name);
+    }
+    return {};
+}
+
+void UninstallPresenter::setFilter(const QString& value) {
+    for (const auto& [filter, name] : filterNames) {
+        if (value == QLatin1String(name) && filter != filter_) {
+            filter_ = filter;
+            refresh();
+        }
+    }
+}
+
+std::vector<InstalledApp> UninstallPresenter::unusedApps() const {
+    if (!uninstall()) return {};
+    return AppInventoryRules::unusedApps(uninstall()->apps(), std::chrono::system_clock::now());
+}
+
+QString UninstallPresenter::bytes(qint64 value) const {
+    return formatFileBytes(value);
+}
+
+QString UninstallPresenter::shownPath(const std::string& path) const {
+    return QString::fromStdString(abbreviateHome(path, model_ ? model_->home() : std::string()));
+}
+
+QVariantMap UninstallPresenter::rowFor(const InstalledApp& app, bool unused, bool running) const {
+    const UninstallModel& m = *uninstall();
+    const auto& state = m.flowRun().state;
+    const bool ticked = state.checked.contains(app.path);
+    const bool expanded = state.expanded == app.path;
+    std::int64_t size = app.size.bytes;
+    if (expanded) {
+        if (const auto found = m.leftoversByApp().find(app.path); found != m.leftoversByApp().end()) {
+            for (const auto& leftover : found->second) {
+                if (!m.deselectedLeftovers().contains(leftover.path)) size += leftover.size.bytes;
+            }
+        }
+    }
+    const Localizer& t = model_->t();
+    QString use = t.string(QStringLiteral("uninstall.neverUsed"));
+    if (app.lastUsed) {
+        const auto date = QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(app.lastUsed->time_since_epoch()).count());
+        use = t.format(QStringLiteral("uninstall.lastUsed"), {model_->relativeDate(date)});
+    }
+    return {
+        {QStringLiteral("path"), QString::fromStdString(app.path)},
+        {QStringLiteral("name"), QString::fromStdString(app.name)},
+        {QStringLiteral("bundleIdentifier"), QString::fromStdString(app.bundleIdentifier)},
+        {QStringLiteral("useText"), use},
+        {QStringLiteral("unused"), unused},
+        {QStringLiteral("running"), running},
+        {QStringLiteral("ticked"), ticked},
+        // A running application may still be unticked, never ticked.
+        {QStringLiteral("tickEnabled"), !app.isProtected() && (!running || ticked)},
+        {QStringLiteral("expanded"), expanded},
+        {QStringLiteral("sizeText"), bytes(size)},
+        {QStringLiteral("hasUninstaller"), m.canOpenVendorUninstaller(app.path)},
+    };
+}
+
+QStringList UninstallPresenter::ids() const {
+    QStringList list;
+    for (const auto& row : rows_.rows()) list.append(row.path);
+    return list;
+}
+
+bool UninstallPresenter::loading() const {
+    return uninstall() && uninstall()->appsRun().state.phase == ScanPhase::working && uninstall()->apps().empty();
+}
+
+double UninstallPresenter::progress() const {
+    if (!uninstall() || uninstall()->scanTotal() == 0) return 0;
+    return static_cast<double>(uninstall()->scanDone()) / static_cast<double>(uninstall()->scanTotal());
+}
+
+bool UninstallPresenter::noMatch() const {
+    return uninstall() && !uninstall()->apps().empty() && rows_.rows().empty();
+}
+
+bool UninstallPresenter::showSummary() const {
+    return filter_ == Filter::unused && !unusedApps().empty();
+}
+
+QString UninstallPresenter::summaryFigure() const {
+    if (!model_) return {};
+    const auto unused = unusedApps();
+    std::int64_t total = 0;
+    for (const auto& app : unused) total += app.size.bytes;
+    return model_->t().plural(QStringLiteral("uninstall.unusedCount"), static_cast<qint64>(unused.size())) +
+           middleDot + bytes(total);
+}
+
+QString UninstallPresenter::searchPlaceholder() const {
+    if (!uninstall()) return {};
+    return model_->t().format(QStringLiteral("uninstall.searchCount"), {static_cast<qint64>(uninstall()->apps().size())});
+}
+
+QVariantList UninstallPresenter::filterOptions() const {
+    QVariantList options;
+    if (!model_) return options;
+    const Localizer& t = model_->t();
+    const auto unusedCount = static_cast<qint64>(unusedApps().size());
+    options.append(QVariantMap{{"value", "all"}, {"label", t.string(QStringLiteral("uninstall.filter.all"))}});
+    // A chosen unused filter stays offered after its last application is gone.
+    if (unusedCount > 0 || filter_ == Filter::unused) {
+        options.append(QVariantMap{{"value", "unused"},
+                                   {"label", t.format(QStringLiteral("uninstall.filter.unused"), {unusedCount})}});
+    }
+    options.append(QVariantMap{{"value", "largest"}, {"label", t.string(QStringLiteral("uninstall.filter.largest"))}});
+    return options;
+}
+
+QVariantList UninstallPresenter::openLines() const {
+    QVariantList lines;
+    if (!uninstall()) return lines;
+    const auto& expanded = uninstall()->flowRun().state.expanded;
+    const InstalledApp* app = expanded ? uninstall()->app(*expanded) : nullptr;
+    if (app == nullptr) return lines;
+    lines.append(QVariantMap{
+        {"path", QString::fromStdString(app->path)},
+        {"title", model_->t().string(QStringLiteral("uninstall.application"))},
+        {"pathText", shownPath(app->path)},
+        {"sizeText", bytes(app->size.bytes)},
+        {"possible", false},
+        {"ticked", true},
+        {"application", true},
+    });
+    const auto found = uninstall()->leftoversByApp().find(app->path);
+    if (found == uninstall()->leftoversByApp().end()) return lines;
+    for (const auto& leftover : found->second) {
+        lines.append(QVariantMap{
+            {"path", QString::fromStdString(leftover.path)},
+            {"title", QString::fromStdString(leftover.location)},
+            {"pathText", shownPath(leftover.path)},
+            {"sizeText", bytes(leftover.size.bytes)},
+            {"possible", leftover.match == Leftover::Match::possible},
+            {"ticked", !uninstall()->deselectedLeftovers().contains(leftover.path)},
+            {"application", false},
+        });
+    }
+    return lines;
+}
+
+QString UninstallPresenter::footnote() const {
+    if (!uninstall() || !uninstall()->flowRun().state.expanded) return {};
+    const auto found = uninstall()->leftoversByApp().find(*uninstall()->flowRun().state.expanded);
+    const Localizer& t = model_->t();
+    if (found == uninstall()->leftoversByApp().end() || found->second.empty())
+        return t.string(QStringLiteral("uninstall.noLeftovers"));
+    if (std::ranges::any_of(found->second, [](const Leftover& l) { return l.match == Leftover::Match::possible; }))
+        return t.string(QStringLiteral("uninstall.possibleNote"));
+    return t.plural(QStringLiteral("uninstall.leftoverCount"), static_cast<qint64>(found->second.size()));
+}
+
+bool UninstallPresenter::showDock() const {
+    return uninstall() && !uninstall()->flowRun().state.checked.empty();
+}
+
+QString UninstallPresenter::dockHeadline() const {
+    return showDock() ? dockHeadlineFor(model_->t(), uninstall()->plan()) : QString();
+}
+
+QString UninstallPresenter::dockDetail() const {
+    if (!showDock()) return {};
+    const auto plan = uninstall()->plan();
+    if (!plan.skippedRunning.empty())
+        return model_->t().plural(QStringLiteral("uninstall.skipRunning"), static_cast<qint64>(plan.skippedRunning.size()));
+    return confirmDetail();
+}
+
+bool UninstallPresenter::dockWarning() const {
+    return showDock() && !uninstall()->plan().skippedRunning.empty();
+}
+
+bool UninstallPresenter::goEnabled() const {
+    return showDock() && !uninstall()->removing() && !uninstall()->plan().items.empty();
+}
+
+QString UninstallPresenter::confirmDetail() const {
+    return showDock() ? confirmDetailFor(model_->t(), uninstall()->plan()) : QString();
+}
+
+QString UninstallPresenter::confirmTitle() const {
+    return showDock() ? confirmTitleFor(model_->t(), uninstall()->plan()) : QString();
+}
+
+QVariantMap UninstallPresenter::texts() const {
+    QVariantMap map;
+    if (!model_) return map;
+    for (const char* key : {"nav.uninstall", "uninstall.unusedKicker", "uninstall.loading", "uninstall.noMatch",
+                            "uninstall.possible", "uninstall.go", "uninstall.running",
+                            "dup.reveal", "uninstall.openUninstaller", "kb.hint.toggle", "common.cancel"}) {
+        map.insert(QString::fromLatin1(key), model_->t().string(QString::fromLatin1(key)));
+    }
+    return map;
+}
+
+void UninstallPresenter::appear() {
+    if (uninstall() && uninstall()->appsRun().state.phase == ScanPhase::idle) uninstall()->scan();
+}
+
+void UninstallPresenter::toggle(const QString& path) {
+    if (!uninstall()) return;
+    const InstalledApp* app = uninstall()->app(path.toStdString());
+    if (app == nullptr || app->isProtected()) return;
+    if (uninstall()->isRunning(*app) && !uninstall()->flowRun().state.checked.contains(app->path)) return;
+    uninstall()->toggleChecked(path);
+}
+
+void UninstallPresenter::expand(const QString& path) {
+    if (uninstall()) uninstall()->toggleExpanded(path);
+}
+
+void UninstallPresenter::close() {
+    if (uninstall()) uninstall()->close();
+}
+
+void UninstallPresenter::setLeftoverTicked(const QString& path, bool ticked) {
+    if (uninstall()) uninstall()->setLeftoverTicked(path, ticked);
+}
+
+void UninstallPresenter::remove() {
+    if (!uninstall()) return;
+    uninstall()->remove().then(this, [this] { emit removed(); });
+}
+
+void UninstallPresenter::reveal(const QString& path) {
+    revealInFileManager(path);
+}
+
+void UninstallPresenter::openUninstaller(const QString& path) {
+    if (uninstall()) uninstall()->openVendorUninstaller(path);
+}
+
+} // namespace sorvane

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractItemModel>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/apps/UninstallRows.hpp"
+#include "app/model/AppModel.hpp"
+#include "cleanup/UninstallPlanner.hpp"
+#include "scanning/InstalledApp.hpp"
+
+namespace sorvane {
+
+// What the uninstaller page shows and does: the search and the filter are its own; the list, ticks, open
+// row and leftovers come from the uninstaller model and are derived again on every change.
+class UninstallPresenter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY viewChanged)
+    // "all", "unused" or "largest".
+    Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY viewChanged)
+    // The visible applications, one map per line (see `rowFor`) in the role "row".
+    Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
+    Q_PROPERTY(QStringList ids READ ids NOTIFY viewChanged)
+    // The first scan runs and nothing is listed yet: the progress card stands for the list.
+    Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY viewChanged)
+    Q_PROPERTY(bool noMatch READ noMatch NOTIFY viewChanged)
+    Q_PROPERTY(bool showSummary READ showSummary NOTIFY viewChanged)
+    Q_PROPERTY(QString summaryFigure READ summaryFigure NOTIFY viewChanged)
+    Q_PROPERTY(QString searchPlaceholder READ searchPlaceholder NOTIFY viewChanged)
+    // [{ value, label }] in row order.
+    Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY viewChanged)
+    // The open application's lines: { path, title, pathText, sizeText, possible, ticked }, the application
+    // line first.
+    Q_PROPERTY(QVariantList openLines READ openLines NOTIFY viewChanged)
+    Q_PROPERTY(QString footnote READ footnote NOTIFY viewChanged)
+    Q_PROPERTY(bool showDock READ showDock NOTIFY viewChanged)
+    Q_PROPERTY(QString dockHeadline READ dockHeadline NOTIFY viewChanged)
+    Q_PROPERTY(QString dockDetail READ dockDetail NOTIFY viewChanged)
+    Q_PROPERTY(bool dockWarning READ dockWarning NOTIFY viewChanged)
+    Q_PROPERTY(QString confirmDetail READ confirmDetail NOTIFY viewChanged)
+    Q_PROPERTY(bool goEnabled READ goEnabled NOTIFY viewChanged)
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY viewChanged)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY viewChanged)
+
+public:
+    enum class Filter { all, unused, largest };
+
+    explicit UninstallPresenter(QObject* parent = nullptr);
+
+    // The search keeps names holding the text in any letter case (blanks count); then `unused` keeps the
+    // unused ones and `largest` orders by size, larger first, equal sizes in their order.
+    [[nodiscard]] static std::vector<InstalledApp> visibleApps(const std::vector<InstalledApp>& apps,
+                                                               const QString& search, Filter filter,
+                                                               const std::set<std::string>& unusedPaths);
+    // The application's name for one, else the count ("3 apps"); then " · " and the size.
+    [[nodiscard]] static QString dockHeadlineFor(const Localizer& t, const UninstallPlanner::Plan& plan);
+    // "Uninstall “Tool”?" for one, the count's own title for any other number.
+    [[nodiscard]] static QString confirmTitleFor(const Localizer& t, const UninstallPlanner::Plan& plan);
+    // What the removal does: everything goes to the Trash, unless the package manager uninstalls a Flatpak,
+    // which cannot be brought back from there.
+    [[nodiscard]] static QString confirmDetailFor(const Localizer& t, const UninstallPlanner::Plan& plan);
+
+    [[nodiscard]] QObject* model() const { return model_; }
+    void setModel(QObject* model);
+    [[nodiscard]] const QString& search() const { return search_; }
+    void setSearch(const QString& value);
+    [[nodiscard]] QString filter() const;
+    void setFilter(const QString& value);
+
+    [[nodiscard]] QAbstractItemModel* rows() { return &rows_; }
+    [[nodiscard]] QStringList ids() const;
+    [[nodiscard]] bool loading() const;
+    [[nodiscard]] double progress() const;
+    [[nodiscard]] bool noMatch() const;
+    [[nodiscard]] bool showSummary() const;
+    [[nodiscard]] QString summaryFigure() const;
+    [[nodiscard]] QString searchPlaceholder() const;
+    [[nodiscard]] QVariantList filterOptions() const;
+    [[nodiscard]] QVariantList openLines() const;
+    [[nodiscard]] QString footnote() const;
+    [[nodiscard]] bool showDock() const;
+    [[nodiscard]] QString dockHeadline() const;
+    [[nodiscard]] QString dockDetail() const;
+    [[nodiscard]] bool dockWarning() const;
+    [[nodiscard]] QString confirmDetail() const;
+    [[nodiscard]] bool goEnabled() const;
+    [[nodiscard]] QString confirmTitle() const;
+    [[nodiscard]] QVariantMap texts() const;
+
+    // Scans when no scan has run yet.
+    Q_INVOKABLE void appear();
+    // The tick of a row: refused for a protected application and for a running one not yet ticked.
+    Q_INVOKABLE void toggle(const QString& path);
+    Q_INVOKABLE void expand(const QString& path);
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void setLeftoverTicked(const QString& path, bool ticked);
+    Q_INVOKABLE void remove();
+    Q_INVOKABLE void reveal(const QString& path);
+    // Starts the application's vendor uninstaller, when it can be started safely.
+    Q_INVOKABLE void openUninstaller(const QString& path);
+
+signals:
+    void modelChanged();
+    void viewChanged();
+    // A confirmed removal has finished; the page clears its keyboard focus.
+    void removed();
+
+private:
+    [[nodiscard]] AppModel* app() const { return model_; }
+    [[nodiscard]] UninstallModel* uninstall() const { return model_ ? model_->uninstall() : nullptr; }
+    [[nodiscard]] std::vector<InstalledApp> unusedApps() const;
+    // The lines follow every change of the model, the search and the filter.
+    void refresh();
+    [[nodiscard]] QVariantMap rowFor(const InstalledApp& app, bool unused, bool running) const;
+    [[nodiscard]] QString bytes(qint64 value) const;
+    [[nodiscard]] QString shownPath(const std::string& path) const;
+
+    QPointer<AppModel> model_;
+    QString search_;
+    Filter filter_ = Filter::all;
+    UninstallRows rows_;
+    std::vector<QMetaObject::Connection> connections_;
+};
+
+} // namespace sorvane

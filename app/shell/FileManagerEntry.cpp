@@ -1,0 +1,104 @@
+#include "app/shell/FileManagerEntry.hpp"
+
+#include <unistd.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QUrl>
+
+namespace sorvane {
+
+namespace {
+
+// Another user's session cannot reach this bus, but a system service could: its asks are refused.
+bool sameUser(QDBusConnection& bus, const QString& sender) {
+    QDBusConnectionInterface* daemon = bus.interface();
+    if (daemon == nullptr) return false;
+    const auto uid = daemon->serviceUid(sender);
+    return uid.isValid() && uid.value() == ::geteuid();
+}
+
+std::optional<std::string> localPath(const QString& text) {
+    const QUrl url(text);
+    if (url.isLocalFile()) return url.toLocalFile().toStdString();
+    if (!url.scheme().isEmpty() && !QDir::isAbsolutePath(text)) return std::nullopt;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(text)).toStdString();
+}
+
+} // namespace
+
+const QString FileManagerEntry::serviceName = QStringLiteral("com.sorvane.Sorvane");
+const QString FileManagerEntry::objectPath = QStringLiteral("/com/sorvane/Sorvane");
+
+std::optional<std::vector<std::string>> uninstallArguments(const QStringList& arguments) {
+    const auto flag = arguments.indexOf(QStringLiteral("--uninstall"));
+    if (flag < 0) return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QString& argument : arguments.mid(flag + 1)) {
+        if (argument.isEmpty()) continue;
+        if (auto path = localPath(argument)) paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+FileManagerEntry::FileManagerEntry(QDBusConnection bus, OpenPaths open, Raise activate, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), open_(std::move(open)), activate_(std::move(activate)) {}
+
+FileManagerEntry::~FileManagerEntry() {
+    if (!registered_) return;
+    bus_.unregisterObject(objectPath);
+    bus_.unregisterService(serviceName);
+}
+
+bool FileManagerEntry::registerOnBus() {
+    if (registered_) return true;
+    if (!bus_.isConnected()) return false;
+    if (!bus_.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots)) return false;
+    if (!bus_.registerService(serviceName)) {
+        bus_.unregisterObject(objectPath);
+        return false;
+    }
+    registered_ = true;
+    return true;
+}
+
+bool FileManagerEntry::handOver(QDBusConnection bus, const std::vector<std::string>& paths) {
+    if (!bus.isConnected()) return false;
+    QStringList uris;
+    for (const auto& path : paths) uris.append(QUrl::fromLocalFile(QString::fromStdString(path)).toString());
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath,
+                                                       QStringLiteral("org.freedesktop.Application"),
+                                                       QStringLiteral("Open"));
+    call << uris << QVariantMap();
+    // Without a running instance the bus answers at once that the name has no owner.
+    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool FileManagerEntry::callerIsUs() {
+    if (!calledFromDBus()) return true;
+    if (sameUser(bus_, message().service())) return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the session's own user may ask."));
+    return false;
+}
+
+void FileManagerEntry::Activate(const QVariantMap&) {
+    if (callerIsUs()) activate_();
+}
+
+void FileManagerEntry::Open(const QStringList& uris, const QVariantMap&) {
+    if (!callerIsUs()) return;
+    std::vector<std::string> paths;
+    for (const QString& uri : uris) {
+        const QUrl url(uri);
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    }
+    if (!paths.empty()) open_(paths);
+}
+
+void FileManagerEntry::ActivateAction(const QString& name, const QVariantList&, const QVariantMap&) {
+    if (callerIsUs()) sendErrorReply(QDBusError::NotSupported, QStringLiteral("No action \"%1\".").arg(name));
+}
+
+} // namespace sorvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace sorvane {
+
+// The paths after "--uninstall": "file:" URIs as their paths, other paths made absolute against the
+// current folder (the running instance may have another one); URIs of any other scheme are dropped.
+// None without the argument.
+[[nodiscard]] std::optional<std::vector<std::string>> uninstallArguments(const QStringList& arguments);
+
+// The file manager's uninstall entry on the session bus: the first instance answers
+// org.freedesktop.Application under the program's desktop id, and a second start hands its paths over to
+// it instead of opening a window of its own. Only the same user's calls are answered.
+class FileManagerEntry final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public:
+    using OpenPaths = std::function<void(const std::vector<std::string>& paths)>;
+    using Raise = std::function<void()>;
+
+    static const QString serviceName;
+    static const QString objectPath;
+
+    FileManagerEntry(QDBusConnection bus, OpenPaths open, Raise activate, QObject* parent = nullptr);
+    ~FileManagerEntry() override;
+    Q_DISABLE_COPY_MOVE(FileManagerEntry)
+
+    // Takes the program's bus name; false when another instance holds it or there is no bus.
+    bool registerOnBus();
+    // Hands the paths to the instance that holds the name; false when none took them. An instance given
+    // no local file does nothing.
+    [[nodiscard]] static bool handOver(QDBusConnection bus, const std::vector<std::string>& paths);
+
+public slots:
+    Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
+    Q_SCRIPTABLE void Open(const QStringList& uris, const QVariantMap& platformData);
+    // The entry declares no action of its own to start this way.
+    Q_SCRIPTABLE void ActivateAction(const QString& name, const QVariantList& parameter,
+                                     const QVariantMap& platformData);
+
+private:
+    [[nodiscard]] bool callerIsUs();
+
+    QDBusConnection bus_;
+    OpenPaths open_;
+    Raise activate_;
+    bool registered_ = false;
+};
+
+} // namespace sorvane

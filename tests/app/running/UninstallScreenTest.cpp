@@ -1,0 +1,179 @@
+// The uninstaller in the running application, outside inert mode so the removal really moves the fixture
+// home's AppImage, its desktop entry and its exact leftovers to the Trash: open the section, tick, open the
+// application, confirm. The file manager's hand-off, and screenshots of the list, an open application and
+// the confirmation in both appearances and both languages.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QQuickItem>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "app/apps/UninstallPresenter.hpp"
+#include "tests/app/running/RunningApp.hpp"
+
+namespace sorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string dataHome() { return runningHome() + "/xdg/XDG_DATA_HOME"; }
+
+std::string write(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::trunc) << content;
+    return path;
+}
+
+// An AppImage in the home folder launched by the user's own desktop entry; last opened `daysAgo` days ago.
+std::string appImage(const std::string& name, const std::string& id, std::size_t size, int daysAgo) {
+    const std::string program = write(runningHome() + "/Applications/" + name + ".AppImage", std::string(size, 'x'));
+    fs::permissions(program, fs::perms::owner_all);
+    const auto used = std::chrono::system_clock::now() - std::chrono::hours(24) * daysAgo;
+    const timespec times[2] = {{std::chrono::system_clock::to_time_t(used), 0}, {0, UTIME_OMIT}};
+    ::utimensat(AT_FDCWD, program.c_str(), times, 0);
+    write(dataHome() + "/applications/" + id + ".desktop",
+          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" + program + "\" %U\n");
+    return program;
+}
+
+// The original places of what the Trash holds, from its info files.
+std::set<std::string> trashedPaths() {
+    std::set<std::string> paths;
+    const fs::path info = dataHome() + "/Trash/info";
+    if (!fs::exists(info)) return paths;
+    for (const auto& entry : fs::directory_iterator(info)) {
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);) {
+            if (line.starts_with("Path="))
+                paths.insert(QUrl::fromPercentEncoding(QByteArray::fromStdString(line.substr(5))).toStdString());
+        }
+    }
+    return paths;
+}
+
+class UninstallScreenTest : public RunningApp {
+protected:
+    // Only the fixture's own desktop entries, not the machine's.
+    UninstallScreenTest()
+        : RunningApp(LiveWith{[](AppModel::Services& services) {
+              services.applications = AppInventory(runningHome(), std::vector<std::string>{},
+                                                   DesktopApplications{runningHome(), dataHome(), {}, {}, {}});
+          }}) {}
+
+    static void SetUpTestSuite() {
+        appImage("Quillpad", "quillpad-app", 40'000, 3);
+        appImage("Lantern Viewer", "lantern-viewer", 90'000, 500);
+        appImage("Pebble", "pebble", 12'000, 20);
+        write(runningHome() + "/.config/quillpad-app/settings.ini", std::string(300, 's'));
+        write(runningHome() + "/.cache/quillpad-app/blob", std::string(5000, 'b'));
+        write(runningHome() + "/.config/Quillpad/notes", "mine");
+    }
+
+    static bool waitFor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
+        return condition();
+    }
+    UninstallPresenter* page() const {
+        QQuickItem* screen = visibleItem(QStringLiteral("screen.uninstall"));
+        auto* view = screen ? screen->property("item").value<QObject*>() : nullptr;
+        return view ? qobject_cast<UninstallPresenter*>(view->property("presenter").value<QObject*>()) : nullptr;
+    }
+    QQuickItem* within(const QString& parent, const QString& child) const {
+        QQuickItem* holder = visibleItem(parent);
+        return holder ? find(holder, child, true) : nullptr;
+    }
+    // Every appearance and language, named "uninstall-<state>-<appearance>[-zh-Hans]".
+    void shootAll(const QString& state) {
+        for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+            model().setLanguage(language);
+            for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+                model().setTheme(theme);
+                settle();
+                shot(QStringLiteral("uninstall-") + state + u'-' + (theme == AppTheme::light ? "light" : "dark") +
+                     (language == AppLanguage::english ? "" : "-zh-Hans"));
+            }
+        }
+        model().setLanguage(AppLanguage::english);
+        model().setTheme(AppTheme::light);
+        settle();
+    }
+
+    const std::string quillpad = runningHome() + "/Applications/Quillpad.AppImage";
+    const std::string viewer = runningHome() + "/Applications/Lantern Viewer.AppImage";
+};
+
+TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers) {
+    const auto logged = model().activityLog().entries().size();
+    model().setSection(AppSection::uninstall);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QString::fromStdString("app:" + quillpad)) != nullptr; }));
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->ids().size(), 3);
+    shootAll(QStringLiteral("list"));
+
+    click(within(QString::fromStdString("app:" + quillpad), QStringLiteral("checkbox")));
+    ASSERT_TRUE(model().uninstall()->flowRun().state.checked.contains(quillpad));
+    click(within(QString::fromStdString("app:" + quillpad), QStringLiteral("name")));
+    ASSERT_EQ(model().uninstall()->flowRun().state.expanded, quillpad);
+    const std::string possible = runningHome() + "/.config/Quillpad";
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QString::fromStdString("line:" + possible)) != nullptr; }));
+    QQuickItem* possibleTick = within(QString::fromStdString("line:" + possible), QStringLiteral("leftoverCheckbox"));
+    ASSERT_NE(possibleTick, nullptr);
+    EXPECT_FALSE(possibleTick->property("checked").toBool());
+    EXPECT_NE(visibleItem(QStringLiteral("dockHeadline")), nullptr);
+    shootAll(QStringLiteral("open"));
+
+    click(visibleItem(QStringLiteral("uninstallButton")));
+    ASSERT_NE(visibleItem(QStringLiteral("confirmAction")), nullptr);
+    EXPECT_EQ(visibleItem(QStringLiteral("confirmTitle"))->property("text").toString(),
+              QStringLiteral("Uninstall “Quillpad”?"));
+    shootAll(QStringLiteral("confirm"));
+
+    click(visibleItem(QStringLiteral("confirmAction")));
+    ASSERT_TRUE(waitFor([&] { return !fs::exists(quillpad) && !model().uninstall()->removing(); }));
+    ASSERT_TRUE(waitFor([&] { return model().uninstall()->apps().size() == 2; }));
+    const auto trashed = trashedPaths();
+    for (const std::string& gone : {quillpad, dataHome() + "/applications/quillpad-app.desktop",
+                                    runningHome() + "/.config/quillpad-app", runningHome() + "/.cache/quillpad-app"}) {
+        EXPECT_TRUE(trashed.contains(gone)) << gone;
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    }
+    EXPECT_FALSE(trashed.contains(possible));
+    EXPECT_TRUE(fs::exists(possible + "/notes"));
+    const auto entries = model().activityLog().entries();
+    ASSERT_EQ(entries.size(), logged + 1);
+    EXPECT_EQ(entries.back().kind, "uninstall");
+    EXPECT_EQ(entries.back().detail, "Quillpad");
+    EXPECT_FALSE(model().hasError());
+    EXPECT_EQ(visibleItem(QStringLiteral("dockHeadline")), nullptr);
+}
+
+TEST_F(UninstallScreenTest, TheFileManagerOpensTheUninstallerWithTheAppTickedAndOpen) {
+    app->uninstallFromFileManager({dataHome() + "/applications/lantern-viewer.desktop"});
+    EXPECT_EQ(model().section(), AppSection::uninstall);
+    ASSERT_TRUE(waitFor([&] { return model().uninstall()->flowRun().state.expanded == viewer; }));
+    EXPECT_TRUE(model().uninstall()->flowRun().state.checked.contains(viewer));
+    EXPECT_TRUE(fs::exists(viewer));
+}
+
+// Inert mode: nothing is shown or opened.
+class UninstallInertTest : public RunningApp {};
+
+TEST_F(UninstallInertTest, TheFileManagerHandOffDoesNothingInInertMode) {
+    app->uninstallFromFileManager({runningHome() + "/Applications/Pebble.AppImage"});
+    settle();
+    EXPECT_EQ(model().section(), AppSection::checkup);
+    EXPECT_TRUE(model().uninstall()->flowRun().state.checked.empty());
+}
+
+} // namespace
+} // namespace sorvane::testing
