@@ -1,6 +1,8 @@
 #include "app/apps/UninstallPresenter.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include <QDateTime>
 
