@@ -46,7 +46,7 @@ QString UninstallPresenter::dockHeadlineFor(const Localizer& t, const UninstallP
     const QString who = plan.apps.size() == 1
                             ? QString::fromStdString(plan.apps.front().name)
                             : t.plural(QStringLiteral("uninstall.unusedCount"), static_cast<qint64>(plan.apps.size()));
-    return who + middleDot + formatFileBytes(plan.totalSize.bytes);
+    return who + middleDot + formatFileBytes(t, plan.totalSize.bytes);
 }
 
 QString UninstallPresenter::confirmTitleFor(const Localizer& t, const UninstallPlanner::Plan& plan) {
@@ -125,7 +125,7 @@ std::vector<InstalledApp> UninstallPresenter::unusedApps() const {
 }
 
 QString UninstallPresenter::bytes(qint64 value) const {
-    return formatFileBytes(value);
+    return model_ ? formatFileBytes(model_->t(), value) : QString();
 }
 
 QString UninstallPresenter::shownPath(const std::string& path) const {

@@ -83,7 +83,7 @@ TEST_F(UninstallPresenterTest, OneOrManyTickedAppsNameTheDockAndTheConfirmation)
     const std::int64_t planned =
         appSize(tool) + leftoverSize(tool, home / ".config/tool-app") + leftoverSize(tool, home / ".cache/tool-app");
     EXPECT_EQ(uninstall.plan().totalSize.bytes, planned);
-    EXPECT_EQ(presenter.dockHeadline().toStdString(), "Tool · " + formatFileBytes(planned).toStdString());
+    EXPECT_EQ(presenter.dockHeadline().toStdString(), "Tool · " + formatFileBytes(model->t(), planned).toStdString());
     EXPECT_EQ(presenter.confirmTitle().toStdString(), "Uninstall “Tool”?");
     EXPECT_EQ(presenter.confirmDetail(), t("uninstall.confirmDetail"));
     EXPECT_TRUE(presenter.goEnabled());
@@ -120,12 +120,12 @@ TEST_F(UninstallPresenterTest, TheOpenAppShowsItsLeftoversAndTheirTicksFollowThe
     const auto config = leftoverSize(tool, home / ".config/tool-app");
     const auto cache = leftoverSize(tool, home / ".cache/tool-app");
     const auto named = leftoverSize(tool, home / ".config/Tool");
-    EXPECT_EQ(row(tool).value("sizeText").toString(), formatFileBytes(appSize(tool) + config + cache));
+    EXPECT_EQ(row(tool).value("sizeText").toString(), formatFileBytes(model->t(), appSize(tool) + config + cache));
 
     presenter.setLeftoverTicked(QString::fromStdString(home / ".config/Tool"), true);
-    EXPECT_EQ(row(tool).value("sizeText").toString(), formatFileBytes(appSize(tool) + config + cache + named));
+    EXPECT_EQ(row(tool).value("sizeText").toString(), formatFileBytes(model->t(), appSize(tool) + config + cache + named));
     presenter.setLeftoverTicked(QString::fromStdString(home / ".cache/tool-app"), false);
-    EXPECT_EQ(row(tool).value("sizeText").toString(), formatFileBytes(appSize(tool) + config + named));
+    EXPECT_EQ(row(tool).value("sizeText").toString(), formatFileBytes(model->t(), appSize(tool) + config + named));
     EXPECT_TRUE(uninstall.deselectedLeftovers().contains(home / ".cache/tool-app"));
 
     presenter.expand(QString::fromStdString(editor));
@@ -149,7 +149,7 @@ TEST_F(UninstallPresenterTest, ARunningAppIsNotTickedButOneStartedAfterItsTickCa
     EXPECT_TRUE(row(editor).value("tickEnabled").toBool());
     // Only a started app is ticked: nothing to remove, the count of none and the running line.
     EXPECT_FALSE(presenter.goEnabled());
-    EXPECT_EQ(presenter.dockHeadline().toStdString(), "0 apps · " + formatFileBytes(0).toStdString());
+    EXPECT_EQ(presenter.dockHeadline().toStdString(), "0 apps · " + formatFileBytes(model->t(), 0).toStdString());
     EXPECT_TRUE(presenter.dockWarning());
     EXPECT_EQ(presenter.dockDetail().toStdString(), "1 app is running and will be skipped");
     presenter.toggle(QString::fromStdString(editor));
