@@ -18,6 +18,7 @@
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
 #include "tests/support/AsNobody.hpp"
+#include "tests/support/InChild.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -85,31 +86,6 @@ private:
     int attribute_;
     bool set_;
 };
-
-// Runs `work` in a child process with the same rights (for mount namespaces); its result, or none.
-std::optional<std::int64_t> inChild(const std::function<std::int64_t()>& work) {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        ::close(channel[0]);
-        const std::int64_t result = work();
-        const bool written = ::write(channel[1], &result, sizeof result) == sizeof result;
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(channel[1]);
-    std::int64_t result = 0;
-    const bool read = ::read(channel[0], &result, sizeof result) == sizeof result;
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return result;
-}
 
 } // namespace
 
@@ -449,7 +425,7 @@ TEST_F(SafeDeleteTest, NeverEntersAnotherMountBelowTheTarget) {
     const auto checker = validator();
 
     constexpr std::int64_t kCannotMount = 100;
-    const auto code = inChild([&]() -> std::int64_t {
+    const auto code = testing::runInChild([] { return true; }, [&]() -> std::int64_t {
         if (::unshare(CLONE_NEWNS) != 0)
             return kCannotMount;
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
