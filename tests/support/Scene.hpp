@@ -43,4 +43,22 @@ inline QImage scene(std::uint32_t seed, int width = 640, int height = 480) {
     return image;
 }
 
+// A simpler picture with the structure of a photograph, fixed by the seed: a gradient and ellipses.
+inline QImage plainScene(std::uint32_t seed, int width, int height) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient ground(0, 0, pick(0, width), height);
+    ground.setColorAt(0, QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
+    ground.setColorAt(1, QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
+    painter.fillRect(image.rect(), ground);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 10; ++i) {
+        painter.setBrush(QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
+        painter.drawEllipse(pick(-40, width), pick(-40, height), pick(30, width / 2), pick(30, height / 2));
+    }
+    return image;
+}
+
 } // namespace sorvane::testing

@@ -16,6 +16,7 @@
 
 #include "app/model/RawText.hpp"
 #include "tests/app/running/RunningApp.hpp"
+#include "tests/support/Scene.hpp"
 
 namespace sorvane::testing {
 namespace {
@@ -23,23 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A picture with the structure of a photograph, fixed by the seed.
-QImage scene(std::uint32_t seed, int width = 480, int height = 360) {
-    std::mt19937 random(seed);
-    const auto pick = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient ground(0, 0, pick(0, width), height);
-    ground.setColorAt(0, QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
-    ground.setColorAt(1, QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
-    painter.fillRect(image.rect(), ground);
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 10; ++i) {
-        painter.setBrush(QColor(pick(0, 255), pick(0, 255), pick(0, 255)));
-        painter.drawEllipse(pick(-40, width), pick(-40, height), pick(30, width / 2), pick(30, height / 2));
-    }
-    return image;
+QImage scene(std::uint32_t seed) {
+    return testing::plainScene(seed, 480, 360);
 }
 
 class DuplicatesTest : public RunningApp {
