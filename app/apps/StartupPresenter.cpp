@@ -161,6 +161,7 @@ QVariantList StartupPresenter::sections() const {
 QString StartupPresenter::brokenBarText() const {
     if (!startup() || StartupItems::removableBroken(startup()->startupItems(), model_->helperEnabled()).empty())
         return {};
+    if (refusedInert_) return t().string(QStringLiteral("inert.notDone"));
     return t().plural(QStringLiteral("startup.brokenBar"), startup()->brokenCount());
 }
 
@@ -191,7 +192,13 @@ void StartupPresenter::remove(const QString& id) {
 }
 
 void StartupPresenter::removeBroken() {
-    if (startup()) startup()->removeBrokenItems();
+    if (!startup()) return;
+    if (model_->inertMode()) {
+        refusedInert_ = true;
+        emit changed();
+        return;
+    }
+    startup()->removeBrokenItems();
 }
 
 void StartupPresenter::openStartupSettings() {

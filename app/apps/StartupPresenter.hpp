@@ -74,6 +74,8 @@ private:
 
     QPointer<AppModel> model_;
     QList<QMetaObject::Connection> connections_;
+    // The removal was asked for in inert mode: the bar says why nothing happened.
+    bool refusedInert_ = false;
 };
 
 } // namespace sorvane

@@ -23,6 +23,8 @@ Controls.Popup {
     modal: true
     padding: 24
     visible: shown
+    // Escape reaches the popup only while it holds the focus.
+    focus: true
     onClosed: if (shown) dismissed()
 
     // The card's fill is translucent; the canvas below it keeps the page from showing through.
@@ -71,6 +73,7 @@ Controls.Popup {
             }
             SecondaryButton {
                 objectName: "confirmAction"
+                destructive: true
                 text: dialog.actionText
                 onClicked: dialog.accepted()
             }

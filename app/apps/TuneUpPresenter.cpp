@@ -129,6 +129,7 @@ bool TuneUpPresenter::runEnabled() const {
 
 QString TuneUpPresenter::promptText() const {
     if (!model_) return {};
+    if (refusedInert_) return t().string(QStringLiteral("inert.notDone"));
     return t().string(model_->helperStatus().kind() == HelperStatus::Kind::requiresApproval
                           ? QStringLiteral("helper.approve")
                           : QStringLiteral("helper.promptDetail"));
@@ -173,7 +174,13 @@ void TuneUpPresenter::runFrom(std::size_t index, std::shared_ptr<QPromise<void>>
 }
 
 void TuneUpPresenter::turnOnHelper() {
-    if (model_) model_->setHelperEnabled(true);
+    if (!model_) return;
+    if (model_->inertMode()) {
+        refusedInert_ = true;
+        emit changed();
+        return;
+    }
+    model_->setHelperEnabled(true);
 }
 
 } // namespace sorvane

@@ -84,6 +84,8 @@ private:
     QPointer<AppModel> model_;
     QList<QMetaObject::Connection> connections_;
     QStringList picked_{QStringLiteral("dns"), QStringLiteral("periodic"), QStringLiteral("snapshots")};
+    // Turning the helper on was asked for in inert mode: the prompt says why nothing happened.
+    bool refusedInert_ = false;
 };
 
 } // namespace sorvane

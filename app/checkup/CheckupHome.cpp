@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/checkup/DiskHealthContent.hpp"
 #include "app/model/TextFormatting.hpp"
 #include "core/RawEnum.hpp"
 #include "scanning/CheckupFixing.hpp"
@@ -128,10 +129,7 @@ std::vector<GlanceCard> glanceCards(const GlanceInputs& inputs, const Localizer&
     });
     if (const auto& drive = inputs.drive) {
         const std::string_view raw = toRaw(drive->status);
-        QString dot = QStringLiteral("mutedFill");
-        if (drive->status == DriveStatus::healthy) dot = QStringLiteral("good");
-        if (drive->status == DriveStatus::issues || drive->status == DriveStatus::critical)
-            dot = QStringLiteral("critical");
+        const QString dot = DiskHealthContent::statusDot(drive->status);
         std::optional<QString> caption;
         if (drive->smart)
             caption = t.format(QStringLiteral("home.diskCaption"),

@@ -31,6 +31,11 @@ bool hasProblem(DriveStatus status) {
     return status == DriveStatus::issues || status == DriveStatus::critical;
 }
 
+QString statusDot(DriveStatus status) {
+    if (status == DriveStatus::healthy) return QStringLiteral("good");
+    return hasProblem(status) ? QStringLiteral("critical") : QStringLiteral("mutedFill");
+}
+
 QString driveCaption(const Localizer& t, const DriveReport& drive) {
     QStringList parts{qtext(drive.name)};
     if (drive.model) parts.append(qtext(*drive.model));

@@ -18,6 +18,8 @@ namespace sorvane::DiskHealthContent {
 inline const QString missing = QStringLiteral("—");
 
 [[nodiscard]] bool hasProblem(DriveStatus status);
+// The colour token of the status dot: green only for a healthy drive, red for a problem, else neutral.
+[[nodiscard]] QString statusDot(DriveStatus status);
 // "Name · Model · 500 GB"; the model only when known.
 [[nodiscard]] QString driveCaption(const Localizer& t, const DriveReport& drive);
 [[nodiscard]] QString verdict(const Localizer& t, DriveStatus status);

@@ -50,6 +50,10 @@ bool DiskHealthPresenter::hasProblem() const {
     return drive() && DiskHealthContent::hasProblem(drive()->status);
 }
 
+QString DiskHealthPresenter::statusDot() const {
+    return drive() ? DiskHealthContent::statusDot(drive()->status) : QStringLiteral("mutedFill");
+}
+
 QString DiskHealthPresenter::caption() const {
     return drive() ? DiskHealthContent::driveCaption(model_->t(), *drive()) : QString();
 }

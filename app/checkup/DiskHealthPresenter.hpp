@@ -21,6 +21,8 @@ class DiskHealthPresenter : public QObject {
     // The start-up drive; nothing of it until the first refresh has finished.
     Q_PROPERTY(bool hasDrive READ hasDrive NOTIFY changed)
     Q_PROPERTY(bool hasProblem READ hasProblem NOTIFY changed)
+    // The colour token of the status dot.
+    Q_PROPERTY(QString statusDot READ statusDot NOTIFY changed)
     Q_PROPERTY(QString caption READ caption NOTIFY changed)
     Q_PROPERTY(QString verdict READ verdict NOTIFY changed)
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
@@ -54,6 +56,7 @@ public:
     [[nodiscard]] Localizer t() const { return model_ ? model_->t() : Localizer(); }
     [[nodiscard]] bool hasDrive() const;
     [[nodiscard]] bool hasProblem() const;
+    [[nodiscard]] QString statusDot() const;
     [[nodiscard]] QString caption() const;
     [[nodiscard]] QString verdict() const;
     [[nodiscard]] QString detail() const;

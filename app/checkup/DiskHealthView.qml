@@ -46,10 +46,11 @@ PageLayout {
                 spacing: 8
 
                 Rectangle {
+                    objectName: "statusDot"
                     implicitWidth: 8
                     implicitHeight: 8
                     radius: 4
-                    color: view.readings.hasProblem ? Color.critical : Color.good
+                    color: Color[view.readings.statusDot]
                 }
                 KitText {
                     objectName: "caption"

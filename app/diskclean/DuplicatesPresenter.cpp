@@ -207,6 +207,7 @@ QString DuplicatesPresenter::promptIcon() const {
 }
 
 QString DuplicatesPresenter::promptText() const {
+    if (refusedInert_) return string("inert.notDone");
     if (content() == u"none") return string(photos_ ? "dup.photosNone" : "dup.none");
     return string(photos_ ? "dup.photosPrompt" : "dup.scanPrompt");
 }
@@ -262,6 +263,11 @@ QVariantMap DuplicatesPresenter::texts() const {
 void DuplicatesPresenter::scan() {
     DuplicatesModel* dup = duplicates();
     if (!dup) return;
+    if (photos_ && model_->inertMode()) {
+        refusedInert_ = true;
+        emit runChanged();
+        return;
+    }
     if (photos_)
         dup->scanPhotos();
     else

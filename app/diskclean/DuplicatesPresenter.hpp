@@ -118,6 +118,8 @@ private:
 
     QPointer<AppModel> model_;
     bool photos_ = false;
+    // The photo search was asked for in inert mode, which does not run it: the prompt says so.
+    bool refusedInert_ = false;
     std::vector<QMetaObject::Connection> connections_;
     DuplicateGroupRows rows_;
 };

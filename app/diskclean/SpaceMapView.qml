@@ -138,28 +138,40 @@ PageLayout {
                         radius: 12
                         color: Color.rampShade(tile.modelData.index)
                     }
+                    // The labels sit on a plate of the canvas colour, so they read on the saturated shades too.
                     contentItem: Item {
-                        ColumnLayout {
+                        Rectangle {
                             objectName: "tileLabel"
-                            x: 10
-                            y: 10
-                            width: parent.width - 20
+                            x: 6
+                            y: 6
+                            width: Math.min(parent.width - 12, labels.implicitWidth + 8)
+                            height: labels.implicitHeight + 8
+                            radius: 7
+                            color: Qt.alpha(Color.canvas, 0.6)
                             visible: tile.modelData.showsLabel
-                            spacing: 2
 
-                            KitText {
-                                Layout.fillWidth: true
-                                text: tile.modelData.name
-                                size: 12
-                                weight: Font.DemiBold
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                            }
-                            KitText {
-                                text: tile.modelData.sizeText
-                                size: 11
-                                weight: Font.Medium
-                                color: Color.inkTertiary
+                            ColumnLayout {
+                                id: labels
+
+                                x: 4
+                                y: 4
+                                width: parent.width - 8
+                                spacing: 2
+
+                                KitText {
+                                    Layout.fillWidth: true
+                                    text: tile.modelData.name
+                                    size: 12
+                                    weight: Font.DemiBold
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
+                                KitText {
+                                    text: tile.modelData.sizeText
+                                    size: 11
+                                    weight: Font.Medium
+                                    color: Color.inkSecondary
+                                }
                             }
                         }
                     }
@@ -296,8 +308,16 @@ PageLayout {
                                     id: rowMenu
 
                                     objectName: "rowMenuPopup"
-                                    y: menuButton.height + 4
                                     x: menuButton.width - width
+                                    y: menuButton.height + 4
+                                    margins: 8
+                                    // Below the button where the window has room, else above it.
+                                    onAboutToShow: {
+                                        const window = menuButton.Window.contentItem
+                                        const below = menuButton.height + 4
+                                        const bottom = window ? menuButton.mapToItem(window, 0, below).y + implicitHeight : 0
+                                        y = window && bottom + margins > window.height ? -implicitHeight - 4 : below
+                                    }
                                     padding: 6
                                     focus: true
                                     implicitWidth: options.implicitWidth + leftPadding + rightPadding

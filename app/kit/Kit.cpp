@@ -8,7 +8,8 @@ namespace sorvane {
 QVariantMap Kit::figureParts(const QString& text) {
     const FigureParts parts = splitFigure(text);
     return {{QStringLiteral("number"), parts.number},
-            {QStringLiteral("unit"), parts.unit ? QVariant(*parts.unit) : QVariant::fromValue(nullptr)}};
+            {QStringLiteral("unit"), parts.unit ? QVariant(*parts.unit) : QVariant::fromValue(nullptr)},
+            {QStringLiteral("lead"), parts.lead ? QVariant(*parts.lead) : QVariant::fromValue(nullptr)}};
 }
 
 QString Kit::firstCharacter(const QString& text) {

@@ -14,12 +14,26 @@ constexpr double fadeRamp = 24.0;
 FigureParts splitFigure(const QString& text) {
     qsizetype start = 0;
     while (start < text.size() && text[start] == u' ') ++start;
-    if (start == text.size()) return {text, std::nullopt};
+    if (start == text.size()) return {text, std::nullopt, std::nullopt};
+    // Translations put words before the figure too ("已用 78%"): the figure is the first word with a digit.
+    std::optional<QString> lead;
+    for (qsizetype word = start; word < text.size();) {
+        qsizetype end = text.indexOf(u' ', word);
+        if (end < 0) end = text.size();
+        if (std::ranges::any_of(text.sliced(word, end - word), [](QChar c) { return c.isDigit(); })) {
+            if (word > start) {
+                lead = text.sliced(start, word - start).trimmed();
+                start = word;
+            }
+            break;
+        }
+        word = end + 1;
+    }
     const qsizetype blank = text.indexOf(u' ', start);
-    if (blank < 0) return {text.sliced(start), std::nullopt};
+    if (blank < 0) return {text.sliced(start), std::nullopt, lead};
     const QString rest = text.sliced(blank + 1);
-    if (rest.isEmpty()) return {text.sliced(start, blank - start), std::nullopt};
-    return {text.sliced(start, blank - start), rest};
+    if (rest.isEmpty()) return {text.sliced(start, blank - start), std::nullopt, lead};
+    return {text.sliced(start, blank - start), rest, lead};
 }
 
 QString firstCharacter(const QString& text) {

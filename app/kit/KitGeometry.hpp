@@ -7,11 +7,13 @@
 namespace sorvane {
 
 // A big figure's text cut at its first blank after the number: "12.3 GB" is 12.3 and "GB". Leading blanks
-// are skipped; the unit is everything after that blank, as it is, and absent when nothing follows. A text
-// of blanks only (or empty) is all number.
+// are skipped; the unit is everything after that blank, as it is, and absent when nothing follows. The
+// number is the first word holding a digit, and the words before it are its lead ("已用 78%" is 78% led by
+// 已用); without any digit the first word is the number. A text of blanks only (or empty) is all number.
 struct FigureParts {
     QString number;
     std::optional<QString> unit;
+    std::optional<QString> lead = std::nullopt;
     bool operator==(const FigureParts&) const = default;
 };
 [[nodiscard]] FigureParts splitFigure(const QString& text);

@@ -65,6 +65,8 @@ QString relativeDate(const Localizer& t, const QDateTime& date, const QDateTime&
             break;
         }
     }
+    // "In 0 seconds" reads as a promise: a date within the same second as now was just now.
+    if (amount == 0) return t.string(QStringLiteral("common.justNow"));
     icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
                                              status);
     icu::UnicodeString text;

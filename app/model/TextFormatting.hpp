@@ -14,7 +14,7 @@ namespace sorvane {
 QString formatCount(const Localizer& t, qint64 count);
 
 // How far the date lies from `now` in the largest calendar unit that differs (years, months, weeks, days,
-// hours, minutes, seconds), in full words: "3 days ago", "in 2 hours", "3天前".
+// hours, minutes, seconds), in full words: "3 days ago", "in 2 hours", "3天前"; the same second is "just now".
 QString relativeDate(const Localizer& t, const QDateTime& date,
                      const QDateTime& now = QDateTime::currentDateTime());
 

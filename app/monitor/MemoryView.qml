@@ -23,6 +23,11 @@ PageWithDock {
         }
     }
 
+    // Cached memory's pale fill nearly vanishes on the track and the page; an outline keeps it in sight.
+    function outline(name) {
+        return name === "memoryCached" ? Color.good : "transparent"
+    }
+
     MemoryPresenter {
         id: presenter
 
@@ -113,6 +118,8 @@ PageWithDock {
                                 height: bar.height
                                 radius: index === 0 ? height / 2 : 0
                                 color: view.tone(modelData.tone)
+                                border.width: 1
+                                border.color: view.outline(modelData.tone)
                             }
                         }
                     }
@@ -138,6 +145,8 @@ PageWithDock {
                             height: 10
                             radius: 3
                             color: view.tone(modelData.tone)
+                            border.width: 1
+                            border.color: view.outline(modelData.tone)
                         }
                         KitText {
                             anchors.verticalCenter: parent.verticalCenter

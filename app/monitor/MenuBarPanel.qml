@@ -200,14 +200,17 @@ Item {
                             radius: height / 2
                             color: Color.barTrack
                         }
+                        // The fraction eases, not the width, so a panel that grows draws the value at once.
                         Rectangle {
+                            property real drawn: modelData.fraction
+
                             objectName: "fill"
-                            width: presenter.meterFill(modelData.fraction, track.width)
+                            width: presenter.meterFill(drawn, track.width)
                             height: parent.height
                             radius: height / 2
                             color: panel.tone(modelData.tone)
 
-                            MotionAnimation on width { token: Motion.easeOut }
+                            MotionAnimation on drawn { token: Motion.easeOut }
                         }
                     }
                 }
@@ -303,13 +306,14 @@ Item {
                                         color: Color.barTrack
                                     }
                                     Rectangle {
-                                        width: presenter.footprintWidth(row.modelData.footprint,
-                                                                              presenter.barScale, parent.width)
+                                        property real drawn: row.modelData.footprint
+
+                                        width: presenter.footprintWidth(drawn, presenter.barScale, parent.width)
                                         height: parent.height
                                         radius: height / 2
                                         color: Color.lime
 
-                                        MotionAnimation on width { token: Motion.easeOut }
+                                        MotionAnimation on drawn { token: Motion.easeOut }
                                     }
                                 }
                             }

@@ -69,6 +69,20 @@ SettingsGroup {
             value: group.presenter.helperOn
             onFlipped: wanted => group.model.setHelperEnabled(wanted)
         }
+        KitText {
+            objectName: "helperProblem"
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            Layout.bottomMargin: 16
+            visible: text !== ""
+            text: group.presenter.helperProblem
+            textFormat: Text.PlainText
+            size: 12
+            weight: Font.Medium
+            color: Color.inkTertiary
+            wrapMode: Text.Wrap
+        }
         RowLayout {
             objectName: "approvalStrip"
             Layout.fillWidth: true

@@ -27,15 +27,13 @@ QString helperStatusText(const Localizer& t, const HelperStatus& status) {
     case HelperStatus::Kind::notInstalled: return t.string(QStringLiteral("settings.helperDetail"));
     case HelperStatus::Kind::requiresApproval: return t.string(QStringLiteral("helper.approve"));
     case HelperStatus::Kind::enabled: return t.string(QStringLiteral("settings.helperOn"));
-    case HelperStatus::Kind::unavailable:
-        return t.string(QStringLiteral("settings.helperUnavailable")) + QStringLiteral(" (") +
-               QString::fromStdString(status.message()) + u')';
+    case HelperStatus::Kind::unavailable: return t.string(QStringLiteral("settings.helperUnavailable"));
     }
     return {};
 }
 
 bool helperSwitchOn(const HelperStatus& status) {
-    return status.kind() != HelperStatus::Kind::notInstalled;
+    return status.kind() == HelperStatus::Kind::enabled || status.kind() == HelperStatus::Kind::requiresApproval;
 }
 
 bool helperApprovalPending(const HelperStatus& status) {
@@ -82,6 +80,10 @@ bool SettingsPresenter::helperOn() const {
 
 QString SettingsPresenter::helperDetail() const {
     return model_ ? helperStatusText(model_->t(), model_->helperStatus()) : QString();
+}
+
+QString SettingsPresenter::helperProblem() const {
+    return model_ ? QString::fromStdString(model_->helperStatus().message()) : QString();
 }
 
 bool SettingsPresenter::approvalPending() const {

@@ -13,10 +13,10 @@
 
 namespace sorvane {
 
-// The helper row's detail line for a status.
+// The helper row's detail line for a status, in the interface language only.
 QString helperStatusText(const Localizer& t, const HelperStatus& status);
-// The helper switch shows on for every status but "not installed": a helper waiting for approval or
-// not answering is still registered, and switching it off is how the user removes it.
+// The switch shows on only for a helper that works or waits for approval (switching it off withdraws the
+// request); one that does not answer is off, and switching it on registers it anew.
 bool helperSwitchOn(const HelperStatus& status);
 // The approval strip shows only while the system holds the helper back.
 bool helperApprovalPending(const HelperStatus& status);
@@ -33,6 +33,8 @@ class SettingsPresenter : public QObject {
     Q_PROPERTY(QVariantList scheduleOptions READ scheduleOptions NOTIFY textsChanged)
     Q_PROPERTY(bool helperOn READ helperOn NOTIFY helperChanged)
     Q_PROPERTY(QString helperDetail READ helperDetail NOTIFY helperChanged)
+    // The system's own words for why the helper is unavailable, as it gave them; empty otherwise.
+    Q_PROPERTY(QString helperProblem READ helperProblem NOTIFY helperChanged)
     Q_PROPERTY(bool approvalPending READ approvalPending NOTIFY helperChanged)
     Q_PROPERTY(QString approvalCommand READ approvalCommand CONSTANT)
     Q_PROPERTY(QString ignoredCount READ ignoredCount NOTIFY ignoredCountChanged)
@@ -48,6 +50,7 @@ public:
     [[nodiscard]] QVariantList scheduleOptions() const;
     [[nodiscard]] bool helperOn() const;
     [[nodiscard]] QString helperDetail() const;
+    [[nodiscard]] QString helperProblem() const;
     [[nodiscard]] static QString approvalCommand() { return helperApprovalCommand(); }
     [[nodiscard]] bool approvalPending() const;
     [[nodiscard]] QString ignoredCount() const;

@@ -109,7 +109,11 @@ void SidebarPresenter::setAttentionInputs(const SidebarAttentionInputs& inputs) 
 
 void SidebarPresenter::select(const QString& area) {
     const auto picked = fromRawText<AppArea>(area);
-    if (!model_ || !picked || *picked == areaOf(model_->section())) return;
+    if (!model_ || !picked) return;
+    const AppSection shown = model_->section();
+    // An area with tabs keeps the tab that is shown; a page without tabs (the report, disk health) has no
+    // way back but this row.
+    if (*picked == areaOf(shown) && (!tabSections(*picked).empty() || shown == entrySection(*picked))) return;
     model_->setSection(entrySection(*picked));
 }
 

@@ -47,8 +47,8 @@ public:
     // What the feature models report; the dots follow.
     void setAttentionInputs(const SidebarAttentionInputs& inputs);
 
-    // A row was picked: leads to the area's first section, unless the area is already shown, whichever
-    // of its sections that is.
+    // A row was picked: leads to the area's first section, unless that is shown, or another of the area's
+    // tabs is.
     Q_INVOKABLE void select(const QString& area);
 
 signals:

@@ -60,5 +60,6 @@ T.AbstractButton {
         }
     }
 
+    FocusRing {}
     HandCursor {}
 }

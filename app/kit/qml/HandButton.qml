@@ -16,5 +16,6 @@ T.AbstractButton {
 
     MotionAnimation on opacity { token: Motion.quick }
     MotionAnimation on scale { token: Motion.quick }
+    FocusRing { radius: 8 }
     HandCursor {}
 }

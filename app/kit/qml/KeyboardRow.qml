@@ -53,29 +53,11 @@ Item {
         anchors.fill: parent
         spacing: 0
     }
-    // Two plain strokes centred on the same rounded rectangle, inset 6 from the sides.
-    Item {
-        anchors.fill: parent
+    // Inset 6 from the sides, not from the top and bottom.
+    FocusRing {
         anchors.leftMargin: 6
         anchors.rightMargin: 6
-        visible: row.focusedRow
-        z: 1
-
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -2
-            radius: 16
-            color: "transparent"
-            border.width: 4
-            border.color: Qt.alpha(Color.accentStrong, 0.35)
-        }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -1
-            radius: 15
-            color: "transparent"
-            border.width: 2
-            border.color: Color.lime
-        }
+        radius: 14
+        shown: row.focusedRow
     }
 }

@@ -9,6 +9,8 @@ T.Switch {
     id: control
 
     default property alias label: labelRow.data
+    // Without a label the track alone is the control: no spacing may push it past the control's edge.
+    readonly property bool labelled: text !== "" || labelRow.children.length > 1
 
     hoverEnabled: true
     padding: 0
@@ -29,12 +31,15 @@ T.Switch {
         RowLayout {
             id: labelRow
 
+            visible: control.labelled
+
             KitText {
                 visible: control.text !== ""
                 text: control.text
             }
         }
         Item {
+            visible: control.labelled
             Layout.fillWidth: true
         }
         Rectangle {
@@ -67,6 +72,10 @@ T.Switch {
                     offsetY: 1
                     color: Qt.rgba(0, 0, 0, 0.2)
                 }
+            }
+
+            FocusRing {
+                shown: control.visualFocus
             }
         }
     }

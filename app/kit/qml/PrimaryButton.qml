@@ -125,5 +125,6 @@ T.Button {
         }
     }
 
+    FocusRing {}
     HandCursor {}
 }

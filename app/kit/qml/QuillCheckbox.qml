@@ -37,5 +37,6 @@ T.CheckBox {
         }
     }
 
+    FocusRing { radius: 7 }
     HandCursor {}
 }

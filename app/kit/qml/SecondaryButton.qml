@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Templates as T
 import Sorvane
 
-// The quiet capsule button; `onDark` is the neutral variant.
+// The quiet capsule button; `onDark` is the neutral variant, `destructive` the one that removes something
+// and must not look like the Cancel beside it.
 T.Button {
     id: control
 
     property bool onDark: false
+    property bool destructive: false
     property string symbol: ""
     readonly property bool onDock: Environment.onLimeDock
 
@@ -34,7 +36,7 @@ T.Button {
             symbol: control.symbol
             size: 14
             weight: Font.Bold
-            color: control.onDark ? Color.inkStrong : Color.accentStrong
+            color: control.destructive ? Color.critical : (control.onDark ? Color.inkStrong : Color.accentStrong)
         }
     }
 
@@ -43,11 +45,14 @@ T.Button {
         color: {
             if (control.onDock)
                 return Qt.rgba(1, 1, 1, control.pressed ? 0.6 : 0.45)
+            if (control.destructive)
+                return control.pressed ? Qt.darker(Color.criticalFill, 1.08) : Color.criticalFill
             if (control.onDark)
                 return Color.hoverFill
             return control.pressed ? Color.pressedFill : Color.track
         }
     }
 
+    FocusRing {}
     HandCursor {}
 }

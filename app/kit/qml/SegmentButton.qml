@@ -43,5 +43,6 @@ T.AbstractButton {
         }
     }
 
+    FocusRing {}
     HandCursor {}
 }

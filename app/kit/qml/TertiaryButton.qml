@@ -41,5 +41,6 @@ T.Button {
         color: control.pressed ? Color.track : (control.hovered ? Color.hoverTint : "transparent")
     }
 
+    FocusRing { radius: 10 }
     HandCursor {}
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,6 +118,40 @@ TEST_F(StartupJourneyTest, RemovingABrokenUserItemTrashesLogsAndDropsIt) {
     EXPECT_EQ(presenter.brokenBarText(), QString());
     EXPECT_FALSE(model.hasError());
     (void)autostart;
+}
+
+// Inert mode changes nothing; the two buttons that would have changed something say so instead of
+// staying silent.
+TEST_F(StartupJourneyTest, InertModeSaysWhyRemovingAndTurningOnDoNothing) {
+    const std::string broken = home.write(".config/autostart/gone.desktop",
+                                          "[Desktop Entry]\nName=Gone\nExec=/nonexistent/gone-tool\n");
+    auto inert = services({QStringLiteral("Sorvane"), QStringLiteral("-snapshot")});
+    inert.startupSources = [this](const std::string& user) {
+        auto sources = StartupModel::systemSources(user);
+        sources.scanStartupItems = [this] {
+            return StartupItemScanner(home.str(), nullptr,
+                                      StartupItemScanner::linuxDirectories(home.str() + "/.config", home.str() + "/system"))
+                .scan();
+        };
+        return sources;
+    };
+    AppModel model(std::move(inert));
+    const QString said = model.t().string(QStringLiteral("inert.notDone"));
+    StartupPresenter startup;
+    startup.setModel(&model);
+    startup.appear();
+    ASSERT_TRUE(waitUntil([&] { return model.startup()->startupPhase() == QStringLiteral("done"); }));
+    ASSERT_EQ(startup.brokenBarText(), QStringLiteral("1 broken item"));
+    startup.removeBroken();
+    EXPECT_EQ(startup.brokenBarText(), said);
+    EXPECT_TRUE(std::filesystem::exists(broken));
+
+    TuneUpPresenter tuneUp;
+    tuneUp.setModel(&model);
+    helper.clearCalls();
+    tuneUp.turnOnHelper();
+    EXPECT_EQ(tuneUp.promptText(), said);
+    EXPECT_TRUE(std::ranges::find(helper.calls(), "register") == helper.calls().end());
 }
 
 class TuneUpPresenterTest : public testing::AppModelTest {};

@@ -60,6 +60,11 @@ TEST(DiskHealthContent, VerdictCaptionAndDetail) {
     EXPECT_EQ(content::detail(t, drive(1, 1), ""), "checked []");
     EXPECT_TRUE(content::hasProblem(DriveStatus::issues));
     EXPECT_FALSE(content::hasProblem(DriveStatus::unknown));
+    // Green says healthy: a drive that could not be judged gets the neutral dot.
+    EXPECT_EQ(content::statusDot(DriveStatus::healthy), "good");
+    EXPECT_EQ(content::statusDot(DriveStatus::unknown), "mutedFill");
+    EXPECT_EQ(content::statusDot(DriveStatus::issues), "critical");
+    EXPECT_EQ(content::statusDot(DriveStatus::critical), "critical");
 }
 
 TEST(DiskHealthContent, DriveTiles) {

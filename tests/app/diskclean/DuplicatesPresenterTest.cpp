@@ -182,5 +182,15 @@ TEST_F(DuplicatesPresenterTest, AScanThatFindsNothingOffersToScanAgain) {
     EXPECT_FALSE(presenter.dockShown());
 }
 
+TEST_F(DuplicatesPresenterTest, InertModeSaysThePhotoSearchDoesNotRun) {
+    const auto model = makeModel({QStringLiteral("Sorvane"), QStringLiteral("-snapshot")});
+    DuplicatesPresenter presenter;
+    presenter.setModel(model.get());
+    presenter.setPhotos(true);
+    presenter.scan();
+    EXPECT_EQ(presenter.promptText(), model->t().string(QStringLiteral("inert.notDone")));
+    EXPECT_EQ(presenter.content(), "prompt");
+}
+
 } // namespace
 } // namespace sorvane

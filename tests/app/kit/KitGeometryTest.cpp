@@ -8,7 +8,7 @@
 namespace sorvane {
 namespace {
 
-TEST(BigFigure, SplitsAtTheFirstBlankAfterTheNumber) {
+TEST(BigFigure, TheNumberIsTheFirstWordWithADigitWhateverTheWordOrder) {
     const struct {
         const char* text;
         FigureParts parts;
@@ -16,6 +16,8 @@ TEST(BigFigure, SplitsAtTheFirstBlankAfterTheNumber) {
         {"12.3 GB", {"12.3", "GB"}}, {"  5 items", {"5", "items"}},  {"1 2 3", {"1", "2 3"}},
         {"12  GB", {"12", " GB"}},   {"512", {"512", std::nullopt}}, {"512 ", {"512", std::nullopt}},
         {"", {"", std::nullopt}},    {"   ", {"   ", std::nullopt}}, {"1,2 Go libres", {"1,2", "Go libres"}},
+        {"已用 78%", {"78%", std::nullopt, "已用"}}, {" 剩余 可用 12.5 GB", {"12.5", "GB", "剩余 可用"}},
+        {"Idle", {"Idle", std::nullopt}},            {"no data yet", {"no", "data yet"}},
     };
     for (const auto& c : cases) EXPECT_EQ(splitFigure(QString::fromUtf8(c.text)), c.parts) << c.text;
 }

@@ -9,11 +9,11 @@
 namespace sorvane {
 namespace {
 
-const Localizer english =
-    Localizer::fromTables("en", {{"skip.cancelled", "Cancelled"}, {"skip.error", "Failed"}}, {});
-const Localizer chinese =
-    Localizer::fromTables("zh-Hans", {{"skip.cancelled", QString::fromUtf8(u8"已取消")}},
-                          {{"skip.cancelled", "Cancelled"}, {"skip.error", "Failed"}});
+const Localizer english = Localizer::fromTables(
+    "en", {{"skip.cancelled", "Cancelled"}, {"skip.error", "Failed"}, {"common.justNow", "just now"}}, {});
+const Localizer chinese = Localizer::fromTables(
+    "zh-Hans", {{"skip.cancelled", QString::fromUtf8(u8"已取消")}, {"common.justNow", QString::fromUtf8(u8"刚刚")}},
+    {{"skip.cancelled", "Cancelled"}, {"skip.error", "Failed"}, {"common.justNow", "just now"}});
 
 TEST(TextFormatting, CountsGroupDigitsInTheInterfaceLocale) {
     EXPECT_EQ(formatCount(english, 1234567), "1,234,567");
@@ -41,7 +41,8 @@ TEST(TextFormatting, RelativeDatesUseTheLargestUnitInTheInterfaceLanguage) {
         {now.addDays(-14), "2 weeks ago", u8"2周前"},
         {now.addMonths(-2), "2 months ago", u8"2个月前"},
         {now.addYears(-1).addDays(-3), "1 year ago", u8"1年前"},
-        {now, "in 0 seconds", u8"0秒钟后"},
+        {now, "just now", u8"刚刚"},
+        {now.addMSecs(-400), "just now", u8"刚刚"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(relativeDate(english, c.date, now), c.english);

@@ -110,7 +110,7 @@ TEST_F(PrivacyPresentersTest, PrivacyPageFollowsTheReportAndTheSelection) {
     scan(JunkReport{{group("privacy.ff.cookies", "firefox-esr", 1, true), group("privacy.other.Cookies", std::nullopt, 0),
                      group("privacy.ch.history", "chromium", 1, true), group("privacy.locked", "brave", 0, false, true)}});
     EXPECT_EQ(privacy.listState(), "results");
-    EXPECT_EQ(privacy.summaryText(), "2 items");
+    EXPECT_EQ(privacy.summaryText(), "2 files and folders");
     EXPECT_FALSE(privacy.runningText().isEmpty());
     EXPECT_EQ(privacy.lockedTitle(), "1 needs access");
 
@@ -139,7 +139,7 @@ TEST_F(PrivacyPresentersTest, PrivacyPageFollowsTheReportAndTheSelection) {
 
     // Every group locked: nothing readable to count, no owner section.
     scan(JunkReport{{group("x", "brave", 0, false, true), group("y", std::nullopt, 0, false, true)}});
-    EXPECT_EQ(privacy.summaryText(), "0 items");
+    EXPECT_EQ(privacy.summaryText(), "0 files and folders");
     EXPECT_TRUE(privacy.sections().isEmpty());
     EXPECT_EQ(privacy.lockedTitle(), "2 need access");
     EXPECT_FALSE(privacy.removeEnabled()); // the selection lost its group

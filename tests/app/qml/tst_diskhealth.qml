@@ -15,6 +15,7 @@ Item {
         property var t: ({ string: key => key })
         property bool hasDrive: true
         property bool hasProblem: true
+        property string statusDot: "critical"
         property string caption: "Root · Samsung SSD 980 PRO 1TB · 1 TB"
         property string verdict: "Issues"
         property string detail: "It has reached its wear limit. It switched to read-only. Back up your files."

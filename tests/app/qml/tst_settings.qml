@@ -189,16 +189,20 @@ Item {
             verify(!row.toggle.checked)
             compare(row.detail, model.t.string("settings.helperDetail"))
 
-            harness.setHelperStatus("unavailable", "unknown")
+            // A helper that does not answer is off; its system's words stand apart from the sentence.
+            harness.setHelperStatus("unavailable", "Unit not found.")
             model.refreshStatus()
-            tryCompare(row.toggle, "checked", true)
-            compare(row.detail, model.t.string("settings.helperUnavailable") + " (unknown)")
+            tryCompare(row, "detail", model.t.string("settings.helperUnavailable"))
+            verify(!row.toggle.checked)
+            compare(findChild(view, "helperProblem").text, "Unit not found.")
             verify(!strip.visible)
 
-            // Switching off unregisters; the switch shows the status read afterwards.
+            // Switching on registers anew; switching off unregisters.
+            mouseClick(row.toggle)
+            tryCompare(row.toggle, "checked", true)
             mouseClick(row.toggle)
             tryCompare(row.toggle, "checked", false)
-            compare(harness.helperCalls(), ["unregister"])
+            compare(harness.helperCalls(), ["register", "unregister"])
 
             harness.setHelperStatus("requiresApproval")
             model.refreshStatus()

@@ -83,6 +83,20 @@ Item {
             compare(number.font.weight, Font.Light)
         }
 
+        function test_bigFigureLeadsWithTheWordsBeforeItsNumber() {
+            const f = createTemporaryObject(bigFigure, host, { text: "已用 78%", size: 64 })
+            const number = findChild(f, "number")
+            const lead = findChild(f, "lead")
+            compare(number.text, "78%")
+            compare(number.size, 64)
+            verify(lead.visible)
+            compare(lead.text, "已用")
+            verify(lead.size < number.size)
+            fuzzyCompare(number.x - lead.width, 64 * 0.18, 1e-9)
+            verify(!findChild(f, "unit").visible)
+            verify(!findChild(createTemporaryObject(bigFigure, host, { text: "78% used" }), "lead").visible)
+        }
+
         function test_bigFigureWithoutUnit() {
             for (const text of ["512", ""]) {
                 const f = createTemporaryObject(bigFigure, host, { text: text })
@@ -157,6 +171,14 @@ Item {
             bar.value = 1
             verify(bar.children[1].width < 360)
             tryCompare(bar.children[1], "width", 360, 1000)
+        }
+
+        function test_progressBarDrawsItsValueAtOnceWhenResized() {
+            Appearance.reduceMotion = false
+            const bar = createTemporaryObject(progressBar, host, { value: 0.72, width: 40 })
+            fuzzyCompare(bar.children[1].width, 40 * 0.72, 1e-9)
+            bar.width = 360
+            fuzzyCompare(bar.children[1].width, 360 * 0.72, 1e-9)
         }
 
         function test_scoreRingSweep() {

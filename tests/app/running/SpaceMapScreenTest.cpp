@@ -101,6 +101,11 @@ TEST_F(SpaceMapScreenTest, MeasureOpenGoBackAndMoveToTheTrash) {
     ASSERT_NE(confirmTitle, nullptr);
     EXPECT_EQ(confirmTitle->property("text").toString(), QStringLiteral("Move “old-build” to the Trash?"));
     shot(QStringLiteral("spaceMap-confirm-light"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !presenter->confirming(); }));
+    click(find(entry, QStringLiteral("rowMenu"), true));
+    click(visibleItem(QStringLiteral("menu.space.trash")));
+    ASSERT_TRUE(presenter->confirming());
     const auto entriesBefore = model().activityLog().entries().size();
     click(visibleItem(QStringLiteral("confirmTrash")));
     ASSERT_TRUE(waitFor([&] {
@@ -123,7 +128,10 @@ TEST_F(SpaceMapScreenTest, MeasureOpenGoBackAndMoveToTheTrash) {
     ASSERT_NE(music, nullptr);
     click(find(music, QStringLiteral("rowMenu"), true));
     EXPECT_EQ(visibleItem(QStringLiteral("menu.space.trash")), nullptr);
-    EXPECT_NE(visibleItem(QStringLiteral("menu.dup.reveal")), nullptr);
+    QQuickItem* reveal = visibleItem(QStringLiteral("menu.dup.reveal"));
+    ASSERT_NE(reveal, nullptr);
+    const QRectF menu = reveal->mapRectToScene(QRectF(0, 0, reveal->width(), reveal->height()));
+    EXPECT_LE(menu.bottom(), window->height()) << "the menu stays inside the window";
     QTest::keyClick(window, Qt::Key_Escape);
 }
 

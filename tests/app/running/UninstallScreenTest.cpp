@@ -138,6 +138,13 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
               QStringLiteral("Uninstall “Quillpad”?"));
     shootAll(QStringLiteral("confirm"));
 
+    // Escape cancels, and nothing is removed.
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("confirmAction")) == nullptr; }));
+    EXPECT_TRUE(fs::exists(quillpad));
+    click(visibleItem(QStringLiteral("uninstallButton")));
+    ASSERT_NE(visibleItem(QStringLiteral("confirmAction")), nullptr);
+
     click(visibleItem(QStringLiteral("confirmAction")));
     ASSERT_TRUE(waitFor([&] { return !fs::exists(quillpad) && !model().uninstall()->removing(); }));
     ASSERT_TRUE(waitFor([&] { return model().uninstall()->apps().size() == 2; }));

@@ -31,10 +31,9 @@ TEST(HelperRowTest, StatusGivesSwitchDetailAndStrip) {
         {HelperStatus::notInstalled(), false, "Cleans system caches", false},
         {HelperStatus::requiresApproval(), true, "Approve it", true},
         {HelperStatus::enabled(), true, "On and ready", false},
-        {HelperStatus::unavailable("unknown"), true, "Unavailable (unknown)", false},
-        {HelperStatus::unavailable(""), true, "Unavailable ()", false},
-        // The message is shown as it is, never read as a template.
-        {HelperStatus::unavailable("%@ (%1$@)"), true, "Unavailable (%@ (%1$@))", false},
+        // The system's message stays out of the sentence, and a helper that does not answer is not on.
+        {HelperStatus::unavailable("Unit sorvane-helper.socket not found."), false, "Unavailable", false},
+        {HelperStatus::unavailable(""), false, "Unavailable", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(helperSwitchOn(c.status), c.on) << c.detail;

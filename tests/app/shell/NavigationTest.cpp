@@ -192,15 +192,21 @@ TEST_F(NavigationModelTest, SidebarSelectsTheAreaOfTheShownSection) {
     EXPECT_EQ(sidebar.symbols().value(QStringLiteral("apps")), "square.grid.2x2");
     EXPECT_EQ(sidebar.attentionLabel(), "nav.attention");
 
-    model->setSection(breaches);
-    EXPECT_EQ(sidebar.selectedArea(), "home");
+    model->setSection(checkup);
     SignalCount changed(model.get(), &AppModel::sectionChanged);
     sidebar.select(QStringLiteral("home"));
     EXPECT_EQ(changed.count(), 0);
 
-    model->setSection(report);
-    sidebar.select(QStringLiteral("home"));
-    EXPECT_EQ(model->section(), report);
+    // The home area's pages have no tabs: its row is their way home.
+    for (const AppSection page : {report, diskHealth}) {
+        model->setSection(page);
+        EXPECT_EQ(sidebar.selectedArea(), "home");
+        sidebar.select(QStringLiteral("home"));
+        EXPECT_EQ(model->section(), checkup) << toRaw(page);
+    }
+    model->setSection(bigFiles);
+    sidebar.select(QStringLiteral("space"));
+    EXPECT_EQ(model->section(), bigFiles);
     sidebar.select(QStringLiteral("speed"));
     EXPECT_EQ(model->section(), memory);
     EXPECT_EQ(sidebar.selectedArea(), "speed");

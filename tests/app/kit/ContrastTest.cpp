@@ -1,0 +1,109 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/kit/ColorToken.hpp"
+
+namespace sorvane {
+namespace {
+
+using enum ColorToken;
+
+// What lies under a text, bottom first; each layer is a colour with its opacity, blended in sRGB as the
+// scene graph blends.
+using Stack = std::vector<QColor>;
+
+QColor flatten(const Stack& layers) {
+    double r = 0, g = 0, b = 0;
+    for (const QColor& layer : layers) {
+        const double a = layer.alphaF();
+        r = layer.redF() * a + r * (1 - a);
+        g = layer.greenF() * a + g * (1 - a);
+        b = layer.blueF() * a + b * (1 - a);
+    }
+    return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+}
+
+double luminance(const QColor& color) {
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrast(const QColor& text, Stack under) {
+    const double back = luminance(flatten(under));
+    under.push_back(text);
+    const double front = luminance(flatten(under));
+    return (std::max(back, front) + 0.05) / (std::min(back, front) + 0.05);
+}
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+TEST(Contrast, TheFormulaMatchesKnownPairs) {
+    EXPECT_NEAR(contrast(Qt::black, {Qt::white}), 21.0, 1e-9);
+    EXPECT_NEAR(contrast(Qt::white, {Qt::white}), 1.0, 1e-9);
+    EXPECT_NEAR(contrast(colorFromHex(0x767676), {Qt::white}), 4.54, 0.01);
+}
+
+// Every text colour on every surface the screens put it on, in both appearances: 4.5:1 for text, 3:1 for
+// large figures and for marks that carry meaning beside their text.
+TEST(Contrast, TextMeetsItsMinimumOnItsSurfaces) {
+    struct Pair {
+        std::string where;
+        ColorToken text;
+        std::vector<ColorToken> under; // bottom first
+        double minimum = 4.5;
+    };
+    std::vector<Pair> pairs;
+    for (const ColorToken text : {ink, inkSecondary, inkTertiary}) {
+        const std::string name(colorTokenSpec(text).name);
+        pairs.push_back({name + " on the page", text, {canvas}});
+        pairs.push_back({name + " on a card", text, {canvas, cardFill}});
+        pairs.push_back({name + " on a panel", text, {panelFill}});
+    }
+    const std::vector<Pair> fixed = {
+        {"secondary button", accentStrong, {track}},
+        {"secondary button pressed", accentStrong, {pressedFill}},
+        {"selected chip", accentStrong, {canvas}},
+        {"destructive button", critical, {criticalFill}},
+        {"critical text on a card", critical, {canvas, cardFill}},
+        {"critical verdict", critical, {canvas}, 3.0},
+        {"positive pill", positive, {track}},
+        {"warning pill", warning, {warningFill}},
+        {"neutral pill", inkSecondary, {canvas}},
+        {"link on a card", accentText, {canvas, cardFill}},
+        {"strong accent on a card", accentInk, {canvas, cardFill}},
+        {"secondary button on dark surfaces", inkStrong, {hoverFill}},
+        {"primary button", onLime, {lime}},
+        {"cached memory's outline on the bar", good, {panelFill}, 3.0},
+        {"cached memory's outline on the page", good, {canvas}, 3.0},
+    };
+    pairs.insert(pairs.end(), fixed.begin(), fixed.end());
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const char* appearance = scheme == ColorScheme::light ? "light" : "dark";
+        for (const Pair& pair : pairs) {
+            Stack under;
+            for (const ColorToken token : pair.under) under.push_back(resolveColor(token, scheme));
+            EXPECT_GE(contrast(resolveColor(pair.text, scheme), under), pair.minimum) << pair.where << ", " << appearance;
+        }
+        // The junk page's item well: a translucent fill on a card.
+        const Stack well{resolveColor(canvas, scheme), resolveColor(cardFill, scheme),
+                         withOpacity(resolveColor(wellFill, scheme), 0.6)};
+        EXPECT_GE(contrast(resolveColor(inkTertiary, scheme), well), 4.5) << "item path, " << appearance;
+        // A space map tile's labels sit on a plate of the page colour over the tile's shade.
+        for (int step = 0; step < rampSteps; ++step) {
+            const Stack tile{rampShade(step, scheme), withOpacity(resolveColor(canvas, scheme), 0.6)};
+            EXPECT_GE(contrast(resolveColor(ink, scheme), tile), 4.5) << "tile name " << step << ", " << appearance;
+            EXPECT_GE(contrast(resolveColor(inkSecondary, scheme), tile), 4.5)
+                << "tile size " << step << ", " << appearance;
+        }
+    }
+}
+
+} // namespace
+} // namespace sorvane
