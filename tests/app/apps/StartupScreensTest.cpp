@@ -151,7 +151,8 @@ TEST_F(StartupJourneyTest, InertModeSaysWhyRemovingAndTurningOnDoNothing) {
     helper.clearCalls();
     tuneUp.turnOnHelper();
     EXPECT_EQ(tuneUp.promptText(), said);
-    EXPECT_TRUE(std::ranges::find(helper.calls(), "register") == helper.calls().end());
+    const auto calls = helper.calls();
+    EXPECT_EQ(std::ranges::count(calls, "register"), 0);
 }
 
 class TuneUpPresenterTest : public testing::AppModelTest {};
