@@ -136,7 +136,8 @@ PageLayout {
                     }
                     background: Rectangle {
                         radius: 12
-                        color: Color.rampShade(tile.modelData.index)
+                        // Indexes the ramp list, not a lookup at call time, so a change of appearance repaints it.
+                        color: Color.ramp[Math.min(Math.max(tile.modelData.index, 0), Color.ramp.length - 1)]
                     }
                     // The labels sit on a plate of the canvas colour, so they read on the saturated shades too.
                     contentItem: Item {
