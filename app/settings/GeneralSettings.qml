@@ -72,8 +72,10 @@ SettingsGroup {
         KitText {
             objectName: "helperProblem"
             Layout.fillWidth: true
-            Layout.leftMargin: 18
-            Layout.rightMargin: 18
+            // Under the row's title: its 20-pt inset, 36-pt icon and 14-pt gap.
+            Layout.leftMargin: 70
+            Layout.rightMargin: 20
+            Layout.topMargin: -12
             Layout.bottomMargin: 16
             visible: text !== ""
             text: group.presenter.helperProblem
