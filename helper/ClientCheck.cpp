@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "helperprotocol/UniqueFd.hpp"
@@ -100,8 +101,8 @@ std::optional<std::string> ClientCheck::loaderOverrideIn(std::string_view enviro
     return std::nullopt;
 }
 
-std::vector<std::string> ClientCheck::executableMappingsIn(std::string_view maps) {
-    std::vector<std::string> files;
+std::vector<ClientCheck::Mapping> ClientCheck::executableMappingsIn(std::string_view maps) {
+    std::vector<Mapping> mappings;
     while (!maps.empty()) {
         const auto end = std::min(maps.find('\n'), maps.size());
         const auto line = maps.substr(0, end);
@@ -117,10 +118,31 @@ std::vector<std::string> ClientCheck::executableMappingsIn(std::string_view maps
         }
         while (at < line.size() && line[at] == ' ') ++at;
         const auto path = line.substr(at);
-        if (fields[1].size() < 3 || fields[1][2] != 'x' || !path.starts_with('/')) continue;
-        if (std::ranges::find(files, path) == files.end()) files.emplace_back(path);
+        if (fields[1].size() < 3 || fields[1][2] != 'x') continue;
+        if (path == "[vdso]" || path == "[vsyscall]") continue;
+        const auto colon = fields[3].find(':');
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        const auto hex = [](std::string_view text, unsigned& value) {
+            return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value, 16).ptr ==
+                                        text.data() + text.size();
+        };
+        if (colon == std::string_view::npos || !hex(fields[3].substr(0, colon), major) ||
+            !hex(fields[3].substr(colon + 1), minor) ||
+            std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), inode).ptr !=
+                fields[4].data() + fields[4].size())
+            continue;
+        Mapping mapping{std::string(fields[0]), makedev(major, minor), static_cast<ino_t>(inode),
+                        std::string(path)};
+        if (mapping.inode != 0 && std::ranges::any_of(mappings, [&](const Mapping& seen) {
+                return seen.device == mapping.device && seen.inode == mapping.inode &&
+                       seen.path == mapping.path;
+            }))
+            continue;
+        mappings.push_back(std::move(mapping));
     }
-    return files;
+    return mappings;
 }
 
 std::optional<unsigned long> ClientCheck::flagsFrom(std::string_view fdinfo) {
@@ -145,14 +167,33 @@ std::expected<void, std::string> ClientCheck::credentials(const PeerCredentials&
                            " is neither root nor a member of the administrators' group");
 }
 
-std::expected<void, std::string> ClientCheck::trustedFile(const std::string& path) const {
-    if (path.ends_with(" (deleted)")) return std::unexpected("maps a file that is gone: " + path);
+std::expected<void, std::string> ClientCheck::trustedMapping(int processFolder,
+                                                             const Mapping& mapping) const {
+    // Its name is all that tells the engine's compiled code apart; the gate, not this check, holds
+    // against a process that forges it.
+    if (mapping.path == qmlCodeMapping) return {};
+    if (mapping.inode == 0 || !mapping.path.starts_with('/'))
+        return std::unexpected("runs code from anonymous memory" +
+                               (mapping.path.empty() ? std::string() : " " + mapping.path));
+    if (mapping.path.ends_with(" (deleted)"))
+        return std::unexpected("maps a file that is gone: " + mapping.path);
+    // The mapping itself, as the client sees it, whatever its path names in another mount namespace;
+    // without the right to follow it (a helper that is not root), the file at the path here must be
+    // the very file mapped.
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return std::unexpected(path + ": " + std::strerror(errno));
+    const std::string mapped = "map_files/" + mapping.range;
+    if (::fstatat(processFolder, mapped.c_str(), &status, 0) != 0) {
+        if (errno != EPERM && errno != EACCES)
+            return std::unexpected(mapping.path + ": " + std::strerror(errno));
+        if (::stat(mapping.path.c_str(), &status) != 0)
+            return std::unexpected(mapping.path + ": " + std::strerror(errno));
+    }
+    if (status.st_dev != mapping.device || status.st_ino != mapping.inode)
+        return std::unexpected("maps " + mapping.path + ", which is another file than the one at that path");
     if (std::ranges::find(settings_.trustedOwners, status.st_uid) == settings_.trustedOwners.end())
-        return std::unexpected("maps " + path + ", which has an untrusted owner");
+        return std::unexpected("maps " + mapping.path + ", which has an untrusted owner");
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return std::unexpected("maps " + path + ", which others may change");
+        return std::unexpected("maps " + mapping.path + ", which others may change");
     return {};
 }
 
@@ -198,7 +239,8 @@ std::expected<void, std::string> ClientCheck::soleHolder(pid_t pid, ino_t peerSo
     return {};
 }
 
-std::expected<void, std::string> ClientCheck::admit(pid_t pid, unsigned long long acceptedAt) const {
+std::expected<unsigned long long, std::string> ClientCheck::admit(pid_t pid,
+                                                                  unsigned long long acceptedAt) const {
     if (pid <= 0) return std::unexpected(std::string("no peer process"));
     // Every later read goes through this folder, so it answers for this process or fails once it is
     // gone, even if another process takes over the pid.
@@ -245,10 +287,11 @@ std::expected<void, std::string> ClientCheck::admit(pid_t pid, unsigned long lon
 
     const auto maps = readAt(folder.get(), "maps", std::size_t{16} << 20);
     if (!maps) return std::unexpected(maps.error());
-    for (const auto& file : executableMappingsIn(*maps)) {
-        if (auto trusted = trustedFile(file); !trusted) return trusted;
+    for (const auto& mapping : executableMappingsIn(*maps)) {
+        if (auto trusted = trustedMapping(folder.get(), mapping); !trusted)
+            return std::unexpected(trusted.error());
     }
-    return {};
+    return *started;
 }
 
 } // namespace sorvane

@@ -28,10 +28,33 @@ public:
         std::filesystem::path proc = "/proc";
     };
 
-    // Start-environment variables that change which code a process loads.
-    static constexpr std::string_view loaderVariables[] = {"LD_PRELOAD",     "LD_LIBRARY_PATH", "LD_AUDIT",
-                                                           "QT_PLUGIN_PATH", "QML_IMPORT_PATH",
-                                                           "QML2_IMPORT_PATH"};
+    // Start-environment variables that name folders or files code is loaded from. Variables that only
+    // pick an installed plug-in by name (QT_QPA_PLATFORM, QT_QPA_PLATFORMTHEME, QT_QUICK_BACKEND) are
+    // allowed: with these fixed, the name can only reach root-owned files.
+    static constexpr std::string_view loaderVariables[] = {"LD_PRELOAD",
+                                                           "LD_LIBRARY_PATH",
+                                                           "LD_AUDIT",
+                                                           "GCONV_PATH",
+                                                           "QT_PLUGIN_PATH",
+                                                           "QT_QPA_PLATFORM_PLUGIN_PATH",
+                                                           "QML_IMPORT_PATH",
+                                                           "QML2_IMPORT_PATH",
+                                                           "LIBGL_DRIVERS_PATH",
+                                                           "__EGL_VENDOR_LIBRARY_DIRS",
+                                                           "__EGL_VENDOR_LIBRARY_FILENAMES",
+                                                           "VK_ICD_FILENAMES",
+                                                           "VK_LAYER_PATH",
+                                                           "VK_ADD_LAYER_PATH",
+                                                           "GBM_BACKENDS_PATH"};
+
+    // One executable mapping of a /proc/PID/maps text.
+    struct Mapping {
+        std::string range; // "start-end", the mapping's name under /proc/PID/map_files
+        dev_t device = 0;  // of the mapped file, as the kernel sees it in the client's namespace
+        ino_t inode = 0;
+        std::string path; // empty for anonymous memory; a deleted file keeps its " (deleted)" mark
+        friend bool operator==(const Mapping&, const Mapping&) = default;
+    };
 
     explicit ClientCheck(Settings settings) : settings_(std::move(settings)) {}
 
@@ -40,7 +63,9 @@ public:
 
     // Nothing when the process is admitted, else why not (for the log). `acceptedAt` is `bootTicks()`
     // taken when the connection was accepted: a process that started later only reuses the pid.
-    [[nodiscard]] std::expected<void, std::string> admit(pid_t pid, unsigned long long acceptedAt) const;
+    // On admission, the process's start time (clock ticks after boot), which names it beside its pid.
+    [[nodiscard]] std::expected<unsigned long long, std::string> admit(pid_t pid,
+                                                                       unsigned long long acceptedAt) const;
 
     // The peer must be the only process holding the socket `peerSocket` (the inode of its end), and
     // must hold it close-on-exec: a descriptor inherited across a program start, or shared with another
@@ -56,14 +81,17 @@ public:
     static std::expected<pid_t, std::string> tracerFrom(const std::string& statusText);
     // The first loader variable a NUL-separated /proc/PID/environ text sets to something; none if none.
     static std::optional<std::string> loaderOverrideIn(std::string_view environ);
-    // The files that a /proc/PID/maps text maps executable, each once, in order; a deleted file keeps
-    // its " (deleted)" mark.
-    static std::vector<std::string> executableMappingsIn(std::string_view maps);
+    // The executable mappings of a /proc/PID/maps text, each file once, in order; the kernel's own
+    // pages ("[vdso]", "[vsyscall]") left out.
+    static std::vector<Mapping> executableMappingsIn(std::string_view maps);
+    // The name the QML engine's compiled code is mapped under.
+    static constexpr std::string_view qmlCodeMapping = "/memfd:JITCode:QtQml (deleted)";
     // The flags of a /proc/PID/fdinfo/N text.
     static std::optional<unsigned long> flagsFrom(std::string_view fdinfo);
 
 private:
-    [[nodiscard]] std::expected<void, std::string> trustedFile(const std::string& path) const;
+    [[nodiscard]] std::expected<void, std::string> trustedMapping(int processFolder,
+                                                                  const Mapping& mapping) const;
 
     Settings settings_;
 };

@@ -72,37 +72,43 @@ int HelperDaemon::run() {
 }
 
 void HelperDaemon::serve(FramedSocket connection, unsigned long long acceptedAt) {
-    const auto refuse = [](pid_t pid, const std::string& reason) {
-        writeLog(LogLevel::warning, "SorvaneHelper", "refused client pid " + std::to_string(pid) + ": " + reason);
+    const auto refuse = [this](std::optional<pid_t> pid, const std::string& reason) {
+        const std::string who = pid ? "refused client pid " + std::to_string(*pid) : "refused a client";
+        if (auto line = refusals_.admit(who + ": " + AuditLog::escaped(reason)))
+            writeLog(LogLevel::warning, "SorvaneHelper", *line);
         return false;
     };
     const auto peer = connection.peer();
     if (!peer) {
-        writeLog(LogLevel::warning, "SorvaneHelper", "refused a client: " + peer.error().description());
+        refuse(std::nullopt, peer.error().description());
         return;
     }
     if (const auto allowed = check_.credentials(*peer); !allowed) {
         refuse(peer->pid, allowed.error());
         return;
     }
-    if (const auto admitted = check_.admit(peer->pid, acceptedAt); !admitted) {
-        refuse(peer->pid, admitted.error());
+    const auto started = check_.admit(peer->pid, acceptedAt);
+    if (!started) {
+        refuse(peer->pid, started.error());
         return;
     }
     // What the process was when it connected says little about who wrote the request: judge it again
     // once the request is in, with the connection held by it alone.
     const auto admitRequest = [&] {
-        if (const auto admitted = check_.admit(peer->pid, acceptedAt); !admitted)
-            return refuse(peer->pid, admitted.error());
+        const auto again = check_.admit(peer->pid, acceptedAt);
+        if (!again) return refuse(peer->pid, again.error());
+        if (*again != *started) return refuse(peer->pid, "another process took the pid");
         const auto peerSocket = unixPeerInode(connection.fd());
         if (!peerSocket) return refuse(peer->pid, peerSocket.error());
         if (const auto alone = check_.soleHolder(peer->pid, *peerSocket); !alone)
             return refuse(peer->pid, alone.error());
         return true;
     };
+    HelperEndpoint endpoint(service_, activity_, Caller{peer->pid, peer->uid, *started});
     const ServeOptions options{settings_.requestTimeout, settings_.replyTimeout, admitRequest};
-    if (const auto served = serveRequest(connection, endpoint_, options); !served) {
-        writeLog(LogLevel::info, "SorvaneHelper", "request not served: " + served.error().description());
+    if (const auto served = serveRequest(connection, endpoint, options); !served) {
+        if (auto line = refusals_.admit("request not served: " + served.error().description()))
+            writeLog(LogLevel::info, "SorvaneHelper", *line);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "helper/Activity.hpp"
+#include "helper/AuditLog.hpp"
 #include "helper/ClientCheck.hpp"
 #include "helper/HelperEndpoint.hpp"
 #include "helper/HelperService.hpp"
@@ -53,7 +54,7 @@ private:
     ClientCheck check_;
     Settings settings_;
     Activity activity_;
-    HelperEndpoint endpoint_{service_, activity_};
+    AuditLog::RateLimited refusals_{20, std::chrono::seconds(60)};
 
     std::mutex workersMutex_;
     std::condition_variable slotFreed_;

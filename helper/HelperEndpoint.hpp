@@ -1,25 +1,27 @@
 #pragma once
 
 #include "helper/Activity.hpp"
+#include "helper/Authorizing.hpp"
 #include "helper/HelperService.hpp"
 #include "helperprotocol/SorvaneHelperXPC.hpp"
 
 namespace sorvane {
 
-// The one object every admitted connection talks to: stamps the request's start, then answers it.
+// What an admitted connection talks to: stamps the request's start, then answers it for its caller.
 class HelperEndpoint final : public SorvaneHelperXPC {
 public:
-    HelperEndpoint(const HelperService& service, Activity& activity)
-        : service_(service), activity_(activity) {}
+    HelperEndpoint(const HelperService& service, Activity& activity, Caller caller)
+        : service_(service), activity_(activity), caller_(caller) {}
 
     void handle(std::string request, const Reply& reply) override {
         activity_.stamp();
-        reply(service_.handle(request));
+        reply(service_.handle(request, caller_));
     }
 
 private:
     const HelperService& service_;
     Activity& activity_;
+    Caller caller_;
 };
 
 } // namespace sorvane

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/FileSystem.hpp"
+#include "helper/Authorizing.hpp"
 #include "helper/CommandRunner.hpp"
 #include "scanning/nvme/NVMeSmartReader.hpp"
 
@@ -18,6 +19,8 @@ struct HelperEnvironment {
     std::shared_ptr<CommandRunner> runner;
     // Where the start-up drive's health log is read; the running system unless set.
     NVMeSmartSources drive;
+    // Approves each request that changes the system; without one, every such request is refused.
+    std::shared_ptr<const Authorizing> authority;
 };
 
 } // namespace sorvane

@@ -76,6 +76,8 @@ std::expected<HelperOptions, std::string> HelperOptions::parse(std::span<const s
             options.systemRoot = value;
         } else if (name == "--tools-root") {
             options.toolsRoot = value;
+        } else if (name == "--polkit-bus") {
+            options.polkitBus = value;
         } else if (name == "--signing-team") {
             options.signingTeam = value;
         } else if (name == "--idle-limit-ms" || name == "--idle-check-ms") {

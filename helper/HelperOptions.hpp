@@ -23,6 +23,8 @@ struct HelperOptions {
     std::string systemRoot = "/";
     // Prefix under which the maintenance tools are looked for; empty for the system's own.
     std::string toolsRoot;
+    // The message bus the polkit authority is asked on.
+    std::string polkitBus = "unix:path=/run/dbus/system_bus_socket";
     std::chrono::milliseconds idleLimit{std::chrono::seconds(60)};
     std::chrono::milliseconds idleCheckInterval{std::chrono::seconds(15)};
     // Development and tests: only allowed without root rights, so it can never weaken the installed
@@ -35,7 +37,8 @@ struct HelperOptions {
     [[nodiscard]] std::optional<gid_t> adminGroupId() const;
 
     // Arguments: "--socket PATH", and in test mode ("--test-mode") also "--allow-client PATH",
-    // "--admin-group NAME", "--system-root DIR", "--tools-root DIR", "--signing-team TEXT", "--idle-limit-ms N" and
+    // "--admin-group NAME", "--system-root DIR", "--tools-root DIR", "--polkit-bus ADDRESS", "--signing-team
+    // TEXT", "--idle-limit-ms N" and
     // "--idle-check-ms N". `euid` decides whether test mode is allowed.
     static std::expected<HelperOptions, std::string> parse(std::span<const std::string_view> arguments,
                                                            uid_t euid, HelperOptions defaults = fromBuild());

@@ -4,11 +4,14 @@
 #include <fnmatch.h>
 
 #include "core/CanonicalPath.hpp"
+#include "core/Log.hpp"
 #include "core/PathPolicy.hpp"
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
 #include "core/Unicode.hpp"
+#include "helper/AuditLog.hpp"
 #include "helper/MaintenanceCommands.hpp"
+#include "helper/RotatedLogs.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperConstants.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
@@ -25,7 +28,6 @@ constexpr std::string_view systemRootTexts[] = {"/Library/Caches", "/Library/Log
                                                 "/var/log"};
 // In the Linux log folder only rotated logs may go, never a log still being written.
 constexpr std::string_view linuxLogRoot = "/var/log";
-constexpr std::string_view rotatedLogPatterns[] = {"*.gz", "*.[1-9]", "*.old"};
 
 std::string underRoot(std::string_view systemRoot, std::string_view text) {
     if (systemRoot == "/") return std::string(text);
@@ -72,7 +74,12 @@ std::vector<std::string> HelperService::launchFolders(std::string_view systemRoo
             underRoot(systemRoot, "/etc/xdg/autostart")};
 }
 
-std::string HelperService::handle(std::string_view request) const {
+bool HelperService::changesSystem(HelperRequest::Kind kind) {
+    using Kind = HelperRequest::Kind;
+    return kind != Kind::ping && kind != Kind::readDriveHealth;
+}
+
+std::string HelperService::handle(std::string_view request, const Caller& caller) const {
     HelperResponse response;
     const auto envelope = HelperCoding::decode<HelperEnvelope>(request);
     if (!envelope) {
@@ -80,8 +87,17 @@ std::string HelperService::handle(std::string_view request) const {
     } else if (envelope->version != HelperConstants::protocolVersion) {
         response = HelperResponse::failure(
             HelperFailure::versionMismatch(HelperConstants::protocolVersion, envelope->version));
-    } else {
+    } else if (!changesSystem(envelope->request.kind())) {
         response = dispatch(envelope->request);
+    } else {
+        const auto approved =
+            environment_.authority
+                ? environment_.authority->authorize(caller)
+                : std::expected<void, std::string>(std::unexpected(std::string("no authority")));
+        response = approved ? dispatch(envelope->request)
+                            : HelperResponse::failure(HelperFailure::notAuthorized(approved.error()));
+        for (const auto& line : AuditLog::outcomeLines(caller, envelope->request, response))
+            writeLog(LogLevel::info, "SorvaneHelper", line);
     }
     return HelperCoding::encode(response);
 }
@@ -116,11 +132,7 @@ std::optional<std::string> HelperService::precheck(std::string_view text) const 
         if (::fnmatch(std::string(pattern).c_str(), lowered.c_str(), 0) == 0) return "protected";
     }
     const auto linuxLogs = CanonicalPath::parse(underRoot(environment_.systemRoot, linuxLogRoot));
-    if (linuxLogs && *parent == *linuxLogs &&
-        std::ranges::none_of(rotatedLogPatterns, [&](std::string_view pattern) {
-            return ::fnmatch(std::string(pattern).c_str(), name->c_str(), 0) == 0;
-        }))
-        return "not-allowed";
+    if (linuxLogs && *parent == *linuxLogs && !RotatedLogs::isRotatedName(*name)) return "not-allowed";
     return std::nullopt;
 }
 
@@ -166,9 +178,17 @@ std::vector<ItemResult> HelperService::removeItems(const std::vector<std::string
 
     const PathValidator validator(environment_.fileSystem, std::move(*policy));
     const SafeDelete deleter(dryRun, maxDepth, {}, [] { return false; });
+    const std::string logFolder = underRoot(environment_.systemRoot, linuxLogRoot);
+    const auto logRoot = CanonicalPath::parse(logFolder);
     for (const auto& path : paths) {
         if (auto reason = precheck(path)) {
             results.push_back(refused(path, std::move(*reason)));
+            continue;
+        }
+        // A log is one file, judged by what it is, not by its name: never a folder walked or a link.
+        const auto canonical = CanonicalPath::parse(path);
+        if (logRoot && canonical->parent() == *logRoot) {
+            results.push_back(RotatedLogs::remove(logFolder, *canonical->lastComponent(), path, dryRun));
             continue;
         }
         const auto validated = validator.validate(path);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CanonicalPath.hpp"
 #include "helper/HelperEnvironment.hpp"
 #include "helperprotocol/HelperRequest.hpp"
 #include "helperprotocol/HelperResponse.hpp"
@@ -18,13 +19,16 @@ class HelperService {
 public:
     explicit HelperService(HelperEnvironment environment) : environment_(std::move(environment)) {}
 
-    // Never fails; empty only when the response cannot be encoded.
-    [[nodiscard]] std::string handle(std::string_view request) const;
+    // Never fails; empty only when the response cannot be encoded. A request that changes the system
+    // is carried out only once the authority approved it for `caller`, and what it did is logged.
+    [[nodiscard]] std::string handle(std::string_view request, const Caller& caller) const;
     [[nodiscard]] HelperResponse dispatch(const HelperRequest& request) const;
 
     // One result per path, in order; what one path does never stops the others.
     [[nodiscard]] std::vector<ItemResult> removeItems(const std::vector<std::string>& paths,
                                                       bool dryRun) const;
+    // Whether a request changes the system (removals, tasks, memory): those need the authority's approval.
+    static bool changesSystem(HelperRequest::Kind kind);
     // The cheap refusals before validation: "policy", "not-allowed", "protected" or none.
     [[nodiscard]] std::optional<std::string> precheck(std::string_view path) const;
     // `items` with one result, or a `notAllowed` failure.
@@ -57,8 +61,11 @@ public:
     static constexpr std::size_t maxLaunchItemBytes = std::size_t{1} << 20;
 
 private:
-    // Whether the program a startup item names is there; a launch job's path is taken as written.
-    [[nodiscard]] bool programExists(const std::string& program, bool asWritten) const;
+    // Autostart entries, units and the links that enable units: removed only when broken, by the
+    // folder's descriptor, never through a walk.
+    [[nodiscard]] HelperResponse removeLinuxStartupItem(const std::string& received,
+                                                        const CanonicalPath& path, LaunchFolder kind,
+                                                        bool wantsLink, bool dryRun) const;
 
     HelperEnvironment environment_;
 };

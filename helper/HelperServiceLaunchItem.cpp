@@ -1,20 +1,25 @@
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/CanonicalPath.hpp"
+#include "core/LaunchLabel.hpp"
 #include "core/Log.hpp"
 #include "core/PathPolicy.hpp"
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
 #include "core/Unicode.hpp"
-#include "core/LaunchLabel.hpp"
 #include "helper/HelperService.hpp"
 #include "helper/LinuxStartupFile.hpp"
 #include "helperprotocol/UniqueFd.hpp"
+#include "scanning/KeyFile.hpp"
 #include "scanning/PropertyList.hpp"
+#include "scanning/StartupProgram.hpp"
 
 namespace sorvane {
 
@@ -55,10 +60,22 @@ HelperResponse HelperService::removeLaunchItem(const std::string& plistPath, boo
     const auto folderTexts = launchFolders(environment_.systemRoot);
     std::vector<CanonicalPath> folders;
     std::optional<LaunchFolder> kind;
+    bool wantsLink = false;
+    const auto grandparent = parent->parent();
+    const auto parentName = parent->lastComponent();
     for (std::size_t i = 0; i < folderTexts.size(); ++i) {
         auto folder = CanonicalPath::parse(folderTexts[i]);
         if (!folder) continue;
-        if (*folder == *parent) kind = static_cast<LaunchFolder>(i);
+        const auto folderKind = static_cast<LaunchFolder>(i);
+        if (*folder == *parent) kind = folderKind;
+        // A unit enabled by a link in one of the folder's "*.wants" folders.
+        const bool unitFolder =
+            folderKind == LaunchFolder::systemUnits || folderKind == LaunchFolder::userUnits;
+        if (unitFolder && grandparent && *folder == *grandparent && parentName &&
+            parentName->ends_with(".wants") && parentName->size() > 6) {
+            kind = folderKind;
+            wantsLink = true;
+        }
         folders.push_back(std::move(*folder));
     }
     if (!kind) return refuse();
@@ -66,10 +83,8 @@ HelperResponse HelperService::removeLaunchItem(const std::string& plistPath, boo
     const auto name = path->lastComponent();
     if (!name) return refuse();
     const bool launchd = *kind == LaunchFolder::launchDaemons || *kind == LaunchFolder::launchAgents;
-    const bool units = *kind == LaunchFolder::systemUnits || *kind == LaunchFolder::userUnits;
-    if (launchd && !unicode::lowercased(*name).ends_with(".plist")) return refuse();
-    if (units && !LinuxStartupFile::isValidServiceName(*name)) return refuse();
-    if (*kind == LaunchFolder::autostart && !name->ends_with(".desktop")) return refuse();
+    if (!launchd) return removeLinuxStartupItem(plistPath, *path, *kind, wantsLink, dryRun);
+    if (!unicode::lowercased(*name).ends_with(".plist")) return refuse();
 
     const std::string canonical = path->description();
     const auto status = environment_.fileSystem->stat(canonical);
@@ -77,25 +92,18 @@ HelperResponse HelperService::removeLaunchItem(const std::string& plistPath, boo
 
     const auto bytes = readSmallFile(canonical, maxLaunchItemBytes);
     if (!bytes) return refuse();
-
-    std::optional<std::string> label;
-    std::optional<std::string> program;
-    if (launchd) {
-        const auto plist = PropertyList::parse(*bytes);
-        if (!plist || !plist->dictionary()) return refuse();
-        // The label goes to a service tool as root, so it must be a plain label, not just any text.
-        label = plist->stringAt("Label");
-        if (!label || label->empty() || label->starts_with("com.apple.") || !isValidLabel(*label))
-            return refuse();
-        program = plist->stringAt("Program");
-        if (!program) {
-            if (const auto arguments = plist->stringsAt("ProgramArguments"); arguments && !arguments->empty())
-                program = arguments->front();
-        }
-    } else {
-        program = units ? LinuxStartupFile::unitProgram(*bytes) : LinuxStartupFile::desktopProgram(*bytes);
+    const auto plist = PropertyList::parse(*bytes);
+    if (!plist || !plist->dictionary()) return refuse();
+    // The label goes to a service tool as root, so it must be a plain label, not just any text.
+    const auto label = plist->stringAt("Label");
+    if (!label || label->empty() || label->starts_with("com.apple.") || !isValidLabel(*label))
+        return refuse();
+    auto program = plist->stringAt("Program");
+    if (!program) {
+        if (const auto arguments = plist->stringsAt("ProgramArguments"); arguments && !arguments->empty())
+            program = arguments->front();
     }
-    if (program && programExists(*program, launchd))
+    if (program && environment_.fileSystem->stat(*program).has_value())
         return HelperResponse::failure(HelperFailure::notAllowed(plistPath + ": its program still exists"));
 
     auto policy = PathPolicy::forHome(policyHome);
@@ -107,33 +115,81 @@ HelperResponse HelperService::removeLaunchItem(const std::string& plistPath, boo
 
     if (dryRun) return HelperResponse::items({ItemResult{canonical, true, 0, std::nullopt}});
 
-    const std::vector<std::string> unit{"--", *name};
-    switch (*kind) {
-    case LaunchFolder::launchDaemons:
-    case LaunchFolder::launchAgents:
-        // This system has no launch service to stop the job in; the description is removed all the
-        // same, which is what a failed stop would lead to.
-        writeLog(LogLevel::warning, "helper", "no launch service to stop " + *label + "; removing " + canonical);
-        break;
-    // A failed disable leaves at most a link to a unit that is gone, which the removal makes harmless.
-    case LaunchFolder::systemUnits: environment_.runner->run(systemctl, {"disable", "--", *name}); break;
-    case LaunchFolder::userUnits: environment_.runner->run(systemctl, {"--global", "disable", "--", *name}); break;
-    case LaunchFolder::autostart: break;
-    }
+    // This system has no launch service to stop the job in; the description is removed all the same,
+    // which is what a failed stop would lead to.
+    writeLog(LogLevel::warning, "helper", "no launch service to stop " + *label + "; removing " + canonical);
     const SafeDelete deleter(false, maxDepth, {}, [] { return false; });
     const auto report = deleter.run(*validated);
-    if (*kind == LaunchFolder::systemUnits) environment_.runner->run(systemctl, {"daemon-reload"});
     ItemResult result{canonical, report.isComplete(), report.freedBytes, std::nullopt};
     if (!report.skipped.empty()) result.reason = report.skipped.front().reason.description();
     return HelperResponse::items({std::move(result)});
 }
 
-bool HelperService::programExists(const std::string& program, bool asWritten) const {
-    if (asWritten || program.find('/') != std::string::npos) return environment_.fileSystem->stat(program).has_value();
-    // A bare name is found the way the service manager and the session would find it.
-    return std::ranges::any_of(programFolders, [&](std::string_view folder) {
-        return environment_.fileSystem->stat(std::string(folder) + "/" + program).has_value();
-    });
+HelperResponse HelperService::removeLinuxStartupItem(const std::string& received, const CanonicalPath& path,
+                                                     LaunchFolder kind, bool wantsLink, bool dryRun) const {
+    const auto refuse = [&] { return HelperResponse::failure(HelperFailure::notAllowed(received)); };
+    const std::string name = *path.lastComponent();
+    const bool units = kind == LaunchFolder::systemUnits || kind == LaunchFolder::userUnits;
+    if (units && !LinuxStartupFile::isValidServiceName(name)) return refuse();
+    if (!units && !name.ends_with(".desktop")) return refuse();
+
+    // Everything below goes through the folder's descriptor: the entry judged is the entry removed.
+    const std::string folderPath = path.parent()->description();
+    UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return refuse();
+    struct stat entry {};
+    if (::fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return refuse();
+    if (wantsLink ? !S_ISLNK(entry.st_mode) : !S_ISREG(entry.st_mode)) return refuse();
+
+    const std::string canonical = path.description();
+    const std::vector<std::string> searchPath(std::begin(programFolders), std::end(programFolders));
+    StartupProgram::Judgement judgement;
+    if (units) {
+        // The unit a link enables is read where the link leads, with the drop-ins beside it and the
+        // administrator's beside the unit folder, which win.
+        std::vector<std::string> dropInFolders;
+        char target[PATH_MAX];
+        if (wantsLink && ::realpath(canonical.c_str(), target) != nullptr)
+            dropInFolders.push_back(std::filesystem::path(target).parent_path().string());
+        const std::string unitFolder = wantsLink ? path.parent()->parent()->description() : folderPath;
+        if (dropInFolders.empty() || dropInFolders.front() != unitFolder) dropInFolders.push_back(unitFolder);
+        const auto unit = StartupProgram::readUnit(canonical, name, dropInFolders);
+        if (!unit) return refuse();
+        judgement = StartupProgram::ofUnit(*unit, searchPath);
+    } else {
+        const auto bytes = readSmallFile(canonical, maxLaunchItemBytes);
+        if (!bytes) return refuse();
+        judgement = StartupProgram::ofAutostart(KeyFile::parse(*bytes), searchPath);
+    }
+    switch (judgement.presence) {
+    case StartupProgram::Presence::present:
+        return HelperResponse::failure(HelperFailure::notAllowed(received + ": its program still exists"));
+    case StartupProgram::Presence::unknown:
+        return HelperResponse::failure(
+            HelperFailure::notAllowed(received + ": its program cannot be checked"));
+    case StartupProgram::Presence::absent: break;
+    }
+
+    if (dryRun) return HelperResponse::items({ItemResult{canonical, true, 0, std::nullopt}});
+
+    // A failed disable leaves at most a link to a unit that is gone, which the removal makes harmless.
+    if (kind == LaunchFolder::systemUnits) environment_.runner->run(systemctl, {"disable", "--", name});
+    if (kind == LaunchFolder::userUnits)
+        environment_.runner->run(systemctl, {"--global", "disable", "--", name});
+    const std::int64_t freed = S_ISREG(entry.st_mode) ? static_cast<std::int64_t>(entry.st_blocks) * 512 : 0;
+    ItemResult result{canonical, true, freed, std::nullopt};
+    struct stat again {};
+    if (::fstatat(folder.get(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0) {
+        // The disable took the link away itself.
+        if (!(wantsLink && errno == ENOENT))
+            result = {canonical, false, 0, "error(" + std::to_string(errno) + ")"};
+    } else if (again.st_dev != entry.st_dev || again.st_ino != entry.st_ino) {
+        result = {canonical, false, 0, "changed"};
+    } else if (::unlinkat(folder.get(), name.c_str(), 0) != 0) {
+        result = {canonical, false, 0, "error(" + std::to_string(errno) + ")"};
+    }
+    if (kind == LaunchFolder::systemUnits) environment_.runner->run(systemctl, {"daemon-reload"});
+    return HelperResponse::items({std::move(result)});
 }
 
 } // namespace sorvane

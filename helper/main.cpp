@@ -10,6 +10,7 @@
 #include "helper/ClientCheck.hpp"
 #include "helper/HelperDaemon.hpp"
 #include "helper/HelperOptions.hpp"
+#include "helper/PolkitAuthority.hpp"
 #include "helper/PrefixedRunner.hpp"
 #include "helper/ProcessRunner.hpp"
 #include "helperprotocol/HelperConstants.hpp"
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     std::shared_ptr<CommandRunner> runner = std::make_shared<ProcessRunner>();
     if (!options->toolsRoot.empty()) runner = std::make_shared<PrefixedRunner>(options->toolsRoot, runner);
     HelperService service(HelperEnvironment{options->systemRoot, std::make_shared<RealFileSystem>(), runner,
-                                            HelperService::driveSources(options->systemRoot)});
+                                            HelperService::driveSources(options->systemRoot),
+                                            std::make_shared<PolkitAuthority>(options->polkitBus)});
 
     ClientCheck::Settings check{options->allowedClients, {0}, options->adminGroupId(), "/proc"};
     if (!check.adminGroup)

@@ -13,6 +13,7 @@
 
 #include "core/FileSystem.hpp"
 #include "core/Unicode.hpp"
+#include "scanning/StartupProgram.hpp"
 
 namespace sorvane {
 namespace {
@@ -27,45 +28,8 @@ constexpr std::string_view entryGroup = "Desktop Entry";
 // Start-up files are a few lines; anything far larger is not one.
 constexpr std::uintmax_t maxFileBytes = 1'000'000;
 
-enum class Presence {
-    present,
-    absent, // known not to exist: the job cannot run, and its item may be removed
-    unknown // not examinable from here; never taken for absent, since broken items get removed
-};
-
-Presence presenceOf(const std::string& program) {
-    if (program.empty()) return Presence::absent;
-    // launchd looks a bare name up on its own search path, which this program cannot repeat.
-    if (!program.starts_with('/')) return Presence::unknown;
-    struct stat status {};
-    if (::stat(program.c_str(), &status) == 0) return Presence::present;
-    return errno == ENOENT || errno == ENOTDIR ? Presence::absent : Presence::unknown;
-}
-
-struct Resolved {
-    std::string program;
-    Presence presence = Presence::absent;
-};
-
-// Finds a program the way a desktop or systemd starts it: a bare name through the search path. Anything left
-// to the shell or to a specifier cannot be repeated here and is never taken for absent.
-Resolved resolve(const std::string& word, const std::vector<std::string>& searchPath) {
-    if (word.empty()) return {word, Presence::absent};
-    if (word.find_first_of("$%`") != std::string::npos) return {word, Presence::unknown};
-    if (word.starts_with('/')) return {word, presenceOf(word)};
-    if (word.find('/') != std::string::npos) return {word, Presence::unknown};
-    bool unexaminable = false;
-    for (const auto& folder : searchPath) {
-        if (!folder.starts_with('/')) continue;
-        const std::string candidate = folder + "/" + word;
-        switch (presenceOf(candidate)) {
-        case Presence::present: return {candidate, Presence::present};
-        case Presence::unknown: unexaminable = true; break;
-        case Presence::absent: break;
-        }
-    }
-    return {word, unexaminable ? Presence::unknown : Presence::absent};
-}
+using StartupProgram::Presence;
+using StartupProgram::presenceOf;
 
 std::optional<std::string> readSmallFile(const std::string& path) {
     std::error_code error;
@@ -78,35 +42,6 @@ std::optional<std::string> readSmallFile(const std::string& path) {
     in.read(text.data(), static_cast<std::streamsize>(size));
     if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
     return text;
-}
-
-// systemd's "%h" and "%%" in a user unit; other specifiers are left for `resolve` to treat as unknown.
-std::string expandedForUser(std::string_view text, const std::string& home) {
-    std::string result;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'h' || text[i + 1] == '%')) {
-            result += text[i + 1] == 'h' ? home : "%";
-            ++i;
-        } else {
-            result.push_back(text[i]);
-        }
-    }
-    return result;
-}
-
-// The command of a unit's last "ExecStart=" list (an empty assignment clears the list), without the prefixes
-// that only change how it runs.
-std::optional<std::string> execStart(const KeyFile& unit) {
-    std::optional<std::string> command;
-    for (const auto& value : unit.values("Service", "ExecStart")) {
-        if (value.empty()) {
-            command.reset();
-        } else if (!command) {
-            command = value;
-        }
-    }
-    if (command) command->erase(0, command->find_first_not_of("@-:+!"));
-    return command;
 }
 
 std::vector<std::string> searchPathFromEnvironment() {
@@ -239,9 +174,9 @@ std::vector<StartupItem> StartupItemScanner::scan() const {
                 if (!name.ends_with(serviceSuffix) || name.find('@') != std::string::npos) continue;
                 if (!firstOfItsName(StartupItem::Source::systemdUnit, directory.scope, name)) continue;
                 const auto path = directory.path + "/" + name;
-                const auto text = readSmallFile(path);
-                if (!text) continue;
-                items.push_back(makeUnitItem(KeyFile::parse(*text), path, name, directory.scope));
+                const auto unit = StartupProgram::readUnit(path, name, {directory.path});
+                if (!unit) continue;
+                items.push_back(makeUnitItem(*unit, path, name, directory.scope));
             }
             break;
         case Layout::systemdEnabled:
@@ -259,10 +194,13 @@ std::vector<StartupItem> StartupItemScanner::scan() const {
                     if (error) continue;
                     if (directory.skipPackaged && inspector && inspector->inspect(target.string()).signer)
                         continue;
-                    const auto text = readSmallFile(target.string());
-                    if (!text) continue;
+                    // Drop-ins beside the unit's file, then the administrator's beside the link, which win.
+                    std::vector<std::string> dropInFolders{target.parent_path().string()};
+                    if (dropInFolders.front() != directory.path) dropInFolders.push_back(directory.path);
+                    const auto unit = StartupProgram::readUnit(target.string(), name, dropInFolders);
+                    if (!unit) continue;
                     if (!firstOfItsName(StartupItem::Source::systemdUnit, directory.scope, name)) continue;
-                    items.push_back(makeUnitItem(KeyFile::parse(*text), target.string(), name, directory.scope));
+                    items.push_back(makeUnitItem(*unit, target.string(), name, directory.scope));
                 }
             }
             break;
@@ -317,26 +255,25 @@ std::optional<StartupItem> StartupItemScanner::makeAutostartItem(const KeyFile& 
     if (auto name = entry.value(entryGroup, "Name"); name && !name->empty())
         item.name = unicode::repaired(KeyFile::unescaped(*name));
     item.disabled = entry.value(entryGroup, "X-GNOME-Autostart-enabled") == "false";
-    const auto exec = entry.value(entryGroup, "Exec");
-    auto resolved = resolve(exec ? KeyFile::firstWord(KeyFile::unescaped(*exec)) : std::string(), searchPath);
+    auto resolved = StartupProgram::ofAutostart(entry, searchPath);
     if (!resolved.program.empty()) item.program = resolved.program;
     judge(item, resolved.presence, inspector.get());
     return item;
 }
 
-StartupItem StartupItemScanner::makeUnitItem(const KeyFile& unit, const std::string& path,
+StartupItem StartupItemScanner::makeUnitItem(const std::vector<KeyFile>& units, const std::string& path,
                                              const std::string& name, StartupItem::Scope scope) const {
     StartupItem item;
     item.plistPath = path;
     item.scope = scope;
     item.source = StartupItem::Source::systemdUnit;
     item.label = name;
-    if (auto description = unit.value("Unit", "Description"); description && !description->empty())
+    if (auto description = units.front().value("Unit", "Description"); description && !description->empty())
         item.name = unicode::repaired(*description);
-    auto command = execStart(unit);
-    // "%h" is the home of the user a unit runs for: this user's for the user units, not for a system service.
-    if (command && scope != StartupItem::Scope::systemDaemon) command = expandedForUser(*command, home);
-    auto resolved = resolve(command ? KeyFile::firstWord(*command) : std::string(), searchPath);
+    // "%h" is the home of the user a unit runs for: known only for the user's own units, not for one enabled
+    // for every user or for a system service.
+    auto resolved = StartupProgram::ofUnit(
+        units, searchPath, scope == StartupItem::Scope::userAgent ? std::optional(home) : std::nullopt);
     if (!resolved.program.empty()) item.program = resolved.program;
     judge(item, resolved.presence, inspector.get());
     return item;

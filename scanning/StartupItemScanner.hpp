@@ -63,8 +63,9 @@ struct StartupItemScanner {
     // None for an entry that is not an application or that "Hidden=true" deletes.
     [[nodiscard]] std::optional<StartupItem> makeAutostartItem(const KeyFile& entry, const std::string& path,
                                                                StartupItem::Scope scope) const;
-    [[nodiscard]] StartupItem makeUnitItem(const KeyFile& unit, const std::string& path, const std::string& name,
-                                           StartupItem::Scope scope) const;
+    // `units`: the unit's file followed by its drop-ins, never empty.
+    [[nodiscard]] StartupItem makeUnitItem(const std::vector<KeyFile>& units, const std::string& path,
+                                           const std::string& name, StartupItem::Scope scope) const;
 };
 
 } // namespace sorvane

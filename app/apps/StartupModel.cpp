@@ -231,7 +231,9 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
                      if (results == nullptr) {
                          qCWarning(startupLog).noquote()
                              << "helper did not remove" << QString::fromStdString(item.plistPath);
-                         showError_(QStringLiteral("error.taskFailed"), std::nullopt);
+                         showError_(
+                             QString::fromLatin1(reply ? "error.taskFailed" : reply.error().alertKey()),
+                             std::nullopt);
                          promise->finish();
                          return;
                      }

@@ -1,8 +1,9 @@
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,16 +60,27 @@ TEST(ClientCheckTest, ReadsLoaderOverridesMappingsAndDescriptorFlags) {
     EXPECT_EQ(ClientCheck::loaderOverrideIn("QML2_IMPORT_PATH=/tmp/q"s), "QML2_IMPORT_PATH");
     EXPECT_EQ(ClientCheck::loaderOverrideIn("LD_PRELOAD=\0MY_LD_PRELOAD=/x\0PATH=/bin\0"s), std::nullopt);
 
-    const std::string maps =
-        "55d0-55d1 r--p 00000000 fd:01 12 /usr/bin/Sorvane\n"
-        "55d1-55d2 r-xp 00001000 fd:01 12 /usr/bin/Sorvane\n"
-        "7f00-7f01 r-xp 00000000 fd:01 40 /tmp/evil lib.so (deleted)\n"
-        "7f01-7f02 rwxp 00000000 00:00 0 \n"
-        "7f02-7f03 r-xp 00000000 fd:01 41 /usr/lib/libc.so.6\n"
-        "7f03-7f04 r-xp 00002000 fd:01 41 /usr/lib/libc.so.6\n"
-        "7ffd-7ffe r-xp 00000000 00:00 0 [vdso]\n";
+    EXPECT_EQ(ClientCheck::loaderOverrideIn("QT_QPA_PLATFORM_PLUGIN_PATH=/home/u/p\0"s),
+              "QT_QPA_PLATFORM_PLUGIN_PATH");
+    // A name that only picks one of the installed plug-ins changes no code.
+    EXPECT_EQ(ClientCheck::loaderOverrideIn("QT_QPA_PLATFORM=offscreen\0QT_QPA_PLATFORMTHEME=gtk3\0"s),
+              std::nullopt);
+
+    const std::string maps = "55d0-55d1 r--p 00000000 fd:01 12 /usr/bin/Sorvane\n"
+                             "55d1-55d2 r-xp 00001000 fd:01 12 /usr/bin/Sorvane\n"
+                             "7f00-7f01 r-xp 00000000 fd:01 40 /tmp/evil lib.so (deleted)\n"
+                             "7f01-7f02 rwxp 00000000 00:00 0 \n"
+                             "7f02-7f03 r-xp 00000000 fd:01 41 /usr/lib/libc.so.6\n"
+                             "7f03-7f04 r-xp 00002000 fd:01 41 /usr/lib/libc.so.6\n"
+                             "7f04-7f05 r-xp 00000000 00:01 2048 /memfd:JITCode:QtQml (deleted)\n"
+                             "7ffd-7ffe r-xp 00000000 00:00 0 [vdso]\n";
+    using Mapping = ClientCheck::Mapping;
     EXPECT_EQ(ClientCheck::executableMappingsIn(maps),
-              (std::vector<std::string>{"/usr/bin/Sorvane", "/tmp/evil lib.so (deleted)", "/usr/lib/libc.so.6"}));
+              (std::vector<Mapping>{{"55d1-55d2", makedev(0xfd, 1), 12, "/usr/bin/Sorvane"},
+                                    {"7f00-7f01", makedev(0xfd, 1), 40, "/tmp/evil lib.so (deleted)"},
+                                    {"7f01-7f02", 0, 0, ""},
+                                    {"7f02-7f03", makedev(0xfd, 1), 41, "/usr/lib/libc.so.6"},
+                                    {"7f04-7f05", makedev(0, 1), 2048, "/memfd:JITCode:QtQml (deleted)"}}));
 
     EXPECT_EQ(ClientCheck::flagsFrom("pos:\t0\nflags:\t02000002\nmnt_id:\t9\n"), 02000002UL);
     EXPECT_EQ(ClientCheck::flagsFrom("pos:\t0\nmnt_id:\t9\n"), std::nullopt);

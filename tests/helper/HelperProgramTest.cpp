@@ -14,6 +14,7 @@
 #include "helperprotocol/HelperEnvelope.hpp"
 #include "helperprotocol/HelperRequest.hpp"
 #include "helperprotocol/HelperResponse.hpp"
+#include "tests/support/PrivatePolkit.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -21,7 +22,17 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testing::PrivatePolkit;
 using testing::TempDir;
+
+// Rules for the private polkit: the helper's own action answered without asking anyone.
+constexpr const char* approveAll =
+    "if (action.id == \"com.sorvane.Sorvane.helper.maintain\") return polkit.Result.YES;";
+constexpr const char* refuseAll =
+    "if (action.id == \"com.sorvane.Sorvane.helper.maintain\") return polkit.Result.NO;";
+// Asks an administrator, with no agent on the private bus to ask through.
+constexpr const char* askAdmin =
+    "if (action.id == \"com.sorvane.Sorvane.helper.maintain\") return polkit.Result.AUTH_ADMIN_KEEP;";
 
 // The helper's test mode is refused as root, so under root both ends run as "nobody"; the client
 // still passes the helper's full check, as a root-owned program of the tests.
@@ -117,6 +128,14 @@ protected:
     std::string socket = temp / "sock/helper.sock";
     pid_t helper = -1;
     int errorPipe = -1;
+    std::unique_ptr<PrivatePolkit> polkit;
+
+    // A real polkitd answering the helper's action by `rule`; false where none can run here.
+    bool withPolkit(const std::string& rule) {
+        polkit.reset();
+        polkit = std::make_unique<PrivatePolkit>(temp, SORVANE_POLKIT_POLICY, rule);
+        return polkit->running();
+    }
 
     void SetUp() override {
         temp.dir("sock");
@@ -138,16 +157,25 @@ protected:
     // Hands the fixture tree to the user the helper runs as.
     void handOver() {
         if (!asRoot()) return;
-        for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
-            ::lchown(entry.path().c_str(), nobody, nobody);
+        for (auto entry = fs::recursive_directory_iterator(temp.path());
+             entry != fs::recursive_directory_iterator(); ++entry) {
+            // The private polkit's files stay root's, as polkit's own are.
+            if (entry->path() == temp / "polkit") {
+                entry.disable_recursion_pending();
+                continue;
+            }
+            ::lchown(entry->path().c_str(), nobody, nobody);
+        }
         ::lchown(temp.path().c_str(), nobody, nobody);
     }
 
     void start(std::vector<std::string> extra = {}, std::string allowed = programs->client) {
         handOver();
-        std::vector<std::string> arguments{programs->helper, "--test-mode", "--socket",      socket,
-                                           "--allow-client",    allowed,       "--system-root", temp / "root",
-                                           "--tools-root",      temp / "tools", "--admin-group", peerGroup()};
+        std::vector<std::string> arguments{
+            programs->helper, "--test-mode", "--socket", socket, "--allow-client", allowed, "--system-root",
+            temp / "root", "--tools-root", temp / "tools", "--admin-group", peerGroup(),
+            // Never the machine's own polkit: a bus that is not there refuses.
+            "--polkit-bus", polkit ? polkit->address() : "unix:path=" + temp / "no-bus"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -233,6 +261,7 @@ TEST_F(HelperProgramTest, RemovesRotatedLogsButNeverALiveOne) {
     temp.file("root/var/log/auth.log", 100);
     const std::string rotated = temp / "root/var/log/syslog.1";
     const std::string live = temp / "root/var/log/auth.log";
+    if (!withPolkit(approveAll)) GTEST_SKIP() << "no polkitd can run here";
     start();
 
     const auto reply = send(HelperRequest::removeItems({rotated, live}, false));
@@ -271,6 +300,47 @@ TEST_F(HelperProgramTest, ReadsTheDriveUnderItsSystemRootAndSaysWhyThereIsNoLog)
                                       HelperFailure::commandFailed("the mount table cannot be read"))));
 }
 
+// The gate: polkit decides for the process that sent the request, and only reading requests go
+// without it. A refusal and an approval no one could be asked for both leave everything in place.
+TEST_F(HelperProgramTest, ChangesNeedPolkitsApprovalForTheClientProcess) {
+    temp.file("root/var/log/syslog.1", 4096);
+    const std::string rotated = temp / "root/var/log/syslog.1";
+    const auto removal = HelperRequest::removeItems({rotated}, false);
+    struct Case {
+        const char* rule;
+        std::string answer;
+    };
+    const std::vector<Case> cases{
+        {refuseAll, HelperCoding::encode(HelperResponse::failure(
+                        HelperFailure::notAuthorized("the system's policy refuses it")))},
+        {askAdmin, HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
+                       "an administrator's approval is needed and no agent could ask for it")))},
+    };
+    for (const auto& c : cases) {
+        if (!withPolkit(c.rule)) GTEST_SKIP() << "no polkitd can run here";
+        start();
+        EXPECT_EQ(sendBytes(HelperCoding::encode(HelperEnvelope{2, removal})), c.answer) << c.rule;
+        EXPECT_EQ(sendBytes(HelperCoding::encode(HelperEnvelope{2, HelperRequest::purgeMemory()})), c.answer)
+            << c.rule;
+        EXPECT_EQ(send(HelperRequest::ping()), HelperCoding::encode(HelperResponse::pong(2)));
+        const auto log = stopAndReadLog();
+        EXPECT_NE(log.find("pid "), std::string::npos) << log;
+        EXPECT_NE(log.find("removeItems refused"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(fs::exists(rotated));
+
+    if (!withPolkit(approveAll)) GTEST_SKIP() << "no polkitd can run here";
+    start();
+    const auto removed = HelperCoding::decode<HelperResponse>(send(removal));
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_TRUE(std::get<std::vector<ItemResult>>(removed->payload).front().removed);
+    EXPECT_FALSE(fs::exists(rotated));
+    // What was done as root is logged with who asked for it.
+    const auto log = stopAndReadLog();
+    EXPECT_NE(log.find("uid " + std::to_string(helperUid()) + " pid "), std::string::npos) << log;
+    EXPECT_NE(log.find("removeItems removed " + rotated), std::string::npos) << log;
+}
+
 TEST_F(HelperProgramTest, RefusesAClientThatIsNotTheApplication) {
     start({}, "/usr/bin/Sorvane");
     EXPECT_TRUE(send(HelperRequest::ping()).starts_with("error: ")) << "a stranger got an answer";
@@ -282,6 +352,7 @@ TEST_F(HelperProgramTest, ExitsWhenIdleButNeverWhileARequestRuns) {
     temp.write("tools/usr/bin/updatedb", "#!/bin/sh\nsleep 2\necho indexed\n");
     fs::permissions(temp / "tools/usr/bin/updatedb",
                     fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    if (!withPolkit(approveAll)) GTEST_SKIP() << "no polkitd can run here";
     start({"--idle-limit-ms", "300", "--idle-check-ms", "100"});
 
     EXPECT_EQ(send(HelperRequest::reindexSpotlight()),

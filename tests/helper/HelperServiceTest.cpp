@@ -1,7 +1,18 @@
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <span>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "helper/HelperService.hpp"
 #include "helper/LinuxStartupFile.hpp"
@@ -20,16 +31,32 @@ using testing::RecordingRunner;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
+// The authority's stand-in for the service's own tests: answers as set and records whom it was asked
+// about. The program tests ask a real polkitd.
+class Approving final : public Authorizing {
+public:
+    std::optional<std::string> refusal;
+    mutable std::vector<pid_t> asked;
+    std::expected<void, std::string> authorize(const Caller& caller) const override {
+        asked.push_back(caller.pid);
+        if (refusal) return std::unexpected(*refusal);
+        return {};
+    }
+};
+
 class HelperServiceTest : public ::testing::Test {
 protected:
     TempDir temp;
     std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
-    HelperService service{HelperEnvironment{temp.str(), std::make_shared<RealFileSystem>(), runner, {}}};
+    std::shared_ptr<Approving> authority = std::make_shared<Approving>();
+    HelperService service{
+        HelperEnvironment{temp.str(), std::make_shared<RealFileSystem>(), runner, {}, authority}};
+    const Caller caller{4242, 1000, 77};
 
     std::string root(std::string_view relative) const { return temp / relative; }
 
     HelperResponse send(const std::string& bytes) const {
-        return HelperCoding::decode<HelperResponse>(service.handle(bytes)).value();
+        return HelperCoding::decode<HelperResponse>(service.handle(bytes, caller)).value();
     }
     HelperResponse send(const HelperRequest& request, std::int64_t version = 2) const {
         return send(HelperCoding::encode(HelperEnvelope{version, request}));
@@ -44,6 +71,37 @@ TEST_F(HelperServiceTest, EnvelopeChecksComeBeforeAnythingRuns) {
               HelperResponse::failure(HelperFailure::malformedRequest()));
     EXPECT_EQ(send(HelperRequest::ping()), HelperResponse::pong(2));
     EXPECT_TRUE(runner->calls().empty());
+}
+
+TEST_F(HelperServiceTest, OnlyReadingRequestsGoWithoutTheAuthoritysApproval) {
+    const std::string log = root("var/log/syslog.1");
+    temp.file("var/log/syslog.1", 10);
+    authority->refusal = "the administrator's approval was dismissed";
+    const auto refused = HelperResponse::failure(HelperFailure::notAuthorized(*authority->refusal));
+    for (const auto& request :
+         {HelperRequest::removeItems({log}, false), HelperRequest::removeItems({log}, true),
+          HelperRequest::purgeMemory(), HelperRequest::flushDNSCache(), HelperRequest::runPeriodicScripts(),
+          HelperRequest::removeLaunchItem(root("etc/xdg/autostart/x.desktop"), false)})
+        EXPECT_EQ(send(request), refused) << toRaw(request.kind());
+    EXPECT_TRUE(runner->calls().empty());
+    EXPECT_TRUE(fs::exists(log));
+    EXPECT_EQ(authority->asked, std::vector<pid_t>(6, caller.pid));
+
+    EXPECT_EQ(send(HelperRequest::ping()), HelperResponse::pong(2));
+    EXPECT_EQ(authority->asked.size(), 6u);
+    // Without an authority nothing that changes the system is done.
+    const HelperService ungated(
+        HelperEnvironment{temp.str(), std::make_shared<RealFileSystem>(), runner, {}, nullptr});
+    const auto answer = HelperCoding::decode<HelperResponse>(
+        ungated.handle(HelperCoding::encode(HelperEnvelope{2, HelperRequest::purgeMemory()}), caller));
+    EXPECT_EQ(answer.value().kind(), HelperResponse::Kind::failure);
+    EXPECT_TRUE(runner->calls().empty());
+
+    authority->refusal.reset();
+    const auto removed = send(HelperRequest::removeItems({log}, false));
+    ASSERT_EQ(removed.kind(), HelperResponse::Kind::items);
+    EXPECT_TRUE(std::get<std::vector<ItemResult>>(removed.payload).front().removed);
+    EXPECT_FALSE(fs::exists(log));
 }
 
 TEST_F(HelperServiceTest, MaintenanceRequestsRunTheirFixedCommands) {
@@ -64,7 +122,8 @@ TEST_F(HelperServiceTest, MaintenanceRequestsRunTheirFixedCommands) {
     };
     for (const auto& c : cases) {
         auto fresh = std::make_shared<RecordingRunner>();
-        const HelperService one(HelperEnvironment{"/", std::make_shared<RealFileSystem>(), fresh, {}});
+        const HelperService one(
+            HelperEnvironment{"/", std::make_shared<RealFileSystem>(), fresh, {}, nullptr});
         const auto response = one.dispatch(c.request);
         EXPECT_EQ(fresh->calls(), c.calls) << toRaw(c.request.kind());
         ASSERT_EQ(response.kind(), HelperResponse::Kind::taskFinished);
@@ -105,7 +164,8 @@ TEST_F(HelperServiceTest, PrecheckAdmitsOnlyUnprotectedDirectEntriesOfTheRoots) 
         // Live logs, and everything the shipped rules do not name, stay.
         {root("var/log/syslog"), "not-allowed"},
         {root("var/log/auth.log"), "not-allowed"},
-        {root("var/log/kern.log.10"), "not-allowed"},
+        {root("var/log/kern.log.10"), std::nullopt},
+        {root("var/log/kern.log.x1"), "not-allowed"},
         {root("var/log/apache2"), "not-allowed"},
         {root("var/log/syslog.2.gz/deeper"), "not-allowed"},
         {root("var/cache/fontconfig"), "not-allowed"},
@@ -130,12 +190,12 @@ TEST_F(HelperServiceTest, PrecheckAdmitsOnlyUnprotectedDirectEntriesOfTheRoots) 
 
 TEST_F(HelperServiceTest, RemovesEachPathInOrderAndReportsWhyOthersStay) {
     temp.file("var/log/old-tool.old/a.bin", 5000);
-    temp.file("var/log/old-tool.old/sub/b", 100);
     temp.file("var/log/app.log.1", 3000);
     temp.file("var/log/auth.log", 10);
-    const std::vector<std::string> paths{root("var/log/old-tool.old"), root("var/log/auth.log"),
+    temp.file("Library/Caches/org.example.tool/a", 5000);
+    const std::vector<std::string> paths{root("Library/Caches/org.example.tool"), root("var/log/auth.log"),
                                          root("var/log/missing.log.1"), root("var/log/app.log.1"),
-                                         root("var/log/old-tool.old/sub")};
+                                         root("var/log/old-tool.old")};
 
     const auto results = service.removeItems(paths, false);
 
@@ -147,21 +207,78 @@ TEST_F(HelperServiceTest, RemovesEachPathInOrderAndReportsWhyOthersStay) {
     EXPECT_EQ(results[1], (ItemResult{paths[1], false, 0, "not-allowed"}));
     EXPECT_EQ(results[2], (ItemResult{paths[2], false, 0, "notFound"}));
     EXPECT_TRUE(results[3].removed);
-    EXPECT_EQ(results[4].reason, "not-allowed");
+    EXPECT_GT(results[3].freedBytes, 0);
+    // A folder named like a rotated log is no log.
+    EXPECT_EQ(results[4], (ItemResult{paths[4], false, 0, "notAFile"}));
 
     EXPECT_FALSE(fs::exists(paths[0]));
     EXPECT_FALSE(fs::exists(paths[3]));
+    EXPECT_TRUE(fs::exists(root("var/log/old-tool.old/a.bin")));
     EXPECT_TRUE(fs::exists(root("var/log/auth.log")));
     EXPECT_TRUE(service.removeItems({}, false).empty());
 }
 
 TEST_F(HelperServiceTest, DryRunReportsWithoutRemoving) {
-    temp.file("var/log/tool.1/a", 9000);
-    const auto results = service.removeItems({root("var/log/tool.1")}, true);
+    temp.file("var/log/tool.12", 9000);
+    const auto results = service.removeItems({root("var/log/tool.12")}, true);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0].removed);
     EXPECT_GT(results[0].freedBytes, 0);
-    EXPECT_TRUE(fs::exists(root("var/log/tool.1/a")));
+    EXPECT_TRUE(fs::exists(root("var/log/tool.12")));
+}
+
+// Entries named like rotated logs that are not a rotated log no one writes stay, each with its reason.
+TEST_F(HelperServiceTest, OnlyAPlainRotatedLogNoOneWritesGoes) {
+    temp.file("var/log/messages.10", 100);
+    temp.file("var/log/dpkg.log.2.gz", 100);
+    temp.file("var/log/original.log", 100);
+    fs::create_hard_link(root("var/log/original.log"), root("var/log/hard.1"));
+    temp.dir("var/log/folder.gz");
+    temp.file("var/log/folder.gz/inside", 100);
+    ASSERT_EQ(::mkfifo(root("var/log/fifo.1").c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = root("var/log/sock.1");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const bool devices = ::mknod(root("var/log/null.1").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    fs::create_symlink(root("var/log/original.log"), root("var/log/link.old"));
+    temp.file("var/log/live.log.1", 100);
+    // A writer that still has the file open, as a logger rotating late would.
+    const int writer = ::open(root("var/log/live.log.1").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    // This process counts as the helper, which never looks at itself; the writer must be another.
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(writer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    struct Case {
+        std::string name;
+        std::optional<std::string> reason;
+    };
+    std::vector<Case> cases{{"messages.10", std::nullopt}, {"dpkg.log.2.gz", std::nullopt},
+                            {"hard.1", "hardLinked"},      {"folder.gz", "notAFile"},
+                            {"fifo.1", "notAFile"},        {"sock.1", "notAFile"},
+                            {"link.old", "symlink"},       {"live.log.1", "inUse"}};
+    if (devices) cases.push_back({"null.1", "notAFile"});
+    for (const auto& c : cases) {
+        const auto results = service.removeItems({root("var/log/" + c.name)}, false);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].reason, c.reason) << c.name;
+        EXPECT_EQ(results[0].removed, !c.reason) << c.name;
+        EXPECT_EQ(fs::exists(fs::symlink_status(root("var/log/" + c.name))), c.reason.has_value()) << c.name;
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(listener);
+    EXPECT_TRUE(fs::exists(root("var/log/folder.gz/inside")));
+    EXPECT_TRUE(fs::exists(root("var/log/original.log")));
 }
 
 TEST_F(HelperServiceTest, ALinkedEntryIsNeverFollowed) {
@@ -319,13 +436,8 @@ TEST_F(LaunchItemTest, LinuxItemsStayUnlessTheyArePlainBrokenFilesInTheirFolders
     EXPECT_TRUE(runner->calls().empty());
 }
 
-TEST(LinuxStartupFileTest, ReadsTheProgramOfUnitsAndEntries) {
+TEST(LinuxStartupFileTest, ServiceNamesThatMayGoToTheServiceTool) {
     using namespace LinuxStartupFile;
-    EXPECT_EQ(unitProgram("[Unit]\nExecStart=/no\n[Service]\n# c\nExecStart=!!/usr/bin/x -a\n"), "/usr/bin/x");
-    EXPECT_EQ(unitProgram("[Service]\nExecStart=\n"), std::nullopt);
-    EXPECT_EQ(unitProgram("[Service]\nType=oneshot\n"), std::nullopt);
-    EXPECT_EQ(desktopProgram("[Desktop Entry]\nExec[de]=/no\nExec=\"/opt/my app/run\" --x\n"), "/opt/my app/run");
-    EXPECT_EQ(desktopProgram("[Desktop Action x]\nExec=/no\n"), std::nullopt);
     EXPECT_TRUE(isValidServiceName("a-b@c\\x2d.service"));
     for (const auto* name : {"x.timer", ".service", "-x.service", "a b.service", "a/b.service", "a;b.service"})
         EXPECT_FALSE(isValidServiceName(name)) << name;
@@ -354,9 +466,12 @@ TEST(HelperDriveHealth, TheLogOfTheDriveBehindTheRootFileSystem) {
     fixture.partition(sata, "sda1", "8:1");
     NVMeSmartSources sources{fixture.mountInfo(), fixture.sys(), fixture.dev(), fixtureHealthLog};
     const HelperService service(HelperEnvironment{"/", std::make_shared<RealFileSystem>(),
-                                                  std::make_shared<RecordingRunner>(), sources});
+                                                  std::make_shared<RecordingRunner>(), sources,
+                                                  std::make_shared<Approving>()});
     const auto request = HelperCoding::encode(HelperEnvelope{2, HelperRequest::readDriveHealth()});
-    const auto answer = [&] { return HelperCoding::decode<HelperResponse>(service.handle(request)).value(); };
+    const auto answer = [&] {
+        return HelperCoding::decode<HelperResponse>(service.handle(request, Caller{1, 1000, 1})).value();
+    };
 
     fixture.mounts(testing::DriveFixture::mountLine(21, "259:2", "/", "/", "ext4", "/dev/nvme0n1p2"));
     EXPECT_EQ(answer(), HelperResponse::driveHealth(DriveHealth{.criticalWarning = 1,
@@ -376,13 +491,15 @@ TEST(HelperDriveHealth, TheLogOfTheDriveBehindTheRootFileSystem) {
     EXPECT_EQ(answer(), noLog);
     fixture.mounts(testing::DriveFixture::mountLine(21, "259:2", "/", "/", "ext4", "/dev/nvme0n1p2"));
     sources.readHealthLog = nullptr; // the command fails, as it does without root
-    EXPECT_EQ(HelperService(HelperEnvironment{"/", std::make_shared<RealFileSystem>(), nullptr, sources})
-                  .readDriveHealth(),
-              noLog);
+    EXPECT_EQ(
+        HelperService(HelperEnvironment{"/", std::make_shared<RealFileSystem>(), nullptr, sources, nullptr})
+            .readDriveHealth(),
+        noLog);
     sources.mountInfo = fixture.at("missing");
-    EXPECT_EQ(HelperService(HelperEnvironment{"/", std::make_shared<RealFileSystem>(), nullptr, sources})
-                  .readDriveHealth(),
-              HelperResponse::failure(HelperFailure::commandFailed("the mount table cannot be read")));
+    EXPECT_EQ(
+        HelperService(HelperEnvironment{"/", std::make_shared<RealFileSystem>(), nullptr, sources, nullptr})
+            .readDriveHealth(),
+        HelperResponse::failure(HelperFailure::commandFailed("the mount table cannot be read")));
 }
 
 } // namespace

@@ -1,0 +1,124 @@
+#include "helper/RotatedLogs.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "helperprotocol/UniqueFd.hpp"
+
+namespace sorvane::RotatedLogs {
+
+namespace {
+
+ItemResult kept(std::string path, std::string reason) {
+    return {std::move(path), false, 0, std::move(reason)};
+}
+
+std::string errorReason(int number) {
+    return "error(" + std::to_string(number) + ")";
+}
+
+// The open flags of descriptor `name` in a process's fdinfo folder; none when it cannot be read.
+std::optional<unsigned long> flagsOf(int fdinfoFolder, const char* name) {
+    UniqueFd fd(::openat(fdinfoFolder, name, O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    char buffer[512];
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer - 1);
+    if (n <= 0) return std::nullopt;
+    const std::string_view text(buffer, static_cast<std::size_t>(n));
+    const auto at = text.find("flags:");
+    if (at == std::string_view::npos) return std::nullopt;
+    auto start = at + 6;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    unsigned long flags = 0;
+    if (std::from_chars(text.data() + start, text.data() + text.size(), flags, 8).ec != std::errc())
+        return std::nullopt;
+    return flags;
+}
+
+} // namespace
+
+bool isRotatedName(std::string_view name) {
+    if (name.ends_with(".gz") && name.size() > 3) return true;
+    if (name.ends_with(".old") && name.size() > 4) return true;
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
+    return std::ranges::all_of(name.substr(dot + 1), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool heldForWriting(dev_t device, ino_t inode, const std::string& proc) {
+    DIR* processes = ::opendir(proc.c_str());
+    if (processes == nullptr) return false;
+    const std::string self = std::to_string(::getpid());
+    bool held = false;
+    while (!held) {
+        const dirent* process = ::readdir(processes);
+        if (process == nullptr) break;
+        const std::string_view pid = process->d_name;
+        if (pid.empty() || !std::ranges::all_of(pid, [](char c) { return c >= '0' && c <= '9'; }) ||
+            pid == self)
+            continue;
+        const std::string base = proc + "/" + std::string(pid);
+        DIR* descriptors = ::opendir((base + "/fd").c_str());
+        if (descriptors == nullptr) continue;
+        UniqueFd fdinfo(::open((base + "/fdinfo").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (const dirent* descriptor = ::readdir(descriptors)) {
+            if (descriptor->d_name[0] == '.') continue;
+            struct stat status {};
+            if (::fstatat(::dirfd(descriptors), descriptor->d_name, &status, 0) != 0) continue;
+            if (status.st_dev != device || status.st_ino != inode) continue;
+            const auto flags = fdinfo ? flagsOf(fdinfo.get(), descriptor->d_name) : std::nullopt;
+            // Unreadable flags count as writing: keeping a log is the safe mistake.
+            if (!flags || (*flags & O_ACCMODE) != O_RDONLY) {
+                held = true;
+                break;
+            }
+        }
+        ::closedir(descriptors);
+    }
+    ::closedir(processes);
+    return held;
+}
+
+ItemResult remove(const std::string& folder, const std::string& name, std::string reported, bool dryRun,
+                  const std::string& proc) {
+    if (!isRotatedName(name) || name.find('/') != std::string::npos)
+        return kept(std::move(reported), "not-allowed");
+    UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!directory) return kept(std::move(reported), errorReason(errno));
+
+    // Judged by name first, so a device or a FIFO is never opened.
+    struct stat named {};
+    if (::fstatat(directory.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return kept(std::move(reported), errno == ENOENT ? "notFound" : errorReason(errno));
+    if (S_ISLNK(named.st_mode)) return kept(std::move(reported), "symlink");
+    if (!S_ISREG(named.st_mode)) return kept(std::move(reported), "notAFile");
+
+    UniqueFd file(
+        ::openat(directory.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file) return kept(std::move(reported), errno == ELOOP ? "symlink" : errorReason(errno));
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0) return kept(std::move(reported), errorReason(errno));
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        return kept(std::move(reported), "changed");
+    // Another name for the same file would keep it, and the blocks, alive.
+    if (opened.st_nlink != 1) return kept(std::move(reported), "hardLinked");
+    if (heldForWriting(opened.st_dev, opened.st_ino, proc)) return kept(std::move(reported), "inUse");
+
+    const auto freed = static_cast<std::int64_t>(opened.st_blocks) * 512;
+    if (dryRun) return {std::move(reported), true, freed, std::nullopt};
+    struct stat again {};
+    if (::fstatat(directory.get(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
+        again.st_dev != opened.st_dev || again.st_ino != opened.st_ino)
+        return kept(std::move(reported), "changed");
+    if (::unlinkat(directory.get(), name.c_str(), 0) != 0)
+        return kept(std::move(reported), errorReason(errno));
+    return {std::move(reported), true, freed, std::nullopt};
+}
+
+} // namespace sorvane::RotatedLogs
