@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fnmatch.h>
+#include <unistd.h>
 
 #include "core/CanonicalPath.hpp"
 #include "core/Log.hpp"
@@ -108,6 +109,12 @@ HelperResponse HelperService::dispatch(const HelperRequest& request) const {
     if (const auto* launch = std::get_if<HelperRequest::RemoveLaunchItem>(&request.payload))
         return removeLaunchItem(launch->plistPath, launch->dryRun);
     if (request.kind() == HelperRequest::Kind::readDriveHealth) return readDriveHealth();
+    // The daily scripts stand down where the service manager runs the system; its timers do the work.
+    if (request.kind() == HelperRequest::Kind::runPeriodicScripts &&
+        ::access(underRoot(environment_.systemRoot, "/run/systemd/system").c_str(), F_OK) == 0) {
+        auto result = MaintenanceCommands::runHousekeeping(*environment_.runner);
+        return HelperResponse::taskFinished(result.exitCode, std::move(result.output));
+    }
     if (const auto* command = MaintenanceCommands::find(request.kind())) {
         auto result = MaintenanceCommands::run(*command, *environment_.runner);
         return HelperResponse::taskFinished(result.exitCode, std::move(result.output));

@@ -1,5 +1,6 @@
 #include "helper/MaintenanceCommands.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ namespace sorvane::MaintenanceCommands {
 namespace {
 
 using Kind = HelperRequest::Kind;
+
+constexpr std::string_view systemctlPath = "/usr/bin/systemctl";
 
 constexpr std::array<std::string_view, 1> flushCaches{"flush-caches"};
 constexpr std::array<MaintenanceStep, 1> flushDNS{{{"/usr/bin/resolvectl", flushCaches}}};
@@ -53,6 +56,48 @@ const MaintenanceCommand* find(HelperRequest::Kind request) {
         if (command.request == request) return &command;
     }
     return nullptr;
+}
+
+std::vector<std::string> housekeepingServices(std::string_view enabledTimers) {
+    std::vector<std::string_view> listed;
+    while (!enabledTimers.empty()) {
+        const auto end = std::min(enabledTimers.find('\n'), enabledTimers.size());
+        auto line = enabledTimers.substr(0, end);
+        enabledTimers.remove_prefix(std::min(end + 1, enabledTimers.size()));
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string_view::npos) continue;
+        line.remove_prefix(start);
+        listed.push_back(line.substr(0, std::min(line.find_first_of(" \t"), line.size())));
+    }
+    std::vector<std::string> services;
+    for (const auto timer : housekeepingTimers) {
+        if (std::ranges::find(listed, timer) == listed.end()) continue;
+        services.push_back(std::string(timer.substr(0, timer.size() - std::string_view(".timer").size())) +
+                           ".service");
+    }
+    return services;
+}
+
+CommandResult runHousekeeping(CommandRunner& runner) {
+    const auto listing =
+        runner.run(std::string(systemctlPath), {"list-unit-files", "--type=timer", "--state=enabled",
+                                                "--no-legend", "--plain", "--no-pager"});
+    if (listing.exitCode != 0) return listing;
+    const auto services = housekeepingServices(listing.output);
+    if (services.empty()) return {0, "None of the housekeeping timers is enabled on this system."};
+    CommandResult result{0, ""};
+    for (const auto& service : services) {
+        const auto started = runner.run(std::string(systemctlPath), {"start", "--", service});
+        result.output +=
+            service +
+            (started.exitCode == 0 ? ": done" : ": failed (" + std::to_string(started.exitCode) + ")");
+        if (started.exitCode != 0 && !started.output.empty()) result.output += ": " + started.output;
+        if (!result.output.ends_with('\n')) result.output += '\n';
+        if (started.exitCode != 0 && result.exitCode == 0) result.exitCode = started.exitCode;
+    }
+    if (result.output.size() > ProcessRunner::outputCap)
+        result.output = unicode::repaired(result.output.substr(0, ProcessRunner::outputCap));
+    return result;
 }
 
 CommandResult run(const MaintenanceCommand& command, CommandRunner& runner) {

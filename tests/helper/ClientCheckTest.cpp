@@ -1,15 +1,20 @@
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
+#include "core/LaunchLabel.hpp"
 #include "helper/ClientCheck.hpp"
 #include "helper/HelperOptions.hpp"
-#include "core/LaunchLabel.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace sorvane {
 namespace {
@@ -42,6 +47,43 @@ TEST(ClientCheckTest, AdmitsOnlyAnAllowedUntracedExecutableOfATrustedOwner) {
     EXPECT_FALSE(trusting.admit(::getpid(), 0).has_value());
     EXPECT_FALSE(trusting.admit(0, now).has_value());
 }
+
+#ifdef SORVANE_APP_PATH
+// The application as it runs: QML loaded and its engine compiling code into memory of its own. The
+// check must admit it as it is, and see the engine's code for what it is.
+TEST(ClientCheckTest, AdmitsTheRunningApplicationWithItsCompiledQml) {
+    const std::string program = SORVANE_APP_PATH;
+    const uid_t owner = ownerOf(program);
+    testing::TempDir home;
+    const pid_t app = ::fork();
+    if (app == 0) {
+        const std::string homeVariable = "HOME=" + home.str();
+        const std::string config = "XDG_CONFIG_HOME=" + home.str() + "/.config";
+        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        char* const envp[] = {
+            const_cast<char*>(homeVariable.c_str()),        const_cast<char*>(config.c_str()),
+            const_cast<char*>("QT_QPA_PLATFORM=offscreen"), const_cast<char*>("QT_QUICK_BACKEND=software"),
+            const_cast<char*>("PATH=/usr/bin:/bin"),        nullptr};
+        ::execve(program.c_str(), argv, envp);
+        ::_exit(127);
+    }
+    const std::string maps = "/proc/" + std::to_string(app) + "/maps";
+    bool compiled = false;
+    for (int i = 0; i < 300 && !compiled; ++i) {
+        std::ifstream in(maps);
+        std::stringstream text;
+        text << in.rdbuf();
+        compiled = text.str().find(ClientCheck::qmlCodeMapping) != std::string::npos;
+        if (!compiled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const auto admitted =
+        ClientCheck({{program}, {owner, 0}, std::nullopt, "/proc"}).admit(app, ClientCheck::bootTicks());
+    ::kill(app, SIGKILL);
+    ::waitpid(app, nullptr, 0);
+    EXPECT_TRUE(compiled) << "the QML engine compiled nothing within 15 s";
+    EXPECT_TRUE(admitted.has_value()) << admitted.error();
+}
+#endif
 
 TEST(ClientCheckTest, AdmitsRootAndTheAdministratorsGroupOnly) {
     const ClientCheck check({{}, {0}, gid_t{27}, "/proc"});

@@ -16,6 +16,7 @@
 
 #include "helper/HelperService.hpp"
 #include "helper/LinuxStartupFile.hpp"
+#include "helper/MaintenanceCommands.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
 #include "scanning/NVMeHealthLog.hpp"
@@ -122,13 +123,54 @@ TEST_F(HelperServiceTest, MaintenanceRequestsRunTheirFixedCommands) {
     };
     for (const auto& c : cases) {
         auto fresh = std::make_shared<RecordingRunner>();
+        // A system root without a running service manager, whatever runs this machine.
         const HelperService one(
-            HelperEnvironment{"/", std::make_shared<RealFileSystem>(), fresh, {}, nullptr});
+            HelperEnvironment{temp.str(), std::make_shared<RealFileSystem>(), fresh, {}, nullptr});
         const auto response = one.dispatch(c.request);
         EXPECT_EQ(fresh->calls(), c.calls) << toRaw(c.request.kind());
         ASSERT_EQ(response.kind(), HelperResponse::Kind::taskFinished);
         EXPECT_EQ(std::get<HelperResponse::TaskFinished>(response.payload).exitCode, 0);
     }
+}
+
+TEST(HousekeepingTest, OnlyTheHousekeepingTimersTheSystemEnabledAreChosen) {
+    struct Case {
+        std::string listing;
+        std::vector<std::string> services;
+    };
+    const std::vector<Case> cases{
+        {"apt-daily-upgrade.timer enabled enabled\napt-daily.timer enabled enabled\n"
+         "dpkg-db-backup.timer enabled enabled\ne2scrub_all.timer enabled enabled\n"
+         "fstrim.timer enabled enabled\nlogrotate.timer enabled enabled\nman-db.timer enabled enabled\n"
+         "plocate-updatedb.timer enabled enabled\nsystemd-tmpfiles-clean.timer static -\n",
+         {"logrotate.service", "man-db.service", "fstrim.service", "plocate-updatedb.service"}},
+        {"  mlocate.timer enabled enabled\n", {"mlocate.service"}},
+        // A name that only begins like one of them is another unit.
+        {"logrotate.timer.d enabled\nman-db.timers enabled\nmy-logrotate.timer enabled\n", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaintenanceCommands::housekeepingServices(c.listing), c.services) << c.listing;
+}
+
+TEST_F(HelperServiceTest, PeriodicMaintenanceStartsTheTimersServicesWhereTheServiceManagerRuns) {
+    using Call = RecordingRunner::Call;
+    temp.dir("run/systemd/system");
+    runner->answers["/usr/bin/systemctl"] = {
+        0, "apt-daily.timer enabled enabled\nlogrotate.timer enabled enabled\n"
+           "man-db.timer enabled enabled\n"};
+    EXPECT_EQ(service.dispatch(HelperRequest::runPeriodicScripts()),
+              HelperResponse::taskFinished(0, "logrotate.service: done\nman-db.service: done\n"));
+    EXPECT_EQ(runner->calls(),
+              (std::vector<Call>{{"/usr/bin/systemctl",
+                                  {"list-unit-files", "--type=timer", "--state=enabled", "--no-legend",
+                                   "--plain", "--no-pager"}},
+                                 {"/usr/bin/systemctl", {"start", "--", "logrotate.service"}},
+                                 {"/usr/bin/systemctl", {"start", "--", "man-db.service"}}}));
+
+    runner->answers["/usr/bin/systemctl"] = {1, "Failed to connect to bus"};
+    EXPECT_EQ(service.dispatch(HelperRequest::runPeriodicScripts()),
+              HelperResponse::taskFinished(1, "Failed to connect to bus"));
 }
 
 TEST_F(HelperServiceTest, AFailingStepEndsTheCommandWithItsCodeAndOutput) {
@@ -434,6 +476,56 @@ TEST_F(LaunchItemTest, LinuxItemsStayUnlessTheyArePlainBrokenFilesInTheirFolders
     for (const auto& path : {working, bare, flagged, timer, nested, wrongFolder, notDesktop})
         EXPECT_TRUE(fs::exists(path)) << path;
     EXPECT_TRUE(runner->calls().empty());
+}
+
+// The judgement the startup scanner makes: a program named through a specifier or a variable cannot be
+// checked, and the last command list with its drop-ins is the one that runs.
+TEST_F(LaunchItemTest, ABrokenProgramIsJudgedAsTheScannerJudgesIt) {
+    const std::string gone = root("opt/gone/daemon");
+    const auto home =
+        temp.write("etc/systemd/user/notes.service", "[Service]\nExecStart=%h/.local/bin/notes\n");
+    const auto variable =
+        temp.write("etc/xdg/autostart/tray.desktop", "[Desktop Entry]\nExec=$HOME/bin/tray\n");
+    for (const auto& path : {home, variable})
+        EXPECT_EQ(service.removeLaunchItem(path, false),
+                  notAllowed(path + ": its program cannot be checked"));
+    // The unit names a missing program, but its drop-in replaces the command with one that is there.
+    const auto fixed = temp.write("etc/systemd/system/fixed.service", "[Service]\nExecStart=" + gone + "\n");
+    temp.write("etc/systemd/system/fixed.service.d/override.conf",
+               "[Service]\nExecStart=\nExecStart=/bin/sh\n");
+    EXPECT_EQ(service.removeLaunchItem(fixed, false), notAllowed(fixed + ": its program still exists"));
+    for (const auto& path : {home, variable, fixed}) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+// A unit an administrator enabled from the packages' folder goes by its link only; nothing outside the
+// startup folders is touched.
+TEST_F(LaunchItemTest, AnEnabledBrokenUnitLosesItsLinkAndKeepsItsFile) {
+    using Call = RecordingRunner::Call;
+    const auto unit = temp.write("usr/lib/systemd/system/gone.service",
+                                 "[Service]\nExecStart=" + root("opt/gone/daemon") + "\n");
+    temp.dir("etc/systemd/system/multi-user.target.wants");
+    const auto link = root("etc/systemd/system/multi-user.target.wants/gone.service");
+    fs::create_symlink(unit, link);
+    const auto alive = temp.write("usr/lib/systemd/system/alive.service", "[Service]\nExecStart=/bin/sh\n");
+    const auto aliveLink = root("etc/systemd/system/multi-user.target.wants/alive.service");
+    fs::create_symlink(alive, aliveLink);
+    const auto deeper = root("etc/systemd/system/x/multi-user.target.wants/gone.service");
+    temp.dir("etc/systemd/system/x/multi-user.target.wants");
+    fs::create_symlink(unit, deeper);
+
+    EXPECT_EQ(service.removeLaunchItem(unit, false), notAllowed(unit));
+    EXPECT_EQ(service.removeLaunchItem(deeper, false), notAllowed(deeper));
+    EXPECT_EQ(service.removeLaunchItem(aliveLink, false),
+              notAllowed(aliveLink + ": its program still exists"));
+    EXPECT_TRUE(runner->calls().empty());
+
+    EXPECT_EQ(service.removeLaunchItem(link, false),
+              HelperResponse::items({ItemResult{link, true, 0, std::nullopt}}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::exists(unit));
+    EXPECT_EQ(runner->calls(), (std::vector<Call>{{"/usr/bin/systemctl", {"disable", "--", "gone.service"}},
+                                                  {"/usr/bin/systemctl", {"daemon-reload"}}}));
 }
 
 TEST(LinuxStartupFileTest, ServiceNamesThatMayGoToTheServiceTool) {
