@@ -169,12 +169,12 @@ std::expected<void, std::string> ClientCheck::credentials(const PeerCredentials&
 
 std::expected<void, std::string> ClientCheck::trustedMapping(int processFolder,
                                                              const Mapping& mapping) const {
-    // Its name is all that tells the engine's compiled code apart; the gate, not this check, holds
-    // against a process that forges it.
-    if (mapping.path == qmlCodeMapping) return {};
-    if (mapping.inode == 0 || !mapping.path.starts_with('/'))
-        return std::unexpected("runs code from anonymous memory" +
-                               (mapping.path.empty() ? std::string() : " " + mapping.path));
+    // Code compiled at run time (the QML engine's in a memory file, a software renderer's in anonymous
+    // memory) lives in memory of the process's own, which a process could fill with anything and name as it
+    // likes: refusing it would refuse the application, not a forger, so it is let through, and the polkit
+    // gate holds against what it hides.
+    if (mapping.inode == 0 || !mapping.path.starts_with('/') || mapping.path.starts_with("/memfd:"))
+        return {};
     if (mapping.path.ends_with(" (deleted)"))
         return std::unexpected("maps a file that is gone: " + mapping.path);
     // The mapping itself, as the client sees it, whatever its path names in another mount namespace;

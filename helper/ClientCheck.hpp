@@ -84,7 +84,8 @@ public:
     // The executable mappings of a /proc/PID/maps text, each file once, in order; the kernel's own
     // pages ("[vdso]", "[vsyscall]") left out.
     static std::vector<Mapping> executableMappingsIn(std::string_view maps);
-    // The name the QML engine's compiled code is mapped under.
+    // The name the QML engine's compiled code is mapped under; like all code in the process's own memory
+    // it is let through.
     static constexpr std::string_view qmlCodeMapping = "/memfd:JITCode:QtQml (deleted)";
     // The flags of a /proc/PID/fdinfo/N text.
     static std::optional<unsigned long> flagsFrom(std::string_view fdinfo);
