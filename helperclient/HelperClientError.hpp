@@ -38,16 +38,6 @@ struct HelperClientError {
 
     [[nodiscard]] Kind kind() const { return static_cast<Kind>(payload.index()); }
 
-    // The helper was reached, but no administrator approved the request (refused or dismissed).
-    [[nodiscard]] bool notAuthorized() const {
-        const auto* failure = std::get_if<HelperFailure>(&payload);
-        return failure != nullptr && failure->kind() == HelperFailure::Kind::notAuthorized;
-    }
-    // The alert key for a request that failed this way.
-    [[nodiscard]] const char* alertKey() const {
-        return notAuthorized() ? "error.helperNotAuthorized" : "error.taskFailed";
-    }
-
     friend bool operator==(const HelperClientError&, const HelperClientError&) = default;
 };
 

@@ -14,8 +14,6 @@ void to_json(nlohmann::json& j, const HelperFailure& failure) {
         payload = {{"_0", refused->text}};
     } else if (const auto* command = std::get_if<HelperFailure::CommandFailed>(&failure.payload)) {
         payload = {{"_0", command->text}};
-    } else if (const auto* unauthorized = std::get_if<HelperFailure::NotAuthorized>(&failure.payload)) {
-        payload = {{"_0", unauthorized->text}};
     }
     j = wire::caseObject(toRaw(failure.kind()), std::move(payload));
 }
@@ -32,9 +30,6 @@ void from_json(const nlohmann::json& j, HelperFailure& failure) {
     case Kind::notAllowed: failure = HelperFailure::notAllowed(wire::stringMember(*payload, "_0")); return;
     case Kind::commandFailed:
         failure = HelperFailure::commandFailed(wire::stringMember(*payload, "_0"));
-        return;
-    case Kind::notAuthorized:
-        failure = HelperFailure::notAuthorized(wire::stringMember(*payload, "_0"));
         return;
     }
 }

@@ -14,7 +14,7 @@ namespace sorvane {
 
 // A failure the helper reports inside its response; the client hands it on as an error value.
 struct HelperFailure {
-    enum class Kind { versionMismatch, malformedRequest, notAllowed, commandFailed, notAuthorized };
+    enum class Kind { versionMismatch, malformedRequest, notAllowed, commandFailed };
 
     struct VersionMismatch {
         std::int64_t helper = 0; // the helper's version
@@ -35,14 +35,7 @@ struct HelperFailure {
         friend bool operator==(const CommandFailed&, const CommandFailed&) = default;
     };
 
-    // The system's authority did not approve a request that changes the system; the text says why
-    // (refused, dismissed, or the authority could not be asked).
-    struct NotAuthorized {
-        std::string text;
-        friend bool operator==(const NotAuthorized&, const NotAuthorized&) = default;
-    };
-
-    using Payload = std::variant<VersionMismatch, MalformedRequest, NotAllowed, CommandFailed, NotAuthorized>;
+    using Payload = std::variant<VersionMismatch, MalformedRequest, NotAllowed, CommandFailed>;
 
     Payload payload{MalformedRequest{}};
 
@@ -52,7 +45,6 @@ struct HelperFailure {
     static HelperFailure malformedRequest() { return {MalformedRequest{}}; }
     static HelperFailure notAllowed(std::string text) { return {NotAllowed{std::move(text)}}; }
     static HelperFailure commandFailed(std::string text) { return {CommandFailed{std::move(text)}}; }
-    static HelperFailure notAuthorized(std::string text) { return {NotAuthorized{std::move(text)}}; }
 
     [[nodiscard]] Kind kind() const { return static_cast<Kind>(payload.index()); }
 
@@ -61,8 +53,8 @@ struct HelperFailure {
 
 template <> struct EnumTraits<HelperFailure::Kind> {
     static constexpr std::string_view typeName = "HelperFailure";
-    static constexpr std::array<std::string_view, 5> names{"versionMismatch", "malformedRequest",
-                                                           "notAllowed", "commandFailed", "notAuthorized"};
+    static constexpr std::array<std::string_view, 4> names{"versionMismatch", "malformedRequest",
+                                                           "notAllowed", "commandFailed"};
 };
 static_assert(EnumTraits<HelperFailure::Kind>::names.size() == std::variant_size_v<HelperFailure::Payload>);
 

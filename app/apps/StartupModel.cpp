@@ -231,9 +231,7 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
                      if (results == nullptr) {
                          qCWarning(startupLog).noquote()
                              << "helper did not remove" << QString::fromStdString(item.plistPath);
-                         showError_(
-                             QString::fromLatin1(reply ? "error.taskFailed" : reply.error().alertKey()),
-                             std::nullopt);
+                         showError_(QStringLiteral("error.taskFailed"), std::nullopt);
                          promise->finish();
                          return;
                      }

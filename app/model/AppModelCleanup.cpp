@@ -52,17 +52,11 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
     // Read now, when the turn has come, not when the caller asked.
     CleanupExecutor::HelperCall helperCall;
     if (helperStatus_.isEnabled()) {
-        helperCall = [this,
-                      &helper = helper_](const HelperRequest& request) -> std::optional<HelperResponse> {
+        helperCall = [&helper = helper_](const HelperRequest& request) -> std::optional<HelperResponse> {
             auto response = helper.send(request);
             if (response) return std::move(*response);
             qCWarning(cleanupLog).noquote()
                 << "helper removal failed:" << QString::fromStdString(describe(response.error()));
-            // The items are kept either way; a refused approval is said, not left as skipped items alone.
-            if (response.error().notAuthorized())
-                QMetaObject::invokeMethod(
-                    this, [this] { showError(QStringLiteral("error.helperNotAuthorized")); },
-                    Qt::QueuedConnection);
             return std::nullopt;
         };
     }

@@ -28,19 +28,13 @@ std::string describe(const HelperClientError& error) {
     return "unknown failure";
 }
 
-struct TaskFailure {
-    std::string why; // for the log
-    QString alertKey;
-};
-
 // None when the task ran; else why not. A command that ran and failed is a failure too: the task
 // did not do what the person asked for.
-std::optional<TaskFailure> failureOf(const std::expected<HelperResponse, HelperClientError>& reply) {
-    if (!reply) return TaskFailure{describe(reply.error()), QString::fromLatin1(reply.error().alertKey())};
+std::optional<std::string> failureOf(const std::expected<HelperResponse, HelperClientError>& reply) {
+    if (!reply) return describe(reply.error());
     if (const auto* finished = std::get_if<HelperResponse::TaskFinished>(&reply->payload);
         finished && finished->exitCode != 0) {
-        return TaskFailure{"exit status " + std::to_string(finished->exitCode) + ": " + finished->output,
-                           QStringLiteral("error.taskFailed")};
+        return "exit status " + std::to_string(finished->exitCode) + ": " + finished->output;
     }
     return std::nullopt;
 }
@@ -60,17 +54,16 @@ QFuture<void> AppModel::runTuneUp(TuneUpTask task) {
     setTaskPhase(task, ScanPhase::working);
     auto promise = startedPromise();
     inBackground([this, task] { return failureOf(helper_.send(requestFor(task))); },
-                 [this, task, promise](const std::optional<TaskFailure>& failure) {
+                 [this, task, promise](const std::optional<std::string>& failure) {
                      if (!failure) {
                          setTaskPhase(task, ScanPhase::done);
                      } else {
-                         qCWarning(helperLog).noquote()
-                             << rawText(task) << QString::fromStdString(failure->why);
+                         qCWarning(helperLog).noquote() << rawText(task) << QString::fromStdString(*failure);
                          setTaskPhase(task, ScanPhase::idle);
                          // Judged by the status as last read, not asked again.
-                         showError(failure->alertKey, helperStatus_.isEnabled()
-                                                          ? std::nullopt
-                                                          : std::optional(AlertAction::openLoginItems));
+                         showError(QStringLiteral("error.taskFailed"),
+                                   helperStatus_.isEnabled() ? std::nullopt
+                                                             : std::optional(AlertAction::openLoginItems));
                      }
                      promise->finish();
                  });

@@ -30,27 +30,20 @@ bool sameRates(const SystemRates& a, const SystemRates& b) {
     return a.cpu == b.cpu && a.bytesInPerSecond == b.bytesInPerSecond && a.bytesOutPerSecond == b.bytesOutPerSecond;
 }
 
-struct PurgeFailure {
-    std::string why; // for the log
-    QString alertKey;
-};
-
 // Why a purge request brought no purge; none when the helper carried it out.
-std::optional<PurgeFailure> purgeFailure(const std::expected<HelperResponse, HelperClientError>& reply) {
+std::optional<std::string> purgeFailure(const std::expected<HelperResponse, HelperClientError>& reply) {
     if (!reply) {
-        const auto key = QString::fromLatin1(reply.error().alertKey());
         switch (reply.error().kind()) {
-        case HelperClientError::Kind::connectionFailed: return PurgeFailure{"connection failed", key};
-        case HelperClientError::Kind::helper: return PurgeFailure{"refused by the helper", key};
-        case HelperClientError::Kind::notEnabled: return PurgeFailure{"the helper is not enabled", key};
-        case HelperClientError::Kind::badResponse: return PurgeFailure{"unreadable reply", key};
+        case HelperClientError::Kind::connectionFailed: return "connection failed";
+        case HelperClientError::Kind::helper: return "refused by the helper";
+        case HelperClientError::Kind::notEnabled: return "the helper is not enabled";
+        case HelperClientError::Kind::badResponse: return "unreadable reply";
         }
-        return PurgeFailure{"unknown failure", key};
+        return "unknown failure";
     }
     if (const auto* finished = std::get_if<HelperResponse::TaskFinished>(&reply->payload);
         finished && finished->exitCode != 0) {
-        return PurgeFailure{"exit status " + std::to_string(finished->exitCode),
-                            QStringLiteral("error.taskFailed")};
+        return "exit status " + std::to_string(finished->exitCode);
     }
     return std::nullopt;
 }
@@ -219,10 +212,9 @@ QFuture<void> MonitorModel::freeMemory() {
                 if (!self) return;
                 refreshTopApps();
                 if (failure) {
-                    qCWarning(monitorLog).noquote()
-                        << "memory purge:" << QString::fromStdString(failure->why);
+                    qCWarning(monitorLog).noquote() << "memory purge:" << QString::fromStdString(*failure);
                     setPurge(ScanPhase::done, std::nullopt);
-                    showError_(failure->alertKey, std::nullopt);
+                    showError_(QStringLiteral("error.taskFailed"), std::nullopt);
                 } else {
                     setPurge(ScanPhase::done, std::max(ByteCount::zero, before - memory_.cached));
                 }

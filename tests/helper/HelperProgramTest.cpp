@@ -312,9 +312,9 @@ TEST_F(HelperProgramTest, ChangesNeedPolkitsApprovalForTheClientProcess) {
     };
     const std::vector<Case> cases{
         {refuseAll, HelperCoding::encode(HelperResponse::failure(
-                        HelperFailure::notAuthorized("the system's policy refuses it")))},
-        {askAdmin, HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
-                       "an administrator's approval is needed and no agent could ask for it")))},
+                        HelperFailure::notAllowed("not approved: the system's policy refuses it")))},
+        {askAdmin, HelperCoding::encode(HelperResponse::failure(HelperFailure::notAllowed(
+                       "not approved: an administrator's approval is needed and no agent could ask for it")))},
     };
     for (const auto& c : cases) {
         if (!withPolkit(c.rule)) GTEST_SKIP() << "no polkitd can run here";

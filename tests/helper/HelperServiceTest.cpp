@@ -78,7 +78,7 @@ TEST_F(HelperServiceTest, OnlyReadingRequestsGoWithoutTheAuthoritysApproval) {
     const std::string log = root("var/log/syslog.1");
     temp.file("var/log/syslog.1", 10);
     authority->refusal = "the administrator's approval was dismissed";
-    const auto refused = HelperResponse::failure(HelperFailure::notAuthorized(*authority->refusal));
+    const auto refused = HelperResponse::failure(HelperFailure::notAllowed("not approved: " + *authority->refusal));
     for (const auto& request :
          {HelperRequest::removeItems({log}, false), HelperRequest::removeItems({log}, true),
           HelperRequest::purgeMemory(), HelperRequest::flushDNSCache(), HelperRequest::runPeriodicScripts(),
