@@ -35,6 +35,10 @@ public:
     [[nodiscard]] std::optional<std::string> recordedDigest(const std::string& package,
                                                             std::string_view key) const;
 
+    // The packages whose lists were read, as their lists are named ("name", or "name:arch" for one of
+    // several architectures).
+    [[nodiscard]] const std::vector<std::string>& packages() const { return packages_; }
+
     // The top-level folders of `root` that are links to their namesakes in "usr" (a merged /usr).
     [[nodiscard]] static std::vector<std::string> mergedFolders(const std::filesystem::path& root);
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ByteCount.hpp"
+#include "scanning/AppPackage.hpp"
+#include "scanning/PackageDatabase.hpp"
+
+namespace sorvane {
+
+// What dpkg and apt record about the installed packages: dpkg's status file, the files each package owns,
+// and apt's marks of the packages it installed for others. Read below a system root, so that a fixture tree
+// can stand in for the machine. A plain value once loaded.
+class DebianPackages {
+public:
+    struct Package {
+        std::string name{};
+        std::string source{}; // the source package; the package's own name when the record names none
+        std::string section{};
+        std::string priority{};
+        bool essential = false;
+        bool automatic = false; // apt installed it to satisfy another package
+        ByteCount installedSize{};
+        // "Depends" and "Pre-Depends": each clause a list of alternatives, package names only.
+        std::vector<std::vector<std::string>> depends{};
+        std::vector<std::vector<std::string>> recommends{};
+        std::vector<std::string> provides{};
+    };
+
+    // Missing or unreadable files give an empty database: nothing is then a package's.
+    static DebianPackages load(const std::filesystem::path& root = "/");
+
+    [[nodiscard]] const Package* find(std::string_view name) const;
+    // The one installed package that owns `path`; none when no package or several own it.
+    [[nodiscard]] std::optional<std::string> owner(const std::string& path) const;
+    // What the uninstaller knows of the installed package `name`: its hold and the names its data in the
+    // home folder may carry. None for a package that is not installed.
+    [[nodiscard]] std::optional<AppPackage> describe(const std::string& name) const;
+
+private:
+    [[nodiscard]] bool satisfies(const std::string& name, const std::string& alternative) const;
+    [[nodiscard]] std::vector<std::string> dependents(const std::string& name) const;
+    [[nodiscard]] std::vector<std::string> relatedNames(const Package& package) const;
+    void findDesktop();
+
+    std::filesystem::path root_;
+    std::map<std::string, Package, std::less<>> packages_;
+    std::map<std::string, std::vector<std::string>, std::less<>> providers_; // virtual name → packages
+    std::map<std::string, std::string, std::less<>> desktopRoot_;            // package → desktop metapackage
+    PackageDatabase files_;
+};
+
+} // namespace sorvane

@@ -1,0 +1,212 @@
+#include "scanning/DebianPackages.hpp"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane {
+namespace {
+
+using testing::TempDir;
+using Hold = AppPackage::Hold;
+
+// A Debian desktop's package state below a fixture root: dpkg's status and file lists, apt's marks.
+class DebianFixture {
+public:
+    DebianFixture() {
+        root.write("var/lib/dpkg/status", R"(Package: firefox-esr
+Status: install ok installed
+Priority: optional
+Section: web
+Installed-Size: 301027
+Architecture: amd64
+Version: 153.9.0esr-1~deb12u1
+Provides: gnome-www-browser, www-browser
+Depends: libc6 (>= 2.34), libgtk-3-0 (>= 3.13.7)
+Description: Mozilla Firefox web browser - Extended Support Release (ESR)
+ Firefox ESR is a powerful, extensible web browser with support for modern
+ web application technologies.
+
+Package: epiphany-browser
+Status: install ok installed
+Priority: optional
+Section: gnome
+Installed-Size: 4873
+Provides: gnome-www-browser, www-browser
+Depends: libc6 (>= 2.34)
+
+Package: help-viewer
+Status: install ok installed
+Priority: optional
+Section: doc
+Installed-Size: 120
+Depends: firefox-esr | epiphany-browser, www-browser
+
+Package: vlc
+Status: install ok installed
+Priority: optional
+Section: video
+Installed-Size: 208
+Source: vlc (3.0.21-0+deb12u1)
+Depends: vlc-bin (= 3.0.21-0+deb12u1), vlc-plugin-base (= 3.0.21-0+deb12u1)
+
+Package: vlc-bin
+Status: install ok installed
+Priority: optional
+Section: video
+Installed-Size: 190
+Source: vlc
+Depends: libc6 (>= 2.34)
+
+Package: gimp
+Status: install ok installed
+Priority: optional
+Section: graphics
+Installed-Size: 20311
+Depends: libc6 (>= 2.34)
+
+Package: gimp-help-en
+Status: install ok installed
+Priority: optional
+Section: doc
+Installed-Size: 97011
+Depends: gimp:any (>= 2.10)
+
+Package: task-gnome-desktop
+Status: install ok installed
+Priority: optional
+Section: tasks
+Installed-Size: 6
+Depends: task-desktop, gnome-core
+Recommends: gnome
+
+Package: gnome-core
+Status: install ok installed
+Priority: optional
+Section: gnome
+Installed-Size: 13
+Depends: gnome-calculator (>= 43), nautilus
+
+Package: gnome-calculator
+Status: install ok installed
+Priority: optional
+Section: gnome
+Installed-Size: 8911
+
+Package: evince
+Status: install ok installed
+Priority: optional
+Section: gnome
+Installed-Size: 2947
+
+Package: nano
+Status: install ok installed
+Priority: important
+Section: editors
+Installed-Size: 2752
+
+Package: coreutils
+Essential: yes
+Status: install ok installed
+Priority: required
+Section: utils
+Installed-Size: 18062
+
+Package: gone-app
+Status: deinstall ok config-files
+Priority: optional
+Section: misc
+Installed-Size: 50
+)");
+        root.write("var/lib/apt/extended_states", R"(Package: vlc-bin
+Architecture: amd64
+Auto-Installed: 1
+
+Package: evince
+Architecture: amd64
+Auto-Installed: 1
+
+Package: vlc
+Architecture: amd64
+Auto-Installed: 0
+)");
+        list("firefox-esr", {"/etc", "/etc/firefox-esr", "/etc/firefox-esr/firefox-esr.js", "/usr/lib/firefox-esr",
+                             "/usr/lib/firefox-esr/firefox-esr", "/usr/share/applications",
+                             "/usr/share/applications/firefox-esr.desktop", "/usr/share/doc/firefox-esr/copyright",
+                             "/usr/share/icons/hicolor/48x48/apps/firefox-esr.png", "/usr/share/mozilla",
+                             "/usr/share/mozilla/extensions",
+                             "/usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}"});
+        list("vlc", {"/usr/share/applications/vlc.desktop", "/usr/share/doc/vlc/copyright"});
+        list("vlc-bin", {"/usr/bin/vlc"});
+        list("gimp", {"/usr/share/applications/gimp.desktop", "/usr/share/gimp/2.0/tips/gimp-tips.xml"});
+        list("gnome-calculator:amd64", {"/usr/share/applications/org.gnome.Calculator.desktop"});
+        list("evince", {"/usr/share/applications/org.gnome.Evince.desktop"});
+        list("epiphany-browser", {"/usr/share/applications/org.gnome.Epiphany.desktop", "/usr/share/shared.desktop"});
+        list("help-viewer", {"/usr/share/shared.desktop"});
+        list("gone-app", {"/usr/share/applications/gone.desktop"});
+    }
+
+    void list(const std::string& name, std::initializer_list<std::string_view> paths) const {
+        std::string text = "/.\n";
+        for (const auto path : paths) text.append(path).push_back('\n');
+        root.write("var/lib/dpkg/info/" + name + ".list", text);
+    }
+
+    TempDir root;
+};
+
+TEST(DebianPackagesTest, HoldsWhatTheSystemTheDesktopOrAnotherPackageStandsOn) {
+    const DebianFixture fixture;
+    const auto packages = DebianPackages::load(fixture.root.path());
+    const std::vector<std::tuple<std::string, Hold, std::vector<std::string>>> cases{
+        {"vlc", Hold::none, {}},         // the user's, and only apt's "0" mark
+        {"firefox-esr", Hold::none, {}}, // help-viewer takes either browser, and both are there
+        {"gimp", Hold::neededBy, {"gimp-help-en"}},
+        {"vlc-bin", Hold::automatic, {}},
+        {"evince", Hold::automatic, {}},
+        {"gnome-calculator", Hold::desktop, {"gnome-core"}},
+        {"gnome-core", Hold::desktop, {"gnome-core"}},
+        {"task-gnome-desktop", Hold::desktop, {"task-gnome-desktop"}},
+        {"nano", Hold::priority, {}},
+        {"coreutils", Hold::essential, {}},
+    };
+    for (const auto& [name, hold, holders] : cases) {
+        const auto described = packages.describe(name);
+        ASSERT_TRUE(described) << name;
+        EXPECT_EQ(described->hold, hold) << name;
+        EXPECT_EQ(described->holders, holders) << name;
+    }
+    EXPECT_FALSE(packages.describe("gone-app")); // only its configuration files are left
+    EXPECT_FALSE(packages.describe("nautilus")); // named, never installed
+    EXPECT_EQ(packages.find("firefox-esr")->installedSize, ByteCount{301027 * 1024});
+    EXPECT_EQ(packages.find("vlc-bin")->source, "vlc");
+}
+
+TEST(DebianPackagesTest, OwnerIsTheOneInstalledPackageThatListsThePath) {
+    const DebianFixture fixture;
+    const auto packages = DebianPackages::load(fixture.root.path());
+    const auto at = [&](std::string_view path) { return fixture.root / path; };
+    EXPECT_EQ(packages.owner(at("usr/share/applications/vlc.desktop")), "vlc");
+    EXPECT_EQ(packages.owner(at("usr/share/applications/org.gnome.Calculator.desktop")), "gnome-calculator");
+    EXPECT_EQ(packages.owner(at("usr/share/shared.desktop")), std::nullopt);             // two owners
+    EXPECT_EQ(packages.owner(at("usr/share/applications/gone.desktop")), std::nullopt);  // not installed
+    EXPECT_EQ(packages.owner(at("usr/share/applications/mine.desktop")), std::nullopt);  // nobody's
+    EXPECT_EQ(packages.owner("/usr/share/applications/vlc.desktop"), std::nullopt);      // outside the root
+
+    TempDir empty;
+    EXPECT_EQ(DebianPackages::load(empty.path()).owner(empty / "usr/share/applications/vlc.desktop"), std::nullopt);
+}
+
+TEST(DebianPackagesTest, RelatedNamesAreTheSourceAndTheFoldersOfItsOwnFiles) {
+    const DebianFixture fixture;
+    const auto packages = DebianPackages::load(fixture.root.path());
+    // Not "applications", "doc" or "icons", which every package uses, nor its own name again.
+    EXPECT_EQ(packages.describe("firefox-esr")->relatedNames, std::vector<std::string>{"mozilla"});
+    EXPECT_EQ(packages.describe("vlc-bin")->relatedNames, std::vector<std::string>{"vlc"});
+    EXPECT_EQ(packages.describe("vlc")->relatedNames, std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace sorvane
