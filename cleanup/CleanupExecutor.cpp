@@ -195,17 +195,15 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                 result.freedBytes += item.estimatedSize.bytes;
                 continue;
             }
-            // The item must still be the very file that was validated when it goes.
-            const std::string text = validated->path.description();
-            const auto now = files->stat(text);
-            if (!now || now->kind != validated->stat.kind || now->device != validated->stat.device ||
-                now->inode != validated->stat.inode) {
-                skip(result, item.path, "changed");
-            } else if (!trasher || !trasher->trash(text)) {
-                skip(result, item.path, "trash-failed");
-            } else {
+            // The Trash itself makes sure the item is still the very file that was validated.
+            const auto trashed =
+                trasher ? trasher->trash(*validated)
+                        : std::expected<void, TrashError>(std::unexpected(TrashError::system(ENOSYS, "no Trash")));
+            if (trashed) {
                 result.removedItems += 1;
                 result.freedBytes += item.estimatedSize.bytes;
+            } else {
+                skip(result, item.path, trashed.error().domain == TrashError::Domain::changed ? "changed" : "trash-failed");
             }
             continue;
         }

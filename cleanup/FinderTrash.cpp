@@ -19,7 +19,7 @@ bool anythingAt(const std::string& path) {
 } // namespace
 
 FinderTrash::FinderTrash()
-    : FinderTrash([trash = FreedesktopTrash()](const std::string& path) { return trash.trash(path); },
+    : FinderTrash([trash = FreedesktopTrash()](const ValidatedPath& item) { return trash.trash(item); },
                   std::make_shared<RealProcessRunner>(kFallbackTimeout)) {}
 
 FinderTrash::FinderTrash(Primary primary, std::shared_ptr<const ProcessRunning> runner)
@@ -36,10 +36,11 @@ TrashError FinderTrash::fallbackError() {
     return {TrashError::Domain::fallback, 1, "Finder trash fallback failed"};
 }
 
-std::expected<void, TrashError> FinderTrash::trash(const std::string& path) const {
-    auto moved = primary_(path);
+std::expected<void, TrashError> FinderTrash::trash(const ValidatedPath& item) const {
+    auto moved = primary_(item);
     if (moved || !moved.error().isPermissionRefusal()) return moved;
 
+    const std::string path = item.path.description();
     if (runner_->run(std::string(kFallbackTool), fallbackArguments(path)) != 0)
         return std::unexpected(fallbackError());
 

@@ -17,7 +17,7 @@ namespace sorvane {
 // of rights, the desktop's own trash tool ("gio trash"), which may reach what this process cannot.
 class FinderTrash final : public Trashing {
 public:
-    using Primary = std::function<std::expected<void, TrashError>(const std::string& path)>;
+    using Primary = std::function<std::expected<void, TrashError>(const ValidatedPath& item)>;
 
     // How long to wait, after the tool reported success, for the item to leave its place.
     struct Settling {
@@ -34,7 +34,8 @@ public:
     FinderTrash(Primary primary, std::shared_ptr<const ProcessRunning> runner);
     FinderTrash(Primary primary, std::shared_ptr<const ProcessRunning> runner, Settling settling);
 
-    [[nodiscard]] std::expected<void, TrashError> trash(const std::string& path) const override;
+    // The fallback tool is given the path, so it rests on the primary's check a moment before.
+    [[nodiscard]] std::expected<void, TrashError> trash(const ValidatedPath& item) const override;
 
     // The path goes as an argument of its own after "--", never into a command text.
     static std::vector<std::string> fallbackArguments(const std::string& path);

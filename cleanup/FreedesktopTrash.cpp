@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "core/FileStat.hpp"
+#include "core/FolderWalk.hpp"
 #include "core/UniqueFd.hpp"
 
 namespace sorvane {
@@ -33,6 +33,10 @@ TrashError failure(int errorNumber, const std::string& what) {
     return TrashError::system(errorNumber, what + ": " + std::generic_category().message(errorNumber));
 }
 
+bool isSameItem(const FileStat& now, const FileStat& checked) {
+    return now.device == checked.device && now.inode == checked.inode && now.kind == checked.kind;
+}
+
 bool sameMount(const FileStat& a, const FileStat& b) {
     if (a.device != b.device) return false;
     return a.mountId == 0 || b.mountId == 0 || a.mountId == b.mountId;
@@ -45,21 +49,6 @@ std::string parentOf(const std::string& path) {
 
 std::string joined(const std::string& folder, std::string_view name) {
     return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
-}
-
-// The folder that holds the item and the item's name in it; trailing slashes do not count.
-struct Place {
-    std::string parent;
-    std::string name;
-};
-
-std::optional<Place> split(std::string path) {
-    if (!path.starts_with('/')) return std::nullopt;
-    while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-    const auto slash = path.rfind('/');
-    std::string name = path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return std::nullopt;
-    return Place{slash == 0 ? "/" : path.substr(0, slash), std::move(name)};
 }
 
 // The status of the path, or of the nearest folder above it that exists: where a folder made there would
@@ -130,9 +119,9 @@ bool isOwnFolder(const UniqueFd& folder, uid_t uid) {
            (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::expected<TrashFolder, TrashError> mountTrash(const std::string& realParent, const FileStat& parentStatus,
+std::expected<TrashFolder, TrashError> mountTrash(const std::string& parent, const FileStat& parentStatus,
                                                   const FileStat& itemStatus, uid_t uid) {
-    std::string top = realParent;
+    std::string top = parent;
     while (top != "/") {
         const auto above = statAt(AT_FDCWD, parentOf(top), true);
         if (!above || !sameMount(*above, parentStatus)) break;
@@ -242,23 +231,35 @@ std::string FreedesktopTrash::candidateName(std::string_view name, int attempt) 
     return std::string(cut(stem, room)) + number + std::string(extension);
 }
 
-std::expected<void, TrashError> FreedesktopTrash::trash(const std::string& path) const {
-    const auto place = split(path);
-    if (!place) return std::unexpected(failure(EINVAL, "cannot trash \"" + path + "\""));
+std::expected<void, TrashError> FreedesktopTrash::trash(const ValidatedPath& item) const {
+    const std::string path = item.path.description();
+    const auto parentPath = item.path.parent();
+    const auto lastName = item.path.lastComponent();
+    if (!parentPath || !lastName || !isSingleName(*lastName))
+        return std::unexpected(failure(EINVAL, "cannot trash \"" + path + "\""));
+    const std::string& name = *lastName;
+    const std::string parentText = parentPath->description();
     if (dataHome_.empty() || !dataHome_.starts_with('/'))
         return std::unexpected(failure(ENOENT, "no data folder for the home trash"));
+    const auto changedSinceCheck = [&](int errorNumber) {
+        return std::unexpected(TrashError::changed(errorNumber, path + " changed since it was checked"));
+    };
 
-    // The real folder, so the recorded path is where the item was whatever links led there.
-    char* resolved = ::realpath(place->parent.c_str(), nullptr);
-    if (resolved == nullptr) return std::unexpected(failure(errno, "cannot reach " + place->parent));
-    const std::string realParent(resolved);
-    std::free(resolved);
-    UniqueFd parentFd(::open(realParent.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!parentFd.valid()) return std::unexpected(failure(errno, "cannot open " + realParent));
-    const auto parentStatus = statDescriptor(parentFd.get());
-    if (!parentStatus) return std::unexpected(failure(parentStatus.error(), "cannot read " + realParent));
-    const auto itemStatus = statAt(parentFd.get(), place->name, false);
-    if (!itemStatus) return std::unexpected(failure(itemStatus.error(), "cannot read " + path));
+    // Every later step starts from this descriptor: the folder is never looked up by its name again, so a
+    // folder swapped for a link after the check cannot lead the move elsewhere.
+    auto parentFd = openFolderWithoutLinks(*parentPath);
+    if (!parentFd) {
+        if (meansChanged(parentFd.error())) return changedSinceCheck(parentFd.error());
+        return std::unexpected(failure(parentFd.error(), "cannot open " + parentText));
+    }
+    const auto parentStatus = statDescriptor(parentFd->get());
+    if (!parentStatus) return std::unexpected(failure(parentStatus.error(), "cannot read " + parentText));
+    const auto itemStatus = statAt(parentFd->get(), name, false);
+    if (!itemStatus) {
+        if (meansChanged(itemStatus.error())) return changedSinceCheck(itemStatus.error());
+        return std::unexpected(failure(itemStatus.error(), "cannot read " + path));
+    }
+    if (!isSameItem(*itemStatus, item.stat)) return changedSinceCheck(0);
     // A mount point cannot move into any trash.
     if (!sameMount(*itemStatus, *parentStatus))
         return std::unexpected(failure(EBUSY, path + " is a mount point"));
@@ -276,11 +277,12 @@ std::expected<void, TrashError> FreedesktopTrash::trash(const std::string& path)
         if (!trashFd.valid()) return std::unexpected(failure(errno, "cannot open " + homeTrash));
         folder = openTrashFolder(std::move(trashFd), std::string(), *itemStatus, homeTrash);
     } else {
-        folder = mountTrash(realParent, *parentStatus, *itemStatus, uid_);
+        folder = mountTrash(parentText, *parentStatus, *itemStatus, uid_);
     }
     if (!folder) return std::unexpected(folder.error());
 
-    std::string recorded = joined(realParent, place->name);
+    // No link leads to the checked path, so it is where the item really was.
+    std::string recorded = path;
     if (!folder->topFolder.empty()) {
         recorded =
             folder->topFolder == "/" ? recorded.substr(1) : recorded.substr(folder->topFolder.size() + 1);
@@ -288,11 +290,12 @@ std::expected<void, TrashError> FreedesktopTrash::trash(const std::string& path)
     const std::string contents =
         "[Trash Info]\nPath=" + encodePath(recorded) + "\nDeletionDate=" + deletionDate() + "\n";
 
+    const int fromFd = parentFd->get();
     const int filesFd = folder->files.get();
     const int infoFd = folder->info.get();
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-        const std::string name = candidateName(place->name, attempt);
-        const std::string infoName = name + std::string(kInfoSuffix);
+        const std::string trashedName = candidateName(name, attempt);
+        const std::string infoName = trashedName + std::string(kInfoSuffix);
         // The info file claims the name: every implementation creates it exclusively before moving.
         UniqueFd info(
             ::openat(infoFd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -302,7 +305,7 @@ std::expected<void, TrashError> FreedesktopTrash::trash(const std::string& path)
         }
         struct stat taken {};
         // An item left without its info file by an interrupted trashing keeps its name.
-        if (::fstatat(filesFd, name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(filesFd, trashedName.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
             info.close();
             ::unlinkat(infoFd, infoName.c_str(), 0);
             continue;
@@ -312,14 +315,27 @@ std::expected<void, TrashError> FreedesktopTrash::trash(const std::string& path)
             ::unlinkat(infoFd, infoName.c_str(), 0);
             return std::unexpected(failure(error, "cannot write the Trash's info file"));
         }
-        int moved = ::renameat2(parentFd.get(), place->name.c_str(), filesFd, name.c_str(), RENAME_NOREPLACE);
+        // The last look before the move: the name in the checked folder must still be the checked item.
+        if (const auto now = statAt(fromFd, name, false); !now || !isSameItem(*now, item.stat)) {
+            ::unlinkat(infoFd, infoName.c_str(), 0);
+            return changedSinceCheck(now ? 0 : now.error());
+        }
+        int moved = ::renameat2(fromFd, name.c_str(), filesFd, trashedName.c_str(), RENAME_NOREPLACE);
         // File systems without the no-replace flag: the info file already reserves the name.
-        if (moved != 0 && errno == EINVAL)
-            moved = ::renameat(parentFd.get(), place->name.c_str(), filesFd, name.c_str());
-        if (moved == 0) return {};
+        if (moved != 0 && errno == EINVAL) moved = ::renameat(fromFd, name.c_str(), filesFd, trashedName.c_str());
+        if (moved == 0) {
+            if (const auto arrived = statAt(filesFd, trashedName, false); arrived && isSameItem(*arrived, item.stat))
+                return {};
+            // Swapped inside the folder between the last look and the move: the other item goes back. Should
+            // that fail, it keeps its info file, which names the place it came from, so it can be restored.
+            if (::renameat2(filesFd, trashedName.c_str(), fromFd, name.c_str(), RENAME_NOREPLACE) == 0)
+                ::unlinkat(infoFd, infoName.c_str(), 0);
+            return changedSinceCheck(0);
+        }
         const int error = errno;
         ::unlinkat(infoFd, infoName.c_str(), 0);
         if (error == EEXIST) continue;
+        if (meansChanged(error)) return changedSinceCheck(error);
         return std::unexpected(failure(error, "cannot move " + path + " to the Trash"));
     }
     return std::unexpected(failure(EEXIST, "no free name in the Trash for " + path));

@@ -23,7 +23,7 @@ public:
     // trash on other mounts.
     FreedesktopTrash(std::string dataHome, uid_t uid);
 
-    [[nodiscard]] std::expected<void, TrashError> trash(const std::string& path) const override;
+    [[nodiscard]] std::expected<void, TrashError> trash(const ValidatedPath& item) const override;
 
     [[nodiscard]] const std::string& dataHome() const { return dataHome_; }
 

@@ -10,6 +10,8 @@ struct TrashError {
     enum class Domain {
         system,   // `code` is the errno of the call that failed
         fallback, // the Trash's fallback tool failed; `code` is 1
+        changed,  // the item is no longer the one that was checked (moved, swapped, or a folder above it
+                  // became a link); nothing was moved. `code` is the errno that told, or 0
     };
 
     Domain domain = Domain::system;
@@ -18,6 +20,10 @@ struct TrashError {
 
     static TrashError system(int errorNumber, std::string description) {
         return {Domain::system, errorNumber, std::move(description)};
+    }
+
+    static TrashError changed(int errorNumber, std::string description) {
+        return {Domain::changed, errorNumber, std::move(description)};
     }
 
     // The system refused for lack of rights (EACCES, EPERM): the one failure another route may get past.

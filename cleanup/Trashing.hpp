@@ -1,9 +1,9 @@
 #pragma once
 
 #include <expected>
-#include <string>
 
 #include "cleanup/TrashError.hpp"
+#include "core/ValidatedPath.hpp"
 
 namespace sorvane {
 
@@ -12,8 +12,10 @@ class Trashing {
 public:
     virtual ~Trashing() = default;
 
-    // `path` is absolute; a final symbolic link is trashed itself, never what it points to.
-    [[nodiscard]] virtual std::expected<void, TrashError> trash(const std::string& path) const = 0;
+    // Moves the very item that was checked: reached without following a link on the way, still the file
+    // (device, inode, kind) the check saw, else nothing moves and the error's domain is `changed`. A final
+    // symbolic link is trashed itself, never what it points to.
+    [[nodiscard]] virtual std::expected<void, TrashError> trash(const ValidatedPath& item) const = 0;
 };
 
 } // namespace sorvane

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/FileStat.hpp"
+#include "core/FolderWalk.hpp"
 #include "core/Unicode.hpp"
 #include "core/UniqueFd.hpp"
 
@@ -19,20 +20,9 @@ namespace sorvane {
 
 namespace {
 
-// Folders the walk lists need reading; the folders above the target only need passing through, so a home
-// folder with search but no read right does not stop a deletion inside it. Neither follows a link.
+// Folders the walk lists need reading; the folders above the target are only passed through (see
+// openFolderWithoutLinks), so a home folder with search but no read right does not stop a deletion inside it.
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr int kPassageFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// One name relative to an open folder. `CanonicalPath::appending` takes anything, so a component that
-// would make openat walk more than one step (and follow links on the way) is refused here.
-bool isSingleName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-bool meansChanged(int error) {
-    return error == ENOENT || error == ENOTDIR || error == ELOOP;
-}
 
 std::expected<UniqueFd, int> openFolder(int parentFd, const std::string& name, int flags = kFolderFlags) {
     if (!isSingleName(name))
@@ -41,20 +31,6 @@ std::expected<UniqueFd, int> openFolder(int parentFd, const std::string& name, i
     if (!folder.valid())
         return std::unexpected(errno);
     return folder;
-}
-
-// The folder that holds the target, opened one component at a time from "/".
-std::expected<UniqueFd, int> openParent(const CanonicalPath& parent) {
-    UniqueFd current(::open("/", kPassageFlags));
-    if (!current.valid())
-        return std::unexpected(errno);
-    for (const auto& component : parent.components()) {
-        auto next = openFolder(current.get(), component, kPassageFlags);
-        if (!next)
-            return std::unexpected(next.error());
-        current = std::move(*next);
-    }
-    return current;
 }
 
 // The names in an open folder, as raw bytes so every entry can be found again. Read through a duplicate
@@ -233,7 +209,7 @@ DeleteReport SafeDelete::run(const ValidatedPath& target) const {
     if (beforeRemove)
         beforeRemove(path);
 
-    auto parent = openParent(*path.parent());
+    auto parent = openFolderWithoutLinks(*path.parent());
     if (!parent) {
         walk.skip(display, meansChanged(parent.error())
                                ? DeleteReport::SkipReason{DeleteReport::SkipReason::Kind::changedSinceScan}

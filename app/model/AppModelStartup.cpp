@@ -37,7 +37,7 @@ std::expected<void, std::string> trashPhoto(const Trashing& trasher, const std::
     const PathValidator validator(nullptr, std::move(*policy));
     const auto validated = validator.validate(path);
     if (!validated) return std::unexpected(validated.error().description());
-    if (auto trashed = trasher.trash(validated->path.description()); !trashed)
+    if (auto trashed = trasher.trash(*validated); !trashed)
         return std::unexpected(trashed.error().description);
     return {};
 }

@@ -15,6 +15,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -56,7 +57,8 @@ public:
 
     std::set<std::string> refuse;
 
-    std::expected<void, TrashError> trash(const std::string& path) const override {
+    std::expected<void, TrashError> trash(const ValidatedPath& item) const override {
+        const std::string path = item.path.description();
         calls_.push_back(path);
         if (refuse.contains(path)) return std::unexpected(TrashError::system(EIO, "refused"));
         fs::rename(path, folder_ + "/" + std::to_string(calls_.size()));
@@ -237,15 +239,69 @@ TEST_F(CleanupExecutorTest, TrashGoesOnlyForTheFileThatWasValidated) {
         const std::string other = tmp.write("home/.cache/app/other.txt", "someone else's");
         fs::rename(other, swapped);
     });
-    trash->refuse.insert(refused);
-
-    const auto result =
-        executor().run({local("swapped.txt", Mode::trash, 5), local("refused.txt", Mode::trash, 5)}, kNever);
-    EXPECT_EQ(result.skipped, (Skips{{swapped, "changed"}, {refused, "trash-failed"}}));
+    const CleanupExecutor real{home, files, std::make_shared<FreedesktopTrash>(tmp / "data", ::geteuid()), false, {}};
+    const auto result = real.run({local("swapped.txt", Mode::trash, 5)}, kNever);
+    EXPECT_EQ(result.skipped, (Skips{{swapped, "changed"}}));
     EXPECT_EQ(result.removedItems, 0);
-    EXPECT_EQ(result.freedBytes, 0);
-    EXPECT_EQ(trash->calls(), std::vector<std::string>{refused});
     EXPECT_EQ(readFile(swapped), "someone else's");
+    EXPECT_FALSE(exists(tmp / "data/Trash/files/swapped.txt"));
+
+    trash->refuse.insert(refused);
+    const auto failed = executor().run({local("refused.txt", Mode::trash, 5)}, kNever);
+    EXPECT_EQ(failed.skipped, (Skips{{refused, "trash-failed"}}));
+    EXPECT_EQ(failed.freedBytes, 0);
+    EXPECT_EQ(trash->calls(), std::vector<std::string>{refused});
+}
+
+// A second thread keeps exchanging a folder on the item's way with a link to the user's documents. Every
+// round either trashes the checked file or skips it as changed; the file of the same name in the
+// documents is never moved.
+TEST_F(CleanupExecutorTest, AFolderExchangedForALinkNeverLeadsTheTrashToAnotherFile) {
+    const std::string downloads = tmp.dir("home/dl");
+    const std::string documents = tmp.dir("home/Documents");
+    const std::string sub = downloads + "/sub";
+    const std::string link = downloads + "/link";
+    const std::string victim = documents + "/victim.txt";
+    fs::create_symlink(documents, link);
+    tmp.write("home/Documents/victim.txt", "the user's own");
+    const std::string data = tmp / "data";
+    const CleanupExecutor real{home, nullptr, std::make_shared<FreedesktopTrash>(data, ::geteuid()), false, {}};
+    const CleanupItem item{sub + "/victim.txt", downloads, ByteCount{4}, Mode::trash};
+
+    int trashed = 0;
+    int changed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        fs::create_directory(sub);
+        tmp.write("home/dl/sub/victim.txt", "junk");
+        std::atomic<bool> stop{false};
+        int exchanges = 0;
+        std::thread swapper([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                if (::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++exchanges;
+            }
+        });
+        const auto result = real.run({item}, kNever);
+        stop = true;
+        swapper.join();
+        if (exchanges % 2 == 1) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
+        }
+
+        ASSERT_EQ(readFile(victim), "the user's own") << "round " << round;
+        if (result.removedItems == 1) {
+            ++trashed;
+            ASSERT_FALSE(exists(sub + "/victim.txt")) << "round " << round;
+            ASSERT_EQ(readFile(data + "/Trash/files/victim.txt"), "junk") << "round " << round;
+            ASSERT_EQ(readFile(data + "/Trash/info/victim.txt.trashinfo").find("Path=" + FreedesktopTrash::encodePath(documents)), std::string::npos);
+        } else {
+            ++changed;
+            ASSERT_EQ(result.skipped, (Skips{{item.path, "changed"}})) << "round " << round;
+            ASSERT_EQ(readFile(sub + "/victim.txt"), "junk") << "round " << round;
+        }
+        fs::remove_all(sub);
+        fs::remove_all(data + "/Trash");
+    }
+    EXPECT_EQ(trashed + changed, 3000);
 }
 
 TEST_F(CleanupExecutorTest, WhatTheWalkLeavesIsListedAndAPartialItemStillFreesItsBytes) {

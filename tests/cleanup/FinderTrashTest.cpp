@@ -10,12 +10,14 @@
 
 #include "cleanup/FinderTrash.hpp"
 #include "cleanup/RealProcessRunner.hpp"
+#include "tests/support/CheckedItem.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::checkedItem;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -51,7 +53,7 @@ private:
 };
 
 FinderTrash::Primary failingWith(int errorNumber) {
-    return [errorNumber](const std::string&) -> std::expected<void, TrashError> {
+    return [errorNumber](const ValidatedPath&) -> std::expected<void, TrashError> {
         return std::unexpected(TrashError::system(errorNumber, "refused"));
     };
 }
@@ -63,17 +65,17 @@ TEST(FinderTrash, UsesTheFallbackOnlyForAPermissionRefusal) {
     const std::string path = tmp.write("item's \"quoted\" \\ name", "x");
 
     auto idle = std::make_shared<RecordingRunner>(0);
-    const FinderTrash direct([](const std::string&) -> std::expected<void, TrashError> { return {}; }, idle,
+    const FinderTrash direct([](const ValidatedPath&) -> std::expected<void, TrashError> { return {}; }, idle,
                              kQuick);
-    EXPECT_TRUE(direct.trash(path));
+    EXPECT_TRUE(direct.trash(checkedItem(path)));
     const FinderTrash missing(failingWith(ENOENT), idle, kQuick);
-    EXPECT_EQ(missing.trash(path).error(), TrashError::system(ENOENT, "refused"));
+    EXPECT_EQ(missing.trash(checkedItem(path)).error(), TrashError::system(ENOENT, "refused"));
     EXPECT_TRUE(idle->calls().empty());
 
     for (const int refusal : {EACCES, EPERM}) {
         auto runner = std::make_shared<RecordingRunner>(0, [&] { fs::remove(path); });
         tmp.write("item's \"quoted\" \\ name", "x");
-        EXPECT_TRUE(FinderTrash(failingWith(refusal), runner, kQuick).trash(path));
+        EXPECT_TRUE(FinderTrash(failingWith(refusal), runner, kQuick).trash(checkedItem(path)));
         const std::vector<RecordingRunner::Call> expected{{"/usr/bin/gio", {"trash", "--", path}}};
         EXPECT_EQ(runner->calls(), expected);
     }
@@ -84,7 +86,7 @@ TEST(FinderTrash, AFailedFallbackIsItsOwnErrorAndAnItemThatStaysIsNone) {
     const std::string path = tmp.write("stays.txt", "x");
 
     const FinderTrash failing(failingWith(EACCES), std::make_shared<RecordingRunner>(1), kQuick);
-    const auto failed = failing.trash(path);
+    const auto failed = failing.trash(checkedItem(path));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().domain, TrashError::Domain::fallback);
     EXPECT_EQ(failed.error().code, 1);
@@ -92,7 +94,7 @@ TEST(FinderTrash, AFailedFallbackIsItsOwnErrorAndAnItemThatStaysIsNone) {
     EXPECT_FALSE(failed.error().isPermissionRefusal());
 
     const FinderTrash unmoved(failingWith(EACCES), std::make_shared<RecordingRunner>(0), kQuick);
-    EXPECT_TRUE(unmoved.trash(path));
+    EXPECT_TRUE(unmoved.trash(checkedItem(path)));
     EXPECT_TRUE(fs::exists(path));
 }
 
@@ -129,7 +131,7 @@ TEST(FinderTrash, RealRoutesReachTheTrashOfTheDataFolder) {
     const std::string odd = tmp.write("-n 'it''s' \"q\" \\ x.txt", "x");
     const std::string plain = tmp.write("plain.txt", "y");
 
-    EXPECT_TRUE(FinderTrash().trash(plain));
+    EXPECT_TRUE(FinderTrash().trash(checkedItem(plain)));
     EXPECT_TRUE(fs::exists(tmp / "data/Trash/files/plain.txt"));
 
     if (!fs::exists(std::string(FinderTrash::kFallbackTool)))

@@ -11,11 +11,13 @@
 
 #include "cleanup/FreedesktopTrash.hpp"
 #include "tests/support/AsNobody.hpp"
+#include "tests/support/CheckedItem.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
 namespace {
 
+using testing::checkedItem;
 using testing::readFile;
 using testing::TempDir;
 namespace fs = std::filesystem;
@@ -74,9 +76,9 @@ TEST_F(FreedesktopTrashTest, MovesFilesFoldersAndLinksIntoANewHomeTrashWithTheir
     const std::string link = tmp / "work/link";
     fs::create_symlink(file, link);
 
-    ASSERT_TRUE(trash.trash(link));
-    ASSERT_TRUE(trash.trash(file));
-    ASSERT_TRUE(trash.trash(folder));
+    ASSERT_TRUE(trash.trash(checkedItem(link)));
+    ASSERT_TRUE(trash.trash(checkedItem(file)));
+    ASSERT_TRUE(trash.trash(checkedItem(folder)));
 
     EXPECT_EQ(namesIn(tmp / "work"), std::set<std::string>{});
     EXPECT_EQ(namesIn(files()), (std::set<std::string>{"notes.txt", "project", "link"}));
@@ -94,7 +96,7 @@ TEST_F(FreedesktopTrashTest, TakesAFreeNameWhenTheNameIsTakenOrLeftByAnInterrupt
         originals.push_back(tmp.write(std::string(folder) + "/report.pdf", folder));
     tmp.write("data/share/Trash/files/report.2.pdf", "orphan without info");
 
-    for (const auto& original : originals) ASSERT_TRUE(trash.trash(original));
+    for (const auto& original : originals) ASSERT_TRUE(trash.trash(checkedItem(original)));
 
     EXPECT_EQ(namesIn(files()),
               (std::set<std::string>{"report.pdf", "report.2.pdf", "report.3.pdf", "report.4.pdf"}));
@@ -108,7 +110,7 @@ TEST_F(FreedesktopTrashTest, TakesAFreeNameWhenTheNameIsTakenOrLeftByAnInterrupt
 TEST_F(FreedesktopTrashTest, RecordsOddNamesPercentEncodedAndKeepsTheirBytes) {
     const std::string odd = "caf\xC3\xA9 100% #1\xFF.txt";
     const std::string path = tmp.write("work/" + odd, "x");
-    ASSERT_TRUE(trash.trash(path));
+    ASSERT_TRUE(trash.trash(checkedItem(path)));
     EXPECT_TRUE(exists(files() + "/" + odd));
     EXPECT_EQ(recordedPath(info() + "/" + odd + ".trashinfo"),
               FreedesktopTrash::encodePath(tmp / "work/") + "caf%C3%A9%20100%25%20%231%FF.txt");
@@ -117,7 +119,7 @@ TEST_F(FreedesktopTrashTest, RecordsOddNamesPercentEncodedAndKeepsTheirBytes) {
 TEST_F(FreedesktopTrashTest, ShortensALongNameSoItsInfoFileFits) {
     const std::string name = std::string(240, 'n') + ".tar.gz";
     const std::string path = tmp.write("work/" + name, "x");
-    ASSERT_TRUE(trash.trash(path));
+    ASSERT_TRUE(trash.trash(checkedItem(path)));
     const auto trashed = namesIn(files());
     ASSERT_EQ(trashed.size(), 1U);
     const std::string kept = *trashed.begin();
@@ -127,9 +129,9 @@ TEST_F(FreedesktopTrashTest, ShortensALongNameSoItsInfoFileFits) {
 }
 
 TEST_F(FreedesktopTrashTest, LeavesWhatItCannotMoveAndNoInfoFileBehind) {
-    EXPECT_EQ(trash.trash(tmp / "missing.txt").error().code, ENOENT);
-    EXPECT_FALSE(trash.trash("relative/path"));
-    EXPECT_FALSE(trash.trash("/"));
+    EXPECT_EQ(trash.trash(checkedItem(tmp / "missing.txt")).error(),
+              TrashError::changed(ENOENT, tmp / "missing.txt changed since it was checked"));
+    EXPECT_EQ(trash.trash(checkedItem("/")).error().code, EINVAL);
 
     // A folder the user may not change: the refusal is a permission refusal, so a fallback may try.
     const std::string locked = tmp.write("shared/locked/file.txt", "x");
@@ -139,7 +141,7 @@ TEST_F(FreedesktopTrashTest, LeavesWhatItCannotMoveAndNoInfoFileBehind) {
                     fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     const std::string nobodyData = tmp / "shared/data";
     const auto outcome = testing::runAsNobody([&]() -> std::int64_t {
-        const auto result = FreedesktopTrash(nobodyData, 65534).trash(locked);
+        const auto result = FreedesktopTrash(nobodyData, 65534).trash(checkedItem(locked));
         if (result) return 1;
         return result.error().isPermissionRefusal() ? 0 : 2;
     });
@@ -214,7 +216,7 @@ TEST(FreedesktopTrashMounts, UsesTheTrashOfTheItemsOwnMountAndTrustsOnlyOwnFolde
             // No shared trash: ".Trash-<uid>", with a path relative to the mount's top folder.
             fs::create_directories(drive + "/music/old");
             tmp.write("drive/music/old/song.ogg", "x");
-            if (!trash.trash(drive + "/music/old/song.ogg")) return 1;
+            if (!trash.trash(checkedItem(drive + "/music/old/song.ogg"))) return 1;
             if (!exists(drive + "/.Trash-" + uid + "/files/song.ogg") ||
                 recordedPath(drive + "/.Trash-" + uid + "/info/song.ogg.trashinfo") != "music/old/song.ogg") {
                 return 2;
@@ -225,7 +227,7 @@ TEST(FreedesktopTrashMounts, UsesTheTrashOfTheItemsOwnMountAndTrustsOnlyOwnFolde
             fs::create_directory(drive + "/.Trash");
             ::chmod((drive + "/.Trash").c_str(), 01777);
             tmp.write("drive/clip.mp4", "x");
-            if (!trash.trash(drive + "/clip.mp4") || !exists(drive + "/.Trash/" + uid + "/files/clip.mp4"))
+            if (!trash.trash(checkedItem(drive + "/clip.mp4")) || !exists(drive + "/.Trash/" + uid + "/files/clip.mp4"))
                 return 4;
 
             // A ".Trash" without the sticky bit and a ".Trash-<uid>" that is a link are not trusted.
@@ -233,7 +235,7 @@ TEST(FreedesktopTrashMounts, UsesTheTrashOfTheItemsOwnMountAndTrustsOnlyOwnFolde
             fs::create_directory(other + "/decoy");
             fs::create_directory_symlink(other + "/decoy", other + "/.Trash-" + uid);
             tmp.write("other/doc.txt", "x");
-            if (trash.trash(other + "/doc.txt") || !exists(other + "/doc.txt")) return 5;
+            if (trash.trash(checkedItem(other + "/doc.txt")) || !exists(other + "/doc.txt")) return 5;
             if (!namesIn(other + "/decoy").empty() || !namesIn(other + "/.Trash").empty()) return 6;
             return 0;
         };
