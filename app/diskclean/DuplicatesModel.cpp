@@ -320,9 +320,11 @@ QFuture<void> DuplicatesModel::removeSelectedPhotos() {
     }
     std::vector<std::string> paths;
     for (const SimilarPhoto& photo : libraryPhotos) paths.push_back(photo.path);
+    // Logged with the removal on the worker: a call queued to the model would be lost if the model went
+    // first.
     runInBackground(workers_, this, 
-        [library = photoLibrary_, paths] { return PhotoLibraryFinder::deletePhotos(*library, paths); },
-        [this, promise, libraryPhotos](const std::expected<void, PhotoLibraryError>& deleted) {
+        [library = photoLibrary_, paths, libraryPhotos, log = activityLog_, dryRun = isDryRun_()] {
+            auto deleted = PhotoLibraryFinder::deletePhotos(*library, paths);
             // The Trash takes photos one by one, so a failure can come after some have gone: those are
             // recorded all the same.
             std::set<std::string> removed;
@@ -338,16 +340,19 @@ QFuture<void> DuplicatesModel::removeSelectedPhotos() {
                     if (removed.contains(photo.path)) freed += photo.size.bytes;
                 // The runner's own entry below has no counts; this one has them. A failed append is
                 // not worth an alert.
-                (void)activityLog_.append(ActivityLog::Entry{
+                (void)log.append(ActivityLog::Entry{
                     .date = std::chrono::system_clock::now(),
                     .kind = "photos",
                     .removedItems = static_cast<std::int64_t>(removed.size()),
                     .freedBytes = freed,
                     .skippedItems = static_cast<std::int64_t>(libraryPhotos.size() - removed.size()),
-                    .dryRun = isDryRun_(),
+                    .dryRun = dryRun,
                     .detail = std::nullopt,
                 });
             }
+            return deleted;
+        },
+        [this, promise](const std::expected<void, PhotoLibraryError>& deleted) {
             if (!deleted) showError_(QStringLiteral("dup.photosTrashFailed"), std::nullopt);
             finishPhotoRemoval(promise);
         });

@@ -281,11 +281,13 @@ public:
     // Removes the items in one clean-up. One clean-up runs at a time in the whole application: a call made
     // while one runs waits, in call order, and reads the helper status and dry run only when its turn
     // comes. Dry run and inert mode both only report. The future finishes on this thread with the result,
-    // after one activity-log entry was appended (a failed append is only logged); one still open when the
-    // model is destroyed is cancelled.
+    // after one activity-log entry was appended with the removal on the worker (a failed append is only
+    // logged), so the entry is written even when the model is destroyed first and the future cancelled.
     QFuture<CleanupResult> execute(std::vector<CleanupItem> items, std::string kind,
                                    std::optional<std::string> detail);
     [[nodiscard]] const CleanRun& cleanRun() const { return cleanups_.run(); }
+    // Whether a clean-up runs or waits for its turn; quitting waits until none does.
+    [[nodiscard]] bool cleaningUp() const;
 
     [[nodiscard]] const std::optional<CleanupResult>& lastCleanup() const { return lastCleanup_; }
     void setLastCleanup(const std::optional<CleanupResult>& value);
@@ -433,8 +435,8 @@ private:
                      CleanupDone done);
     void runCleanup(const std::vector<CleanupItem>& items, const std::string& kind,
                     const std::optional<std::string>& detail, const CleanupDone& done);
-    void finishCleanup(const CleanupResult& result, const std::string& kind,
-                       const std::optional<std::string>& detail, bool dryRun, const CleanupDone& done);
+    void finishCleanup(const CleanupResult& result, const std::string& kind, bool dryRun,
+                       const CleanupDone& done);
     void beginLargeFilesScan();
     void trashMovedLargeFiles(const MoveResult& moved, const std::vector<LargeFile>& picked,
                               const LargeFileRules::PathSet& selectedAtStart,

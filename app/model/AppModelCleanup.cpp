@@ -70,28 +70,33 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
         .runner = commandRunner_,
     };
     inBackground(
-        // Nothing cancels a clean-up once it has started.
-        [executor, items] { return executor.run(items, {}); },
-        [this, kind, detail, dryRun, done](const CleanupResult& result) {
-            finishCleanup(result, kind, detail, dryRun, done);
-        });
+        // Nothing cancels a clean-up once it has started. Its line is written here, with the removal: a
+        // call queued to the model would be dropped if the model went first.
+        [executor, items, log = activityLog_, kind, detail, dryRun] {
+            const CleanupResult result = executor.run(items, {});
+            const ActivityLog::Entry entry{
+                .date = std::chrono::system_clock::now(),
+                .kind = kind,
+                .removedItems = result.removedItems,
+                .freedBytes = result.freedBytes,
+                .skippedItems = static_cast<std::int64_t>(result.skipped.size()),
+                .dryRun = dryRun,
+                .detail = detail,
+            };
+            if (const auto appended = log.append(entry); !appended)
+                qCWarning(storesLog).noquote() << "activity log not written:"
+                                               << QString::fromStdString(describeStoreError(appended.error()));
+            return result;
+        },
+        [this, kind, dryRun, done](const CleanupResult& result) { finishCleanup(result, kind, dryRun, done); });
 }
 
-void AppModel::finishCleanup(const CleanupResult& result, const std::string& kind,
-                             const std::optional<std::string>& detail, bool dryRun, const CleanupDone& done) {
-    const ActivityLog::Entry entry{
-        .date = std::chrono::system_clock::now(),
-        .kind = kind,
-        .removedItems = result.removedItems,
-        .freedBytes = result.freedBytes,
-        .skippedItems = static_cast<std::int64_t>(result.skipped.size()),
-        .dryRun = dryRun,
-        .detail = detail,
-    };
-    if (const auto appended = activityLog_.append(entry); !appended)
-        qCWarning(storesLog).noquote()
-            << "activity log not written:" << QString::fromStdString(describeStoreError(appended.error()));
+bool AppModel::cleaningUp() const {
+    return cleanups_.run().state.phase == CleanPhase::working || cleanups_.waiting() > 0;
+}
 
+void AppModel::finishCleanup(const CleanupResult& result, const std::string& kind, bool dryRun,
+                             const CleanupDone& done) {
     executedRemoval_.insert_or_assign(kind, inertMode_ ? CleanupReport::Removal::inert
                                             : dryRun             ? CleanupReport::Removal::dryRun
                                                                  : CleanupReport::Removal::performed);

@@ -7,11 +7,13 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/diskclean/ThumbnailProvider.hpp"
@@ -92,6 +94,26 @@ SorvaneApp::SorvaneApp(const QStringList& arguments, const AdjustServices& adjus
 }
 
 SorvaneApp::~SorvaneApp() = default;
+
+void SorvaneApp::finishCleanups(std::chrono::milliseconds quietFor) {
+    // Events are handled one wait at a time rather than in an event loop, which would not run at all once
+    // the application has been told to quit.
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.start(quietFor);
+    QPointer<QQuickWindow> finishing;
+    bool shown = false;
+    while (model_->cleaningUp()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (shown || quiet.isActive()) continue;
+        shown = true;
+        const qsizetype before = engine_.rootObjects().size();
+        engine_.load(QUrl(moduleFolder + QStringLiteral("FinishingWindow.qml")));
+        if (engine_.rootObjects().size() > before)
+            finishing = qobject_cast<QQuickWindow*>(engine_.rootObjects().last());
+    }
+    if (finishing) finishing->close();
+}
 
 void SorvaneApp::loadScenes(bool panelWindow) {
     engine_.load(QUrl(moduleFolder + QStringLiteral("MainWindow.qml")));

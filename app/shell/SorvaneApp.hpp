@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,10 @@ public:
     // Applications chosen in the file manager: the window comes to the front on the uninstaller with them
     // ticked and the first one open, ready for the user to confirm. Inert mode does nothing.
     void uninstallFromFileManager(const std::vector<std::string>& paths);
+    // Called once the event loop has ended: handles events until the clean-ups that were asked for have
+    // finished and been logged, showing after `quietFor` a small window that says why the program is still
+    // there.
+    void finishCleanups(std::chrono::milliseconds quietFor = std::chrono::seconds(1));
 
 private:
     void loadScenes(bool panelWindow);

@@ -17,7 +17,8 @@ namespace {
 
 // Leaving waits for the workers, whose scans and moves the models cancel as they go; a helper request in
 // flight cannot be cancelled and may take minutes. The program must not outlive its window by that long:
-// past the limit it ends at once. Settings and logs are written as they change, so nothing is lost.
+// past the limit it ends at once. Clean-ups are over by then (they are waited for before this starts), and
+// settings and logs are written as they change, so nothing is lost.
 void endWithinLimit(int code) {
     std::thread([code] {
         std::this_thread::sleep_for(std::chrono::seconds(5));
@@ -39,8 +40,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     sorvane::SceneGraphChoice::ofThisMachine().apply();
-    const sorvane::SorvaneApp sorvane(QGuiApplication::arguments());
+    sorvane::SorvaneApp sorvane(QGuiApplication::arguments());
     const int code = QGuiApplication::exec();
+    sorvane.finishCleanups();
     endWithinLimit(code);
     return code;
 }

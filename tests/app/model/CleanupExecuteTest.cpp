@@ -221,15 +221,24 @@ TEST_F(ExecuteTest, AnUnwritableActivityLogIsLoggedAndTheCallerStillGetsItsResul
     EXPECT_EQ(model->cleanRun().state.phase, CleanPhase::idle);
 }
 
-TEST_F(ExecuteTest, CleanupsStillOpenWhenTheModelGoesAreCancelled) {
+// Quitting in the middle of a clean-up: the one under way still ends, and its line is in the log.
+TEST_F(ExecuteTest, CleanupsStillOpenWhenTheModelGoesAreCancelledButTheRunningOneIsLogged) {
     auto model = makeModel();
-    const auto running = model->execute({trashItem(home.write("a.bin", "1"), 1)}, "junk", std::nullopt);
+    const std::string file = home.write("a.bin", "1");
+    const auto running = model->execute({trashItem(file, 1)}, "junk", std::nullopt);
     const auto waiting = model->execute({}, "junk", std::nullopt);
+    EXPECT_TRUE(model->cleaningUp());
     model.reset();
     EXPECT_TRUE(running.isFinished());
     EXPECT_TRUE(running.isCanceled());
     EXPECT_TRUE(waiting.isFinished());
     EXPECT_TRUE(waiting.isCanceled());
+
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const auto entries = ActivityLog(SupportDirectory::url(home.str()), 1'000'000).entries();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].kind, "junk");
+    EXPECT_EQ(entries[0].removedItems, 1);
 }
 
 } // namespace
