@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/BoundedJson.hpp"
 #include "core/FileContents.hpp"
 #include "core/JsonText.hpp"
 
@@ -60,12 +61,13 @@ std::expected<std::string, EncodingError> ActivityLog::encodeLine(const Entry& e
 }
 
 std::optional<ActivityLog::Entry> ActivityLog::decodeLine(std::string_view line) {
-    const auto json = nlohmann::json::parse(line, nullptr, false);
-    if (!json.is_object())
+    // A line is one flat object: anything nested is not an entry.
+    const auto json = parseBoundedJson(line, 1);
+    if (!json || !json->is_object())
         return std::nullopt;
     const auto field = [&](const char* key) -> const nlohmann::json* {
-        const auto found = json.find(key);
-        return found == json.end() ? nullptr : &*found;
+        const auto found = json->find(key);
+        return found == json->end() ? nullptr : &*found;
     };
     const auto* date = field("date");
     const auto* kind = field("kind");

@@ -7,6 +7,7 @@
 
 #include "cleanup/DamagedFile.hpp"
 #include "core/AtomicFile.hpp"
+#include "core/BoundedJson.hpp"
 #include "core/FileContents.hpp"
 #include "core/JsonText.hpp"
 #include "core/Unicode.hpp"
@@ -33,11 +34,11 @@ std::optional<IgnoreList> readList(const std::filesystem::path& file, bool& miss
         missing = bytes.error().kind == FileSystemError::Kind::notFound;
         return std::nullopt;
     }
-    const auto json = nlohmann::json::parse(*bytes, nullptr, false);
-    if (!json.is_array())
+    const auto json = parseBoundedJson(*bytes);
+    if (!json || !json->is_array())
         return std::nullopt;
     IgnoreList list;
-    for (const auto& element : json) {
+    for (const auto& element : *json) {
         if (!element.is_string())
             return std::nullopt;
         list.insert(element.get<std::string>());

@@ -6,18 +6,19 @@
 
 #include "cleanup/DamagedFile.hpp"
 #include "core/AtomicFile.hpp"
+#include "core/BoundedJson.hpp"
 #include "core/FileContents.hpp"
 #include "core/JsonText.hpp"
 
 namespace sorvane {
 
 std::optional<std::vector<ScoreHistory::Point>> ScoreHistory::decode(std::string_view bytes) {
-    const auto json = nlohmann::json::parse(bytes, nullptr, false);
-    if (!json.is_array())
+    const auto json = parseBoundedJson(bytes);
+    if (!json || !json->is_array())
         return std::nullopt;
     std::vector<Point> points;
-    points.reserve(json.size());
-    for (const auto& element : json) {
+    points.reserve(json->size());
+    for (const auto& element : *json) {
         if (!element.is_object())
             return std::nullopt;
         const auto date = element.find("date");

@@ -1,12 +1,17 @@
 #include "core/UserDirs.hpp"
 
-#include <fstream>
 #include <map>
+#include <sstream>
 #include <string_view>
+
+#include "core/FileContents.hpp"
 
 namespace sorvane {
 
 namespace {
+
+// The desktop writes a dozen short lines.
+constexpr std::size_t maxUserDirsBytes = 64 * 1024;
 
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -16,9 +21,12 @@ std::string withoutTrailingSlashes(std::string path) {
 // Every "XDG_<KEY>_DIR" of the file that names a path, by key; a later line wins.
 std::map<std::string, std::string, std::less<>> readEntries(const std::string& home, const std::string& file) {
     std::map<std::string, std::string, std::less<>> entries;
-    std::ifstream in(file);
+    // Anything may lie at this name: a FIFO or a link to a device would hold every removal's path check.
+    const auto text = readWholeFile(file, maxUserDirsBytes);
+    if (!text) return entries;
     constexpr std::string_view prefix = "XDG_";
     constexpr std::string_view suffix = "_DIR";
+    std::istringstream in(*text);
     for (std::string line; std::getline(in, line);) {
         const auto start = line.find_first_not_of(" \t");
         const auto equals = line.find('=');

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/BoundedJson.hpp"
 #include "core/FileContents.hpp"
 #include "core/Unicode.hpp"
 
@@ -25,6 +26,8 @@ namespace ExtensionScanner {
 namespace {
 
 constexpr std::string_view kWhiteSpace = " \t";
+// An extension's description is a few hundred bytes; far more is not one.
+constexpr std::size_t maxMetadataBytes = 1 << 20;
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(kWhiteSpace);
@@ -187,9 +190,11 @@ std::vector<MacExtension> scanShellExtensions(const DataFolders& data, const Reg
         for (const auto& name : *names) {
             if (!isValidUuid(name) || seen.contains(name)) continue;
             const std::string path = folder + "/" + name;
-            const auto bytes = readWholeFile(path + "/metadata.json");
+            const auto bytes = readWholeFile(path + "/metadata.json", maxMetadataBytes);
             if (!bytes) continue;
-            const auto metadata = nlohmann::json::parse(*bytes, nullptr, false);
+            const auto parsed = parseBoundedJson(*bytes);
+            if (!parsed) continue;
+            const nlohmann::json& metadata = *parsed;
             if (!metadata.is_object() || !metadata.contains("uuid") || !metadata["uuid"].is_string() ||
                 metadata["uuid"].get<std::string>() != name) {
                 continue;

@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <tuple>
 #include <utility>
 
+#include "core/FileContents.hpp"
 #include "core/FileSystem.hpp"
 #include "core/Unicode.hpp"
 #include "scanning/StartupProgram.hpp"
@@ -26,22 +26,15 @@ constexpr std::string_view desktopSuffix = ".desktop";
 constexpr std::string_view serviceSuffix = ".service";
 constexpr std::string_view entryGroup = "Desktop Entry";
 // Start-up files are a few lines; anything far larger is not one.
-constexpr std::uintmax_t maxFileBytes = 1'000'000;
+constexpr std::size_t maxFileBytes = 1'000'000;
 
 using StartupProgram::Presence;
 using StartupProgram::presenceOf;
 
 std::optional<std::string> readSmallFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > maxFileBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
-    return text;
+    auto text = readWholeFile(path, maxFileBytes);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 std::vector<std::string> searchPathFromEnvironment() {

@@ -1,9 +1,10 @@
 #include "app/kit/AppIconImage.hpp"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include "core/FileContents.hpp"
 
 namespace sorvane {
 
@@ -31,9 +32,11 @@ QIcon applicationIcon(const QString& identifier, const QStringList& applicationF
                                     ? QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)
                                     : applicationFolders;
     for (const QString& folder : folders) {
-        QFile entry(QDir(folder).filePath(identifier + QStringLiteral(".desktop")));
-        if (!entry.open(QIODevice::ReadOnly)) continue;
-        const auto name = desktopEntryIcon(QString::fromUtf8(entry.readAll()));
+        // A desktop entry in the home may be anything; read it only as a small regular file.
+        const auto entry =
+            readWholeFile(QDir(folder).filePath(identifier + QStringLiteral(".desktop")).toStdString(), 1 << 20);
+        if (!entry) continue;
+        const auto name = desktopEntryIcon(QString::fromStdString(*entry));
         if (!name) return {};
         if (QFileInfo(*name).isAbsolute()) return QFileInfo::exists(*name) ? QIcon(*name) : QIcon();
         return QIcon::fromTheme(*name);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cleanup/DamagedFile.hpp"
+#include "core/BoundedJson.hpp"
 
 namespace sorvane {
 
@@ -21,8 +22,6 @@ Q_LOGGING_CATEGORY(settingsLog, "settings")
 using nlohmann::json;
 
 constexpr const char* dateTag = "$date";
-// Settings nest a few levels at most; a deeper file is damaged, and reading it must not recurse without end.
-constexpr int maxDepth = 32;
 
 json toJson(const QVariant& value) {
     switch (value.metaType().id()) {
@@ -113,19 +112,9 @@ QVariant fromJson(const json& value) {
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray bytes = device.readAll();
-    bool tooDeep = false;
-    // Parts deeper than the limit are dropped as they are read, so nothing deep is ever built.
-    const json::parser_callback_t limitDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-            depth >= maxDepth) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    };
-    const json document = json::parse(bytes.cbegin(), bytes.cend(), limitDepth, false);
-    if (tooDeep || document.is_discarded() || !document.is_object()) return false;
-    for (const auto& [key, value] : document.items())
+    const auto document = parseBoundedJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!document || !document->is_object()) return false;
+    for (const auto& [key, value] : document->items())
         map.insert(QString::fromStdString(key), fromJson(value));
     return true;
 }

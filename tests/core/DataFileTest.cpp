@@ -4,12 +4,15 @@
 #include <string>
 #include <utility>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "core/AtomicFile.hpp"
+#include "core/BoundedJson.hpp"
 #include "core/FileContents.hpp"
 #include "core/JsonText.hpp"
+#include "core/UserDirs.hpp"
 #include "tests/support/AsNobody.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -117,6 +120,49 @@ TEST(JsonText, WholeNumbersInTheSigned64BitRange) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(jsonWholeNumber(nlohmann::json::parse(c.json)), c.expected) << c.json;
+}
+
+TEST(BoundedJson, CountsNestingOutsideStringsAndRefusesWhatIsTooDeep) {
+    const struct {
+        std::string text;
+        int depth;
+    } cases[] = {
+        {"5", 0},
+        {"[]", 1},
+        {R"({"a": [1, {"b": []}]})", 4},
+        {R"(["[[[[", "\"[[", {"]]]": 1}])", 2},
+        {"]]]][", 1},
+        {std::string(40, '[') + std::string(40, ']'), 40},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jsonNestingDepth(c.text), c.depth) << c.text;
+
+    EXPECT_EQ(parseBoundedJson(R"({"a": [1, 2]})"), nlohmann::json::parse(R"({"a": [1, 2]})"));
+    EXPECT_EQ(parseBoundedJson(std::string(32, '[') + std::string(32, ']')).has_value(), true);
+    EXPECT_FALSE(parseBoundedJson(std::string(33, '[') + std::string(33, ']')));
+    EXPECT_FALSE(parseBoundedJson(R"({"a": [1, 2)"));
+    EXPECT_FALSE(parseBoundedJson(R"({"a": 1})", 0));
+    // A file of nothing but openings costs one pass, never a document.
+    EXPECT_FALSE(parseBoundedJson(std::string(8u << 20, '[')));
+}
+
+// Anything may lie where the desktop keeps its folder names; none of it may hold the reader.
+TEST(UserDirs, AFifoOrADeviceInPlaceOfTheFileGivesTheEnglishNamesAtOnce) {
+    TempDir tmp;
+    const std::string home = tmp.dir("home");
+    tmp.write("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    EXPECT_EQ(UserDirs::read(home).documents, home + "/Dokumente");
+
+    fs::remove(home + "/.config/user-dirs.dirs");
+    ASSERT_EQ(::mkfifo((home + "/.config/user-dirs.dirs").c_str(), 0600), 0);
+    EXPECT_EQ(UserDirs::read(home).documents, home + "/Documents");
+
+    fs::remove(home + "/.config/user-dirs.dirs");
+    fs::create_symlink("/dev/zero", home + "/.config/user-dirs.dirs");
+    EXPECT_EQ(UserDirs::read(home).documents, home + "/Documents");
+
+    fs::remove(home + "/.config/user-dirs.dirs");
+    tmp.write("home/.config/user-dirs.dirs", std::string(1u << 20, '#') + "\nXDG_DOCUMENTS_DIR=\"$HOME/Big\"\n");
+    EXPECT_EQ(UserDirs::read(home).documents, home + "/Documents");
 }
 
 } // namespace

@@ -248,7 +248,7 @@ TEST(ExtensionScannerTest, TheRealToolRunsWithATimeLimitAndIsMissingOnThisPlatfo
 }
 
 // A home with two shell extensions of the user's (one hiding the system's copy), one of the system's, a folder
-// whose metadata names another uuid, and the file managers' plug-ins.
+// whose metadata names another uuid, one whose metadata nests without end, and the file managers' plug-ins.
 class LinuxExtensionsTest : public ::testing::Test {
 protected:
     LinuxExtensionsTest() {
@@ -262,6 +262,9 @@ protected:
         metadata("usr/share/gnome-shell/extensions", "clock@distro", "clock");
         temp.write("usr/share/gnome-shell/extensions/liar@x/metadata.json", R"({"uuid": "other@x"})");
         temp.write("usr/share/gnome-shell/extensions/-bad/metadata.json", R"({"uuid": "-bad"})");
+        // Nested past any real description: passed over without building it.
+        temp.write("home/.local/share/gnome-shell/extensions/deep@x/metadata.json",
+                   R"({"uuid": "deep@x", "name": )" + std::string(500000, '[') + "}");
         temp.write("home/.local/share/nautilus-python/extensions/open-terminal.py", "import gi");
         temp.write("home/.local/share/nautilus-python/extensions/notes.txt", "");
         temp.write("home/.local/share/kio/servicemenus/compress.desktop", "[Desktop Entry]");
