@@ -19,14 +19,33 @@ bool sameUser(QDBusConnection& bus, const QString& sender) {
     return uid.isValid() && uid.value() == ::geteuid();
 }
 
-std::optional<std::string> localPath(const QString& text) {
-    const QUrl url(text);
-    if (url.isLocalFile()) return url.toLocalFile().toStdString();
-    if (!url.scheme().isEmpty() && !QDir::isAbsolutePath(text)) return std::nullopt;
-    return QDir::cleanPath(QDir::current().absoluteFilePath(text)).toStdString();
+// An argument is a path only when it is absolute or a local "file:" URI: anything else, an option such as
+// "--panel" included, is not one.
+std::optional<std::string> argumentPath(const QString& text) {
+    if (text.startsWith(u'/')) return QDir::cleanPath(text).toStdString();
+    return localFilePath(text);
 }
 
 } // namespace
+
+std::optional<std::string> localFilePath(const QString& uri) {
+    constexpr QStringView scheme = u"file:";
+    if (!uri.startsWith(scheme, Qt::CaseInsensitive)) return std::nullopt;
+    QStringView rest = QStringView(uri).sliced(scheme.size());
+    if (rest.startsWith(u"//")) {
+        rest = rest.sliced(2);
+        const auto slash = rest.indexOf(u'/');
+        if (slash < 0) return std::nullopt;
+        // A file on another host is not here to be opened, whatever its path says.
+        const QStringView host = rest.first(slash);
+        if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0) return std::nullopt;
+        rest = rest.sliced(slash);
+    }
+    if (!rest.startsWith(u'/') || rest.contains(u'?') || rest.contains(u'#')) return std::nullopt;
+    const QByteArray path = QByteArray::fromPercentEncoding(rest.toUtf8());
+    if (path.contains('\0')) return std::nullopt;
+    return path.toStdString();
+}
 
 const QString FileManagerEntry::serviceName = QStringLiteral("com.sorvane.Sorvane");
 const QString FileManagerEntry::objectPath = QStringLiteral("/com/sorvane/Sorvane");
@@ -37,7 +56,7 @@ std::optional<std::vector<std::string>> uninstallArguments(const QStringList& ar
     std::vector<std::string> paths;
     for (const QString& argument : arguments.mid(flag + 1)) {
         if (argument.isEmpty()) continue;
-        if (auto path = localPath(argument)) paths.push_back(std::move(*path));
+        if (auto path = argumentPath(argument)) paths.push_back(std::move(*path));
     }
     return paths;
 }
@@ -91,8 +110,7 @@ void FileManagerEntry::Open(const QStringList& uris, const QVariantMap&) {
     if (!callerIsUs()) return;
     std::vector<std::string> paths;
     for (const QString& uri : uris) {
-        const QUrl url(uri);
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        if (auto path = localFilePath(uri)) paths.push_back(std::move(*path));
     }
     if (!paths.empty()) open_(paths);
 }

@@ -14,9 +14,12 @@
 
 namespace sorvane {
 
-// The paths after "--uninstall": "file:" URIs as their paths, other paths made absolute against the
-// current folder (the running instance may have another one); URIs of any other scheme are dropped.
-// None without the argument.
+// The path of a "file:" URI of this host (no authority, an empty one or "localhost") whose path is absolute,
+// its escapes decoded byte for byte; nothing for any other text.
+[[nodiscard]] std::optional<std::string> localFilePath(const QString& uri);
+
+// The paths after "--uninstall": absolute paths, and local "file:" URIs as their paths; relative paths,
+// options and anything else are dropped. None without the argument.
 [[nodiscard]] std::optional<std::vector<std::string>> uninstallArguments(const QStringList& arguments);
 
 // The file manager's uninstall entry on the session bus: the first instance answers

@@ -4,7 +4,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDir>
 
 #include "tests/app/kit/GuiApplication.hpp"
 #include "tests/support/PrivateBus.hpp"
@@ -15,13 +14,37 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-TEST(UninstallArgumentsTest, TakesFilesAndLocalUrisAfterTheFlag) {
+TEST(UninstallArgumentsTest, TakesAbsolutePathsAndLocalUrisAfterTheFlagAndNothingElse) {
     EXPECT_EQ(uninstallArguments({"Sorvane", "--panel"}), std::nullopt);
-    const std::string here = QDir::currentPath().toStdString();
     EXPECT_EQ(uninstallArguments({"Sorvane", "--uninstall", "/opt/Tool.AppImage", "file:///home/a/T%C3%BCl%20x.AppImage",
-                                  "https://example.com/x", "apps/Editor", ""}),
-              (Paths{"/opt/Tool.AppImage", "/home/a/Tül x.AppImage", here + "/apps/Editor"}));
+                                  "https://example.com/x", "apps/Editor", "", "--panel", "-snapshot",
+                                  "/opt/old/../Other.AppImage"}),
+              (Paths{"/opt/Tool.AppImage", "/home/a/Tül x.AppImage", "/opt/Other.AppImage"}));
     EXPECT_EQ(uninstallArguments({"Sorvane", "--uninstall"}), Paths{});
+}
+
+TEST(UninstallArgumentsTest, OnlyFileUrisOfThisHostWithAnAbsolutePathAreLocal) {
+    const struct {
+        const char* uri;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"file:///home/a/Editor.AppImage", "/home/a/Editor.AppImage"},
+        {"file://localhost/home/a/x", "/home/a/x"},
+        {"FILE://LocalHost/home/a/x", "/home/a/x"},
+        {"file:/home/a/x", "/home/a/x"},
+        {"file:///home/a/caf%C3%A9%20%FF", "/home/a/caf\xC3\xA9 \xFF"},
+        {"file://otherhost/etc/passwd", std::nullopt},
+        {"file://otherhost", std::nullopt},
+        {"file:relative/x", std::nullopt},
+        {"file:", std::nullopt},
+        {"file:///home/a/x%00y", std::nullopt},
+        {"file:///home/a/x?query", std::nullopt},
+        {"file:///home/a/x#part", std::nullopt},
+        {"https://example.com/x", std::nullopt},
+        {"/home/a/x", std::nullopt},
+        {"--panel", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(localFilePath(QString::fromUtf8(c.uri)), c.path) << c.uri;
 }
 
 // Two connections to one private bus stand for the running instance and a second start.
