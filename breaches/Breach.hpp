@@ -49,6 +49,7 @@ enum class BreachError {
     invalidEmail, // the address is not one, by our test or the service's
     rateLimited,  // the service still refused after every retry
     unavailable,  // anything else: no connection, a failing service, an unreadable reply, cancellation
+    timedOut,     // no answer came within the check's total deadline
 };
 
 } // namespace sorvane

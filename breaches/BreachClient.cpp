@@ -1,5 +1,6 @@
 #include "breaches/BreachClient.hpp"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <variant>
@@ -36,9 +37,9 @@ struct Attempt {
 } // namespace
 
 BreachClient::BreachClient(std::shared_ptr<const JsonTransport> transport, std::string endpoint, RetryPolicy retry,
-                           RetryPolicy::Sleep sleep, RetryPolicy::Random random)
+                           RetryPolicy::Sleep sleep, RetryPolicy::Random random, std::chrono::milliseconds deadline)
     : transport_(std::move(transport)), endpoint_(std::move(endpoint)), retry_(retry), sleep_(std::move(sleep)),
-      random_(std::move(random)) {}
+      random_(std::move(random)), deadline_(deadline) {}
 
 bool BreachClient::isValidEmail(std::string_view text) {
     const auto at = text.find('@');
@@ -81,15 +82,28 @@ std::expected<BreachReport, BreachError> BreachClient::check(std::string_view em
     if (!isValidEmail(address)) return std::unexpected(BreachError::invalidEmail);
     const std::map<std::string, std::string> body{{"email", address}};
 
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + deadline_;
+    const auto expired = [end] { return Clock::now() >= end; };
+    // A try in flight and a wait between tries both end at the deadline.
+    const CancelTest stop = [&] { return expired() || (isCancelled && isCancelled()); };
+    const RetryPolicy::Sleep sleep = [&](double seconds) {
+        const double left = std::chrono::duration<double>(end - Clock::now()).count();
+        sleep_(std::max(0.0, std::min(seconds, left)));
+    };
+
     const auto attempt = [&]() -> std::expected<RetryAttempt<Attempt>, std::monostate> {
-        auto outcome = transport_->send(endpoint_, body, isCancelled);
+        auto outcome = transport_->send(endpoint_, body, stop);
         bool again = false;
         if (outcome) again = RetryPolicy::isRetryable(outcome->status);
         else again = outcome.error() == TransportFailure::unreachable;
         return RetryAttempt<Attempt>{Attempt{std::move(outcome)}, again};
     };
-    auto last = retry_.run(sleep_, random_, attempt, isCancelled);
-    if (!last || !last->outcome) return std::unexpected(BreachError::unavailable);
+    auto last = retry_.run(sleep, random_, attempt, stop);
+    if (!last || !last->outcome) {
+        const bool cancelled = isCancelled && isCancelled();
+        return std::unexpected(!cancelled && expired() ? BreachError::timedOut : BreachError::unavailable);
+    }
 
     const TransportReply& reply = *last->outcome;
     switch (reply.status) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <string>
@@ -15,8 +16,13 @@ namespace sorvane {
 // may run at once on worker threads; sleeping and randomness are handed in for the retries.
 class BreachClient {
 public:
+    // Every try and every wait of one check together: a service that never answers holds the page no
+    // longer than this.
+    static constexpr std::chrono::milliseconds kDeadline{30'000};
+
     BreachClient(std::shared_ptr<const JsonTransport> transport, std::string endpoint, RetryPolicy retry,
-                 RetryPolicy::Sleep sleep, RetryPolicy::Random random);
+                 RetryPolicy::Sleep sleep, RetryPolicy::Random random,
+                 std::chrono::milliseconds deadline = kDeadline);
 
     // The address test, on the text exactly as given: one "@", a local part, at most 254 characters, no
     // white space, a dot in the domain that neither begins nor ends it.
@@ -27,7 +33,7 @@ public:
     [[nodiscard]] static std::string normalizedEmail(std::string_view text);
 
     // Normalises and tests the address, then asks the service, retrying busy answers and failed
-    // connections. Nothing is sent for an address that fails the test.
+    // connections, until the deadline (`timedOut`). Nothing is sent for an address that fails the test.
     [[nodiscard]] std::expected<BreachReport, BreachError> check(std::string_view email,
                                                                const CancelTest& isCancelled = {}) const;
 
@@ -40,6 +46,7 @@ private:
     RetryPolicy retry_;
     RetryPolicy::Sleep sleep_;
     RetryPolicy::Random random_;
+    std::chrono::milliseconds deadline_;
 };
 
 } // namespace sorvane

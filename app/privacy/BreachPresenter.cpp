@@ -127,7 +127,7 @@ QVariantMap BreachPresenter::texts() const {
     if (!model_) return map;
     for (const char* key : {"nav.breaches", "breach.placeholder", "breach.none", "breach.whatToDo", "breach.step1",
                             "breach.step2", "breach.step3", "breach.list", "breach.passwordTag", "breach.barNote",
-                            "breach.check"})
+                            "breach.check", "common.cancel"})
         map.insert(QString::fromLatin1(key), model_->t().string(QString::fromLatin1(key)));
     return map;
 }
@@ -140,6 +140,14 @@ void BreachPresenter::check() {
         error_ = key;
         emit changed();
     });
+}
+
+void BreachPresenter::cancel() {
+    if (!privacy() || !working()) return;
+    ++checks_;
+    error_.reset();
+    privacy()->cancelBreachCheck();
+    emit changed();
 }
 
 } // namespace sorvane

@@ -71,6 +71,8 @@ public:
     // Starts a check of the address as it is; the button asks `checkEnabled` first, the field does not.
     // The error line takes the answer of the check started last.
     Q_INVOKABLE void check();
+    // Stops the check under way; the page is as before it, without an error line.
+    Q_INVOKABLE void cancel();
 
 signals:
     void modelChanged();

@@ -68,6 +68,14 @@ PageWithDock {
                     // The field checks whatever it holds; the model answers a bad address with its error.
                     onAccepted: presenter.check()
                 }
+                // A check against a service that does not answer ends at its deadline; this ends it now.
+                TertiaryButton {
+                    objectName: "cancelCheck"
+                    visible: presenter.working
+                    text: presenter.texts["common.cancel"] ?? ""
+                    Accessible.name: text
+                    onClicked: presenter.cancel()
+                }
             }
         }
 

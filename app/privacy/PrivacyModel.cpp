@@ -241,6 +241,7 @@ QString PrivacyModel::errorKey(BreachError error) {
     case BreachError::invalidEmail: return QStringLiteral("breach.error.email");
     case BreachError::rateLimited: return QStringLiteral("breach.error.rate");
     case BreachError::unavailable: return QStringLiteral("breach.error.unavailable");
+    case BreachError::timedOut: return QStringLiteral("breach.error.timeout");
     }
     return QStringLiteral("breach.error.unavailable");
 }
@@ -262,7 +263,10 @@ QFuture<std::optional<QString>> PrivacyModel::checkBreach() {
     const std::uint64_t generation = ++breachGeneration_;
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
-    const CancelTest isCancelled = [closing = closing_] { return closing->isCancelled(); };
+    breachCancel_ = std::make_shared<CancelFlag>();
+    const CancelTest isCancelled = [closing = closing_, cancel = breachCancel_] {
+        return closing->isCancelled() || cancel->isCancelled();
+    };
     const QPointer<PrivacyModel> self(this);
     workers_.start([this, self, promise, generation, isCancelled, email = breachEmail_,
                     client = breachClientFactory_(isCancelled)] {
@@ -289,6 +293,13 @@ QFuture<std::optional<QString>> PrivacyModel::checkBreach() {
             Qt::QueuedConnection);
     });
     return promise->future();
+}
+
+void PrivacyModel::cancelBreachCheck() {
+    if (breachPhase_ != ScanPhase::working) return;
+    if (breachCancel_) breachCancel_->cancel();
+    ++breachGeneration_;
+    setBreachPhase(ScanPhase::idle);
 }
 
 } // namespace sorvane

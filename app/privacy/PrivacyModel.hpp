@@ -101,6 +101,9 @@ public:
     // the check started last changes the phase and the report, so an older one that ends later cannot
     // overwrite a newer answer.
     QFuture<std::optional<QString>> checkBreach();
+    // Stops the check under way: it sends nothing more, its answer is dropped, and the phase is idle again
+    // at once.
+    void cancelBreachCheck();
     // The key of a failure's text.
     [[nodiscard]] static QString errorKey(BreachError error);
 
@@ -145,6 +148,8 @@ private:
     std::optional<BreachReport> breachReport_;
     std::string breachEmail_;
     std::uint64_t breachGeneration_ = 0;
+    // The running check's own flag, for the page's Cancel button.
+    std::shared_ptr<CancelFlag> breachCancel_;
     // Ends the retry waits of checks still running when the model goes.
     std::shared_ptr<CancelFlag> closing_ = std::make_shared<CancelFlag>();
 

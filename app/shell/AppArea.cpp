@@ -11,7 +11,7 @@ constexpr std::array homeSections{checkup, report, diskHealth};
 constexpr std::array spaceSections{junk, bigFiles, duplicates, similarPhotos, spaceMap};
 constexpr std::array speedSections{memory, startup, tuneUp};
 constexpr std::array appsSections{uninstall, extensions};
-constexpr std::array privacySections{privacy};
+constexpr std::array privacySections{privacy, breaches};
 constexpr std::array settingsSections{settings};
 
 QString rawText(auto value) {

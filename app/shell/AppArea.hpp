@@ -26,7 +26,7 @@ AppSection entrySection(AppArea area);
 // The tabs of the area's page: none for home, whose other sections are reached from the checkup screen,
 // and none for an area of one section.
 std::span<const AppSection> tabSections(AppArea area);
-// The area whose list holds the section; the breach check is in no list and belongs to home.
+// The area whose list holds the section.
 AppArea areaOf(AppSection section);
 
 // The sidebar lists these areas in this order, then the settings row on its own.

@@ -1,6 +1,9 @@
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,6 +152,47 @@ TEST(BreachClient, CancelledBeforeTheFirstTrySendsNothing) {
     Harness h({reply(200)});
     EXPECT_EQ(h.client.check("me@example.com", [] { return true; }).error(), BreachError::unavailable);
     EXPECT_TRUE(h.transport->sent.empty());
+}
+
+// A service that takes every connection and never answers: each try lasts until it is told to stop.
+class SilentTransport final : public JsonTransport {
+public:
+    std::expected<TransportReply, TransportFailure> send(const std::string&, const std::map<std::string, std::string>&,
+                                                         const CancelTest& isCancelled) const override {
+        ++tries;
+        while (!isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return std::unexpected(TransportFailure::unreachable);
+    }
+    mutable std::atomic<int> tries{0};
+};
+
+TEST(BreachClient, ASilentServiceEndsTheCheckAtItsDeadlineAndTheUserAtOnce) {
+    using namespace std::chrono_literals;
+    auto silent = std::make_shared<SilentTransport>();
+    std::vector<double> waits;
+    const BreachClient client(silent, "https://lookup.test/api/breaches", RetryPolicy{3, 0.5, 0.25},
+                              [&waits](double seconds) { waits.push_back(seconds); }, [] { return 1.0; }, 150ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.check("me@example.com").error(), BreachError::timedOut);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 150ms);
+    EXPECT_LT(took, 2s);
+    // The first try used the whole deadline: nothing was left to wait for.
+    EXPECT_EQ(silent->tries, 1);
+    EXPECT_EQ(waits, std::vector<double>{0.0});
+
+    // Stopped by the user before the deadline, it is no time-out.
+    std::atomic<bool> stop{false};
+    std::thread user([&stop] {
+        std::this_thread::sleep_for(20ms);
+        stop = true;
+    });
+    EXPECT_EQ(BreachClient(silent, "https://lookup.test/api/breaches", RetryPolicy{3, 0.5, 0.25}, [](double) {},
+                           [] { return 1.0; })
+                  .check("me@example.com", [&stop] { return stop.load(); })
+                  .error(),
+              BreachError::unavailable);
+    user.join();
 }
 
 TEST(BreachClient, RecordsRoundTripWithExactlyTheirSixKeys) {

@@ -133,9 +133,17 @@ TEST_F(PrivacyScreenTest, ScanTickRemoveSendsTheTracesToTheTrash) {
     shootAll(QStringLiteral("privacy-cleaned"));
 }
 
-TEST_F(PrivacyScreenTest, OneReturnChecksOnceAndTheScreenShowsEachOutcome) {
-    model().setSection(AppSection::breaches);
-    settle();
+TEST_F(PrivacyScreenTest, TheBreachTabChecksOnceOnReturnShowsEachOutcomeAndCancels) {
+    click(item(QStringLiteral("sidebarRow.privacy")));
+    ASSERT_EQ(model().section(), AppSection::privacy);
+    QQuickItem* tab = visibleItem(QStringLiteral("tab.breaches"));
+    ASSERT_NE(tab, nullptr);
+    auto* label = tab->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("text").toString(), "Breach Check");
+    click(tab);
+    ASSERT_EQ(model().section(), AppSection::breaches);
+    EXPECT_EQ(heroTitle(), "Privacy");
     auto* presenter = page<BreachPresenter>(QStringLiteral("breaches"));
     ASSERT_NE(presenter, nullptr);
     EXPECT_NE(visibleItem(QStringLiteral("idleCard")), nullptr);
@@ -176,6 +184,19 @@ TEST_F(PrivacyScreenTest, OneReturnChecksOnceAndTheScreenShowsEachOutcome) {
     EXPECT_NE(visibleItem(QStringLiteral("errorLine")), nullptr);
     EXPECT_EQ(presenter->resultState(), "found");
     shootAll(QStringLiteral("breach-error"));
+
+    // A service that never answers: Cancel beside the field ends the check at once, without an error.
+    LoopbackServer silent(std::string{});
+    useServer(silent);
+    click(visibleItem(QStringLiteral("check")));
+    ASSERT_TRUE(waitFor([&] { return presenter->working() && visibleItem(QStringLiteral("cancelCheck")) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return !silent.requests().empty(); }));
+    shot(QStringLiteral("breach-working"));
+    click(visibleItem(QStringLiteral("cancelCheck")));
+    EXPECT_FALSE(presenter->working());
+    EXPECT_TRUE(presenter->errorText().isEmpty());
+    EXPECT_EQ(visibleItem(QStringLiteral("cancelCheck")), nullptr);
+    EXPECT_EQ(presenter->resultState(), "found");
 }
 
 } // namespace

@@ -30,15 +30,15 @@ TEST(Navigation, SectionsAndAreasKeepTheirOrderAndExactRawTexts) {
     EXPECT_EQ(fromRaw<AppArea>("junk"), std::nullopt);
 }
 
-TEST(Navigation, EverySectionButTheBreachCheckLiesInExactlyOneArea) {
+TEST(Navigation, EverySectionLiesInExactlyOneArea) {
     for (const AppSection section : allCases<AppSection>()) {
         int lists = 0;
         for (const AppArea area : allCases<AppArea>()) {
             for (const AppSection member : sections(area)) lists += member == section ? 1 : 0;
         }
-        EXPECT_EQ(lists, section == breaches ? 0 : 1) << toRaw(section);
+        EXPECT_EQ(lists, 1) << toRaw(section);
     }
-    EXPECT_EQ(areaOf(breaches), AppArea::home);
+    EXPECT_EQ(areaOf(breaches), AppArea::privacy);
     EXPECT_EQ(areaOf(privacy), AppArea::privacy);
     EXPECT_EQ(areaOf(settings), AppArea::settings);
     EXPECT_EQ(areaOf(report), AppArea::home);
@@ -60,7 +60,7 @@ TEST(Navigation, AreaTable) {
          "chart.pie"},
         {AppArea::speed, {memory, startup, tuneUp}, {memory, startup, tuneUp}, "bolt"},
         {AppArea::apps, {uninstall, extensions}, {uninstall, extensions}, "square.grid.2x2"},
-        {AppArea::privacy, {privacy}, {}, "shield"},
+        {AppArea::privacy, {privacy, breaches}, {privacy, breaches}, "shield"},
         {AppArea::settings, {settings}, {}, "slider.horizontal.3"},
     };
     for (const Case& c : cases) {
@@ -89,7 +89,7 @@ TEST(Navigation, TitleAndTabKeys) {
         {settings, "area.settings", "nav.settings"},
         {report, "nav.report", "nav.report"},
         {diskHealth, "nav.diskHealth", "nav.diskHealth"},
-        {breaches, "nav.breaches", "nav.breaches"},
+        {breaches, "area.privacy", "nav.breaches"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toRaw(c.section));
@@ -145,9 +145,9 @@ TEST_F(NavigationModelTest, AreaPageOfEachSection) {
         {junk, "area.space", "", spaceTabs, 0},
         {similarPhotos, "area.space", "", spaceTabs, 3},
         {report, "nav.report", "nav.home", {}, -1},
-        {breaches, "nav.breaches", "nav.home", {}, -1},
         {diskHealth, "nav.diskHealth", "nav.home", {}, -1},
-        {privacy, "area.privacy", "", {}, -1},
+        {privacy, "area.privacy", "", {"tab.browsers", "nav.breaches"}, 0},
+        {breaches, "area.privacy", "", {"tab.browsers", "nav.breaches"}, 1},
         {AppSection::settings, "area.settings", "", {}, -1},
         {extensions, "area.apps", "", {"nav.uninstall", "nav.extensions"}, 1},
     };
@@ -192,9 +192,10 @@ TEST_F(NavigationModelTest, SidebarSelectsTheAreaOfTheShownSection) {
     EXPECT_EQ(sidebar.symbols().value(QStringLiteral("apps")), "square.grid.2x2");
     EXPECT_EQ(sidebar.attentionLabel(), "nav.attention");
 
-    model->setSection(checkup);
+    model->setSection(breaches);
+    EXPECT_EQ(sidebar.selectedArea(), "privacy");
     SignalCount changed(model.get(), &AppModel::sectionChanged);
-    sidebar.select(QStringLiteral("home"));
+    sidebar.select(QStringLiteral("privacy"));
     EXPECT_EQ(changed.count(), 0);
 
     // The home area's pages have no tabs: its row is their way home.
