@@ -268,35 +268,53 @@ TEST_F(CleanupExecutorTest, AFolderExchangedForALinkNeverLeadsTheTrashToAnotherF
     const CleanupExecutor real{home, nullptr, std::make_shared<FreedesktopTrash>(data, ::geteuid()), false, {}};
     const CleanupItem item{sub + "/victim.txt", downloads, ByteCount{4}, Mode::trash};
 
-    int trashed = 0;
-    int changed = 0;
-    for (int round = 0; round < 3000; ++round) {
-        fs::create_directory(sub);
-        tmp.write("home/dl/sub/victim.txt", "junk");
-        std::atomic<bool> stop{false};
-        int exchanges = 0;
-        std::thread swapper([&] {
-            while (!stop.load(std::memory_order_relaxed)) {
-                if (::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++exchanges;
+    // One swapper for every round, let loose while the clean-up runs and parked between rounds: once it
+    // has seen the round's number it will not exchange again until the next round.
+    std::atomic<bool> armed{false};
+    std::atomic<int> round{0};
+    std::atomic<int> parkedIn{0};
+    std::atomic<int> exchanges{0};
+    const std::jthread swapper([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            if (armed) {
+                if (::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+                    ++exchanges;
+                continue;
             }
-        });
-        const auto result = real.run({item}, kNever);
-        stop = true;
-        swapper.join();
+            parkedIn = round.load();
+            std::this_thread::yield();
+        }
+    });
+    const auto park = [&] {
+        armed = false;
+        const int number = ++round;
+        while (parkedIn != number) std::this_thread::yield();
         if (exchanges % 2 == 1) {
             ASSERT_EQ(::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
         }
+        exchanges = 0;
+    };
 
-        ASSERT_EQ(readFile(victim), "the user's own") << "round " << round;
+    int trashed = 0;
+    int changed = 0;
+    for (int number = 0; number < 3000 && !HasFatalFailure(); ++number) {
+        fs::create_directory(sub);
+        tmp.write("home/dl/sub/victim.txt", "junk");
+        armed = true;
+        const auto result = real.run({item}, kNever);
+        park();
+
+        ASSERT_EQ(readFile(victim), "the user's own") << "round " << number;
         if (result.removedItems == 1) {
             ++trashed;
-            ASSERT_FALSE(exists(sub + "/victim.txt")) << "round " << round;
-            ASSERT_EQ(readFile(data + "/Trash/files/victim.txt"), "junk") << "round " << round;
-            ASSERT_EQ(readFile(data + "/Trash/info/victim.txt.trashinfo").find("Path=" + FreedesktopTrash::encodePath(documents)), std::string::npos);
+            ASSERT_FALSE(exists(sub + "/victim.txt")) << "round " << number;
+            ASSERT_EQ(readFile(data + "/Trash/files/victim.txt"), "junk") << "round " << number;
+            const std::string info = readFile(data + "/Trash/info/victim.txt.trashinfo");
+            ASSERT_NE(info.find("Path=" + FreedesktopTrash::encodePath(sub + "/victim.txt")), std::string::npos);
         } else {
             ++changed;
-            ASSERT_EQ(result.skipped, (Skips{{item.path, "changed"}})) << "round " << round;
-            ASSERT_EQ(readFile(sub + "/victim.txt"), "junk") << "round " << round;
+            ASSERT_EQ(result.skipped, (Skips{{item.path, "changed"}})) << "round " << number;
+            ASSERT_EQ(readFile(sub + "/victim.txt"), "junk") << "round " << number;
         }
         fs::remove_all(sub);
         fs::remove_all(data + "/Trash");
