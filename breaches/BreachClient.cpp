@@ -36,10 +36,11 @@ struct Attempt {
 
 } // namespace
 
-BreachClient::BreachClient(std::shared_ptr<const JsonTransport> transport, std::string endpoint, RetryPolicy retry,
-                           RetryPolicy::Sleep sleep, RetryPolicy::Random random, std::chrono::milliseconds deadline)
-    : transport_(std::move(transport)), endpoint_(std::move(endpoint)), retry_(retry), sleep_(std::move(sleep)),
-      random_(std::move(random)), deadline_(deadline) {}
+BreachClient::BreachClient(std::shared_ptr<const JsonTransport> transport, std::string endpoint,
+                           RetryPolicy retry, RetryPolicy::Sleep sleep, RetryPolicy::Random random,
+                           std::chrono::milliseconds deadline)
+    : transport_(std::move(transport)), endpoint_(std::move(endpoint)), retry_(retry),
+      sleep_(std::move(sleep)), random_(std::move(random)), deadline_(deadline) {}
 
 bool BreachClient::isValidEmail(std::string_view text) {
     const auto at = text.find('@');
@@ -95,8 +96,10 @@ std::expected<BreachReport, BreachError> BreachClient::check(std::string_view em
     const auto attempt = [&]() -> std::expected<RetryAttempt<Attempt>, std::monostate> {
         auto outcome = transport_->send(endpoint_, body, stop);
         bool again = false;
-        if (outcome) again = RetryPolicy::isRetryable(outcome->status);
-        else again = outcome.error() == TransportFailure::unreachable;
+        if (outcome)
+            again = RetryPolicy::isRetryable(outcome->status);
+        else
+            again = outcome.error() == TransportFailure::unreachable;
         return RetryAttempt<Attempt>{Attempt{std::move(outcome)}, again};
     };
     auto last = retry_.run(sleep, random_, attempt, stop);

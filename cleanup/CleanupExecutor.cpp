@@ -196,14 +196,15 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                 continue;
             }
             // The Trash itself makes sure the item is still the very file that was validated.
-            const auto trashed =
-                trasher ? trasher->trash(*validated)
-                        : std::expected<void, TrashError>(std::unexpected(TrashError::system(ENOSYS, "no Trash")));
+            const auto trashed = trasher ? trasher->trash(*validated)
+                                         : std::expected<void, TrashError>(
+                                               std::unexpected(TrashError::system(ENOSYS, "no Trash")));
             if (trashed) {
                 result.removedItems += 1;
                 result.freedBytes += item.estimatedSize.bytes;
             } else {
-                skip(result, item.path, trashed.error().domain == TrashError::Domain::changed ? "changed" : "trash-failed");
+                skip(result, item.path,
+                     trashed.error().domain == TrashError::Domain::changed ? "changed" : "trash-failed");
             }
             continue;
         }

@@ -322,9 +322,11 @@ std::expected<void, TrashError> FreedesktopTrash::trash(const ValidatedPath& ite
         }
         int moved = ::renameat2(fromFd, name.c_str(), filesFd, trashedName.c_str(), RENAME_NOREPLACE);
         // File systems without the no-replace flag: the info file already reserves the name.
-        if (moved != 0 && errno == EINVAL) moved = ::renameat(fromFd, name.c_str(), filesFd, trashedName.c_str());
+        if (moved != 0 && errno == EINVAL)
+            moved = ::renameat(fromFd, name.c_str(), filesFd, trashedName.c_str());
         if (moved == 0) {
-            if (const auto arrived = statAt(filesFd, trashedName, false); arrived && isSameItem(*arrived, item.stat))
+            if (const auto arrived = statAt(filesFd, trashedName, false);
+                arrived && isSameItem(*arrived, item.stat))
                 return {};
             // Swapped inside the folder between the last look and the move: the other item goes back. Should
             // that fail, it keeps its info file, which names the place it came from, so it can be restored.

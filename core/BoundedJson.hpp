@@ -15,6 +15,7 @@ inline constexpr int maxJsonDepth = 32;
 [[nodiscard]] int jsonNestingDepth(std::string_view text);
 
 // The document in `text`, or nothing when it is not JSON or nests deeper than `maxDepth`.
-[[nodiscard]] std::optional<nlohmann::json> parseBoundedJson(std::string_view text, int maxDepth = maxJsonDepth);
+[[nodiscard]] std::optional<nlohmann::json> parseBoundedJson(std::string_view text,
+                                                             int maxDepth = maxJsonDepth);
 
 } // namespace sorvane

@@ -226,35 +226,37 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
     const bool dryRun = isDryRun_();
     // Logged with the removal on the worker: a call queued to the model would be lost if the model went
     // first. The worker answers with how many files the helper kept, or nothing when the helper failed.
-    runInBackground(workers_, this, [this, path = item.plistPath, label = item.label, log = activityLog_,
-                  dryRun]() -> std::optional<std::int64_t> {
-                     const auto reply = helper_.send(HelperRequest::removeLaunchItem(path, dryRun));
-                     const auto* results = reply ? std::get_if<std::vector<ItemResult>>(&reply->payload) : nullptr;
-                     if (results == nullptr) return std::nullopt;
-                     ActivityLog::Entry entry{std::chrono::system_clock::now(), "startup", 0, 0, 0, dryRun, label};
-                     for (const ItemResult& result : *results) {
-                         if (result.removed) {
-                             ++entry.removedItems;
-                             entry.freedBytes += result.freedBytes;
-                         } else {
-                             ++entry.skippedItems;
-                         }
-                     }
-                     if (const auto appended = log.append(entry); !appended)
-                         qCWarning(startupLog) << "activity log not written";
-                     return entry.skippedItems;
-                 },
-                 [this, item, promise](const std::optional<std::int64_t>& kept) {
-                     if (!kept) {
-                         qCWarning(startupLog).noquote()
-                             << "helper did not remove" << QString::fromStdString(item.plistPath);
-                         showError_(QStringLiteral("error.taskFailed"), std::nullopt);
-                     } else if (*kept > 0) {
-                         // A file the helper kept starts the job again at the next start.
-                         showError_(QStringLiteral("error.taskFailed"), std::nullopt);
-                     }
-                     promise->finish();
-                 });
+    runInBackground(
+        workers_, this,
+        [this, path = item.plistPath, label = item.label, log = activityLog_,
+         dryRun]() -> std::optional<std::int64_t> {
+            const auto reply = helper_.send(HelperRequest::removeLaunchItem(path, dryRun));
+            const auto* results = reply ? std::get_if<std::vector<ItemResult>>(&reply->payload) : nullptr;
+            if (results == nullptr) return std::nullopt;
+            ActivityLog::Entry entry{std::chrono::system_clock::now(), "startup", 0, 0, 0, dryRun, label};
+            for (const ItemResult& result : *results) {
+                if (result.removed) {
+                    ++entry.removedItems;
+                    entry.freedBytes += result.freedBytes;
+                } else {
+                    ++entry.skippedItems;
+                }
+            }
+            if (const auto appended = log.append(entry); !appended)
+                qCWarning(startupLog) << "activity log not written";
+            return entry.skippedItems;
+        },
+        [this, item, promise](const std::optional<std::int64_t>& kept) {
+            if (!kept) {
+                qCWarning(startupLog).noquote()
+                    << "helper did not remove" << QString::fromStdString(item.plistPath);
+                showError_(QStringLiteral("error.taskFailed"), std::nullopt);
+            } else if (*kept > 0) {
+                // A file the helper kept starts the job again at the next start.
+                showError_(QStringLiteral("error.taskFailed"), std::nullopt);
+            }
+            promise->finish();
+        });
     return promise->future();
 }
 

@@ -322,7 +322,8 @@ QFuture<void> DuplicatesModel::removeSelectedPhotos() {
     for (const SimilarPhoto& photo : libraryPhotos) paths.push_back(photo.path);
     // Logged with the removal on the worker: a call queued to the model would be lost if the model went
     // first.
-    runInBackground(workers_, this, 
+    runInBackground(
+        workers_, this,
         [library = photoLibrary_, paths, libraryPhotos, log = activityLog_, dryRun = isDryRun_()] {
             auto deleted = PhotoLibraryFinder::deletePhotos(*library, paths);
             // The Trash takes photos one by one, so a failure can come after some have gone: those are

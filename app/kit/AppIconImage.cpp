@@ -33,8 +33,8 @@ QIcon applicationIcon(const QString& identifier, const QStringList& applicationF
                                     : applicationFolders;
     for (const QString& folder : folders) {
         // A desktop entry in the home may be anything; read it only as a small regular file.
-        const auto entry =
-            readWholeFile(QDir(folder).filePath(identifier + QStringLiteral(".desktop")).toStdString(), 1 << 20);
+        const auto entry = readWholeFile(
+            QDir(folder).filePath(identifier + QStringLiteral(".desktop")).toStdString(), 1 << 20);
         if (!entry) continue;
         const auto name = desktopEntryIcon(QString::fromStdString(*entry));
         if (!name) return {};

@@ -84,11 +84,14 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
                 .detail = detail,
             };
             if (const auto appended = log.append(entry); !appended)
-                qCWarning(storesLog).noquote() << "activity log not written:"
-                                               << QString::fromStdString(describeStoreError(appended.error()));
+                qCWarning(storesLog).noquote()
+                    << "activity log not written:"
+                    << QString::fromStdString(describeStoreError(appended.error()));
             return result;
         },
-        [this, kind, dryRun, done](const CleanupResult& result) { finishCleanup(result, kind, dryRun, done); });
+        [this, kind, dryRun, done](const CleanupResult& result) {
+            finishCleanup(result, kind, dryRun, done);
+        });
 }
 
 bool AppModel::cleaningUp() const {

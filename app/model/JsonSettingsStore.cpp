@@ -112,7 +112,8 @@ QVariant fromJson(const json& value) {
 
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray bytes = device.readAll();
-    const auto document = parseBoundedJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const auto document =
+        parseBoundedJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!document || !document->is_object()) return false;
     for (const auto& [key, value] : document->items())
         map.insert(QString::fromStdString(key), fromJson(value));

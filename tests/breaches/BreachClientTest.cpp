@@ -157,7 +157,8 @@ TEST(BreachClient, CancelledBeforeTheFirstTrySendsNothing) {
 // A service that takes every connection and never answers: each try lasts until it is told to stop.
 class SilentTransport final : public JsonTransport {
 public:
-    std::expected<TransportReply, TransportFailure> send(const std::string&, const std::map<std::string, std::string>&,
+    std::expected<TransportReply, TransportFailure> send(const std::string&,
+                                                         const std::map<std::string, std::string>&,
                                                          const CancelTest& isCancelled) const override {
         ++tries;
         while (!isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -170,8 +171,9 @@ TEST(BreachClient, ASilentServiceEndsTheCheckAtItsDeadlineAndTheUserAtOnce) {
     using namespace std::chrono_literals;
     auto silent = std::make_shared<SilentTransport>();
     std::vector<double> waits;
-    const BreachClient client(silent, "https://lookup.test/api/breaches", RetryPolicy{3, 0.5, 0.25},
-                              [&waits](double seconds) { waits.push_back(seconds); }, [] { return 1.0; }, 150ms);
+    const BreachClient client(
+        silent, "https://lookup.test/api/breaches", RetryPolicy{3, 0.5, 0.25},
+        [&waits](double seconds) { waits.push_back(seconds); }, [] { return 1.0; }, 150ms);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(client.check("me@example.com").error(), BreachError::timedOut);
     const auto took = std::chrono::steady_clock::now() - started;
@@ -187,8 +189,9 @@ TEST(BreachClient, ASilentServiceEndsTheCheckAtItsDeadlineAndTheUserAtOnce) {
         std::this_thread::sleep_for(20ms);
         stop = true;
     });
-    EXPECT_EQ(BreachClient(silent, "https://lookup.test/api/breaches", RetryPolicy{3, 0.5, 0.25}, [](double) {},
-                           [] { return 1.0; })
+    EXPECT_EQ(BreachClient(
+                  silent, "https://lookup.test/api/breaches", RetryPolicy{3, 0.5, 0.25}, [](double) {},
+                  [] { return 1.0; })
                   .check("me@example.com", [&stop] { return stop.load(); })
                   .error(),
               BreachError::unavailable);

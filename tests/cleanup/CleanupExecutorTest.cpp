@@ -239,7 +239,8 @@ TEST_F(CleanupExecutorTest, TrashGoesOnlyForTheFileThatWasValidated) {
         const std::string other = tmp.write("home/.cache/app/other.txt", "someone else's");
         fs::rename(other, swapped);
     });
-    const CleanupExecutor real{home, files, std::make_shared<FreedesktopTrash>(tmp / "data", ::geteuid()), false, {}};
+    const CleanupExecutor real{
+        home, files, std::make_shared<FreedesktopTrash>(tmp / "data", ::geteuid()), false, {}};
     const auto result = real.run({local("swapped.txt", Mode::trash, 5)}, kNever);
     EXPECT_EQ(result.skipped, (Skips{{swapped, "changed"}}));
     EXPECT_EQ(result.removedItems, 0);
@@ -265,7 +266,8 @@ TEST_F(CleanupExecutorTest, AFolderExchangedForALinkNeverLeadsTheTrashToAnotherF
     fs::create_symlink(documents, link);
     tmp.write("home/Documents/victim.txt", "the user's own");
     const std::string data = tmp / "data";
-    const CleanupExecutor real{home, nullptr, std::make_shared<FreedesktopTrash>(data, ::geteuid()), false, {}};
+    const CleanupExecutor real{
+        home, nullptr, std::make_shared<FreedesktopTrash>(data, ::geteuid()), false, {}};
     const CleanupItem item{sub + "/victim.txt", downloads, ByteCount{4}, Mode::trash};
 
     // One swapper for every round, let loose while the clean-up runs and parked between rounds: once it
@@ -310,7 +312,8 @@ TEST_F(CleanupExecutorTest, AFolderExchangedForALinkNeverLeadsTheTrashToAnotherF
             ASSERT_FALSE(exists(sub + "/victim.txt")) << "round " << number;
             ASSERT_EQ(readFile(data + "/Trash/files/victim.txt"), "junk") << "round " << number;
             const std::string info = readFile(data + "/Trash/info/victim.txt.trashinfo");
-            ASSERT_NE(info.find("Path=" + FreedesktopTrash::encodePath(sub + "/victim.txt")), std::string::npos);
+            ASSERT_NE(info.find("Path=" + FreedesktopTrash::encodePath(sub + "/victim.txt")),
+                      std::string::npos);
         } else {
             ++changed;
             ASSERT_EQ(result.skipped, (Skips{{item.path, "changed"}})) << "round " << number;

@@ -227,7 +227,8 @@ TEST(FreedesktopTrashMounts, UsesTheTrashOfTheItemsOwnMountAndTrustsOnlyOwnFolde
             fs::create_directory(drive + "/.Trash");
             ::chmod((drive + "/.Trash").c_str(), 01777);
             tmp.write("drive/clip.mp4", "x");
-            if (!trash.trash(checkedItem(drive + "/clip.mp4")) || !exists(drive + "/.Trash/" + uid + "/files/clip.mp4"))
+            if (!trash.trash(checkedItem(drive + "/clip.mp4")) ||
+                !exists(drive + "/.Trash/" + uid + "/files/clip.mp4"))
                 return 4;
 
             // A ".Trash" without the sticky bit and a ".Trash-<uid>" that is a link are not trusted.

@@ -2,9 +2,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -161,7 +161,8 @@ TEST(UserDirs, AFifoOrADeviceInPlaceOfTheFileGivesTheEnglishNamesAtOnce) {
     EXPECT_EQ(UserDirs::read(home).documents, home + "/Documents");
 
     fs::remove(home + "/.config/user-dirs.dirs");
-    tmp.write("home/.config/user-dirs.dirs", std::string(1u << 20, '#') + "\nXDG_DOCUMENTS_DIR=\"$HOME/Big\"\n");
+    tmp.write("home/.config/user-dirs.dirs",
+              std::string(1u << 20, '#') + "\nXDG_DOCUMENTS_DIR=\"$HOME/Big\"\n");
     EXPECT_EQ(UserDirs::read(home).documents, home + "/Documents");
 }
 

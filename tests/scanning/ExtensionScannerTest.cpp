@@ -247,8 +247,9 @@ TEST(ExtensionScannerTest, TheRealToolRunsWithATimeLimitAndIsMissingOnThisPlatfo
     EXPECT_FALSE(ExtensionScanner::setEnabled("com.example.a", true));
 }
 
-// A home with two shell extensions of the user's (one hiding the system's copy), one of the system's, a folder
-// whose metadata names another uuid, one whose metadata nests without end, and the file managers' plug-ins.
+// A home with two shell extensions of the user's (one hiding the system's copy), one of the system's, a
+// folder whose metadata names another uuid, one whose metadata nests without end, and the file managers'
+// plug-ins.
 class LinuxExtensionsTest : public ::testing::Test {
 protected:
     LinuxExtensionsTest() {

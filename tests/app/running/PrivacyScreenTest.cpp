@@ -189,7 +189,8 @@ TEST_F(PrivacyScreenTest, TheBreachTabChecksOnceOnReturnShowsEachOutcomeAndCance
     LoopbackServer silent(std::string{});
     useServer(silent);
     click(visibleItem(QStringLiteral("check")));
-    ASSERT_TRUE(waitFor([&] { return presenter->working() && visibleItem(QStringLiteral("cancelCheck")) != nullptr; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return presenter->working() && visibleItem(QStringLiteral("cancelCheck")) != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return !silent.requests().empty(); }));
     shot(QStringLiteral("breach-working"));
     click(visibleItem(QStringLiteral("cancelCheck")));

@@ -77,11 +77,13 @@ TEST_F(QuitTest, QuittingInTheMiddleOfACleanupWaitsForItAndItsLogLine) {
     QQuickWindow* finishing = nullptr;
     QTimer::singleShot(400ms, [&] {
         for (QObject* root : app->engine().rootObjects()) {
-            if (root->objectName() == QStringLiteral("finishing")) finishing = qobject_cast<QQuickWindow*>(root);
+            if (root->objectName() == QStringLiteral("finishing"))
+                finishing = qobject_cast<QQuickWindow*>(root);
         }
         if (finishing) {
             const QImage image = finishing->grabWindow();
-            EXPECT_TRUE(image.save(QDir(QStringLiteral(SORVANE_SCREENSHOT_DIR)).filePath(QStringLiteral("quit-finishing.png"))));
+            EXPECT_TRUE(image.save(
+                QDir(QStringLiteral(SORVANE_SCREENSHOT_DIR)).filePath(QStringLiteral("quit-finishing.png"))));
         }
         gate()->open = true;
     });

@@ -16,9 +16,9 @@ using Paths = std::vector<std::string>;
 
 TEST(UninstallArgumentsTest, TakesAbsolutePathsAndLocalUrisAfterTheFlagAndNothingElse) {
     EXPECT_EQ(uninstallArguments({"Sorvane", "--panel"}), std::nullopt);
-    EXPECT_EQ(uninstallArguments({"Sorvane", "--uninstall", "/opt/Tool.AppImage", "file:///home/a/T%C3%BCl%20x.AppImage",
-                                  "https://example.com/x", "apps/Editor", "", "--panel", "-snapshot",
-                                  "/opt/old/../Other.AppImage"}),
+    EXPECT_EQ(uninstallArguments({"Sorvane", "--uninstall", "/opt/Tool.AppImage",
+                                  "file:///home/a/T%C3%BCl%20x.AppImage", "https://example.com/x",
+                                  "apps/Editor", "", "--panel", "-snapshot", "/opt/old/../Other.AppImage"}),
               (Paths{"/opt/Tool.AppImage", "/home/a/Tül x.AppImage", "/opt/Other.AppImage"}));
     EXPECT_EQ(uninstallArguments({"Sorvane", "--uninstall"}), Paths{});
 }
