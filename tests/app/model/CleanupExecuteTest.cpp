@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/SupportDirectory.hpp"
 #include "core/Log.hpp"
 #include "tests/app/model/AppModelFixture.hpp"
 
