@@ -200,9 +200,10 @@ constexpr std::array<std::string_view, 10> buildFiles{"Makefile",       "CMakeLi
                                                       "configure.ac",   "Cargo.toml",     "go.mod",
                                                       "pyproject.toml", "setup.py",       "pom.xml",
                                                       "build.gradle"};
-constexpr std::array<std::string_view, 16> documentExtensions{".pdf",  ".tex", ".bib", ".odt",  ".ods", ".odp",
-                                                              ".doc",  ".docx", ".xls", ".xlsx", ".ppt", ".pptx",
-                                                              ".rtf",  ".md",  ".org", ".kdbx"};
+// Read-me files in Markdown are left out: release archives ship them.
+constexpr std::array<std::string_view, 14> documentExtensions{".pdf", ".tex",  ".bib", ".odt", ".ods",
+                                                              ".odp", ".doc",  ".docx", ".xls", ".xlsx",
+                                                              ".ppt", ".pptx", ".rtf", ".kdbx"};
 // Above this many entries the folder is not looked through, and so not taken.
 constexpr int maxEntriesLookedAt = 50'000;
 

@@ -157,7 +157,8 @@ TEST(RemovalRootTest, TakesTheSmallestFolderThatHoldsOnlyTheApplication) {
         {".local/bin/tool", "Tool", {}, ".local/bin/tool"},
         {"bin/tool", "Tool", {}, "bin/tool"},
         {"Applications/tool", "Tool", {}, "Applications/tool"},
-        {"Downloads/tool/tool", "Tool", {}, "Downloads/tool/tool"},
+        {"Downloads/tool", "Tool", {"Downloads/report.pdf"}, "Downloads/tool"},
+        {"Downloads/tool-linux/tool", "Tool", {}, "Downloads/tool-linux"},
         {"tool", "Tool", {}, "tool"},
         // A folder that does not carry the application's name is someone else's.
         {"go/bin/hugo", "Hugo", {"go/src/example.org/site/main.go", "go/pkg/mod/x"}, "go/bin/hugo"},

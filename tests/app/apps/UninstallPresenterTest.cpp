@@ -183,14 +183,21 @@ TEST_F(UninstallPresenterTest, TheListFollowsSearchFilterAndUse) {
     EXPECT_EQ(presenter.ids().first().toStdString(), appSize(tool) > appSize(editor) ? tool : editor);
 }
 
-TEST_F(UninstallPresenterTest, OnlyAVendorDesktopEntryIsOfferedAndStartedByTheLauncher) {
-    presenter.openUninstaller(QString::fromStdString(tool));
-    const std::string entry = home.write(".local/share/applications/tool-uninstall.desktop",
-                                         "[Desktop Entry]\nType=Application\nName=Remove Tool\nNoDisplay=true\n"
-                                         "Exec=/bin/false\n");
+// The maker's uninstaller is an entry whose program lies in the application's own folder; one that only
+// carries another application's name in its file name is never offered.
+TEST_F(UninstallPresenterTest, OnlyTheAppsOwnUninstallerEntryIsOfferedAndStartedByTheLauncher) {
+    presenter.openUninstaller(QString::fromStdString(editor));
+    home.write(".local/share/applications/tool-uninstall.desktop",
+               "[Desktop Entry]\nType=Application\nName=Remove Tool\nNoDisplay=true\nExec=/bin/false\n");
+    const std::string entry = home.write(".local/share/applications/editor-remove.desktop",
+                                         "[Desktop Entry]\nType=Application\nName=Uninstall Editor\nNoDisplay=true\n"
+                                         "Exec=" + editor + "/bin/uninstall\n");
     presenter.expand(QString::fromStdString(tool));
     ASSERT_TRUE(loaded(uninstall, tool));
-    ASSERT_TRUE(row(tool).value("hasUninstaller").toBool());
+    EXPECT_FALSE(row(tool).value("hasUninstaller").toBool());
+    presenter.expand(QString::fromStdString(editor));
+    ASSERT_TRUE(loaded(uninstall, editor));
+    ASSERT_TRUE(row(editor).value("hasUninstaller").toBool());
     presenter.openUninstaller(QString::fromStdString(tool));
     presenter.openUninstaller(QString::fromStdString(editor));
     ASSERT_TRUE(waitUntil([&] { return !commands->calls().empty(); }));

@@ -88,12 +88,12 @@ std::string sourceFile(const std::string& relative) {
 }
 
 // The program's desktop entry as the launcher reads it: its program stands in as a script that writes
-// the arguments it was given, one a line.
+// the arguments it was given, one a line, in one rename so a half-written list is never read.
 TEST_F(FileManagerEntryTest, OpenWithAndTheUninstallActionHandTheFileToTheRunningUninstaller) {
     ASSERT_TRUE(bus.running());
     std::string entry = sourceFile("resources/linux/com.sorvane.Sorvane.desktop.in");
     ASSERT_FALSE(entry.empty());
-    const std::string recorder = dir.write("bin/sorvane", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    const std::string recorder = dir.write("bin/sorvane", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n");
     std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
     std::vector<std::string> execLines;
     for (std::size_t at = entry.find("@SORVANE_APP_INSTALL_PATH@"); at != std::string::npos;
