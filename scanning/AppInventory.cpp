@@ -84,12 +84,13 @@ void sortByName(std::vector<InstalledApp>& apps) {
 
 AppInventory::AppInventory(std::string home, std::optional<std::vector<std::string>> applicationDirectories,
                            std::optional<DesktopApplications> desktopEntries)
-    : home(std::move(home)), desktopEntries(std::move(desktopEntries)) {
+    : home(std::move(home)), desktopEntries(std::move(desktopEntries)), xdg(XdgHomes::under(this->home)) {
     if (applicationDirectories) {
         this->applicationDirectories = std::move(*applicationDirectories);
         return;
     }
     this->applicationDirectories = {"/Applications", this->home + "/Applications"};
+    xdg = XdgHomes::fromEnvironment(this->home);
     if (!this->desktopEntries) this->desktopEntries = DesktopApplications::fromEnvironment(this->home);
 }
 
@@ -109,10 +110,9 @@ std::vector<InstalledApp> AppInventory::applications(bool measureSizes, const Pr
         desktopEntries ? desktopEntries->candidates() : std::vector<DesktopApplications::Candidate>{};
 
     const auto total = static_cast<std::int64_t>(candidates.size() + entries.size());
-    std::vector<InstalledApp> apps;
-    std::unordered_set<std::string> paths;
+    std::vector<InstalledApp> read;
     const auto keep = [&](std::optional<InstalledApp> app) {
-        if (app && paths.insert(app->path).second) apps.push_back(std::move(*app));
+        if (app) read.push_back(std::move(*app));
     };
     std::int64_t done = 0;
     for (const auto& candidate : candidates) {
@@ -125,6 +125,12 @@ std::vector<InstalledApp> AppInventory::applications(bool measureSizes, const Pr
         keep(desktopEntries->read(entry, measureSizes, isCancelled));
         if (progress) progress(++done, total);
     }
+    if (desktopEntries) desktopEntries->settleRemovalRoots(read, measureSizes, isCancelled);
+    std::vector<InstalledApp> apps;
+    std::unordered_set<std::string> paths;
+    for (auto& app : read) {
+        if (paths.insert(app.path).second) apps.push_back(std::move(app));
+    }
     sortByName(apps);
     return apps;
 }
@@ -132,13 +138,13 @@ std::vector<InstalledApp> AppInventory::applications(bool measureSizes, const Pr
 std::vector<Leftover> AppInventory::leftovers(const std::string& bundleIdentifier, const std::string& appName,
                                               const std::vector<std::string>& otherIdentifiers,
                                               const CancelTest& isCancelled) const {
-    return LeftoverSearch{home, bundleIdentifier, appName, otherIdentifiers}.run(isCancelled);
+    return LeftoverSearch{home, bundleIdentifier, appName, otherIdentifiers, xdg}.run(isCancelled);
 }
 
 std::vector<Leftover> AppInventory::leftovers(const InstalledApp& app,
                                               const std::vector<InstalledApp>& installed,
                                               const CancelTest& isCancelled) const {
-    return LeftoverSearch::forApp(home, app, installed).run(isCancelled);
+    return LeftoverSearch::forApp(home, app, installed, xdg).run(isCancelled);
 }
 
 } // namespace sorvane

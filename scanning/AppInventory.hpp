@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/SizeCalculator.hpp"
+#include "core/XdgHomes.hpp"
 #include "scanning/DesktopApplications.hpp"
 #include "scanning/InstalledApp.hpp"
 #include "scanning/Leftover.hpp"
@@ -21,9 +22,12 @@ struct AppInventory {
     std::vector<std::string> applicationDirectories; // direct children are listed, folders in this order
     std::string home;                                // without a trailing slash
     std::optional<DesktopApplications> desktopEntries;
+    // Where leftovers are looked for.
+    XdgHomes xdg;
 
-    // Without a list: "/Applications", then the home folder's "Applications", and the desktop entries of
-    // this process's environment. With a list, desktop entries only when given.
+    // Without a list: "/Applications", then the home folder's "Applications", and the desktop entries and
+    // XDG folders of this process's environment. With a list, desktop entries only when given, and the XDG
+    // folders' defaults under `home`.
     explicit AppInventory(std::string home, std::optional<std::vector<std::string>> applicationDirectories = {},
                           std::optional<DesktopApplications> desktopEntries = {});
 

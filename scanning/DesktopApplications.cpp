@@ -12,8 +12,10 @@
 
 #include "core/Unicode.hpp"
 #include "core/UserDirs.hpp"
+#include "core/XdgHomes.hpp"
 #include "scanning/DesktopEntry.hpp"
 #include "scanning/ProgramAccessTime.hpp"
+#include "scanning/ProgramFile.hpp"
 
 namespace sorvane {
 
@@ -112,6 +114,7 @@ DesktopApplications DesktopApplications::fromEnvironment(std::string home) {
     }
     sources.searchPath = splitList(std::getenv("PATH"));
     sources.locales = DesktopEntry::environmentLocales();
+    sources.configHome = XdgHomes::fromEnvironment(home).config;
     sources.home = std::move(home);
     return sources;
 }
@@ -153,27 +156,120 @@ std::vector<DesktopApplications::Candidate> DesktopApplications::candidates() co
     return found;
 }
 
-std::string DesktopApplications::removalRoot(const std::string& program) const {
-    const std::string relative = program.substr(home.size() + 1);
-    for (const std::string_view root : {"Applications", ".local/opt", "opt"}) {
-        if (relative.size() > root.size() + 1 && relative.starts_with(root) && relative[root.size()] == '/') {
-            const std::string rest = relative.substr(root.size() + 1);
-            return home + "/" + std::string(root) + "/" + rest.substr(0, rest.find('/'));
-        }
+namespace {
+
+// Letters and digits only, lower-cased: "Lantern-Viewer 1.2" and "lanternviewer12" compare as one.
+std::string nameKey(std::string_view text) {
+    std::string key;
+    for (const char c : unicode::lowercased(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || byte >= 0x80) key.push_back(c);
     }
-    const auto slash = relative.find('/');
-    if (slash == std::string::npos) return program;
-    const std::string top = relative.substr(0, slash);
-    static constexpr std::array<std::string_view, 10> shared{
-        "bin", "Applications", "opt", "snap", "Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos"};
-    if (top.starts_with('.') || std::ranges::find(shared, top) != shared.end()) return program;
-    const std::string topPath = home + "/" + top;
-    const UserDirs folders = UserDirs::read(home);
+    return key;
+}
+
+// The names a folder of the application's own carries: its name, the first word of it, the desktop id's
+// last word and the program's name without extension. Shorter keys than three name too much.
+std::vector<std::string> ownNames(const InstalledApp& app) {
+    std::vector<std::string> keys;
+    const auto add = [&](std::string_view text) {
+        std::string key = nameKey(text);
+        if (key.size() >= 3 && std::ranges::find(keys, key) == keys.end()) keys.push_back(std::move(key));
+    };
+    add(app.name);
+    add(std::string_view(app.name).substr(0, app.name.find_first_of(" \t-_:")));
+    add(std::string_view(app.bundleIdentifier).substr(app.bundleIdentifier.rfind('.') + 1));
+    // A launcher's generic name ("run.sh", "start") names no application.
+    static constexpr std::array<std::string_view, 8> generic{"run", "start", "launch", "launcher",
+                                                             "main", "app", "bin", "game"};
+    const std::string file = fs::path(app.path).filename().string();
+    const std::string stem = nameKey(std::string_view(file).substr(0, file.find('.')));
+    if (std::ranges::find(generic, stem) == generic.end()) add(stem);
+    return keys;
+}
+
+bool namedFor(std::string_view folderName, const std::vector<std::string>& keys) {
+    const std::string folder = nameKey(folderName);
+    return std::ranges::any_of(keys, [&](const std::string& key) { return folder.starts_with(key); });
+}
+
+// Signs of the user's own work, which no application folder ships: a version-control folder, a build
+// description, a document.
+constexpr std::array<std::string_view, 7> versionControl{".git", ".hg", ".svn", ".bzr", "_darcs", "CVS", ".fossil"};
+constexpr std::array<std::string_view, 10> buildFiles{"Makefile",       "CMakeLists.txt", "meson.build",
+                                                      "configure.ac",   "Cargo.toml",     "go.mod",
+                                                      "pyproject.toml", "setup.py",       "pom.xml",
+                                                      "build.gradle"};
+// Read-me files in Markdown are left out: release archives ship them.
+constexpr std::array<std::string_view, 14> documentExtensions{".pdf", ".tex",  ".bib", ".odt", ".ods",
+                                                              ".odp", ".doc",  ".docx", ".xls", ".xlsx",
+                                                              ".ppt", ".pptx", ".rtf", ".kdbx"};
+// Above this many entries the folder is not looked through, and so not taken.
+constexpr int maxEntriesLookedAt = 50'000;
+
+bool looksLikeWork(const fs::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    std::error_code error;
+    if (entry.is_directory(error)) return std::ranges::find(versionControl, name) != versionControl.end();
+    if (std::ranges::find(buildFiles, name) != buildFiles.end()) return true;
+    const std::string extension = unicode::lowercased(entry.path().extension().string());
+    return std::ranges::find(documentExtensions, extension) != documentExtensions.end();
+}
+
+// Whether `folder` holds only the application: nothing of the user's work, no program of another listed
+// application, and few enough entries to tell. Links are not followed.
+bool holdsOnlyTheApplication(const std::string& folder, const std::set<std::string>& otherPrograms,
+                             const CancelTest& isCancelled) {
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
+    if (error) return false;
+    int seen = 0;
+    for (; walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        if (error || ++seen > maxEntriesLookedAt || (isCancelled && isCancelled())) return false;
+        if (looksLikeWork(*walk) || otherPrograms.contains(walk->path().string())) return false;
+    }
+    return !error;
+}
+
+} // namespace
+
+std::string DesktopApplications::removalRoot(const InstalledApp& app, const std::vector<InstalledApp>& others,
+                                             const CancelTest& isCancelled) const {
+    const std::string& program = app.path;
+    if (app.kind != InstalledApp::Kind::homeProgram || !under(program, home)) return program;
+    const UserDirs folders = UserDirs::read(home, configHome);
+    std::set<std::string> shared{home + "/bin", home + "/Applications", home + "/opt", home + "/snap"};
     for (const std::string* folder : {&folders.desktop, &folders.downloads, &folders.templates, &folders.publicShare,
                                       &folders.documents, &folders.music, &folders.pictures, &folders.videos}) {
-        if (*folder == topPath) return program;
+        shared.insert(*folder);
     }
-    return topPath;
+    std::set<std::string> otherPrograms;
+    for (const auto& other : others) {
+        if (other.path != program) otherPrograms.insert(other.path);
+    }
+    const auto keys = ownNames(app);
+    // Containers of applications are the only hidden folders an application's own may lie in.
+    const std::string localOpt = home + "/.local/opt";
+    for (fs::path folder = fs::path(program).parent_path(); under(folder.string(), home);
+         folder = folder.parent_path()) {
+        const std::string text = folder.string();
+        if (text == localOpt || shared.contains(text) || folder.filename().string().starts_with('.')) break;
+        if (!namedFor(folder.filename().string(), keys)) continue;
+        // The nearest folder named for it decides: one above it would hold more.
+        return holdsOnlyTheApplication(text, otherPrograms, isCancelled) ? text : program;
+    }
+    return program;
+}
+
+void DesktopApplications::settleRemovalRoots(std::vector<InstalledApp>& apps, bool measureSizes,
+                                             const CancelTest& isCancelled) const {
+    const std::vector<InstalledApp> listed = apps;
+    for (auto& app : apps) {
+        if (app.kind != InstalledApp::Kind::homeProgram) continue;
+        if (isCancelled && isCancelled()) break;
+        app.path = removalRoot(app, listed, isCancelled);
+        if (measureSizes) app.size = SizeCalculator::allocatedSize(app.path, isCancelled);
+    }
 }
 
 std::optional<InstalledApp> DesktopApplications::read(const Candidate& candidate, bool measureSizes,
@@ -212,15 +308,18 @@ std::optional<InstalledApp> DesktopApplications::read(const Candidate& candidate
     program = fs::path(program).lexically_normal().string();
     // Before any size walk, which could read the program.
     auto lastUsed = programAccessTime(program);
+    // A program the user may remove must be one by its content; elsewhere an unreadable one is the
+    // system's and is only listed.
+    const ProgramContent content = programContent(program);
+    if (content == ProgramContent::notProgram || (content == ProgramContent::unknown && under(program, home)))
+        return std::nullopt;
 
     if (under(program, home) && under(candidate.path, dataHome + "/applications")) {
         if (unicode::lowercased(program).ends_with(".appimage")) {
             return InstalledApp{program, std::move(name), candidate.id, measure(program), lastUsed,
                                 InstalledApp::Kind::appImage, candidate.path};
         }
-        std::string root = removalRoot(program);
-        auto size = measure(root);
-        return InstalledApp{std::move(root), std::move(name), candidate.id, size, lastUsed,
+        return InstalledApp{program, std::move(name), candidate.id, ByteCount::zero, lastUsed,
                             InstalledApp::Kind::homeProgram, candidate.path};
     }
     // Nothing the user may remove: a package's or a snap's program, or any other outside the home folder,

@@ -27,6 +27,7 @@ struct DesktopApplications {
     std::vector<std::string> dataDirs;
     std::vector<std::string> searchPath; // $PATH, for entries that name a bare program
     std::vector<std::string> locales;    // for "Name[...]", most specific first
+    std::string configHome{};            // $XDG_CONFIG_HOME, for the user's folders; empty: "~/.config"
 
     // The environment of this process.
     static DesktopApplications fromEnvironment(std::string home);
@@ -36,14 +37,22 @@ struct DesktopApplications {
     // Every shown entry's file, first id first; entries of a later folder with a known id are left out.
     [[nodiscard]] std::vector<Candidate> candidates() const;
     // The application of one entry; none for an entry that is hidden, not an application, or whose program
-    // cannot be found.
+    // cannot be found or is not a program by its content. A home program comes with its program as its
+    // path and no size, until `settleRemovalRoots`.
     [[nodiscard]] std::optional<InstalledApp> read(const Candidate& candidate, bool measureSizes,
                                                    const CancelTest& isCancelled = {}) const;
 
-    // What goes with a program under the home folder: the top folder below "~/Applications", "~/.local/opt"
-    // or "~/opt", or else its folder directly under home, unless that folder is one the user keeps other
-    // things in (hidden folders, "bin", the desktop's user folders), where only the program goes.
-    [[nodiscard]] std::string removalRoot(const std::string& program) const;
+    // What goes with `app`, a program under the home folder listed by its program's path: the smallest
+    // folder around the program that is plainly the application's own (named for it, holding no program of
+    // `others` and nothing that looks like the user's work), or else the program alone. A folder the user
+    // keeps other things in (hidden folders, "bin", "Applications", "opt", the desktop's user folders) is
+    // never taken, nor any folder above one.
+    [[nodiscard]] std::string removalRoot(const InstalledApp& app, const std::vector<InstalledApp>& others,
+                                          const CancelTest& isCancelled = {}) const;
+    // Gives every home program of `apps` its removal root and, with `measureSizes`, the root's size: only
+    // once every entry is read can a folder be known to hold no other application.
+    void settleRemovalRoots(std::vector<InstalledApp>& apps, bool measureSizes,
+                            const CancelTest& isCancelled = {}) const;
 
     // A Flatpak application id: dotted words of letters, digits, "_" and "-", at least three words, not
     // beginning with "-", so it can stand in a command line as itself.

@@ -28,8 +28,15 @@ bool beginsWithComponent(std::string_view text, std::string_view prefix) {
     return text.size() > prefix.size() && text.starts_with(prefix) && text[prefix.size()] == '.';
 }
 
+// A reverse-DNS application name: three dotted words or more.
+bool isReverseDns(std::string_view id) {
+    return std::ranges::count(id, '.') >= 2 && !id.starts_with('.') && !id.ends_with('.') &&
+           id.find("..") == std::string_view::npos;
+}
+
 struct Names {
     std::string_view id;
+    bool reverseDns = false;
     std::string_view app;
     std::size_t appLength = 0;
     std::string_view lastWord; // empty when it is the whole identifier or too short
@@ -45,6 +52,7 @@ std::optional<Leftover::Match> matchEntry(std::string_view lowerName, const Left
         return std::nullopt;
     }
     const bool xdg = folder.name.starts_with('.');
+    if (xdg && LeftoverSearch::isShared(lowerName)) return std::nullopt;
     std::string stem;
     if (xdg) {
         stem = lowerName.ends_with(".desktop") ? lowerName.substr(0, lowerName.size() - 8) : lowerName;
@@ -53,7 +61,7 @@ std::optional<Leftover::Match> matchEntry(std::string_view lowerName, const Left
     }
     const auto& moreSpecific = names.moreSpecific;
     if (stem == id) return Leftover::Match::exact;
-    if (beginsWithComponent(stem, id)) {
+    if (names.reverseDns && beginsWithComponent(stem, id)) {
         const bool sibling = std::ranges::any_of(moreSpecific, [&](const std::string& other) {
             return stem == other || beginsWithComponent(stem, other);
         });
@@ -72,13 +80,19 @@ std::optional<Leftover::Match> matchEntry(std::string_view lowerName, const Left
 
 } // namespace
 
+bool LeftoverSearch::isShared(std::string_view lowerName) {
+    return std::ranges::any_of(sharedNames, [&](std::string_view shared) {
+        return shared.ends_with('*') ? lowerName.starts_with(shared.substr(0, shared.size() - 1)) : lowerName == shared;
+    });
+}
+
 LeftoverSearch LeftoverSearch::forApp(std::string home, const InstalledApp& app,
-                                      const std::vector<InstalledApp>& installed) {
+                                      const std::vector<InstalledApp>& installed, XdgHomes xdg) {
     std::vector<std::string> others;
     for (const auto& candidate : installed) {
         if (candidate.bundleIdentifier != app.bundleIdentifier) others.push_back(candidate.bundleIdentifier);
     }
-    return {std::move(home), app.bundleIdentifier, app.name, std::move(others)};
+    return {std::move(home), app.bundleIdentifier, app.name, std::move(others), std::move(xdg)};
 }
 
 std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
@@ -99,7 +113,7 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
         lastWord = std::string_view(id).substr(dot + 1);
         if (unicode::graphemeCount(std::string(lastWord)) <= 2) lastWord = {};
     }
-    const Names names{id, app, appLength, lastWord, moreSpecific};
+    const Names names{id, isReverseDns(id), app, appLength, lastWord, moreSpecific};
 
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
     const RealFileSystem fileSystem;
@@ -109,7 +123,16 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
 
     std::vector<std::pair<std::string, const Folder*>> folders;
     for (const auto& folder : libraryFolders) folders.emplace_back(home + "/Library/" + std::string(folder.name), &folder);
-    for (const auto& folder : xdgFolders) folders.emplace_back(home + "/" + std::string(folder.name), &folder);
+    const XdgHomes bases = xdg.config.empty() ? XdgHomes::under(home) : xdg;
+    for (const auto& row : xdgFolders) {
+        std::string base = row.base == Base::config  ? bases.config
+                           : row.base == Base::cache ? bases.cache
+                           : row.base == Base::data  ? bases.data
+                           : row.base == Base::state ? bases.state
+                                                     : home;
+        if (!row.below.empty()) base += "/" + std::string(row.below);
+        folders.emplace_back(std::move(base), &row.folder);
+    }
 
     for (const auto& [folderPath, folderRow] : folders) {
         if (cancelled()) break;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/SizeCalculator.hpp"
+#include "core/XdgHomes.hpp"
 #include "scanning/InstalledApp.hpp"
 #include "scanning/Leftover.hpp"
 
@@ -18,7 +19,7 @@ struct LeftoverSearch {
     // `name` folders match the application's name (possible) or its identifier (exact); `identifier`
     // folders its identifier and the names that begin with it. `xdg` folders do both on one listing, and
     // also take the identifier's last dotted word as a possible match: Linux programs name their folders
-    // "evolution" as often as "org.gnome.Evolution".
+    // "evolution" as often as "org.gnome.Evolution"; there the desktop's shared names never match.
     enum class MatchBy { name, identifier, xdg };
     struct Folder {
         std::string_view name; // the location shown, and the folder below "Library" for the first table
@@ -39,16 +40,41 @@ struct LeftoverSearch {
         {"LaunchAgents", MatchBy::identifier},
         {"Cookies", MatchBy::identifier},
     }};
-    // Below the home folder, after the Library folders. Flatpak keeps an application's data in
-    // ".var/app/<id>", and an autostart entry is named after the desktop id.
-    static constexpr std::array<Folder, 6> xdgFolders{{
-        {".config", MatchBy::xdg},
-        {".cache", MatchBy::xdg},
-        {".local/share", MatchBy::xdg},
-        {".local/state", MatchBy::xdg},
-        {".var/app", MatchBy::identifier},
-        {".config/autostart", MatchBy::identifier},
+    // After the Library folders: the XDG base folders, then Flatpak's ".var/app/<id>" under the home
+    // folder, then the autostart folder, whose entries are named after the desktop id. `name` is the
+    // location shown.
+    enum class Base { config, cache, data, state, home };
+    struct XdgFolder {
+        Folder folder;
+        Base base;
+        std::string_view below; // below the base folder, empty for the base itself
+    };
+    static constexpr std::array<XdgFolder, 6> xdgFolders{{
+        {{".config", MatchBy::xdg}, Base::config, {}},
+        {{".cache", MatchBy::xdg}, Base::cache, {}},
+        {{".local/share", MatchBy::xdg}, Base::data, {}},
+        {{".local/state", MatchBy::xdg}, Base::state, {}},
+        {{".var/app", MatchBy::identifier}, Base::home, ".var/app"},
+        {{".config/autostart", MatchBy::identifier}, Base::config, "autostart"},
     }};
+
+    // The desktop's own folders and files in the XDG folders, shared by every program, lower-case; a
+    // trailing "*" takes every name that begins with the rest. They never match any application.
+    static constexpr std::array<std::string_view, 52> sharedNames{
+        "dconf",         "autostart",        "systemd",        "gtk-*",          "pulse",
+        "pipewire",      "wireplumber",      "user-dirs.*",    "mimeapps.list",  "fontconfig",
+        "fonts",         "icons",            "themes",         "applications",   "mime",
+        "menus",         "keyrings",         "trash",          "gnome-shell",    "recently-used.xbel",
+        "flatpak",       "evolution",        "goa-1.0",        "nautilus",       "ibus",
+        "desktop-directories", "sounds",     "backgrounds",    "gvfs-metadata",  "tracker",
+        "tracker3",      "environment.d",    "dbus-1",         "xdg-desktop-portal*", "gnome-session",
+        "gnome-settings-daemon", "gnome-control-center", "monitors.xml", "session", "xorg",
+        "kdeglobals",    "kde*",             "plasma*",        "kwin*",          "xfce4",
+        "lxsession",     "openbox",          "color",          "containers",     "pki",
+        "org.gnome",     "org.freedesktop",
+    };
+    // Whether a lower-case entry name is one of `sharedNames`.
+    [[nodiscard]] static bool isShared(std::string_view lowerName);
 
     std::string home; // without a trailing slash
     std::string bundleIdentifier;
@@ -56,15 +82,19 @@ struct LeftoverSearch {
     // The other installed applications' identifiers. An entry named after a more specific one of them
     // ("com.example.tool.pro" while searching for "com.example.tool") is that application's, not this one's.
     std::vector<std::string> otherIdentifiers;
+    // Empty folders stand for their defaults under `home`.
+    XdgHomes xdg{};
 
     // The search for `app`, told about every other application of `installed`; there is no default, as a
     // forgotten list would hand the others' files to this one.
     static LeftoverSearch forApp(std::string home, const InstalledApp& app,
-                                 const std::vector<InstalledApp>& installed);
+                                 const std::vector<InstalledApp>& installed, XdgHomes xdg = {});
 
     // Exact matches first, then possible ones, larger first within each. Empty for an identifier shorter than
-    // five characters or of the platform vendor, without reading the disk. Never fails; a cancelled search
-    // returns what it found so far.
+    // five characters or of the platform vendor, without reading the disk. A name under the identifier
+    // ("<id>.extra") matches only when the identifier is a reverse-DNS name of three words or more: a
+    // domain such as "org.gnome" names no application. Never fails; a cancelled search returns what it
+    // found so far.
     [[nodiscard]] std::vector<Leftover> run(const CancelTest& isCancelled = {}) const;
 };
 

@@ -1,9 +1,13 @@
 #include "scanning/VendorUninstaller.hpp"
 
+#include <filesystem>
+#include <system_error>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "core/Unicode.hpp"
+#include "scanning/DesktopEntry.hpp"
 
 namespace sorvane {
 
@@ -20,7 +24,36 @@ bool isUninstaller(const std::string& name) {
     return lower.ends_with(".app") && lower.find("uninstall") != std::string::npos;
 }
 
+// The folder whose inside is the application's own: a home program's folder (not a lone program file) or
+// a bundle.
+std::optional<std::string> ownFolder(const InstalledApp& app) {
+    if (app.kind != InstalledApp::Kind::homeProgram && app.kind != InstalledApp::Kind::bundle) return std::nullopt;
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(app.path, error))) return std::nullopt;
+    return app.path + "/";
+}
+
 } // namespace
+
+bool VendorUninstaller::isOwnUninstallerEntry(const std::string& path, const InstalledApp& app) {
+    if (path == app.desktopEntry) return false;
+    const auto entry = DesktopEntry::readFile(path);
+    if (!entry || entry->value("Type") != "Application" || entry->isTrue("Hidden")) return false;
+    const std::string file = unicode::lowercased(std::filesystem::path(path).filename().string());
+    if (file.find("uninstall") == std::string::npos &&
+        unicode::lowercased(entry->value("Name").value_or("")).find("uninstall") == std::string::npos) {
+        return false;
+    }
+    if (app.kind == InstalledApp::Kind::flatpak) {
+        const auto flatpak = entry->value("X-Flatpak");
+        return flatpak && *flatpak == std::filesystem::path(app.path).filename().string();
+    }
+    const auto folder = ownFolder(app);
+    const auto arguments = entry->execArguments();
+    if (!folder || arguments.empty() || !arguments[0].starts_with('/')) return false;
+    const std::string program = std::filesystem::path(arguments[0]).lexically_normal().string();
+    return program.starts_with(*folder);
+}
 
 VendorUninstaller VendorUninstaller::standard(std::vector<std::string> entryFolders) {
     return {std::make_shared<RealFileSystem>(), "/Applications", "/Library/Application Support",
@@ -75,28 +108,27 @@ std::vector<std::string> VendorUninstaller::search(const std::string& folder, in
 std::optional<std::string> VendorUninstaller::find(const InstalledApp& app) const {
     if (app.isProtected()) return std::nullopt;
     if (auto inside = search(app.path + "/Contents", 3); !inside.empty()) return inside.front();
-    const auto key = nameKey(app.name);
-    if (!key) return std::nullopt;
-    for (const auto& candidate : search(applications, 1)) {
-        if (unicode::lowercased(candidate).find(*key) != std::string::npos) return candidate;
-    }
-    if (const auto names = fileSystem->listDirectory(supportRoot)) {
-        for (const auto& name : *names) {
-            if (unicode::lowercased(name).find(*key) == std::string::npos) continue;
-            if (auto hits = search(supportRoot + "/" + name, 4); !hits.empty()) return hits.front();
+    // A bundle's maker names its uninstaller after it; a desktop entry must prove it belongs.
+    if (const auto key = app.kind == InstalledApp::Kind::bundle ? nameKey(app.name) : std::nullopt) {
+        for (const auto& candidate : search(applications, 1)) {
+            if (unicode::lowercased(candidate).find(*key) != std::string::npos) return candidate;
+        }
+        if (const auto names = fileSystem->listDirectory(supportRoot)) {
+            for (const auto& name : *names) {
+                if (unicode::lowercased(name).find(*key) == std::string::npos) continue;
+                if (auto hits = search(supportRoot + "/" + name, 4); !hits.empty()) return hits.front();
+            }
         }
     }
+    if (app.kind != InstalledApp::Kind::flatpak && !ownFolder(app)) return std::nullopt;
     for (const auto& folder : entryFolders) {
         const auto names = fileSystem->listDirectory(folder);
         if (!names) continue;
         for (const auto& name : *names) {
-            const std::string lower = unicode::lowercased(name);
-            if (!lower.ends_with(".desktop") || lower.find("uninstall") == std::string::npos ||
-                lower.find(*key) == std::string::npos) {
-                continue;
-            }
+            if (!name.ends_with(".desktop")) continue;
             const std::string path = folder + "/" + name;
-            if (const auto status = fileSystem->stat(path); status && status->kind == FileKind::file) return path;
+            const auto status = fileSystem->stat(path);
+            if (status && status->kind == FileKind::file && isOwnUninstallerEntry(path, app)) return path;
         }
     }
     return std::nullopt;

@@ -13,13 +13,15 @@ namespace sorvane {
 
 // Looks for an uninstaller application an application's maker shipped: inside the bundle, beside it in the
 // applications folder, or in the maker's support folder; on Linux, a desktop entry of an uninstaller that
-// carries the application's name key. Reads only, through `fileSystem`.
+// belongs to the application. Reads only, through `fileSystem` (desktop entries' contents directly).
 struct VendorUninstaller {
     std::shared_ptr<const FileSystem> fileSystem;
     std::string applications; // searched one level deep
     std::string supportRoot;  // its entries that carry the application's name key are searched four deep
     // Folders of desktop entries; their direct children are read. A hit is a regular file named
-    // "*.desktop" whose name holds "uninstall" and the key, so it can be started only as a desktop entry.
+    // "*.desktop" whose file name or Name holds "uninstall", not hidden, that belongs to the application:
+    // its program lies inside the folder that goes with a home program, or it is an export of the same
+    // Flatpak. Names never decide: an entry of another application is never offered.
     std::vector<std::string> entryFolders{};
 
     // The real file system, "/Applications", "/Library/Application Support" and these entry folders.
@@ -36,6 +38,9 @@ struct VendorUninstaller {
     // Folders named "*.app" containing "uninstall" (any case) down to `depth` levels below `folder`, in
     // listing order, depth first; a hit is not entered, symbolic links never are.
     [[nodiscard]] std::vector<std::string> search(const std::string& folder, int depth) const;
+
+    // Whether the desktop entry at `path` is `app`'s own uninstaller, as `entryFolders` says.
+    [[nodiscard]] static bool isOwnUninstallerEntry(const std::string& path, const InstalledApp& app);
 };
 
 } // namespace sorvane

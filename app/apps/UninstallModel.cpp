@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "core/CanonicalPath.hpp"
 #include "core/RawEnum.hpp"
@@ -195,9 +196,10 @@ void UninstallModel::loadLeftovers(const std::string& path) {
     const InstalledApp* listed = app(path);
     if (listed == nullptr) return;
     loading_.insert(path);
+    emit leftoversLoadingChanged();
     // Copies: the list may change while the search runs.
     inBackground(
-        [search = LeftoverSearch::forApp(home_, *listed, apps_), vendor = vendor_, target = *listed] {
+        [search = LeftoverSearch::forApp(home_, *listed, apps_, inventory_.xdg), vendor = vendor_, target = *listed] {
             return Found{search.run(), vendor.find(target)};
         },
         [this, path](const Found& found) { landLeftovers(path, found); });
@@ -205,7 +207,13 @@ void UninstallModel::loadLeftovers(const std::string& path) {
 
 void UninstallModel::landLeftovers(const std::string& path, const Found& found) {
     loading_.erase(path);
-    // A rescan that dropped the application meanwhile drops its result too.
+    emit leftoversLoadingChanged();
+    const auto release = qScopeGuard([this] {
+        if (leftoversPending()) return;
+        for (const auto& waiter : std::exchange(afterLeftovers_, {})) waiter();
+    });
+    // Only an application that left the list by other means (a rescan no longer finds it) loses its result:
+    // a removal never starts while a ticked application's search runs.
     if (leftoversByApp_.contains(path) || app(path) == nullptr) return;
     PathSet deselected = deselectedLeftovers_;
     deselected.merge(AppInventoryRules::possibleMatchPaths(found.leftovers));
@@ -257,7 +265,20 @@ UninstallPlanner::Plan UninstallModel::plan() const {
     return UninstallPlanner::plan(entries, deselected, [this](const InstalledApp& candidate) { return isRunning(candidate); });
 }
 
+bool UninstallModel::leftoversPending() const {
+    return std::ranges::any_of(flowRun_.state.checked, [this](const std::string& path) {
+        return loading_.contains(path) || (!leftoversByApp_.contains(path) && app(path) != nullptr);
+    });
+}
+
 QFuture<void> UninstallModel::remove() {
+    if (leftoversPending()) {
+        auto promise = newPromise();
+        // A ticked application without a search under way gets one now.
+        for (const auto& path : flowRun_.state.checked) loadLeftovers(path);
+        afterLeftovers_.push_back([this, promise] { remove().then(this, [promise] { promise->finish(); }); });
+        return promise->future();
+    }
     const auto planned = plan();
     if (planned.items.empty()) return QtFuture::makeReadyFuture();
     const auto effects = send(UninstallFlow::Event::startRemoval());

@@ -108,11 +108,15 @@ public:
     // running already; the result, with its possible matches unticked, lands in one step.
     void loadLeftovers(const std::string& path);
     [[nodiscard]] bool leftoversLoading(const std::string& path) const { return loading_.contains(path); }
+    // A ticked application's leftover search has not landed yet: its plan is not known.
+    [[nodiscard]] bool leftoversPending() const;
 
     // The ticked applications with their loaded leftovers; leftovers not loaded count as none.
     [[nodiscard]] UninstallPlanner::Plan plan() const;
     // Removes the plan through the clean-up runner (kind "uninstall"), reports it, shows "uninstall.failed"
-    // once when an application itself was not removed, and scans again. An empty plan does nothing.
+    // once when an application itself was not removed, and scans again. An empty plan does nothing. While
+    // a ticked application's leftovers are still being looked for, it waits for them first: a removal
+    // without them would leave them behind unseen, and their result would land for an application gone.
     Q_INVOKABLE QFuture<void> remove();
     // Asks the running programs afresh: the desktop id, or the program's own name for a Linux program.
     [[nodiscard]] bool isRunning(const InstalledApp& app) const;
@@ -144,6 +148,7 @@ signals:
     void scanTotalChanged();
     void flowRunChanged();
     void leftoversByAppChanged();
+    void leftoversLoadingChanged();
     void vendorUninstallersChanged();
     void deselectedLeftoversChanged();
 
@@ -191,6 +196,8 @@ private:
     std::map<std::string, std::string> vendorUninstallers_;
     UninstallFlowRun flowRun_;
     std::unordered_set<std::string> loading_;
+    // Run once no ticked application's leftovers are pending.
+    std::vector<std::function<void()>> afterLeftovers_;
 
     // Last member: its destructor waits for the workers, which reach the members above.
     QThreadPool workers_;

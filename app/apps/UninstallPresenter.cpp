@@ -74,6 +74,7 @@ void UninstallPresenter::setModel(QObject* model) {
         for (auto signal : {&UninstallModel::appsRunChanged, &UninstallModel::appsChanged,
                             &UninstallModel::scanDoneChanged, &UninstallModel::scanTotalChanged,
                             &UninstallModel::flowRunChanged, &UninstallModel::leftoversByAppChanged,
+                            &UninstallModel::leftoversLoadingChanged,
                             &UninstallModel::vendorUninstallersChanged, &UninstallModel::deselectedLeftoversChanged}) {
             connections_.push_back(connect(m, signal, this, changed));
         }
@@ -235,6 +236,19 @@ QVariantList UninstallPresenter::openLines() const {
         {"ticked", true},
         {"application", true},
     });
+    // The user's own launcher goes with the program, so it is shown with it.
+    if ((app->kind == InstalledApp::Kind::appImage || app->kind == InstalledApp::Kind::homeProgram) &&
+        !app->desktopEntry.empty()) {
+        lines.append(QVariantMap{
+            {"path", QString::fromStdString(app->desktopEntry)},
+            {"title", model_->t().string(QStringLiteral("uninstall.launcher"))},
+            {"pathText", shownPath(app->desktopEntry)},
+            {"sizeText", QString()},
+            {"possible", false},
+            {"ticked", true},
+            {"application", true},
+        });
+    }
     const auto found = uninstall()->leftoversByApp().find(app->path);
     if (found == uninstall()->leftoversByApp().end()) return lines;
     for (const auto& leftover : found->second) {
@@ -275,7 +289,7 @@ QString UninstallPresenter::dockDetail() const {
     const auto plan = uninstall()->plan();
     if (!plan.skippedRunning.empty())
         return model_->t().plural(QStringLiteral("uninstall.skipRunning"), static_cast<qint64>(plan.skippedRunning.size()));
-    return confirmDetail();
+    return confirmDetailFor(model_->t(), plan);
 }
 
 bool UninstallPresenter::dockWarning() const {
@@ -283,11 +297,25 @@ bool UninstallPresenter::dockWarning() const {
 }
 
 bool UninstallPresenter::goEnabled() const {
-    return showDock() && !uninstall()->removing() && !uninstall()->plan().items.empty();
+    // Go waits for the leftovers: the confirmation must say what goes with the application.
+    return showDock() && !uninstall()->removing() && !uninstall()->leftoversPending() &&
+           !uninstall()->plan().items.empty();
 }
 
 QString UninstallPresenter::confirmDetail() const {
-    return showDock() ? confirmDetailFor(model_->t(), uninstall()->plan()) : QString();
+    if (!showDock()) return {};
+    const auto plan = uninstall()->plan();
+    QString detail = confirmDetailFor(model_->t(), plan);
+    // Every application's own files by name, as they will go: nothing beside them is taken.
+    std::set<std::string> own;
+    for (const auto& app : plan.apps) {
+        own.insert(app.path);
+        own.insert(app.desktopEntry);
+    }
+    for (const auto& item : plan.items) {
+        if (own.contains(item.path)) detail += u'\n' + shownPath(item.path);
+    }
+    return detail;
 }
 
 QString UninstallPresenter::confirmTitle() const {

@@ -88,8 +88,9 @@ bool FileManagerEntry::handOver(QDBusConnection bus, const std::vector<std::stri
     for (const auto& path : paths) uris.append(QUrl::fromLocalFile(QString::fromStdString(path)).toString());
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath,
                                                        QStringLiteral("org.freedesktop.Application"),
-                                                       QStringLiteral("Open"));
-    call << uris << QVariantMap();
+                                                       uris.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+    if (!uris.isEmpty()) call << uris;
+    call << QVariantMap();
     // Without a running instance the bus answers at once that the name has no owner.
     const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;

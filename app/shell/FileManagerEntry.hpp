@@ -42,8 +42,8 @@ public:
 
     // Takes the program's bus name; false when another instance holds it or there is no bus.
     bool registerOnBus();
-    // Hands the paths to the instance that holds the name; false when none took them. An instance given
-    // no local file does nothing.
+    // Hands the paths to the instance that holds the name, or without paths brings it to the front; false
+    // when no instance answered. An instance given no local file does nothing.
     [[nodiscard]] static bool handOver(QDBusConnection bus, const std::vector<std::string>& paths);
 
 public slots:

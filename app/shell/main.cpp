@@ -34,9 +34,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName(QStringLiteral("Sorvane"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Sorvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.sorvane.Sorvane"));
-    // A second start from the file manager hands its paths to the running instance and ends.
-    if (const auto paths = sorvane::uninstallArguments(QGuiApplication::arguments());
-        paths && sorvane::FileManagerEntry::handOver(QDBusConnection::sessionBus(), *paths)) {
+    // A second start hands its paths, if any, to the running instance and ends: one window, one uninstaller.
+    if (sorvane::FileManagerEntry::handOver(QDBusConnection::sessionBus(),
+                                            sorvane::uninstallArguments(QGuiApplication::arguments()).value_or(
+                                                std::vector<std::string>{}))) {
         return 0;
     }
     sorvane::SceneGraphChoice::ofThisMachine().apply();

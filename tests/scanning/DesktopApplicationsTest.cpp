@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,11 @@ std::string entry(std::string_view name, std::string_view exec, std::string_view
            std::string(extra);
 }
 
+// A shell script, or an ELF file for an AppImage, of about `size` bytes.
 std::string program(const TempDir& root, std::string_view relative, std::size_t size = 100) {
-    const std::string path = root.file(relative, size);
+    const std::string head = relative.ends_with(".AppImage") ? std::string("\x7f" "ELF\x02\x01\x01\0AI\x02", 11)
+                                                              : std::string("#!/bin/sh\n");
+    const std::string path = root.write(relative, head + std::string(size > head.size() ? size - head.size() : 0, '#'));
     fs::permissions(path, fs::perms::owner_all);
     return path;
 }
@@ -136,20 +140,107 @@ TEST_F(DesktopApplicationsFixture, ReportsEveryEntryAsACandidate) {
     EXPECT_EQ(reports.back(), std::make_pair(std::int64_t{8}, std::int64_t{8}));
 }
 
-TEST_F(DesktopApplicationsFixture, RemovalRootKeepsSharedFoldersOfHome) {
-    const auto desktop = sources();
-    const std::map<std::string, std::string> cases{
-        {"Applications/Tool/bin/tool", "Applications/Tool"},
-        {"opt/foo/foo", "opt/foo"},
-        {".local/opt/bar/bin/bar", ".local/opt/bar"},
-        {"tools-1.0/bin/tool", "tools-1.0"},
-        {".local/bin/tool", ".local/bin/tool"},
-        {"bin/tool", "bin/tool"},
-        {"Downloads/x/tool", "Downloads/x/tool"},
-        {"tool", "tool"},
+// Each case in a home of its own: the program, what lies around it, and what goes with it.
+TEST(RemovalRootTest, TakesTheSmallestFolderThatHoldsOnlyTheApplication) {
+    const struct {
+        std::string program;
+        std::string name;
+        std::vector<std::string> neighbours;
+        std::string root;
+    } cases[] = {
+        {"Applications/Tool/bin/tool", "Tool", {"Applications/Tool/lib/libtool.so"}, "Applications/Tool"},
+        {"opt/foo/foo", "Foo", {}, "opt/foo"},
+        {".local/opt/bar/bin/bar", "Bar", {}, ".local/opt/bar"},
+        {"tools-1.0/bin/tool", "Tool", {"tools-1.0/README.txt"}, "tools-1.0"},
+        {"Lantern-Viewer-2.1/lantern", "Lantern Viewer", {}, "Lantern-Viewer-2.1"},
+        // Folders the user keeps other things in, and what lies above them, never go.
+        {".local/bin/tool", "Tool", {}, ".local/bin/tool"},
+        {"bin/tool", "Tool", {}, "bin/tool"},
+        {"Applications/tool", "Tool", {}, "Applications/tool"},
+        {"Downloads/tool", "Tool", {"Downloads/report.pdf"}, "Downloads/tool"},
+        {"Downloads/tool-linux/tool", "Tool", {}, "Downloads/tool-linux"},
+        {"tool", "Tool", {}, "tool"},
+        // A folder that does not carry the application's name is someone else's.
+        {"go/bin/hugo", "Hugo", {"go/src/example.org/site/main.go", "go/pkg/mod/x"}, "go/bin/hugo"},
+        {"stuff/run.sh", "Tool", {}, "stuff/run.sh"},
+        // Named for it but holding the user's work: a source tree, a version-control folder, documents.
+        {"projects/mytool/build/mytool", "mytool", {"projects/mytool/.git/HEAD", "projects/thesis.tex"},
+         "projects/mytool/build/mytool"},
+        {"mytool/build/mytool", "mytool", {"mytool/CMakeLists.txt", "mytool/src/main.cpp"}, "mytool/build/mytool"},
+        {"Tool/tool", "Tool", {"Tool/notes/plan.odt"}, "Tool/tool"},
+        {"GOG Games/Alpha/start.sh", "Alpha", {"GOG Games/Alpha/game/data.pak", "GOG Games/saves/alpha.sav"},
+         "GOG Games/Alpha"},
     };
-    for (const auto& [program, root] : cases) {
-        EXPECT_EQ(desktop.removalRoot(home + "/" + program), home + "/" + root) << program;
+    for (const auto& c : cases) {
+        TempDir root;
+        const std::string home = root.dir("home");
+        for (const auto& neighbour : c.neighbours) root.file("home/" + neighbour, 10);
+        const InstalledApp app{program(root, "home/" + c.program), c.name, "org.example.Thing", {}, {},
+                               Kind::homeProgram};
+        const DesktopApplications desktop{home, home + "/.local/share", {}, {}, {}};
+        EXPECT_EQ(desktop.removalRoot(app, {app}), home + "/" + c.root) << c.program;
+    }
+}
+
+// Two games in one folder are two applications, each with its own folder; one whose folder holds the
+// other's program goes alone.
+TEST(RemovalRootTest, TwoApplicationsNeverShareOne) {
+    TempDir root;
+    const std::string home = root.dir("home");
+    const std::string data = root.dir("home/.local/share");
+    const std::string alpha = program(root, "home/GOG Games/Alpha/start.sh");
+    const std::string beta = program(root, "home/GOG Games/Beta/start.sh");
+    const std::string gamma = program(root, "home/Gamma/gamma");
+    const std::string addOn = program(root, "home/Gamma/addons/gamma-editor/editor");
+    for (const auto& [id, name, path] : {std::tuple{"gog_alpha", "Alpha", alpha}, {"gog_beta", "Beta", beta},
+                                         {"gamma", "Gamma", gamma}, {"gamma-editor", "Gamma Editor", addOn}}) {
+        root.write(std::string("home/.local/share/applications/") + id + ".desktop",
+                   entry(name, "\"" + path + "\""));
+    }
+    const auto apps =
+        AppInventory(home, std::vector<std::string>{}, DesktopApplications{home, data, {}, {}, {}}).applications(true);
+    std::map<std::string, std::string> rootById;
+    for (const auto& app : apps) rootById[app.bundleIdentifier] = app.path;
+    EXPECT_EQ(rootById, (std::map<std::string, std::string>{{"gog_alpha", home + "/GOG Games/Alpha"},
+                                                            {"gog_beta", home + "/GOG Games/Beta"},
+                                                            {"gamma", gamma},
+                                                            {"gamma-editor", home + "/Gamma/addons/gamma-editor"}}));
+
+    // Through the file manager, a file inside a game's folder names that game alone; a file beside the
+    // program that went alone names nothing.
+    const auto named = [&](const std::string& path) {
+        const auto found = UninstallRequest::resolve({path}, apps);
+        return found.empty() ? std::string() : found.front().bundleIdentifier;
+    };
+    EXPECT_EQ(named(home + "/GOG Games/Beta/start.sh"), "gog_beta");
+    EXPECT_EQ(named(home + "/GOG Games/saves"), "");
+    EXPECT_EQ(named(home + "/Gamma/readme.txt"), "");
+}
+
+// Only a program by its content is an application: the execute bit on a document says nothing.
+TEST(ProgramContentTest, AnExecutableDocumentIsNoApplication) {
+    TempDir root;
+    const std::string home = root.dir("home");
+    const std::string data = root.dir("home/.local/share");
+    const struct {
+        std::string file;
+        std::string content;
+        bool listed;
+    } cases[] = {
+        {"Documents/thesis.pdf", "%PDF-1.5\n", false},
+        {"Documents/notes.txt", "#!", true},
+        {"Documents/empty", "", false},
+        {"Applications/Tool.AppImage", std::string("\x7f" "ELF\x02", 5), true},
+        {"Applications/Fake.AppImage", "MZ not an image", false},
+        {"tool/tool", "#!/usr/bin/python3\n", true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = root.write("home/" + c.file, c.content);
+        fs::permissions(path, fs::perms::owner_all);
+        root.write("home/.local/share/applications/app.desktop", entry("App", "\"" + path + "\""));
+        const auto apps =
+            AppInventory(home, std::vector<std::string>{}, DesktopApplications{home, data, {}, {}, {}}).applications(false);
+        EXPECT_EQ(apps.size(), c.listed ? 1u : 0u) << c.file;
     }
 }
 
@@ -202,16 +293,90 @@ TEST(LinuxLeftoversTest, MatchesTheXdgFoldersByIdLastWordAndNameAndLeavesSibling
                      }));
 }
 
-TEST(LinuxVendorUninstallerTest, FindsOnlyAnUninstallerEntryCarryingTheNameKey) {
+// The desktop's own folders and files, shared by every program, never match: not even for an application
+// whose id is one of their names.
+TEST(LinuxLeftoversTest, TheDesktopsSharedNamesNeverMatch) {
+    TempDir home;
+    for (const std::string entry : {
+             ".config/dconf/user", ".config/autostart/other.desktop", ".config/systemd/user/x.service",
+             ".config/gtk-3.0/settings.ini", ".config/gtk-4.0/gtk.css", ".config/pulse/cookie",
+             ".config/user-dirs.dirs", ".config/user-dirs.locale", ".config/mimeapps.list",
+             ".local/share/flatpak/repo/x", ".local/share/fonts/a.ttf", ".local/share/gnome-shell/x",
+             ".local/share/recently-used.xbel", ".local/share/Trash/files/x", ".config/org.gnome.Evolution/x",
+             ".local/share/org.gnome.Maps/x", ".config/org.gnome/x", ".cache/fontconfig/x", ".config/pipewire/x",
+             ".local/state/wireplumber/x", ".local/share/applications/other.desktop", ".config/evolution/x",
+             ".local/share/keyrings/login.keyring",
+         }) {
+        home.file(entry, 10);
+    }
+    for (const std::string id : {"dconf", "autostart", "systemd", "gtk-3.0", "pulse", "user-dirs", "mimeapps",
+                                 "flatpak", "fonts", "gnome-shell", "recently-used", "org.gnome", "fontconfig",
+                                 "pipewire", "wireplumber", "applications", "org.gnome.Evolution", "keyrings"}) {
+        const InstalledApp app{"/p/" + id, id, id, {}, {}, Kind::homeProgram};
+        std::vector<std::string> found;
+        for (const auto& leftover : LeftoverSearch::forApp(home.str(), app, {app}).run()) found.push_back(leftover.path);
+        // org.gnome.Evolution keeps its own folder, and only that.
+        if (id == "org.gnome.Evolution") {
+            EXPECT_EQ(found, std::vector<std::string>{home / ".config/org.gnome.Evolution"});
+        } else {
+            EXPECT_EQ(found, std::vector<std::string>{}) << id;
+        }
+    }
+}
+
+TEST(LinuxLeftoversTest, TheXdgFoldersAreTheOnesTheEnvironmentNames) {
     TempDir root;
-    root.write("apps/acme-uninstall.desktop", "[Desktop Entry]\n");
-    root.write("apps/other-uninstall.desktop", "[Desktop Entry]\n");
-    root.dir("apps/acme-uninstaller-folder.desktop");
+    const std::string home = root.dir("home");
+    root.file("home/.config/org.example.Paint/a", 10);
+    root.file("cfg/org.example.Paint/a", 10);
+    root.file("cache/org.example.Paint/b", 10);
+    root.file("data/org.example.Paint/c", 10);
+    root.file("state/org.example.Paint/d", 10);
+    root.file("cfg/autostart/org.example.Paint.desktop", 10);
+    const InstalledApp paint{"/p", "Paint Studio", "org.example.Paint", {}, {}, Kind::flatpak};
+    const XdgHomes xdg{root / "cfg", root / "cache", root / "data", root / "state"};
+    std::vector<std::string> found;
+    for (const auto& leftover : LeftoverSearch::forApp(home, paint, {paint}, xdg).run()) found.push_back(leftover.path);
+    std::ranges::sort(found);
+    EXPECT_EQ(found, (std::vector<std::string>{root / "cache/org.example.Paint", root / "cfg/autostart/org.example.Paint.desktop",
+                                               root / "cfg/org.example.Paint", root / "data/org.example.Paint",
+                                               root / "state/org.example.Paint"}));
+}
+
+// Only an uninstaller entry that belongs to the application is offered: never by its name alone, and
+// never a hidden one.
+TEST(LinuxVendorUninstallerTest, OffersOnlyTheApplicationsOwnUninstallerEntry) {
+    TempDir root;
+    const std::string mailFolder = root.dir("home/Mail");
+    const std::string acme = root.dir("home/Acme Studio");
+    const auto uninstaller = [&](std::string_view file, std::string_view name, std::string_view exec,
+                                 std::string_view extra = {}) {
+        root.write("apps/" + std::string(file), entry(name, exec, extra));
+    };
+    uninstaller("gmail-notifier-uninstall.desktop", "Uninstall Gmail Notifier", "/opt/gmail-notifier/uninstall",
+                "NoDisplay=true\n");
+    uninstaller("mail-uninstall.desktop", "Mail uninstaller", "/usr/bin/rm -rf " + mailFolder);
+    uninstaller("acme-studio-uninstall.desktop", "Remove Acme", "\"" + acme + "/uninstall.sh\"", "Hidden=true\n");
+    uninstaller("paint-cleanup.desktop", "Uninstall Paint", "/usr/bin/flatpak run org.other.Paint",
+                "X-Flatpak=org.other.Paint\n");
     VendorUninstaller finder{std::make_shared<RealFileSystem>(), root / "none", root / "none", {root / "apps"}};
-    const InstalledApp acme{root / "home/Acme", "Acme Studio", "acme", {}, {}, Kind::homeProgram};
-    EXPECT_EQ(finder.find(acme), root / "apps/acme-uninstall.desktop");
-    const InstalledApp viewer{root / "v", "Viewer", "viewer", {}, {}, Kind::system};
-    EXPECT_FALSE(finder.find(viewer));
+    const InstalledApp mail{mailFolder, "Mail", "mail", {}, {}, Kind::homeProgram};
+    const InstalledApp acmeApp{acme, "Acme Studio", "acme", {}, {}, Kind::homeProgram};
+    const InstalledApp paint{root / "flatpak/app/org.example.Paint", "Paint", "org.example.Paint", {}, {}, Kind::flatpak};
+    EXPECT_FALSE(finder.find(mail));
+    EXPECT_FALSE(finder.find(acmeApp));
+    EXPECT_FALSE(finder.find(paint));
+
+    uninstaller("zz-acme.desktop", "Uninstall Acme Studio", "\"" + acme + "/bin/../uninstall.sh\" --all");
+    uninstaller("paint-uninstall.desktop", "Paint", "/usr/bin/flatpak run --command=uninstall org.example.Paint",
+                "X-Flatpak=org.example.Paint\n");
+    EXPECT_EQ(finder.find(acmeApp), root / "apps/zz-acme.desktop");
+    EXPECT_EQ(finder.find(paint), root / "apps/paint-uninstall.desktop");
+    EXPECT_FALSE(finder.find(mail));
+    // A program alone, or the system's, has no folder an uninstaller could belong to.
+    const InstalledApp lone{root / "home/tool", "Acme Studio", "acme", {}, {}, Kind::homeProgram};
+    EXPECT_FALSE(finder.find(lone));
+    EXPECT_FALSE(finder.find({root / "v", "Viewer", "viewer", {}, {}, Kind::system}));
 }
 
 } // namespace

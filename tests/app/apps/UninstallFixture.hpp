@@ -52,8 +52,10 @@ protected:
         home.file(".config/Tool/notes", 10);
     }
 
+    // An ELF file for an AppImage, else a shell script, of `size` bytes.
     std::string executable(const std::string& relative, std::size_t size) {
-        const std::string path = home.file(relative, size);
+        const std::string head = relative.ends_with(".AppImage") ? std::string("\x7f" "ELF", 4) : "#!/bin/sh\n";
+        const std::string path = home.write(relative, head + std::string(size - head.size(), '#'));
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     }

@@ -42,13 +42,12 @@ TEST_F(UninstallModelTest, RemovingTrashesTheApplicationItsEntryAndExactLeftover
     EXPECT_TRUE(model->activityLog().entries().empty());
 
     uninstall.toggleChecked(QString::fromStdString(tool));
-    // A leftover search still running plans no leftover at all.
-    EXPECT_EQ(uninstall.plan().items.size(), 2u);
-    ASSERT_TRUE(loaded(uninstall, tool));
+    // Uninstalling at once, while the leftover search still runs, waits for it: its exact leftovers go too.
+    EXPECT_TRUE(uninstall.leftoversPending());
+    auto removal = uninstall.remove();
+    EXPECT_TRUE(uninstall.flowRun().state.removing.empty());
+    ASSERT_TRUE(await(removal));
     EXPECT_EQ(uninstall.deselectedLeftovers(), (UninstallModel::PathSet{home / ".config/Tool"}));
-    EXPECT_EQ(uninstall.plan().items.size(), 4u);
-
-    ASSERT_TRUE(await(uninstall.remove()));
     EXPECT_FALSE(fs::exists(tool));
     EXPECT_FALSE(fs::exists(home / ".local/share/applications/tool-app.desktop"));
     EXPECT_FALSE(fs::exists(home / ".config/tool-app"));

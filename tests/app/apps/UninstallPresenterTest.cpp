@@ -77,6 +77,9 @@ protected:
 TEST_F(UninstallPresenterTest, OneOrManyTickedAppsNameTheDockAndTheConfirmation) {
     EXPECT_FALSE(presenter.showDock());
     presenter.toggle(QString::fromStdString(tool));
+    // Go waits for the leftover search: until it lands, nobody can confirm a plan without them.
+    EXPECT_TRUE(presenter.showDock());
+    EXPECT_FALSE(presenter.goEnabled());
     ASSERT_TRUE(loaded(uninstall, tool));
     ASSERT_TRUE(presenter.showDock());
     // The AppImage and its two exact leftovers; the possible match starts unticked.
@@ -85,7 +88,10 @@ TEST_F(UninstallPresenterTest, OneOrManyTickedAppsNameTheDockAndTheConfirmation)
     EXPECT_EQ(uninstall.plan().totalSize.bytes, planned);
     EXPECT_EQ(presenter.dockHeadline().toStdString(), "Tool · " + formatFileBytes(model->t(), planned).toStdString());
     EXPECT_EQ(presenter.confirmTitle().toStdString(), "Uninstall “Tool”?");
-    EXPECT_EQ(presenter.confirmDetail(), t("uninstall.confirmDetail"));
+    // The confirmation names what goes of the application itself: the AppImage and its launcher.
+    EXPECT_EQ(presenter.confirmDetail(), t("uninstall.confirmDetail") +
+                                             QStringLiteral("\n~/Applications/Tool.AppImage"
+                                                            "\n~/.local/share/applications/tool-app.desktop"));
     EXPECT_TRUE(presenter.goEnabled());
 
     presenter.toggle(QString::fromStdString(editor));
@@ -107,9 +113,12 @@ TEST_F(UninstallPresenterTest, TheOpenAppShowsItsLeftoversAndTheirTicksFollowThe
     presenter.expand(QString::fromStdString(tool));
     ASSERT_TRUE(loaded(uninstall, tool));
     const auto lines = presenter.openLines();
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[0].toMap().value("application").toBool());
     EXPECT_EQ(lines[0].toMap().value("pathText").toString(), QStringLiteral("~/Applications/Tool.AppImage"));
+    EXPECT_TRUE(lines[1].toMap().value("application").toBool());
+    EXPECT_EQ(lines[1].toMap().value("pathText").toString(),
+              QStringLiteral("~/.local/share/applications/tool-app.desktop"));
     QVariantMap possible;
     for (const auto& line : lines) {
         if (line.toMap().value("possible").toBool()) possible = line.toMap();
@@ -131,7 +140,7 @@ TEST_F(UninstallPresenterTest, TheOpenAppShowsItsLeftoversAndTheirTicksFollowThe
     presenter.expand(QString::fromStdString(editor));
     ASSERT_TRUE(loaded(uninstall, editor));
     EXPECT_EQ(presenter.footnote(), t("uninstall.noLeftovers"));
-    EXPECT_EQ(presenter.openLines().size(), 1);
+    EXPECT_EQ(presenter.openLines().size(), 2);
 }
 
 TEST_F(UninstallPresenterTest, ARunningAppIsNotTickedButOneStartedAfterItsTickCanBeUnticked) {
@@ -174,14 +183,21 @@ TEST_F(UninstallPresenterTest, TheListFollowsSearchFilterAndUse) {
     EXPECT_EQ(presenter.ids().first().toStdString(), appSize(tool) > appSize(editor) ? tool : editor);
 }
 
-TEST_F(UninstallPresenterTest, OnlyAVendorDesktopEntryIsOfferedAndStartedByTheLauncher) {
-    presenter.openUninstaller(QString::fromStdString(tool));
-    const std::string entry = home.write(".local/share/applications/tool-uninstall.desktop",
-                                         "[Desktop Entry]\nType=Application\nName=Remove Tool\nNoDisplay=true\n"
-                                         "Exec=/bin/false\n");
+// The maker's uninstaller is an entry whose program lies in the application's own folder; one that only
+// carries another application's name in its file name is never offered.
+TEST_F(UninstallPresenterTest, OnlyTheAppsOwnUninstallerEntryIsOfferedAndStartedByTheLauncher) {
+    presenter.openUninstaller(QString::fromStdString(editor));
+    home.write(".local/share/applications/tool-uninstall.desktop",
+               "[Desktop Entry]\nType=Application\nName=Remove Tool\nNoDisplay=true\nExec=/bin/false\n");
+    const std::string entry = home.write(".local/share/applications/editor-remove.desktop",
+                                         "[Desktop Entry]\nType=Application\nName=Uninstall Editor\nNoDisplay=true\n"
+                                         "Exec=" + editor + "/bin/uninstall\n");
     presenter.expand(QString::fromStdString(tool));
     ASSERT_TRUE(loaded(uninstall, tool));
-    ASSERT_TRUE(row(tool).value("hasUninstaller").toBool());
+    EXPECT_FALSE(row(tool).value("hasUninstaller").toBool());
+    presenter.expand(QString::fromStdString(editor));
+    ASSERT_TRUE(loaded(uninstall, editor));
+    ASSERT_TRUE(row(editor).value("hasUninstaller").toBool());
     presenter.openUninstaller(QString::fromStdString(tool));
     presenter.openUninstaller(QString::fromStdString(editor));
     ASSERT_TRUE(waitUntil([&] { return !commands->calls().empty(); }));

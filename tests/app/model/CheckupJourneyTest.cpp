@@ -104,7 +104,7 @@ TEST_F(CheckupJourneyTest, ACheckupRunsEveryScanAndRecordsOneScore) {
 TEST_F(CheckupJourneyTest, TheCheckupFindsBrokenStartupItemsAndUnusedAppsAndFixesTheBrokenOnes) {
     const std::string broken =
         home.write(".config/autostart/gone.desktop", "[Desktop Entry]\nName=Gone\nExec=/nonexistent/gone-tool\n");
-    const std::string tool = home.file("Applications/Tool.AppImage", 6000);
+    const std::string tool = home.write("Applications/Tool.AppImage", std::string("\x7f" "ELF", 4) + std::string(6000, 'x'));
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     home.write(".local/share/applications/tool-app.desktop",
                "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + tool + "\n");

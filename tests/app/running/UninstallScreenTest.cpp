@@ -36,7 +36,8 @@ std::string write(const std::string& path, const std::string& content) {
 
 // An AppImage in the home folder launched by the user's own desktop entry; last opened `daysAgo` days ago.
 std::string appImage(const std::string& name, const std::string& id, std::size_t size, int daysAgo) {
-    const std::string program = write(runningHome() + "/Applications/" + name + ".AppImage", std::string(size, 'x'));
+    const std::string program =
+        write(runningHome() + "/Applications/" + name + ".AppImage", std::string("\x7f" "ELF", 4) + std::string(size, 'x'));
     fs::permissions(program, fs::perms::owner_all);
     const auto used = std::chrono::system_clock::now() - std::chrono::hours(24) * daysAgo;
     const timespec times[2] = {{std::chrono::system_clock::to_time_t(used), 0}, {0, UTIME_OMIT}};
@@ -77,6 +78,20 @@ protected:
         write(runningHome() + "/.config/quillpad-app/settings.ini", std::string(300, 's'));
         write(runningHome() + "/.cache/quillpad-app/blob", std::string(5000, 'b'));
         write(runningHome() + "/.config/Quillpad/notes", "mine");
+
+        // A program the user built inside a source tree, among the user's other work and the desktop's own
+        // settings: its folder, named for it, holds a version-control folder and goes nowhere.
+        const std::string built = write(runningHome() + "/projects/mytool/build/mytool", "#!/bin/sh\nexit 0\n");
+        fs::permissions(built, fs::perms::owner_all);
+        write(runningHome() + "/projects/mytool/.git/HEAD", "ref: refs/heads/main\n");
+        write(runningHome() + "/projects/mytool/main.c", "int main(void) { return 0; }\n");
+        write(runningHome() + "/projects/thesis.tex", "\\documentclass{article}\n");
+        write(dataHome() + "/applications/mytool.desktop",
+              "[Desktop Entry]\nType=Application\nName=mytool\nExec=" + built + "\n");
+        write(runningHome() + "/.config/mytool/config.toml", "x = 1\n");
+        write(runningHome() + "/.cache/mytool/index", std::string(2000, 'i'));
+        write(runningHome() + "/.config/dconf/user", "desktop settings");
+        write(runningHome() + "/.config/mimeapps.list", "[Default Applications]\n");
     }
 
     static bool waitFor(const std::function<bool()>& condition) {
@@ -117,7 +132,7 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
     model().setSection(AppSection::uninstall);
     ASSERT_TRUE(waitFor([&] { return visibleItem(QString::fromStdString("app:" + quillpad)) != nullptr; }));
     ASSERT_NE(page(), nullptr);
-    EXPECT_EQ(page()->ids().size(), 3);
+    EXPECT_EQ(page()->ids().size(), 4);
     shootAll(QStringLiteral("list"));
 
     click(within(QString::fromStdString("app:" + quillpad), QStringLiteral("checkbox")));
@@ -147,7 +162,7 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
 
     click(visibleItem(QStringLiteral("confirmAction")));
     ASSERT_TRUE(waitFor([&] { return !fs::exists(quillpad) && !model().uninstall()->removing(); }));
-    ASSERT_TRUE(waitFor([&] { return model().uninstall()->apps().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return model().uninstall()->apps().size() == 3; }));
     const auto trashed = trashedPaths();
     for (const std::string& gone : {quillpad, dataHome() + "/applications/quillpad-app.desktop",
                                     runningHome() + "/.config/quillpad-app", runningHome() + "/.cache/quillpad-app"}) {
@@ -162,6 +177,41 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
     EXPECT_EQ(entries.back().detail, "Quillpad");
     EXPECT_FALSE(model().hasError());
     EXPECT_EQ(visibleItem(QStringLiteral("dockHeadline")), nullptr);
+}
+
+TEST_F(UninstallScreenTest, AProgramBuiltAmongTheUsersWorkGoesAloneWithItsEntryAndTrueLeftovers) {
+    const std::string mytool = runningHome() + "/projects/mytool/build/mytool";
+    const auto before = trashedPaths();
+    const auto logged = model().activityLog().entries().size();
+    model().setSection(AppSection::uninstall);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QString::fromStdString("app:" + mytool)) != nullptr; }));
+    click(within(QString::fromStdString("app:" + mytool), QStringLiteral("checkbox")));
+    click(within(QString::fromStdString("app:" + mytool), QStringLiteral("name")));
+    ASSERT_TRUE(waitFor([&] { return page()->goEnabled(); }));
+    // The row and the confirmation say what goes: the program and its launcher, by name.
+    EXPECT_NE(visibleItem(QString::fromStdString("line:" + mytool)), nullptr);
+    EXPECT_TRUE(page()->confirmDetail().contains(QStringLiteral("~/projects/mytool/build/mytool")));
+
+    click(visibleItem(QStringLiteral("uninstallButton")));
+    ASSERT_NE(visibleItem(QStringLiteral("confirmAction")), nullptr);
+    click(visibleItem(QStringLiteral("confirmAction")));
+    ASSERT_TRUE(waitFor([&] { return !fs::exists(mytool) && !model().uninstall()->removing(); }));
+
+    std::set<std::string> added;
+    for (const auto& path : trashedPaths()) {
+        if (!before.contains(path)) added.insert(path);
+    }
+    EXPECT_EQ(added, (std::set<std::string>{mytool, dataHome() + "/applications/mytool.desktop",
+                                            runningHome() + "/.config/mytool", runningHome() + "/.cache/mytool"}));
+    for (const std::string kept : {"/projects/mytool/.git/HEAD", "/projects/mytool/main.c", "/projects/thesis.tex",
+                                   "/.config/dconf/user", "/.config/mimeapps.list"}) {
+        EXPECT_TRUE(fs::exists(runningHome() + kept)) << kept;
+    }
+    const auto entries = model().activityLog().entries();
+    ASSERT_EQ(entries.size(), logged + 1);
+    EXPECT_EQ(entries.back().kind, "uninstall");
+    EXPECT_EQ(entries.back().detail, "mytool");
+    EXPECT_EQ(entries.back().removedItems, 4);
 }
 
 TEST_F(UninstallScreenTest, TheFileManagerOpensTheUninstallerWithTheAppTickedAndOpen) {
