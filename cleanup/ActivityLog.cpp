@@ -61,8 +61,9 @@ std::expected<std::string, EncodingError> ActivityLog::encodeLine(const Entry& e
 }
 
 std::optional<ActivityLog::Entry> ActivityLog::decodeLine(std::string_view line) {
-    // A line is one flat object: anything nested is not an entry.
-    const auto json = parseBoundedJson(line, 1);
+    // An entry is a flat object; a shallow value under a key this version does not know is tolerated, so a
+    // line written by a later version still counts.
+    const auto json = parseBoundedJson(line, 4);
     if (!json || !json->is_object())
         return std::nullopt;
     const auto field = [&](const char* key) -> const nlohmann::json* {

@@ -19,7 +19,7 @@ Window {
     KitText {
         anchors.fill: parent
         anchors.margins: 24
-        text: appModel.t.string("app.finishingCleanup")
+        text: appModel.t.string("quit.finishingCleanup")
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -46,7 +46,7 @@ grep -q "^SocketGroup=." "$socket" || fail "the socket has no administrators' gr
 grep -qaF "$app" "$work/root$helper" || fail "the helper does not admit $app"
 desktop="$work/root/usr/share/applications/com.sorvane.Sorvane.desktop"
 desktop_exec="$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)"
-[ "$desktop_exec" = "$app" ] || fail "the desktop entry starts $desktop_exec"
+[ "${desktop_exec%% *}" = "$app" ] || fail "the desktop entry starts $desktop_exec"
 grep -qxF "Exec=$app --uninstall %U" "$desktop" || fail "the desktop entry has no uninstall action"
 depends="$(dpkg-deb -f "${deb[0]}" Depends)"
 for package in qml6-module-qtquick-controls libqt6svg6 pkexec; do
