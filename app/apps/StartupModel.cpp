@@ -88,22 +88,24 @@ void StartupModel::setExtensions(const std::vector<MacExtension>& value) {
 
 void StartupModel::sendStartup(ScanMachine::Event event) {
     const auto effects = startupRun_.send(event, "startup");
-    emit startupRunChanged();
     for (const ScanMachine::Effect& effect : effects) {
         if (effect.kind == ScanMachine::Effect::Kind::beginScan) beginStartupScan();
         if (effect.kind == ScanMachine::Effect::Kind::commitResult && pendingStartupItems_)
             setStartupItems(*pendingStartupItems_);
     }
+    // Only now: a listener reads what the effects stored.
+    emit startupRunChanged();
 }
 
 void StartupModel::sendExtensions(ScanMachine::Event event) {
     const auto effects = extensionsRun_.send(event, "extensions");
-    emit extensionsRunChanged();
     for (const ScanMachine::Effect& effect : effects) {
         if (effect.kind == ScanMachine::Effect::Kind::beginScan) beginExtensionsScan();
         if (effect.kind == ScanMachine::Effect::Kind::commitResult && pendingExtensions_)
             setExtensions(*pendingExtensions_);
     }
+    // Only now: a listener reads what the effects stored.
+    emit extensionsRunChanged();
 }
 
 void StartupModel::beginStartupScan() {

@@ -108,11 +108,12 @@ void UninstallModel::setLeftoverTicked(const QString& path, bool ticked) {
 
 void UninstallModel::sendApps(ScanMachine::Event event) {
     const auto effects = appsRun_.send(event, "apps");
-    emit appsRunChanged();
     for (const ScanMachine::Effect& effect : effects) {
         if (effect.kind == ScanMachine::Effect::Kind::beginScan) startScanTask();
         if (effect.kind == ScanMachine::Effect::Kind::commitResult && pendingApps_) setApps(*pendingApps_);
     }
+    // Only now: a listener reads what the effects stored.
+    emit appsRunChanged();
 }
 
 void UninstallModel::startScanTask() {

@@ -91,7 +91,6 @@ ByteCount DuplicatesModel::selectedDuplicateBytes() const {
 void DuplicatesModel::sendDuplicates(ScanMachine::Event event) {
     // The run's log writes each transition to the "state" category.
     const auto effects = duplicatesRun_.send(event, "duplicates");
-    emit duplicatesRunChanged();
     using Kind = ScanMachine::Effect::Kind;
     for (const ScanMachine::Effect& effect : effects) {
         switch (effect.kind) {
@@ -114,6 +113,8 @@ void DuplicatesModel::sendDuplicates(ScanMachine::Event event) {
         case Kind::ignored: break;
         }
     }
+    // Only now: a listener reads what the effects stored.
+    emit duplicatesRunChanged();
 }
 
 void DuplicatesModel::beginDuplicatesScan() {
@@ -222,7 +223,6 @@ ByteCount DuplicatesModel::selectedPhotoBytes() const {
 
 void DuplicatesModel::sendPhotos(ScanMachine::Event event) {
     const auto effects = photosRun_.send(event, "photos");
-    emit photosRunChanged();
     using Kind = ScanMachine::Effect::Kind;
     for (const ScanMachine::Effect& effect : effects) {
         switch (effect.kind) {
@@ -244,6 +244,8 @@ void DuplicatesModel::sendPhotos(ScanMachine::Event event) {
         case Kind::ignored: break;
         }
     }
+    // Only now: a listener reads what the effects stored.
+    emit photosRunChanged();
 }
 
 void DuplicatesModel::beginPhotosScan() {

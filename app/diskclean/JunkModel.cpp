@@ -101,7 +101,6 @@ QFuture<void> JunkModel::scan() {
 
 void JunkModel::send(ScanMachine::Event event) {
     const auto effects = scanRun_.send(event, scanLabel);
-    emit scanRunChanged();
     for (const ScanMachine::Effect& effect : effects) {
         switch (effect.kind) {
         case ScanMachine::Effect::Kind::beginScan: beginScan(); break;
@@ -114,6 +113,8 @@ void JunkModel::send(ScanMachine::Event event) {
         case ScanMachine::Effect::Kind::ignored: break;
         }
     }
+    // Only now: a listener reads what the effects stored.
+    emit scanRunChanged();
 }
 
 void JunkModel::beginScan() {

@@ -123,7 +123,6 @@ void SpaceMapModel::whenFinished(const std::shared_ptr<MeasureTask>& task, std::
 
 void SpaceMapModel::send(ScanMachine::Event event) {
     const auto effects = spaceRun_.send(event, runLabel);
-    emit spaceRunChanged();
     for (const ScanMachine::Effect& effect : effects) {
         switch (effect.kind) {
         case ScanMachine::Effect::Kind::beginScan: beginMeasure(); break;
@@ -148,6 +147,8 @@ void SpaceMapModel::send(ScanMachine::Event event) {
         case ScanMachine::Effect::Kind::ignored: break;
         }
     }
+    // Only now: a listener reads what the effects stored.
+    emit spaceRunChanged();
 }
 
 void SpaceMapModel::beginMeasure() {

@@ -85,7 +85,6 @@ void AppModel::setIsMovingLargeFiles(bool value) {
 void AppModel::sendLargeFilesEvent(ScanMachine::Event event) {
     // The run's log writes each transition to the "state" category.
     const auto effects = largeFilesRun_.send(event, "bigFiles");
-    emit largeFilesRunChanged();
     using Kind = ScanMachine::Effect::Kind;
     for (const ScanMachine::Effect& effect : effects) {
         switch (effect.kind) {
@@ -103,6 +102,8 @@ void AppModel::sendLargeFilesEvent(ScanMachine::Event event) {
         case Kind::ignored: break;
         }
     }
+    // Only now: a listener reads what the effects stored.
+    emit largeFilesRunChanged();
 }
 
 void AppModel::beginLargeFilesScan() {

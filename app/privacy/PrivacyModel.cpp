@@ -84,7 +84,6 @@ PrivacyModel::QuitApplications PrivacyModel::realQuitter() {
 
 void PrivacyModel::send(ScanMachine::Event event) {
     const auto effects = privacyRun_.send(event, runLabel);
-    emit privacyRunChanged();
     for (const ScanMachine::Effect& effect : effects) {
         switch (effect.kind) {
         case ScanMachine::Effect::Kind::beginScan: beginScan(); break;
@@ -96,6 +95,8 @@ void PrivacyModel::send(ScanMachine::Event event) {
         case ScanMachine::Effect::Kind::ignored: break;
         }
     }
+    // Only now: a listener reads what the effects stored.
+    emit privacyRunChanged();
 }
 
 void PrivacyModel::beginScan() {

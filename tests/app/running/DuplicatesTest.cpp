@@ -131,6 +131,29 @@ protected:
     std::string seededLog;
 };
 
+// A fresh launch: the first search of each page shows what it found, not the state before it.
+TEST_F(DuplicatesTest, TheFirstSearchAfterLaunchShowsWhatItFound) {
+    copy("Documents/report.pdf", 2'400'000, 'a');
+    copy("Downloads/report.pdf", 2'400'000, 'a');
+    const QImage trip = scene(7);
+    picture("trip.jpg", trip);
+    picture("trip small.jpg", trip.scaled(240, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+
+    for (const AppSection section : {AppSection::duplicates, AppSection::similarPhotos}) {
+        SCOPED_TRACE(rawText(section).toStdString());
+        const bool photos = section == AppSection::similarPhotos;
+        model().setSection(section);
+        settle();
+        click(visibleItem(QStringLiteral("promptButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(phaseIs(photos, "done"), 10000);
+        settle();
+        EXPECT_EQ(visibleItem(QStringLiteral("prompt")), nullptr);
+        QQuickItem* count = visibleItem(QStringLiteral("groupCount"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->property("text").toString(), "1 group");
+    }
+}
+
 TEST_F(DuplicatesTest, TickedCopiesGoToTheTrashAndTheKeptOnesStay) {
     const std::string kept = copy("Documents/report.pdf", 2'400'000, 'a');
     const std::string downloaded = copy("Downloads/report.pdf", 2'400'000, 'a');
