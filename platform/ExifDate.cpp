@@ -11,6 +11,8 @@
 
 #include <libexif/exif-data.h>
 
+#include "core/UnseenOpen.hpp"
+
 namespace sorvane {
 
 namespace {
@@ -162,8 +164,9 @@ std::optional<std::chrono::system_clock::time_point> ExifDate::fromTiff(std::str
 }
 
 std::optional<std::chrono::system_clock::time_point> ExifDate::ofFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd file = openUnseen(path);
+    if (!file.valid()) return std::nullopt;
+    const int fd = file.get();
     std::string signature;
     std::optional<std::string> tiff;
     if (readAt(fd, signature, 8, 0)) {
@@ -173,7 +176,6 @@ std::optional<std::chrono::system_clock::time_point> ExifDate::ofFile(const std:
             tiff = pngExif(fd);
         }
     }
-    ::close(fd);
     if (!tiff) return std::nullopt;
     return fromTiff(*tiff);
 }

@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include "core/UniqueFd.hpp"
+#include "core/UnseenOpen.hpp"
 
 namespace sorvane {
 
@@ -19,29 +20,18 @@ namespace {
 // copied it in: larger blocks were slower with several threads hashing at once.
 constexpr std::int64_t kBlock = 262'144;
 
-int openForHashing(const std::string& path);
-
-// An open file that is still the one the walk saw, or -1.
-int openExpected(const std::string& path, const ContentHasher::Expectation& expected) {
-    const int fd = openForHashing(path);
-    if (fd < 0) return -1;
+// An open file that is still the one the walk saw, or an invalid one.
+UniqueFd openExpected(const std::string& path, const ContentHasher::Expectation& expected) {
+    // Hashing must not make a file look recently used: the large-file screen reads the access time.
+    UniqueFd fd = openUnseen(path);
+    if (!fd.valid()) return fd;
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != expected.size ||
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != expected.size ||
         ((expected.device != 0 || expected.inode != 0) &&
          (static_cast<std::uint64_t>(status.st_dev) != expected.device ||
-          static_cast<std::uint64_t>(status.st_ino) != expected.inode))) {
-        ::close(fd);
-        return -1;
-    }
+          static_cast<std::uint64_t>(status.st_ino) != expected.inode)))
+        return UniqueFd();
     return fd;
-}
-
-int openForHashing(const std::string& path) {
-    // Hashing must not make a file look recently used: the large-file screen reads the access time.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
-    const int fd = ::open(path.c_str(), flags | O_NOATIME);
-    if (fd >= 0 || errno != EPERM) return fd;
-    return ::open(path.c_str(), flags);
 }
 
 // Reads up to `wanted` bytes at `offset` (or from the current position when `offset` is negative),
@@ -75,7 +65,7 @@ ContentHasher::~ContentHasher() {
 std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path, const Expectation& expected,
                                                          std::int64_t offset, std::int64_t length,
                                                          const std::atomic<bool>* stop) {
-    const UniqueFd fd(openExpected(path, expected));
+    const UniqueFd fd = openExpected(path, expected);
     if (fd.get() < 0) return std::nullopt;
     if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) return std::nullopt;
 
@@ -121,7 +111,7 @@ ContentHasher::Comparison ContentHasher::hashAndCompare(const std::vector<FileTo
     std::vector<std::unique_ptr<UniqueFd>> descriptors;
     for (const auto& file : files) {
         descriptors.push_back(std::make_unique<UniqueFd>(
-            file.expected.size == size ? openExpected(file.path, file.expected) : -1));
+            file.expected.size == size ? openExpected(file.path, file.expected) : UniqueFd()));
         if (descriptors.back()->get() >= 0)
             ::posix_fadvise(descriptors.back()->get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }

@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QRunnable>
 
+#include "platform/qt/UnseenImageReader.hpp"
 #include "scanning/PhotoLibraryFinder.hpp"
 #include "scanning/SimilarPhoto.hpp"
 
@@ -20,7 +21,8 @@ QImage fromBitmap(const PhotoBitmap& bitmap) {
 }
 
 QImage loadFile(const QString& path) {
-    QImageReader reader(path);
+    UnseenImageReader unseen(QFile::encodeName(path).toStdString());
+    QImageReader& reader = *unseen;
     reader.setAutoTransform(true);
     QSize size = reader.size();
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);

@@ -8,8 +8,8 @@
 
 namespace sorvane {
 
-// The icon the desktop shows for a file: its content type's icon from the icon theme, else the type's
-// generic icon. A null icon when the theme has neither.
+// The icon the desktop shows for a file: the theme's icon for the type its name (or being a folder) tells,
+// else the type's generic icon. A null icon when the theme has neither.
 [[nodiscard]] QIcon fileIcon(const QString& path);
 
 // Paints `fileIcon` of `path`, looked up afresh whenever the path changes; without one the row draws its

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/ExifDate.hpp"
+#include "platform/qt/UnseenImageReader.hpp"
 #include "scanning/DuplicateFinder.hpp"
 #include "scanning/DirectoryWalk.hpp"
 #include "core/UserDirs.hpp"
@@ -48,10 +49,6 @@ std::optional<std::string> canonical(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) return std::nullopt;
     return std::string(resolved.get());
-}
-
-QString qtPath(const std::string& path) {
-    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
 }
 
 } // namespace
@@ -116,7 +113,7 @@ std::vector<PhotoAsset> FolderPhotoLibrary::fetchNewestImages(std::int64_t limit
     assets.reserve(found.size());
     for (auto& photo : found) {
         // Only the header is read for the size.
-        const QSize size = QImageReader(qtPath(folder_ + "/" + photo.identifier)).size();
+        const QSize size = UnseenImageReader(folder_ + "/" + photo.identifier)->size();
         assets.push_back({std::move(photo.identifier), std::max(0, size.width()), std::max(0, size.height()),
                           photo.date, photo.size});
     }
@@ -150,7 +147,7 @@ std::optional<PhotoAsset> FolderPhotoLibrary::asset(const std::string& localIden
     if (!path) return std::nullopt;
     struct stat status {};
     if (::lstat(path->c_str(), &status) != 0) return std::nullopt;
-    const QSize size = QImageReader(qtPath(*path)).size();
+    const QSize size = UnseenImageReader(*path)->size();
     return PhotoAsset{localIdentifier, std::max(0, size.width()), std::max(0, size.height()),
                       ExifDate::ofFile(*path).value_or(dateOf(status.st_mtim.tv_sec, status.st_mtim.tv_nsec)),
                       static_cast<std::int64_t>(status.st_size)};
@@ -160,7 +157,8 @@ std::optional<PhotoBitmap> FolderPhotoLibrary::image(const PhotoAsset& asset, in
                                                      PhotoContentMode mode) const {
     const auto path = fileOf(asset.localIdentifier);
     if (!path || side <= 0) return std::nullopt;
-    QImageReader reader(qtPath(*path));
+    UnseenImageReader unseen(*path);
+    QImageReader& reader = *unseen;
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) return std::nullopt;
