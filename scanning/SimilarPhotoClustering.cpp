@@ -44,6 +44,8 @@ SimilarPhotoClustering::groups(const std::vector<SimilarPhoto>& photos, std::int
         for (const std::size_t k : members) group.photos.push_back(photos[k]);
         std::ranges::stable_sort(group.photos, [](const SimilarPhoto& a, const SimilarPhoto& b) {
             if (a.pixels != b.pixels) return a.pixels > b.pixels;
+            // At equal pixels the larger file is the better encode; a newer re-save is often the worse.
+            if (a.size != b.size) return a.size > b.size;
             return a.date.value_or(Date::min()) > b.date.value_or(Date::min());
         });
         result.push_back(std::move(group));

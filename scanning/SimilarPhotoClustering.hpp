@@ -13,7 +13,7 @@ namespace sorvane {
 // so A, B and C form one group when A is like B and B like C.
 struct SimilarPhotoClustering {
     // `isSimilar` gets two positions, the smaller first. Groups of two or more, each ordered larger
-    // photos first, then newer (undated last); groups by reclaimable bytes, largest first.
+    // photos first, then larger files, then newer (undated last); groups by reclaimable bytes, largest first.
     [[nodiscard]] static std::vector<SimilarPhotoGroup>
     groups(const std::vector<SimilarPhoto>& photos, std::int64_t window,
            const std::function<bool(std::size_t, std::size_t)>& isSimilar);

@@ -62,14 +62,33 @@ TEST(SimilarPhotoClustering, WindowedUnionFindChainsLikeness) {
     EXPECT_TRUE(SimilarPhotoClustering::groups({photo("x")}, 40, pairs({})).empty());
 }
 
-TEST(SimilarPhotoClustering, KeeperIsTheLargestThenNewestPhoto) {
-    const std::vector<SimilarPhoto> photos{
-        photo("undated", 1, 200),     photo("old", 1, 200, at(10)),  photo("big", 1, 300, at(1)),
-        photo("new", 1, 200, at(20)), photo("small", 1, 10, at(99)),
+TEST(SimilarPhotoClustering, KeeperIsTheLargestPhotoThenTheLargerFileThenTheNewer) {
+    struct Case {
+        const char* name;
+        std::vector<SimilarPhoto> photos;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases{
+        {"more pixels win over a larger file and a newer date",
+         {photo("re-encode", 900, 200, at(99)), photo("big", 10, 300, at(1))},
+         {"big", "re-encode"}},
+        {"equal pixels: the larger file (the better encode) before the newer",
+         {photo("original", 228'000, 200, at(10)), photo("quality 35", 48'000, 200, at(20))},
+         {"original", "quality 35"}},
+        {"equal pixels and sizes: the newer, undated last",
+         {photo("undated", 5, 200), photo("old", 5, 200, at(10)), photo("new", 5, 200, at(20))},
+         {"new", "old", "undated"}},
+        {"all three rules at once",
+         {photo("undated", 1, 200), photo("old", 1, 200, at(10)), photo("big", 1, 300, at(1)),
+          photo("new", 1, 200, at(20)), photo("small", 1, 10, at(99)), photo("heavy", 7, 200, at(5))},
+         {"big", "heavy", "new", "old", "undated", "small"}},
     };
     const auto all = [](std::size_t, std::size_t) { return true; };
-    EXPECT_EQ(namesOf(SimilarPhotoClustering::groups(photos, 40, all)),
-              (std::vector<std::vector<std::string>>{{"big", "new", "old", "undated", "small"}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(namesOf(SimilarPhotoClustering::groups(c.photos, 40, all)),
+                  (std::vector<std::vector<std::string>>{c.order}));
+    }
 }
 
 TEST(SimilarPhotoClustering, GroupsComeByReclaimableBytes) {
@@ -121,6 +140,7 @@ public:
         return {assets.begin(),
                 assets.begin() + std::min<std::int64_t>(limit, static_cast<std::int64_t>(assets.size()))};
     }
+    std::optional<std::string> fileOf(const std::string&) const override { return std::nullopt; }
     std::optional<PhotoAsset> asset(const std::string& id) const override {
         for (const auto& a : assets) {
             if (a.localIdentifier == id) return a;
