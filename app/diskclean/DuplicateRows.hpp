@@ -13,14 +13,14 @@ struct DuplicateEntry {
     QString path;
     // The file's name, or the photo's name line.
     QString name;
-    // The holding folder with a leading home folder written "~"; empty for photos.
+    // The holding folder with a leading home folder written "~"; empty for a photo without a file.
     QString folder;
     QString size;
     // The preview's image source; empty for files, which show their icon.
     QString thumbnail;
     // Position 0: the copy that stays.
     bool kept = false;
-    // A photo of the library rather than a file: a tap on it shows nothing.
+    // A photo the library keeps without a file to show: a tap on it shows nothing.
     bool library = false;
 
     friend bool operator==(const DuplicateEntry&, const DuplicateEntry&) = default;

@@ -6,6 +6,7 @@
 #include "app/diskclean/ThumbnailProvider.hpp"
 #include "app/model/FileReveal.hpp"
 #include "app/model/TextFormatting.hpp"
+#include "scanning/PhotoLibraryFinder.hpp"
 
 namespace sorvane {
 
@@ -138,7 +139,8 @@ std::vector<DuplicateGroupRow> DuplicatesPresenter::fileRows(const std::vector<D
 }
 
 std::vector<DuplicateGroupRow> DuplicatesPresenter::photoRows(const std::vector<SimilarPhotoGroup>& groups,
-                                                              const Localizer& t) {
+                                                              const Localizer& t, const QString& home,
+                                                              const PhotoLibrary& library) {
     std::vector<DuplicateGroupRow> rows;
     const std::size_t shown = std::min(groups.size(), photoGroupsShown);
     for (std::size_t g = 0; g < shown; ++g) {
@@ -146,15 +148,15 @@ std::vector<DuplicateGroupRow> DuplicatesPresenter::photoRows(const std::vector<
         const auto& photos = groups[g].photos;
         for (std::size_t i = 0; i < photos.size(); ++i) {
             const QString path = qtText(photos[i].path);
-            const bool library = isPhotoLibraryPath(photos[i].path);
-            row.entries.push_back(
-                {path,
-                 library ? t.string(QStringLiteral("dup.inPhotos")) : qtText(photos[i].name()),
-                 {},
-                 formatFileBytes(t, photos[i].size.bytes),
-                 ThumbnailProvider::sourceOf(path),
-                 i == 0,
-                 library});
+            const auto file = PhotoLibraryFinder::fileOf(library, photos[i].path);
+            const QString filePath = file ? qtText(*file) : QString();
+            row.entries.push_back({path,
+                                   file ? lastComponent(filePath) : t.string(QStringLiteral("dup.inPhotos")),
+                                   file ? BigFilesPresenter::folderText(filePath, home) : QString(),
+                                   formatFileBytes(t, photos[i].size.bytes),
+                                   ThumbnailProvider::sourceOf(path),
+                                   i == 0,
+                                   !file});
         }
         rows.push_back(std::move(row));
     }
@@ -166,7 +168,7 @@ void DuplicatesPresenter::refreshGroups() {
     if (!dup)
         rows_.setGroups({});
     else if (photos_)
-        rows_.setGroups(photoRows(dup->photoGroups(), model_->t()));
+        rows_.setGroups(photoRows(dup->photoGroups(), model_->t(), qtText(model_->home()), *dup->photoLibrary()));
     else
         rows_.setGroups(fileRows(dup->duplicateGroups(), model_->t(), qtText(model_->home())));
 }
@@ -315,7 +317,10 @@ void DuplicatesPresenter::reveal(const QString& path) {
 }
 
 void DuplicatesPresenter::openThumbnail(const QString& path) {
-    if (!isPhotoLibraryPath(path.toStdString())) revealFile(path);
+    const DuplicatesModel* dup = duplicates();
+    if (!dup) return;
+    if (const auto file = PhotoLibraryFinder::fileOf(*dup->photoLibrary(), path.toStdString()))
+        revealFile(qtText(*file));
 }
 
 } // namespace sorvane

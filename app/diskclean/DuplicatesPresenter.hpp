@@ -14,6 +14,7 @@
 #include "app/model/AppModel.hpp"
 #include "core/ByteCount.hpp"
 #include "scanning/DuplicateGroup.hpp"
+#include "scanning/PhotoLibrary.hpp"
 #include "scanning/SimilarPhoto.hpp"
 
 namespace sorvane {
@@ -60,11 +61,12 @@ public:
     [[nodiscard]] static Summary summaryOf(const std::vector<DuplicateGroup>& groups);
     [[nodiscard]] static Summary summaryOf(const std::vector<SimilarPhotoGroup>& groups);
 
-    // The groups listed, capped, with their texts.
+    // The groups listed, capped, with their texts. A photo is named by the file the library keeps it in.
     [[nodiscard]] static std::vector<DuplicateGroupRow> fileRows(const std::vector<DuplicateGroup>& groups,
                                                                  const Localizer& t, const QString& home);
     [[nodiscard]] static std::vector<DuplicateGroupRow>
-    photoRows(const std::vector<SimilarPhotoGroup>& groups, const Localizer& t);
+    photoRows(const std::vector<SimilarPhotoGroup>& groups, const Localizer& t, const QString& home,
+              const PhotoLibrary& library);
 
     explicit DuplicatesPresenter(QObject* parent = nullptr);
 
@@ -94,7 +96,7 @@ public:
     Q_INVOKABLE void flip(const QString& path);
     Q_INVOKABLE void trash();
     Q_INVOKABLE void reveal(const QString& path);
-    // A tap on a photo's thumbnail: shows a file, nothing for a photo of the library.
+    // A tap on a photo's thumbnail: shows its file, nothing for a photo the library keeps to itself.
     Q_INVOKABLE void openThumbnail(const QString& path);
 
     // Shows a file in the file manager; tests replace it.

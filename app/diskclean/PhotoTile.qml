@@ -3,14 +3,15 @@ import QtQuick.Layouts
 import Sorvane
 
 // One photo of a similar group: the thumbnail with its check box and, while ticked, a lime border; the
-// name line; the size with the keep pill on the photo that stays. Only the check box ticks; a click on
-// the picture shows a file in its folder.
+// file's name and folder; the size with the keep pill on the photo that stays. Only the check box ticks;
+// a click on the picture shows the file in its folder.
 ColumnLayout {
     id: tile
 
     required property DuplicatesPresenter presenter
     required property string path
     required property string name
+    required property string folder
     required property string size
     required property string thumbnail
     required property bool kept
@@ -46,7 +47,7 @@ ColumnLayout {
             x: 8
             y: 8
             checked: tile.selected
-            Accessible.name: tile.name
+            Accessible.name: tile.folder !== "" ? tile.name + " — " + tile.folder : tile.name
             onToggled: {
                 tile.presenter.setSelected(tile.path, checked)
                 checked = Qt.binding(() => tile.selected)
@@ -61,6 +62,16 @@ ColumnLayout {
         weight: Font.DemiBold
         maximumLineCount: 1
         elide: Text.ElideRight
+    }
+    KitText {
+        objectName: "folder"
+        Layout.preferredWidth: 150
+        visible: tile.folder !== ""
+        text: tile.folder
+        size: 11
+        color: Color.inkTertiary
+        maximumLineCount: 1
+        elide: Text.ElideMiddle
     }
     RowLayout {
         spacing: 6

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "app/diskclean/DuplicatesPresenter.hpp"
+#include "platform/qt/FolderPhotoLibrary.hpp"
 #include "tests/app/model/AppModelFixture.hpp"
 
 namespace sorvane {
@@ -75,15 +76,14 @@ TEST_F(DuplicatesPresenterTest, ListsAtMostTheCapWhileTheSummaryCoversEveryGroup
     // Photos: every photo but the first counts; 60 groups are listed.
     std::vector<SimilarPhotoGroup> photos;
     for (int i = 0; i < 70; ++i) photos.push_back(photoGroup(i, {900, 400, 300}));
-    const auto rows = DuplicatesPresenter::photoRows(photos, t);
+    const FolderPhotoLibrary pictures(home.dir("Pictures"), {});
+    const auto rows = DuplicatesPresenter::photoRows(photos, t, QString::fromStdString(home.str()), pictures);
     EXPECT_EQ(rows.size(), 60U);
     EXPECT_EQ(DuplicatesPresenter::summaryOf(photos),
               (DuplicatesPresenter::Summary{ByteCount{70 * 700}, 70}));
     ASSERT_EQ(rows[0].entries.size(), 3U);
     EXPECT_TRUE(rows[0].entries[0].kept);
     EXPECT_FALSE(rows[0].entries[1].kept);
-    EXPECT_TRUE(rows[0].entries[0].library);
-    EXPECT_EQ(rows[0].entries[0].name, t.string(QStringLiteral("dup.inPhotos")));
     EXPECT_TRUE(rows[0].entries[0].thumbnail.startsWith(QStringLiteral("image://thumbnail/")));
 
     // A file row: the group's header, the name, the folder with a leading home only written "~".
@@ -95,6 +95,51 @@ TEST_F(DuplicatesPresenterTest, ListsAtMostTheCapWhileTheSummaryCoversEveryGroup
     EXPECT_EQ(fileRow.entries[1].folder, "/home/anna/home/ann");
     EXPECT_EQ(fileRow.entries[1].name, "b.mp3");
     EXPECT_EQ(fileRow.entries[1].size, "2 MB");
+}
+
+// A photo is told apart by its file's name and folder; one whose file is gone says where it was kept.
+TEST_F(DuplicatesPresenterTest, PhotosAreNamedByTheirFiles) {
+    const auto model = makeModel();
+    const std::string pictures = home.dir("Pictures");
+    copy("Pictures/2024/Lake/shore.jpg", 10, 'a');
+    copy("Pictures/shore.jpg", 10, 'a');
+    SimilarPhotoGroup group;
+    for (const char* id : {"2024/Lake/shore.jpg", "shore.jpg", "gone.jpg"})
+        group.photos.push_back({"photos://" + std::string(id), ByteCount{10}, 1, {}});
+    const auto entries = DuplicatesPresenter::photoRows({group}, model->t(), QString::fromStdString(home.str()),
+                                                        FolderPhotoLibrary(pictures, {}))[0]
+                             .entries;
+    struct Expected {
+        const char* name;
+        const char* folder;
+        bool library;
+    };
+    const std::vector<Expected> expected{
+        {"shore.jpg", "~/Pictures/2024/Lake", false},
+        {"shore.jpg", "~/Pictures", false},
+        {"In Pictures", "", true},
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i].name, QString::fromLatin1(expected[i].name));
+        EXPECT_EQ(entries[i].folder, QString::fromLatin1(expected[i].folder));
+        EXPECT_EQ(entries[i].library, expected[i].library);
+        EXPECT_EQ(entries[i].path, QString::fromStdString(group.photos[i].path));
+    }
+
+    // A tap on a photo shows its file; a photo without one shows nothing.
+    DuplicatesPresenter presenter;
+    presenter.setModel(model.get());
+    presenter.setPhotos(true);
+    std::vector<QString> revealed;
+    presenter.revealFile = [&](const QString& path) { revealed.push_back(path); };
+    presenter.openThumbnail(QStringLiteral("photos://2024/Lake/shore.jpg"));
+    presenter.openThumbnail(QStringLiteral("photos://gone.jpg"));
+    presenter.openThumbnail(QStringLiteral("photos://../outside.jpg"));
+    presenter.openThumbnail(QStringLiteral("/x/a.jpg"));
+    EXPECT_EQ(revealed, (std::vector<QString>{QString::fromStdString(pictures + "/2024/Lake/shore.jpg"),
+                                              QStringLiteral("/x/a.jpg")}));
 }
 
 TEST_F(DuplicatesPresenterTest, TicksFollowTheKeepOneRuleAndUpdateRowsInPlace) {
@@ -157,13 +202,10 @@ TEST_F(DuplicatesPresenterTest, TicksFollowTheKeepOneRuleAndUpdateRowsInPlace) {
     EXPECT_FALSE(fs::exists(kept));
     EXPECT_FALSE(fs::exists(third));
 
-    // A photo tap shows a file, never a photo of the library.
     std::vector<QString> revealed;
     presenter.revealFile = [&](const QString& path) { revealed.push_back(path); };
-    presenter.openThumbnail(QStringLiteral("photos://a.jpg"));
-    presenter.openThumbnail(QStringLiteral("/x/a.jpg"));
     presenter.reveal(QStringLiteral("/x/b.jpg"));
-    EXPECT_EQ(revealed, (std::vector<QString>{QStringLiteral("/x/a.jpg"), QStringLiteral("/x/b.jpg")}));
+    EXPECT_EQ(revealed, (std::vector<QString>{QStringLiteral("/x/b.jpg")}));
 }
 
 TEST_F(DuplicatesPresenterTest, AScanThatFindsNothingOffersToScanAgain) {
