@@ -42,6 +42,7 @@ void ActivityReportCache::reset() {
     building_ = false;
     pending_.reset();
     builtStamps_.reset();
+    period_.reset();
     if (!report_) return;
     report_.reset();
     emit reportChanged();
@@ -65,11 +66,12 @@ void ActivityReportCache::build(const Request& request) {
                                                       request.recentLimit);
         QMetaObject::invokeMethod(
             this,
-            [self, generation, report = std::move(report)]() mutable {
+            [self, generation, period = request.period, report = std::move(report)]() mutable {
                 if (!self || generation != self->generation_) return;
                 self->building_ = false;
-                if (self->report_ != report) {
+                if (self->report_ != report || self->period_ != period) {
                     self->report_ = std::move(report);
+                    self->period_ = period;
                     emit self->reportChanged();
                 }
                 if (auto next = std::exchange(self->pending_, std::nullopt)) self->build(*next);

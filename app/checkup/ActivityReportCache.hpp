@@ -14,7 +14,8 @@
 
 namespace sorvane {
 
-// An activity report built on a worker and kept, so a redraw never reads the files. A refresh builds
+// An activity report built on a worker and kept, so a redraw never reads the files; `reportChanged` also
+// tells a report of another period. A refresh builds
 // again only when the files it reads changed on disk (told by inode, size and modification time),
 // unless forced; a build asked for while one runs follows it, and one from before a reset is dropped.
 class ActivityReportCache : public QObject {
@@ -38,6 +39,8 @@ public:
     // Forgets the report and drops a build still running.
     void reset();
     [[nodiscard]] const std::optional<ActivityReport>& report() const { return report_; }
+    // The period the kept report covers: a build for another period keeps the last report until it lands.
+    [[nodiscard]] std::optional<ActivityReport::Period> period() const { return period_; }
 
 signals:
     void reportChanged();
@@ -60,6 +63,7 @@ private:
     bool building_ = false;
     std::optional<Request> pending_;
     std::optional<ActivityReport> report_;
+    std::optional<ActivityReport::Period> period_;
 
     // Last member: its destructor waits for the worker, which reaches the members above.
     QThreadPool workers_;

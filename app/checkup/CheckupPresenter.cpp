@@ -9,7 +9,9 @@
 
 namespace sorvane {
 
-CheckupPresenter::CheckupPresenter(QObject* parent) : QObject(parent) {}
+CheckupPresenter::CheckupPresenter(QObject* parent) : QObject(parent) {
+    connect(this, &CheckupPresenter::changed, this, &CheckupPresenter::refreshGlance);
+}
 
 void CheckupPresenter::setModel(QObject* model) {
     auto* appModel = qobject_cast<AppModel*>(model);
@@ -33,6 +35,8 @@ void CheckupPresenter::setModel(QObject* model) {
             follow(model_->junk(), signal);
         follow(model_->health(), &HealthModel::driveChanged);
         follow(model_.data(), &AppModel::tChanged);
+        connections_.push_back(
+            connect(model_->monitor(), &MonitorModel::memoryChanged, this, &CheckupPresenter::refreshGlance));
     }
     emit modelChanged();
     emit changed();
@@ -143,33 +147,18 @@ QString CheckupPresenter::lastShort() const {
     return last ? model_->t().format(QStringLiteral("home.lastShort"), {model_->relativeDate(*last)}) : QString();
 }
 
-QVariantList CheckupPresenter::glanceCards() const {
-    QVariantList list;
-    if (!model_) return list;
+void CheckupPresenter::refreshGlance() {
+    if (!model_) {
+        glance_.setCards({});
+        return;
+    }
     const CheckupHome::GlanceInputs inputs{
         .drive = model_->health()->drive(),
         .memory = model_->monitor()->memory(),
         .hasJunkReport = model_->junk()->hasReport(),
         .junkSelectedBytes = model_->junk()->selectedBytes().bytes,
     };
-    for (const auto& card : CheckupHome::glanceCards(inputs, model_->t())) {
-        list.append(QVariantMap{
-            {QStringLiteral("id"), card.id},
-            {QStringLiteral("title"), card.title},
-            {QStringLiteral("value"), card.value},
-            {QStringLiteral("unit"), card.unit.value_or(QString())},
-            {QStringLiteral("badge"), card.badge.value_or(QString())},
-            {QStringLiteral("meter"), card.meter.value_or(-1.0)},
-            {QStringLiteral("hasMeter"), card.meter.has_value()},
-            {QStringLiteral("warning"), card.warning},
-            {QStringLiteral("caution"), card.caution},
-            {QStringLiteral("dot"), card.dot.value_or(QString())},
-            {QStringLiteral("caption"), card.caption.value_or(QString())},
-            {QStringLiteral("action"), card.action.value_or(QString())},
-            {QStringLiteral("target"), rawText(card.target)},
-        });
-    }
-    return list;
+    glance_.setCards(CheckupHome::glanceCards(inputs, model_->t()));
 }
 
 void CheckupPresenter::start() {

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/checkup/CheckupHome.hpp"
+#include "app/checkup/GlanceCardList.hpp"
 #include "app/model/AppModel.hpp"
 
 namespace sorvane {
@@ -49,9 +50,8 @@ class CheckupPresenter : public QObject {
     Q_PROPERTY(QString ignoredToggleText READ ignoredToggleText NOTIFY changed)
     // Empty without a last checkup.
     Q_PROPERTY(QString lastShort READ lastShort NOTIFY changed)
-    // The glance strip: one map per card (see CheckupHome::GlanceCard; absent values are empty texts and
-    // a meter of -1).
-    Q_PROPERTY(QVariantList glanceCards READ glanceCards NOTIFY changed)
+    // The glance strip, which also follows the monitor's memory readings.
+    Q_PROPERTY(QAbstractItemModel* glanceCards READ glanceCards CONSTANT)
 
 public:
     explicit CheckupPresenter(QObject* parent = nullptr);
@@ -82,7 +82,8 @@ public:
     void setShowIgnored(bool value);
     [[nodiscard]] QString ignoredToggleText() const;
     [[nodiscard]] QString lastShort() const;
-    [[nodiscard]] QVariantList glanceCards() const;
+    [[nodiscard]] QAbstractItemModel* glanceCards() { return &glance_; }
+    [[nodiscard]] const GlanceCardList& glanceCardList() const { return glance_; }
 
     // The screen's start task: a health refresh while there is no drive report.
     Q_INVOKABLE void start();
@@ -104,6 +105,8 @@ private:
     QPointer<AppModel> model_;
     bool showIgnored_ = false;
     std::vector<QMetaObject::Connection> connections_;
+    GlanceCardList glance_{this};
+    void refreshGlance();
 };
 
 } // namespace sorvane

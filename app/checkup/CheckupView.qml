@@ -460,22 +460,22 @@ Item {
                         model: view.presenter.glanceCards
 
                         GlanceCard {
-                            required property var modelData
+                            required property var card
 
-                            objectName: "glance." + modelData.id
-                            title: modelData.title
-                            value: modelData.value
-                            unit: modelData.unit
-                            badge: modelData.badge
-                            meter: modelData.meter
-                            hasMeter: modelData.hasMeter
-                            warning: modelData.warning
-                            caution: modelData.caution
-                            hasDot: modelData.dot !== ""
-                            dot: modelData.dot !== "" ? Color[modelData.dot] : "transparent"
-                            caption: modelData.caption
-                            callToAction: modelData.action
-                            onClicked: view.presenter.open(modelData.target)
+                            objectName: "glance." + card.id
+                            title: card.title
+                            value: card.value
+                            unit: card.unit
+                            badge: card.badge
+                            meter: card.meter
+                            hasMeter: card.hasMeter
+                            warning: card.warning
+                            caution: card.caution
+                            hasDot: card.dot !== ""
+                            dot: card.dot !== "" ? Color[card.dot] : "transparent"
+                            caption: card.caption
+                            callToAction: card.action
+                            onClicked: view.presenter.open(card.target)
                         }
                     }
                 }

@@ -68,8 +68,6 @@ void ReportPresenter::setPeriod(const QString& raw) {
         return;
     if (value == period_) return;
     period_ = value;
-    // The figures of the other period are not shown while the new ones are built.
-    cache_.reset();
     emit changed();
     if (model_) cache_.refresh(request(), true);
 }
@@ -84,7 +82,7 @@ void ReportPresenter::goBack() {
 
 QString ReportPresenter::title() const {
     if (!model_) return {};
-    return model_->t().string(period_ == ActivityReport::Period::last30Days ? QStringLiteral("report.titleMonth")
+    return model_->t().string(shownPeriod() == ActivityReport::Period::last30Days ? QStringLiteral("report.titleMonth")
                                                                            : QStringLiteral("report.titleAll"));
 }
 
@@ -108,7 +106,7 @@ QVariantList ReportPresenter::bars() const {
             {QStringLiteral("height"), drawn[i].height},
             {QStringLiteral("peak"), drawn[i].peak},
             {QStringLiteral("help"), formatFileBytes(t(), cache_.report()->buckets[i].freedBytes)},
-            {QStringLiteral("label"), ReportContent::bucketLabel(cache_.report()->buckets[i], i, period_, model_->t())},
+            {QStringLiteral("label"), ReportContent::bucketLabel(cache_.report()->buckets[i], i, shownPeriod(), model_->t())},
         });
     }
     return list;

@@ -46,7 +46,8 @@ public:
     [[nodiscard]] Localizer t() const { return model_ ? model_->t() : Localizer(); }
     [[nodiscard]] QString period() const;
     void setPeriod(const QString& raw);
-    [[nodiscard]] bool ready() const { return cache_.report().has_value(); }
+    // A report of the chosen period is shown; until then the last one stays, under its own title.
+    [[nodiscard]] bool ready() const { return cache_.report() && cache_.period() == period_; }
     [[nodiscard]] const std::optional<ActivityReport>& report() const { return cache_.report(); }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString freedText() const;
@@ -66,6 +67,8 @@ signals:
 
 private:
     [[nodiscard]] ActivityReportCache::Request request() const;
+    // The period of the report on screen.
+    [[nodiscard]] ActivityReport::Period shownPeriod() const { return cache_.period().value_or(period_); }
     void poll();
 
     QPointer<AppModel> model_;

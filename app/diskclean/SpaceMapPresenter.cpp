@@ -108,6 +108,7 @@ void SpaceMapPresenter::setModel(QObject* model) {
             connect(model_, &AppModel::tChanged, this, [this] {
                 emit changed();
                 emit confirmChanged();
+                emit trashFailureChanged();
             }),
         };
     }
@@ -238,7 +239,7 @@ QVariantMap SpaceMapPresenter::texts() const {
     QVariantMap map;
     if (!model_) return map;
     for (const char* key : {"nav.spaceMap", "space.measuring", "common.cancel", "space.empty", "space.open",
-                            "dup.reveal", "space.trash", "common.notNow", "space.needsAccess"}) {
+                            "dup.reveal", "space.trash", "common.notNow", "space.needsAccess", "common.ok"}) {
         const QString name = QString::fromLatin1(key);
         map.insert(name, model_->t().string(name));
     }
@@ -293,7 +294,31 @@ void SpaceMapPresenter::askTrash(int index) {
 void SpaceMapPresenter::confirmTrash() {
     const std::optional<SpaceNode> entry = std::exchange(confirmTrash_, std::nullopt);
     emit confirmChanged();
-    if (SpaceMapModel* map = space(); map && entry) static_cast<void>(map->trash(*entry));
+    SpaceMapModel* map = space();
+    if (!map || !entry) return;
+    setTrashFailure(std::nullopt);
+    // The model has stored the clean-up's report under its kind by the time the trash finishes.
+    map->trash(*entry).then(this, [this, name = fromBytes(entry->name())] {
+        const CleanupReport* report = model_ ? model_->cleanupReport(std::string(SpaceMapModel::kind)) : nullptr;
+        if (report && !report->result.skipped.empty())
+            setTrashFailure(TrashFailure{name, QString::fromStdString(report->result.skipped.front().reason)});
+    });
+}
+
+void SpaceMapPresenter::setTrashFailure(std::optional<TrashFailure> value) {
+    if (!value && !trashFailure_) return;
+    trashFailure_ = std::move(value);
+    emit trashFailureChanged();
+}
+
+QString SpaceMapPresenter::trashFailure() const {
+    if (!model_ || !trashFailure_) return {};
+    return model_->t().format(QStringLiteral("space.trashFailed"),
+                              {trashFailure_->name, skipReasonText(model_->t(), trashFailure_->reason)});
+}
+
+void SpaceMapPresenter::dismissTrashFailure() {
+    setTrashFailure(std::nullopt);
 }
 
 void SpaceMapPresenter::dismissTrash() {

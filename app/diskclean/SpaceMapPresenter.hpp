@@ -47,6 +47,8 @@ class SpaceMapPresenter : public QObject {
     Q_PROPERTY(double largest READ largest NOTIFY changed)
     Q_PROPERTY(bool confirming READ confirming NOTIFY confirmChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY confirmChanged)
+    // Why the last Move to Trash left its entry where it was; empty when it went, or once dismissed.
+    Q_PROPERTY(QString trashFailure READ trashFailure NOTIFY trashFailureChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
@@ -106,6 +108,7 @@ public:
     [[nodiscard]] double largest() const;
     [[nodiscard]] bool confirming() const { return confirmTrash_.has_value(); }
     [[nodiscard]] QString confirmTitle() const;
+    [[nodiscard]] QString trashFailure() const;
     [[nodiscard]] QVariantMap texts() const;
 
     // The page came on screen: measures the current folder when it has no entries.
@@ -123,6 +126,7 @@ public:
     // The confirmation's two buttons; either closes it.
     Q_INVOKABLE void confirmTrash();
     Q_INVOKABLE void dismissTrash();
+    Q_INVOKABLE void dismissTrashFailure();
 
     // Shows a file in the file manager; tests replace it.
     std::function<void(const QString&)> revealFile;
@@ -131,6 +135,7 @@ signals:
     void modelChanged();
     void changed();
     void confirmChanged();
+    void trashFailureChanged();
 
 private:
     [[nodiscard]] SpaceMapModel* space() const;
@@ -142,6 +147,13 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     double mapWidth_ = 0;
     std::optional<SpaceNode> confirmTrash_;
+    // The entry's name and the skip's reason word, worded when read so a language change follows.
+    struct TrashFailure {
+        QString name;
+        QString reason;
+    };
+    std::optional<TrashFailure> trashFailure_;
+    void setTrashFailure(std::optional<TrashFailure> value);
 };
 
 } // namespace sorvane

@@ -7,7 +7,7 @@ import Sorvane
 // The space map: one folder at a time, measured when it is first opened, as a breadcrumb with the
 // folder's total, a treemap of its largest entries and a list of its entries. Measured folders open on a
 // click; a row's menu opens any folder, shows the entry in the file manager or, for entries of the home
-// folder, moves it to the Trash after asking.
+// folder, moves it to the Trash after asking, and says why when the entry stayed.
 PageLayout {
     id: view
 
@@ -69,6 +69,38 @@ PageLayout {
                 objectName: "total"
                 size: 48
                 text: presenter.totalText
+            }
+        }
+
+        Card {
+            objectName: "trashFailure"
+            visible: presenter.trashFailure !== ""
+            padding: 14
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                Symbol {
+                    name: "exclamationmark.circle"
+                    size: 14
+                    weight: Font.Bold
+                    color: Color.warning
+                }
+                KitText {
+                    objectName: "trashFailureText"
+                    Layout.fillWidth: true
+                    text: presenter.trashFailure
+                    size: 13
+                    weight: Font.DemiBold
+                    color: Color.warning
+                    wrapMode: Text.Wrap
+                }
+                TertiaryButton {
+                    objectName: "trashFailureDismiss"
+                    text: presenter.texts["common.ok"] ?? ""
+                    onClicked: presenter.dismissTrashFailure()
+                }
             }
         }
 

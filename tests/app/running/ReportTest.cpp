@@ -32,6 +32,18 @@ TEST_F(ReportTest, ShowsTheSeededMonthAndSwitchesPeriod) {
     EXPECT_NE(visibleItem(QStringLiteral("recent.2")), nullptr);
     EXPECT_EQ(visibleItem(QStringLiteral("reportBack")), nullptr);
 
+    // While the other period is built, the screen never claims there were no clean-ups.
+    QStringList shown;
+    const QMetaObject::Connection watching = QObject::connect(
+        presenter, &ReportPresenter::changed, [&] { shown.append(presenter->cleanupsText()); });
+    for (const char* period : {"allTime", "last30Days"}) {
+        click(visibleItem(QStringLiteral("period.") + QLatin1StringView(period)));
+        QTRY_VERIFY_WITH_TIMEOUT(presenter->ready() && presenter->period() == QLatin1StringView(period), 5000);
+    }
+    QObject::disconnect(watching);
+    EXPECT_FALSE(shown.contains(model().t().string(QStringLiteral("report.empty")))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("4 cleanups"))) << shown.join(u'|').toStdString();
+
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
         model().setLanguage(language);
         const QString suffix = language == AppLanguage::english ? QString() : QStringLiteral("-zh-Hans");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QQuickItem>
@@ -120,6 +121,39 @@ TEST_F(SpaceMapScreenTest, MeasureOpenGoBackAndMoveToTheTrash) {
     const auto entries = model().activityLog().entries();
     ASSERT_EQ(entries.size(), entriesBefore + 1);
     EXPECT_EQ(entries.back().kind, "space-map");
+
+    // A Trash that cannot take the entry: a file stands where its folder should be. The page says why the
+    // entry stayed, until dismissed.
+    {
+        const fs::path trashFolder = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Trash";
+        const fs::path aside = trashFolder.string() + ".aside";
+        fs::rename(trashFolder, aside);
+        std::ofstream(trashFolder) << "in the way";
+        const std::unique_ptr<void, std::function<void(void*)>> restore(&aside, [&](void*) {
+            fs::remove(trashFolder);
+            fs::rename(aside, trashFolder);
+        });
+        QQuickItem* thesis = row(QStringLiteral("thesis"));
+        ASSERT_NE(thesis, nullptr);
+        click(find(thesis, QStringLiteral("rowMenu"), true));
+        click(visibleItem(QStringLiteral("menu.space.trash")));
+        click(visibleItem(QStringLiteral("confirmTrash")));
+        ASSERT_TRUE(waitFor([&] { return !presenter->trashFailure().isEmpty(); }));
+        settle();
+        EXPECT_TRUE(fs::exists(home + "/Projects/thesis/draft.tex"));
+        QQuickItem* failure = visibleItem(QStringLiteral("trashFailureText"));
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->property("text").toString(),
+                  QStringLiteral("“thesis” is still here: ") + model().skipReasonText(QStringLiteral("trash-failed")));
+        shot(QStringLiteral("spaceMap-trashFailed-light"));
+        model().setLanguage(AppLanguage::simplifiedChinese);
+        settle();
+        EXPECT_TRUE(failure->property("text").toString().startsWith(QStringLiteral("“thesis”仍在原处")));
+        shot(QStringLiteral("spaceMap-trashFailed-light-zh-Hans"));
+        model().setLanguage(AppLanguage::english);
+        click(visibleItem(QStringLiteral("trashFailureDismiss")));
+        EXPECT_EQ(visibleItem(QStringLiteral("trashFailureText")), nullptr);
+    }
 
     // A protected folder's menu offers no Move to Trash.
     click(visibleItem(QStringLiteral("crumb0")));
