@@ -83,7 +83,6 @@ public:
     [[nodiscard]] QString ignoredToggleText() const;
     [[nodiscard]] QString lastShort() const;
     [[nodiscard]] QAbstractItemModel* glanceCards() { return &glance_; }
-    [[nodiscard]] const GlanceCardList& glanceCardList() const { return glance_; }
 
     // The screen's start task: a health refresh while there is no drive report.
     Q_INVOKABLE void start();

@@ -25,7 +25,6 @@ public:
     using RowListModel::RowListModel;
 
     void setCards(std::vector<CheckupHome::GlanceCard> cards);
-    [[nodiscard]] const std::vector<CheckupHome::GlanceCard>& cards() const { return cards_; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
