@@ -82,8 +82,9 @@ void ReportPresenter::goBack() {
 
 QString ReportPresenter::title() const {
     if (!model_) return {};
-    return model_->t().string(shownPeriod() == ActivityReport::Period::last30Days ? QStringLiteral("report.titleMonth")
-                                                                           : QStringLiteral("report.titleAll"));
+    return model_->t().string(shownPeriod() == ActivityReport::Period::last30Days
+                                  ? QStringLiteral("report.titleMonth")
+                                  : QStringLiteral("report.titleAll"));
 }
 
 QString ReportPresenter::freedText() const {
@@ -106,7 +107,8 @@ QVariantList ReportPresenter::bars() const {
             {QStringLiteral("height"), drawn[i].height},
             {QStringLiteral("peak"), drawn[i].peak},
             {QStringLiteral("help"), formatFileBytes(t(), cache_.report()->buckets[i].freedBytes)},
-            {QStringLiteral("label"), ReportContent::bucketLabel(cache_.report()->buckets[i], i, shownPeriod(), model_->t())},
+            {QStringLiteral("label"),
+             ReportContent::bucketLabel(cache_.report()->buckets[i], i, shownPeriod(), model_->t())},
         });
     }
     return list;

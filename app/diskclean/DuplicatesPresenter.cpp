@@ -168,7 +168,8 @@ void DuplicatesPresenter::refreshGroups() {
     if (!dup)
         rows_.setGroups({});
     else if (photos_)
-        rows_.setGroups(photoRows(dup->photoGroups(), model_->t(), qtText(model_->home()), *dup->photoLibrary()));
+        rows_.setGroups(
+            photoRows(dup->photoGroups(), model_->t(), qtText(model_->home()), *dup->photoLibrary()));
     else
         rows_.setGroups(fileRows(dup->duplicateGroups(), model_->t(), qtText(model_->home())));
 }

@@ -21,7 +21,7 @@ TEST_F(CheckupPresenterTest, MemoryCardFollowsTheMonitorInPlace) {
         QAbstractItemModel* cards = home.glanceCards();
         for (int row = 0; row < cards->rowCount(); ++row) {
             const QVariantMap card = cards->data(cards->index(row, 0), GlanceCardList::cardRole).toMap();
-            if (card.value(QStringLiteral("id")) == u"memory") return card;
+            if (card.value(QStringLiteral("id")).toString() == u"memory") return card;
         }
         return QVariantMap();
     };

@@ -2,6 +2,7 @@
 // time where it was, so "Not opened for" still tells the truth in the next session. The fixtures' access
 // times lie well before their modification times, so that even a relatime mount would move them on a read.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,15 +87,14 @@ TEST_F(AccessTimesTest, ListingLargeFilesAndPreviewingPhotosLeavesAccessTimes) {
     click(visibleItem(QStringLiteral("promptButton")));
     QTRY_VERIFY_WITH_TIMEOUT(model().duplicates()->photosPhase() == u"done", 10000);
     ASSERT_EQ(model().duplicates()->photoGroups().size(), 1U);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            std::vector<QQuickItem*> thumbnails;
-            collect(window->contentItem(), QStringLiteral("thumbnail"), thumbnails);
-            return thumbnails.size() == 2 && std::ranges::all_of(thumbnails, [](QQuickItem* thumbnail) {
-                       return thumbnail->property("ready").toBool();
-                   });
-        }(),
-        10000);
+    const auto previewsShown = [&] {
+        std::vector<QQuickItem*> thumbnails;
+        collect(window->contentItem(), QStringLiteral("thumbnail"), thumbnails);
+        return thumbnails.size() == 2 && std::ranges::all_of(thumbnails, [](QQuickItem* thumbnail) {
+                   return thumbnail->property("ready").toBool();
+               });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(previewsShown(), 10000);
     for (const std::string& photo : photos) EXPECT_EQ(accessTime(photo), longAgo) << photo;
 }
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <QQuickItem>
@@ -125,14 +124,18 @@ TEST_F(SpaceMapScreenTest, MeasureOpenGoBackAndMoveToTheTrash) {
     // A Trash that cannot take the entry: a file stands where its folder should be. The page says why the
     // entry stayed, until dismissed.
     {
+        struct SetAside {
+            fs::path folder;
+            fs::path aside;
+            ~SetAside() {
+                fs::remove(folder);
+                fs::rename(aside, folder);
+            }
+        };
         const fs::path trashFolder = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Trash";
-        const fs::path aside = trashFolder.string() + ".aside";
-        fs::rename(trashFolder, aside);
+        fs::rename(trashFolder, trashFolder.string() + ".aside");
+        const SetAside restore{trashFolder, trashFolder.string() + ".aside"};
         std::ofstream(trashFolder) << "in the way";
-        const std::unique_ptr<void, std::function<void(void*)>> restore(&aside, [&](void*) {
-            fs::remove(trashFolder);
-            fs::rename(aside, trashFolder);
-        });
         QQuickItem* thesis = row(QStringLiteral("thesis"));
         ASSERT_NE(thesis, nullptr);
         click(find(thesis, QStringLiteral("rowMenu"), true));
