@@ -28,8 +28,6 @@ public:
     [[nodiscard]] bool valid() const { return fd_ >= 0; }
     // Closes now, so a failing close (a late write error on some file systems) can be reported.
     int close() { return ::close(std::exchange(fd_, -1)); }
-    // Hands the descriptor to an owner of another kind.
-    [[nodiscard]] int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;

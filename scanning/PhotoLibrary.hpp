@@ -56,9 +56,6 @@ public:
     // At most `limit` images, newest creation date first.
     [[nodiscard]] virtual std::vector<PhotoAsset> fetchNewestImages(std::int64_t limit) const = 0;
     [[nodiscard]] virtual std::optional<PhotoAsset> asset(const std::string& localIdentifier) const = 0;
-    // The file the photo is kept in, where the user has one to look at; nothing where the library keeps
-    // its files to itself or the photo is gone.
-    [[nodiscard]] virtual std::optional<std::string> fileOf(const std::string& localIdentifier) const = 0;
     // The image decoded at reduced scale for a target of `side` by `side`; nothing when it cannot be decoded.
     // May be called from several threads at once.
     [[nodiscard]] virtual std::optional<PhotoBitmap> image(const PhotoAsset& asset, int side,

@@ -131,11 +131,6 @@ PhotoLibraryFinder::deletePhotos(PhotoLibrary& library, const std::vector<std::s
     return library.deleteAssets(identifiers);
 }
 
-std::optional<std::string> PhotoLibraryFinder::fileOf(const PhotoLibrary& library, std::string_view path) {
-    if (!isPhotoLibraryPath(path)) return std::string(path);
-    return library.fileOf(localIdentifier(path));
-}
-
 std::optional<PhotoBitmap> PhotoLibraryFinder::previewImage(const PhotoLibrary& library,
                                                             std::string_view path, double side) {
     const auto asset = library.asset(localIdentifier(path));

@@ -42,10 +42,6 @@ struct PhotoLibraryFinder {
     static std::expected<void, PhotoLibraryError> deletePhotos(PhotoLibrary& library,
                                                                const std::vector<std::string>& paths);
 
-    // The file to show for a path of the similar-photo groups: a plain file is its own, a photo of the
-    // library the file the library keeps it in, if any.
-    [[nodiscard]] static std::optional<std::string> fileOf(const PhotoLibrary& library, std::string_view path);
-
     // The photo scaled to cover `side` by `side`; nothing when it is gone or cannot be decoded.
     [[nodiscard]] static std::optional<PhotoBitmap> previewImage(const PhotoLibrary& library,
                                                                  std::string_view path, double side);

@@ -6,6 +6,7 @@
 #include "app/diskclean/ThumbnailProvider.hpp"
 #include "app/model/FileReveal.hpp"
 #include "app/model/TextFormatting.hpp"
+#include "platform/qt/FolderPhotoLibrary.hpp"
 #include "scanning/PhotoLibraryFinder.hpp"
 
 namespace sorvane {
@@ -18,6 +19,14 @@ QString qtText(const std::string& text) {
 
 QString lastComponent(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// The file a path of the similar-photo groups stands for: a plain file is its own, a photo of a folder
+// library that folder's file; a library that keeps its files to itself has none to show.
+std::optional<std::string> photoFile(const PhotoLibrary& library, const std::string& path) {
+    if (!isPhotoLibraryPath(path)) return path;
+    const auto* folder = dynamic_cast<const FolderPhotoLibrary*>(&library);
+    return folder ? folder->fileOf(PhotoLibraryFinder::localIdentifier(path)) : std::nullopt;
 }
 
 } // namespace
@@ -148,7 +157,7 @@ std::vector<DuplicateGroupRow> DuplicatesPresenter::photoRows(const std::vector<
         const auto& photos = groups[g].photos;
         for (std::size_t i = 0; i < photos.size(); ++i) {
             const QString path = qtText(photos[i].path);
-            const auto file = PhotoLibraryFinder::fileOf(library, photos[i].path);
+            const auto file = photoFile(library, photos[i].path);
             const QString filePath = file ? qtText(*file) : QString();
             row.entries.push_back({path,
                                    file ? lastComponent(filePath) : t.string(QStringLiteral("dup.inPhotos")),
@@ -320,7 +329,7 @@ void DuplicatesPresenter::reveal(const QString& path) {
 void DuplicatesPresenter::openThumbnail(const QString& path) {
     const DuplicatesModel* dup = duplicates();
     if (!dup) return;
-    if (const auto file = PhotoLibraryFinder::fileOf(*dup->photoLibrary(), path.toStdString()))
+    if (const auto file = photoFile(*dup->photoLibrary(), path.toStdString()))
         revealFile(qtText(*file));
 }
 

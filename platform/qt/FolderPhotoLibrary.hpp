@@ -39,7 +39,7 @@ public:
 
     // The file an identifier names, only when it is a regular file inside the folder reached without
     // leaving it ("..", absolute paths and links out of the folder name nothing).
-    [[nodiscard]] std::optional<std::string> fileOf(const std::string& localIdentifier) const override;
+    [[nodiscard]] std::optional<std::string> fileOf(const std::string& localIdentifier) const;
 
 private:
     std::string folder_;

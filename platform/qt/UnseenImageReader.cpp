@@ -4,13 +4,10 @@
 
 namespace sorvane {
 
-UnseenImageReader::UnseenImageReader(const std::string& path) {
+UnseenImageReader::UnseenImageReader(const std::string& path) : fd_(openUnseen(path)) {
     // Only named, not opened by its name: the reader takes the format's hint from the suffix.
     file_.setFileName(QFile::decodeName(path.c_str()));
-    UniqueFd fd = openUnseen(path);
-    // The file takes the descriptor over only once it opened on it.
-    if (fd.valid() && file_.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        (void)fd.release();
+    if (fd_.valid()) (void)file_.open(fd_.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
     reader_.setDevice(&file_);
 }
 

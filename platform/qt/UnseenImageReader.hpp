@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "core/UniqueFd.hpp"
+
 namespace sorvane {
 
 // An image reader on a file opened with `openUnseen`: looking at a photo does not make it look recently
@@ -18,6 +20,8 @@ public:
     QImageReader* operator->() { return &reader_; }
 
 private:
+    // Outlives the file, which reads through it.
+    UniqueFd fd_;
     QFile file_;
     QImageReader reader_;
 };

@@ -140,7 +140,6 @@ public:
         return {assets.begin(),
                 assets.begin() + std::min<std::int64_t>(limit, static_cast<std::int64_t>(assets.size()))};
     }
-    std::optional<std::string> fileOf(const std::string&) const override { return std::nullopt; }
     std::optional<PhotoAsset> asset(const std::string& id) const override {
         for (const auto& a : assets) {
             if (a.localIdentifier == id) return a;
