@@ -196,9 +196,11 @@ QFuture<void> StartupModel::removeUserItem(const StartupItem& item) {
             return dryRun ? false : control.stop(item, uid);
         },
         [this, item, promise](bool) {
-            const CleanupItem file{item.plistPath, folderOf(item.plistPath), ByteCount{0}, CleanupItem::Mode::trash};
+            std::vector<CleanupItem> files;
+            for (const auto& path : item.removedPaths())
+                files.push_back({path, folderOf(path), ByteCount{0}, CleanupItem::Mode::trash});
             QPointer<StartupModel> self(this);
-            execute_({file}, "startup", item.label)
+            execute_(std::move(files), "startup", item.label)
                 .then(this,
                       [this, self, promise](const CleanupResult& result) {
                           // A file left in place starts the job again at the next log-in.
@@ -224,11 +226,19 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
     }
     auto promise = startedPromise();
     const bool dryRun = isDryRun_();
-    runInBackground(workers_, this, [this, path = item.plistPath,
-                  dryRun] { return helper_.send(HelperRequest::removeLaunchItem(path, dryRun)); },
-                 [this, item, dryRun, promise](const std::expected<HelperResponse, HelperClientError>& reply) {
-                     const auto* results = reply ? std::get_if<std::vector<ItemResult>>(&reply->payload) : nullptr;
-                     if (results == nullptr) {
+    // The links go before the file, so a refused file never leaves a link to nothing.
+    runInBackground(workers_, this, [this, paths = item.removedPaths(), dryRun] {
+                     std::optional<std::vector<ItemResult>> results{std::in_place};
+                     for (const auto& path : paths) {
+                         const auto reply = helper_.send(HelperRequest::removeLaunchItem(path, dryRun));
+                         const auto* done = reply ? std::get_if<std::vector<ItemResult>>(&reply->payload) : nullptr;
+                         if (done == nullptr) return decltype(results){};
+                         results->insert(results->end(), done->begin(), done->end());
+                     }
+                     return results;
+                 },
+                 [this, item, dryRun, promise](const std::optional<std::vector<ItemResult>>& results) {
+                     if (!results) {
                          qCWarning(startupLog).noquote()
                              << "helper did not remove" << QString::fromStdString(item.plistPath);
                          showError_(QStringLiteral("error.taskFailed"), std::nullopt);
