@@ -52,7 +52,7 @@ protected:
             sources.setExtensionEnabled = [this](const MacExtension& extension, bool enabled) {
                 const std::scoped_lock lock(mutex);
                 switched.push_back(extension.identifier + (enabled ? " on" : " off"));
-                return switchWorks;
+                return switchWorks.load();
             };
             sources.dataHome = dataHome.str();
             return sources;
