@@ -12,6 +12,22 @@ function(sorvane_apply_warnings target)
   endif()
 endfunction()
 
+# sorvane_harden(<target>): what the shipped programs are built with outside debug builds: fortified libc
+# calls, a stack protector, full RELRO and position-independent code. The sanitizers check more than these
+# and clash with fortification, so a sanitizer build leaves them out; fortification also needs optimisation.
+include(CheckPIESupported)
+check_pie_supported()
+function(sorvane_harden target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(SORVANE_SANITIZE)
+    return()
+  endif()
+  set(optimised "$<NOT:$<CONFIG:Debug>>")
+  target_compile_options(${target} PRIVATE "$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
+                                           "$<${optimised}:-fstack-protector-strong>")
+  target_link_options(${target} PRIVATE "$<${optimised}:LINKER:-z,relro,-z,now>")
+endfunction()
+
 if(SORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -38,6 +54,7 @@ function(sorvane_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   sorvane_apply_warnings(${target})
+  sorvane_harden(${target})
 endfunction()
 
 # sorvane_tests(<target> [DIR <subfolder>] [EXCLUDE <regex>] [DEPS <targets>...]): one GoogleTest

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/RawEnum.hpp"
 #include "scanning/SigningInfo.hpp"
@@ -32,10 +33,20 @@ struct StartupItem {
     Source source = Source::launchd;
     // The entry's own name (an autostart entry's "Name=", a unit's "Description="); launchd jobs have none.
     std::optional<std::string> name{};
+    // The "*.wants" and "*.requires" links that enable a systemd unit; removing the item removes them.
+    std::vector<std::string> links{};
+    // Whether the file goes with the item: a unit file a package installed stays, only its links go.
+    bool removesFile = true;
 
     [[nodiscard]] const std::string& id() const { return plistPath; }
     // System-wide jobs can only be removed through the privileged helper.
     [[nodiscard]] bool isSystemWide() const { return scope != Scope::userAgent; }
+    // What removing the item takes away: its links first, then its own file.
+    [[nodiscard]] std::vector<std::string> removedPaths() const {
+        std::vector<std::string> paths = links;
+        if (removesFile) paths.push_back(plistPath);
+        return paths;
+    }
 
     friend bool operator==(const StartupItem&, const StartupItem&) = default;
 };

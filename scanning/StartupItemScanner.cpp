@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
@@ -107,16 +108,18 @@ StartupItemScanner::StartupItemScanner(const std::string& home,
         {"/Library/LaunchAgents", StartupItem::Scope::systemAgent},
         {"/Library/LaunchDaemons", StartupItem::Scope::systemDaemon},
     };
-    std::ranges::move(linuxDirectories(configHome(home)), std::back_inserter(this->directories));
+    std::ranges::move(linuxDirectories(configHome(home), dataHome(home)), std::back_inserter(this->directories));
 }
 
 std::vector<StartupItemScanner::Directory> StartupItemScanner::linuxDirectories(const std::string& configHome,
+                                                                                const std::string& dataHome,
                                                                                 const std::string& systemRoot) {
     using Scope = StartupItem::Scope;
     return {
         {configHome + "/autostart", Scope::userAgent, Layout::autostart},
         {systemRoot + "/etc/xdg/autostart", Scope::systemAgent, Layout::autostart},
-        {configHome + "/systemd/user", Scope::userAgent, Layout::systemdUnits},
+        {configHome + "/systemd/user", Scope::userAgent, Layout::systemdEnabled},
+        {dataHome + "/systemd/user", Scope::userAgent, Layout::systemdEnabled},
         {systemRoot + "/etc/systemd/user", Scope::systemAgent, Layout::systemdEnabled},
         {systemRoot + "/etc/systemd/system", Scope::systemDaemon, Layout::systemdEnabled, true},
     };
@@ -128,6 +131,12 @@ std::string StartupItemScanner::configHome(const std::string& home) {
     return home + "/.config";
 }
 
+std::string StartupItemScanner::dataHome(const std::string& home) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') return data;
+    return home + "/.local/share";
+}
+
 std::vector<StartupItem> StartupItemScanner::scan() const {
     const RealFileSystem fileSystem;
     std::vector<StartupItem> items;
@@ -137,6 +146,16 @@ std::vector<StartupItem> StartupItemScanner::scan() const {
                                         const std::string& name) {
         return seen.emplace(source, scope == StartupItem::Scope::systemDaemon, name).second;
     };
+    std::map<std::pair<StartupItem::Scope, std::string>, std::size_t> enabled;
+    // Unit files kept in these folders are the user's (or the administrator's) own and go with their links;
+    // one a package installed elsewhere stays.
+    std::set<std::pair<StartupItem::Scope, std::filesystem::path>> ownFolders;
+    for (const auto& directory : directories) {
+        std::error_code error;
+        auto folder = std::filesystem::canonical(directory.path, error);
+        if (directory.layout == Layout::systemdEnabled && !error)
+            ownFolders.emplace(directory.scope, std::move(folder));
+    }
     for (const auto& directory : directories) {
         const auto names = fileSystem.listDirectory(directory.path);
         if (!names) continue;
@@ -161,29 +180,23 @@ std::vector<StartupItem> StartupItemScanner::scan() const {
                     items.push_back(std::move(*item));
             }
             break;
-        case Layout::systemdUnits:
-            for (const auto& name : *names) {
-                // A template ("name@.service") runs only as an instance of itself.
-                if (!name.ends_with(serviceSuffix) || name.find('@') != std::string::npos) continue;
-                if (!firstOfItsName(StartupItem::Source::systemdUnit, directory.scope, name)) continue;
-                const auto path = directory.path + "/" + name;
-                const auto unit = StartupProgram::readUnit(path, name, {directory.path});
-                if (!unit) continue;
-                items.push_back(makeUnitItem(*unit, path, name, directory.scope));
-            }
-            break;
         case Layout::systemdEnabled:
-            for (const auto& folder : *names) {
-                if (!folder.ends_with(".wants") && !folder.ends_with(".requires")) continue;
-                const auto links = fileSystem.listDirectory(directory.path + "/" + folder);
+            for (const auto& wants : *names) {
+                if (!wants.ends_with(".wants") && !wants.ends_with(".requires")) continue;
+                const auto links = fileSystem.listDirectory(directory.path + "/" + wants);
                 if (!links) continue;
                 for (const auto& name : *links) {
                     if (!name.ends_with(serviceSuffix)) continue;
+                    const auto link = directory.path + "/" + wants + "/" + name;
+                    // A unit enabled from several targets is one item with all its links.
+                    if (const auto known = enabled.find({directory.scope, name}); known != enabled.end()) {
+                        items[known->second].links.push_back(link);
+                        continue;
+                    }
                     // The unit the link names; a link to nothing (or to "/dev/null", a masked unit) starts
                     // nothing.
                     std::error_code error;
-                    const auto target =
-                        std::filesystem::canonical(directory.path + "/" + folder + "/" + name, error);
+                    const auto target = std::filesystem::canonical(link, error);
                     if (error) continue;
                     if (directory.skipPackaged && inspector && inspector->inspect(target.string()).signer)
                         continue;
@@ -193,7 +206,11 @@ std::vector<StartupItem> StartupItemScanner::scan() const {
                     const auto unit = StartupProgram::readUnit(target.string(), name, dropInFolders);
                     if (!unit) continue;
                     if (!firstOfItsName(StartupItem::Source::systemdUnit, directory.scope, name)) continue;
-                    items.push_back(makeUnitItem(*unit, target.string(), name, directory.scope));
+                    auto item = makeUnitItem(*unit, target.string(), name, directory.scope);
+                    item.links = {link};
+                    item.removesFile = ownFolders.contains({directory.scope, target.parent_path()});
+                    enabled.emplace(std::pair{directory.scope, name}, items.size());
+                    items.push_back(std::move(item));
                 }
             }
             break;

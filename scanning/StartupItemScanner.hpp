@@ -19,8 +19,8 @@ struct StartupItemScanner {
     enum class Layout {
         launchd,       // "*.plist" property lists
         autostart,     // "*.desktop" entries; "Hidden=true" deletes one
-        systemdUnits,  // every "*.service" unit of the folder
-        systemdEnabled // the units its "*.wants" and "*.requires" folders link to
+        systemdEnabled // the units its "*.wants" and "*.requires" folders link to; a unit never enabled
+                       // starts nothing
     };
 
     struct Directory {
@@ -43,16 +43,19 @@ struct StartupItemScanner {
 
     // Without `directories`: the launchd folders (the home folder's "Library/LaunchAgents", then
     // "/Library/LaunchAgents" and "/Library/LaunchDaemons"), then `linuxDirectories` with the configuration
-    // folder named by XDG_CONFIG_HOME. The search path is $PATH.
+    // and data folders named by XDG_CONFIG_HOME and XDG_DATA_HOME. The search path is $PATH.
     StartupItemScanner(const std::string& home, std::shared_ptr<const CodeSignatureInspecting> inspector,
                        std::optional<std::vector<Directory>> directories = std::nullopt);
 
-    // The user's autostart folder, the system's, the user's units, the units enabled for every user, and the
-    // system services an administrator enabled, under `systemRoot` ("" for "/").
-    static std::vector<Directory> linuxDirectories(const std::string& configHome,
+    // The user's autostart folder, the system's, the units the user enabled (in the configuration and the
+    // data folder), the units enabled for every user, and the system services an administrator enabled,
+    // under `systemRoot` ("" for "/").
+    static std::vector<Directory> linuxDirectories(const std::string& configHome, const std::string& dataHome,
                                                    const std::string& systemRoot = "");
     // "$XDG_CONFIG_HOME" when it is absolute, else the home folder's ".config".
     static std::string configHome(const std::string& home);
+    // "$XDG_DATA_HOME" when it is absolute, else the home folder's ".local/share".
+    static std::string dataHome(const std::string& home);
 
     // Every job found: suspicious first, then broken, then ok, each by
     // lower-cased label, equal ones in scan order. Folders and files that cannot be read are left out.

@@ -198,9 +198,11 @@ QFuture<void> StartupModel::removeUserItem(const StartupItem& item) {
             return dryRun ? false : control.stop(item, uid);
         },
         [this, item, promise](bool) {
-            const CleanupItem file{item.plistPath, folderOf(item.plistPath), ByteCount{0}, CleanupItem::Mode::trash};
+            std::vector<CleanupItem> files;
+            for (const auto& path : item.removedPaths())
+                files.push_back({path, folderOf(path), ByteCount{0}, CleanupItem::Mode::trash});
             QPointer<StartupModel> self(this);
-            execute_({file}, "startup", item.label)
+            execute_(std::move(files), "startup", item.label)
                 .then(this,
                       [this, self, promise](const CleanupResult& result) {
                           // A file left in place starts the job again at the next log-in.
@@ -228,20 +230,27 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
     const bool dryRun = isDryRun_();
     // Logged with the removal on the worker: a call queued to the model would be lost if the model went
     // first. The worker answers with how many files the helper kept, or nothing when the helper failed.
+    // The links go before the file, so a refused file never leaves a link to nothing.
     runInBackground(
         workers_, this,
-        [this, path = item.plistPath, label = item.label, log = activityLog_,
+        [this, paths = item.removedPaths(), label = item.label, log = activityLog_,
          dryRun]() -> std::optional<std::int64_t> {
-            const auto reply = helper_.send(HelperRequest::removeLaunchItem(path, dryRun));
-            const auto* results = reply ? std::get_if<std::vector<ItemResult>>(&reply->payload) : nullptr;
-            if (results == nullptr) return std::nullopt;
             ActivityLog::Entry entry{std::chrono::system_clock::now(), "startup", 0, 0, 0, dryRun, label};
-            for (const ItemResult& result : *results) {
-                if (result.removed) {
-                    ++entry.removedItems;
-                    entry.freedBytes += result.freedBytes;
-                } else {
+            for (const auto& path : paths) {
+                const auto reply = helper_.send(HelperRequest::removeLaunchItem(path, dryRun));
+                const auto* results = reply ? std::get_if<std::vector<ItemResult>>(&reply->payload) : nullptr;
+                if (results == nullptr) {
+                    if (entry.removedItems == 0) return std::nullopt;
                     ++entry.skippedItems;
+                    break;
+                }
+                for (const ItemResult& result : *results) {
+                    if (result.removed) {
+                        ++entry.removedItems;
+                        entry.freedBytes += result.freedBytes;
+                    } else {
+                        ++entry.skippedItems;
+                    }
                 }
             }
             if (const auto appended = log.append(entry); !appended)

@@ -168,8 +168,7 @@ QString StartupPresenter::brokenBarText() const {
 QVariantMap StartupPresenter::texts() const {
     QVariantMap map;
     for (const char* key : {"nav.startup", "startup.summaryKicker", "startup.alertDetail", "startup.remove",
-                            "startup.confirmDetail", "startup.removeBroken", "settings.openLoginItems",
-                            "common.cancel"}) {
+                            "startup.confirmDetail", "startup.removeBroken", "common.cancel"}) {
         map.insert(QLatin1String(key), t().string(QLatin1String(key)));
     }
     return map;
@@ -199,10 +198,6 @@ void StartupPresenter::removeBroken() {
         return;
     }
     startup()->removeBrokenItems();
-}
-
-void StartupPresenter::openStartupSettings() {
-    if (model_) model_->openLoginItemsSettings();
 }
 
 } // namespace sorvane

@@ -62,7 +62,6 @@ public:
     Q_INVOKABLE [[nodiscard]] QString confirmTitle(const QString& label) const;
     Q_INVOKABLE void remove(const QString& id);
     Q_INVOKABLE void removeBroken();
-    Q_INVOKABLE void openStartupSettings();
 
 signals:
     void changed();

@@ -52,32 +52,10 @@ Item {
                 weight: Font.Medium
                 color: presenter.needsAttention ? Color.warning : Color.inkSecondary
             }
-            trailing: ColumnLayout {
-                spacing: 8
-
-                RescanButton {
-                    objectName: "rescan"
-                    Layout.alignment: Qt.AlignRight
-                    enabled: !presenter.scanning
-                    onClicked: presenter.rescan()
-                }
-                HandButton {
-                    objectName: "openStartupSettings"
-                    Layout.alignment: Qt.AlignRight
-                    implicitWidth: settingsLabel.implicitWidth
-                    implicitHeight: settingsLabel.implicitHeight
-                    Accessible.name: settingsLabel.text
-                    onClicked: presenter.openStartupSettings()
-
-                    KitText {
-                        id: settingsLabel
-
-                        text: presenter.texts["settings.openLoginItems"] ?? ""
-                        size: 13
-                        weight: Font.Bold
-                        color: Color.accentText
-                    }
-                }
+            trailing: RescanButton {
+                objectName: "rescan"
+                enabled: !presenter.scanning
+                onClicked: presenter.rescan()
             }
         }
 

@@ -43,6 +43,8 @@ void AppModel::setLanguage(AppLanguage value) {
     // A new localizer on every write, so that a repeated choice still redraws every text.
     t_ = makeLocalizer_(value);
     emit tChanged();
+    // The reason is a text in the chosen language.
+    if (trayHost_ == TrayHost::absent || trayHost_ == TrayHost::absentOnGnome) emit menuBarAvailabilityChanged();
     if (changed) emit languageChanged();
 }
 
@@ -73,6 +75,20 @@ void AppModel::setMenuBarEnabled(bool value) {
     menuBarEnabled_ = value;
     settings_.setMenuBarEnabled(value);
     if (changed) emit menuBarEnabledChanged();
+}
+
+void AppModel::setTrayHost(TrayHost value) {
+    store(this, trayHost_, value, &AppModel::menuBarAvailabilityChanged);
+}
+
+QString AppModel::menuBarUnavailableReason() const {
+    switch (trayHost_) {
+    case TrayHost::unknown:
+    case TrayHost::present: return {};
+    case TrayHost::absent: return t_.string(QStringLiteral("settings.menuBarNoTray"));
+    case TrayHost::absentOnGnome: return t_.string(QStringLiteral("settings.menuBarNoTrayGnome"));
+    }
+    return {};
 }
 
 void AppModel::setHelperStatus(const HelperStatus& value) {

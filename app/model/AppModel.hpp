@@ -25,6 +25,7 @@
 #include "app/model/AlertAction.hpp"
 #include "app/model/Background.hpp"
 #include "app/shell/AppSection.hpp"
+#include "app/shell/TrayHost.hpp"
 #include "app/model/AppTheme.hpp"
 #include "app/model/CleanupReport.hpp"
 #include "app/model/CleanupQueue.hpp"
@@ -86,6 +87,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool trashFirst READ trashFirst WRITE setTrashFirst NOTIFY trashFirstChanged)
     Q_PROPERTY(bool dryRun READ dryRun WRITE setDryRun NOTIFY dryRunChanged)
     Q_PROPERTY(bool menuBarEnabled READ menuBarEnabled WRITE setMenuBarEnabled NOTIFY menuBarEnabledChanged)
+    // Why the menu-bar extra cannot be shown on this desktop; empty while it can, or while no answer came.
+    Q_PROPERTY(QString menuBarUnavailableReason READ menuBarUnavailableReason NOTIFY menuBarAvailabilityChanged)
     Q_PROPERTY(bool inertMode READ inertMode CONSTANT)
     Q_PROPERTY(bool helperEnabled READ helperEnabled NOTIFY helperStatusChanged)
     Q_PROPERTY(bool hasFullDiskAccess READ hasFullDiskAccess NOTIFY hasFullDiskAccessChanged)
@@ -140,7 +143,6 @@ public:
         std::shared_ptr<LoginItemService> loginItem;
         // Only the installed copy may switch the helper on: the helper admits no other client.
         bool installedCopy = false;
-        std::function<void()> openLoginItems;
 
         // Start-up.
         RuleLoader loadRules;
@@ -203,6 +205,9 @@ public:
     void setDryRun(bool value);
     [[nodiscard]] bool menuBarEnabled() const { return menuBarEnabled_; }
     void setMenuBarEnabled(bool value);
+    [[nodiscard]] TrayHost trayHost() const { return trayHost_; }
+    void setTrayHost(TrayHost value);
+    [[nodiscard]] QString menuBarUnavailableReason() const;
 
     [[nodiscard]] const HelperStatus& helperStatus() const { return helperStatus_; }
     void setHelperStatus(const HelperStatus& value);
@@ -261,6 +266,8 @@ public:
     // Asks the desktop to start the application at login or not, then shows what the desktop reports,
     // which need not be what was asked. Does nothing in inert mode.
     void setOpenAtLogin(bool enabled);
+    // The desktop has no login-items pane to open; the startup-items screen is where the entries that start
+    // at login are looked after.
     Q_INVOKABLE void openLoginItemsSettings();
 
     // ---- Tune-up tasks ----
@@ -356,6 +363,7 @@ signals:
     void trashFirstChanged();
     void dryRunChanged();
     void menuBarEnabledChanged();
+    void menuBarAvailabilityChanged();
     void helperStatusChanged();
     void hasFullDiskAccessChanged();
     void ignoredChanged();
@@ -398,6 +406,7 @@ private:
     bool trashFirst_ = true;
     bool dryRun_ = false;
     bool menuBarEnabled_ = true;
+    TrayHost trayHost_ = TrayHost::unknown;
     HelperStatus helperStatus_ = HelperStatus::notInstalled();
     bool hasFullDiskAccess_ = false;
     IgnoreList ignored_;
@@ -424,7 +433,6 @@ private:
     void storeOpenAtLogin(bool value);
     std::shared_ptr<LoginItemService> loginItem_;
     bool installedCopy_ = false;
-    std::function<void()> openLoginItems_;
     bool openAtLogin_ = false;
     MonitorModel::BackgroundAction backgroundTick_;
     // ---- Clean-ups and large files ---------------------------------------------------------------------

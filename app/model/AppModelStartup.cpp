@@ -58,7 +58,6 @@ AppModel::Services AppModel::defaultServices(HelperConnecting& helper, SettingsS
         .loginItem = XdgAutostartLoginItem::forCurrentUser(executable.value_or(std::filesystem::path())),
         .installedCopy =
             executable && InstallLocation::isInstalled(*executable, InstallLocation::installedExecutables()),
-        .openLoginItems = &sorvane::openLoginItemsSettings,
         .loadRules = [](std::string_view home,
                         const RuleReport& report) { return RuleSet::loadForApplication(home, report); },
         .healthReaders =
@@ -75,7 +74,7 @@ AppModel::AppModel(Services services, QObject* parent)
       makeLocalizer_(std::move(services.makeLocalizer)), readability_(std::move(services.readability)),
       openNetworkSettings_(std::move(services.openNetworkSettings)),
       loginItem_(std::move(services.loginItem)), installedCopy_(services.installedCopy),
-      openLoginItems_(std::move(services.openLoginItems)), trasher_(std::move(services.trasher)),
+      trasher_(std::move(services.trasher)),
       commandRunner_(std::move(services.commandRunner)) {
     openAtLogin_ = loginItem_->isEnabled();
     healthReaders_ = std::move(services.healthReaders);

@@ -36,7 +36,8 @@ QFuture<void> AppModel::start() {
                 if (helperStatus_.kind() == HelperStatus::Kind::requiresApproval) {
                     showHelperApproval();
                 } else if (!check.repaired) {
-                    showError(QStringLiteral("error.helperBroken"), AlertAction::openLoginItems);
+                    // Its remedy is the helper's own switch in the settings, not the login items.
+                    showError(QStringLiteral("error.helperBroken"), AlertAction::openSettings);
                 }
             }
             promise->finish();
@@ -63,7 +64,7 @@ QFuture<void> AppModel::setHelperEnabled(bool enabled) {
         },
         [this, enabled, promise](const HelperSwitch& result) {
             if (!result.outcome) {
-                setErrorAction(AlertAction::openLoginItems);
+                setErrorAction(AlertAction::openSettings);
                 setErrorMessage(t_.string(QStringLiteral("error.helperInstall")) + QLatin1Char('\n') +
                                 QString::fromStdString(result.outcome.error().description));
             }
@@ -102,7 +103,7 @@ void AppModel::storeOpenAtLogin(bool value) {
 }
 
 void AppModel::openLoginItemsSettings() {
-    if (openLoginItems_) openLoginItems_();
+    setSection(AppSection::startup);
 }
 
 } // namespace sorvane

@@ -63,7 +63,7 @@ QFuture<void> AppModel::runTuneUp(TuneUpTask task) {
                          // Judged by the status as last read, not asked again.
                          showError(QStringLiteral("error.taskFailed"),
                                    helperStatus_.isEnabled() ? std::nullopt
-                                                             : std::optional(AlertAction::openLoginItems));
+                                                             : std::optional(AlertAction::openSettings));
                      }
                      promise->finish();
                  });

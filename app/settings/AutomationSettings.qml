@@ -31,9 +31,13 @@ SettingsGroup {
         RowDivider {}
         SettingSwitchRow {
             objectName: "menuBarRow"
+            // Where nothing shows tray icons the switch would change nothing; it says why instead.
+            enabled: group.model.menuBarUnavailableReason === ""
+            opacity: enabled ? 1 : 0.5
             symbol: "menubar.rectangle"
             title: group.model.t.string("settings.menuBar")
-            value: group.model.menuBarEnabled
+            detail: group.model.menuBarUnavailableReason
+            value: enabled && group.model.menuBarEnabled
             onFlipped: wanted => group.model.menuBarEnabled = wanted
         }
         RowDivider {}

@@ -11,10 +11,4 @@ void openNetworkSettings() {
     QProcess::startDetached(QStringLiteral("nm-connection-editor"), {});
 }
 
-void openLoginItemsSettings() {
-    if (QProcess::startDetached(QStringLiteral("gnome-session-properties"), {})) return;
-    if (QProcess::startDetached(QStringLiteral("xfce4-session-settings"), {})) return;
-    QProcess::startDetached(QStringLiteral("kcmshell5"), {QStringLiteral("kcm_autostart")});
-}
-
 } // namespace sorvane

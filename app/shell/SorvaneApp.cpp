@@ -2,10 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -20,6 +16,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/shell/FileManagerEntry.hpp"
 #include "app/shell/InstallLocation.hpp"
+#include "app/shell/TrayHost.hpp"
 #include "app/model/JsonSettingsStore.hpp"
 #include "app/model/Settings.hpp"
 #include "app/shell/Updater.hpp"
@@ -33,8 +30,6 @@ namespace sorvane {
 namespace {
 
 const QString moduleFolder = QStringLiteral("qrc:/qt-project.org/imports/Sorvane/");
-
-const QString trayWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 QUrl iconUrl(const QString& name) {
     const QString folder = kitAssetFolder(QStringLiteral("icons"));
@@ -145,20 +140,11 @@ void SorvaneApp::loadScenes(bool panelWindow) {
 }
 
 // Desktops show tray icons through a StatusNotifier host on the session bus; without one Qt has no tray to
-// offer, so the menu-bar extra is not made at all. The host is asked without waiting: a slow or hung bus
-// must not hold the window back.
+// offer, so the menu-bar extra is not made at all, and the settings say why.
 void SorvaneApp::loadTrayWhenHostAnswers() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    QDBusMessage ask = QDBusMessage::createMethodCall(trayWatcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    ask << trayWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
-    auto* call = new QDBusPendingCallWatcher(bus.asyncCall(ask, 2000), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
-        answered->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *answered;
-        if (reply.isError() || !reply.value().variant().toBool() || tray_) return;
+    askTrayHost(QDBusConnection::sessionBus(), this, [this](TrayHost host) {
+        model_->setTrayHost(host);
+        if (host != TrayHost::present || tray_) return;
         engine_.setInitialProperties(
             {{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())}});
         const qsizetype before = engine_.rootObjects().size();

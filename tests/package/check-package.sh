@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built programs into a temporary prefix and builds the Debian package into a temporary
-# folder, then checks that both hold what the units start and what the helper admits.
+# folder, then checks that both hold what the units start and what the helper admits, that lintian finds
+# nothing wrong with the package, and that the helper's service is confined.
 #   check-package.sh BUILD_DIR APP_PATH HELPER_PATH
 set -euo pipefail
 build="$(cd "$1" && pwd)" app=$2 helper=$3
@@ -33,6 +34,9 @@ has /usr/lib/systemd/system/sorvane-helper.socket
 has /usr/lib/systemd/system/sorvane-helper.service
 has /usr/share/polkit-1/actions/com.sorvane.Sorvane.helper.policy
 has /usr/share/applications/com.sorvane.Sorvane.desktop
+has /usr/share/doc/sorvane/copyright
+has /usr/share/doc/sorvane/changelog.gz
+has /usr/share/man/man1/Sorvane.1.gz
 
 dpkg-deb -x "${deb[0]}" "$work/root"
 service="$work/root/usr/lib/systemd/system/sorvane-helper.service"
@@ -52,4 +56,21 @@ depends="$(dpkg-deb -f "${deb[0]}" Depends)"
 for package in qml6-module-qtquick-controls libqt6svg6 pkexec; do
   grep -qw -- "$package" <<<"$depends" || fail "the package does not depend on $package"
 done
-echo "check-package: ok"
+recommends="$(dpkg-deb -f "${deb[0]}" Recommends)"
+grep -qw -- gnome-shell-extension-appindicator <<<"$recommends" ||
+  fail "the package does not recommend the tray extension GNOME needs"
+
+# Purging takes away the socket's link that switching the helper on made.
+dpkg-deb -e "${deb[0]}" "$work/control"
+[ -x "$work/control/postrm" ] || fail "the package has no postrm"
+grep -qF "sockets.target.wants/sorvane-helper.socket" "$work/control/postrm" ||
+  fail "the postrm leaves the socket's link behind"
+
+# Every error and warning of lintian fails; its informational notes do not.
+lintian --fail-on error,warning --tag-display-limit 0 "${deb[0]}" >"$work/lintian.txt" 2>&1 ||
+  { cat "$work/lintian.txt" >&2; fail "lintian found errors or warnings"; }
+
+# An exposure of 4.5 at most, as systemd rates a unit from its file alone.
+systemd-analyze security --offline=true --threshold=45 "$service" >"$work/security.txt" 2>&1 ||
+  { tail -n 3 "$work/security.txt" >&2; fail "the helper's service is exposed above 4.5"; }
+echo "check-package: ok ($(grep -o 'Overall exposure level.*' "$work/security.txt"))"

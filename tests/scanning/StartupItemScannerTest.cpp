@@ -207,13 +207,15 @@ TEST(StartupItemScannerDefaultsTest, ReadsTheUsersAndTheSystemsLaunchAndStartupF
     using Layout = StartupItemScanner::Layout;
     const StartupItemScanner scanner("/home/alice", std::make_shared<TableInspector>());
     const std::string config = StartupItemScanner::configHome("/home/alice");
+    const std::string data = StartupItemScanner::dataHome("/home/alice");
     EXPECT_EQ(scanner.directories, (std::vector<StartupItemScanner::Directory>{
                                        {"/home/alice/Library/LaunchAgents", Scope::userAgent},
                                        {"/Library/LaunchAgents", Scope::systemAgent},
                                        {"/Library/LaunchDaemons", Scope::systemDaemon},
                                        {config + "/autostart", Scope::userAgent, Layout::autostart},
                                        {"/etc/xdg/autostart", Scope::systemAgent, Layout::autostart},
-                                       {config + "/systemd/user", Scope::userAgent, Layout::systemdUnits},
+                                       {config + "/systemd/user", Scope::userAgent, Layout::systemdEnabled},
+                                       {data + "/systemd/user", Scope::userAgent, Layout::systemdEnabled},
                                        {"/etc/systemd/user", Scope::systemAgent, Layout::systemdEnabled},
                                        {"/etc/systemd/system", Scope::systemDaemon, Layout::systemdEnabled, true},
                                    }));
@@ -232,7 +234,8 @@ protected:
 
     [[nodiscard]] StartupItemScanner scanner(std::shared_ptr<const CodeSignatureInspecting> inspector) const {
         StartupItemScanner made(temp / "home", std::move(inspector),
-                                StartupItemScanner::linuxDirectories(temp / "home/.config", temp.str()));
+                                StartupItemScanner::linuxDirectories(temp / "home/.config",
+                                                                     temp / "home/.local/share", temp.str()));
         made.searchPath = {"relative/bin", temp / "local/bin", bin};
         return made;
     }
@@ -263,12 +266,38 @@ TEST_F(LinuxStartupTest, ReadsAutostartEntriesAndUnitsFindingBareProgramsThrough
                                        "[Desktop Entry]\nName=Applet\nExec=" + packaged + "\n");
     const auto shadowed = temp.write("etc/xdg/autostart/shadowed.desktop", "[Desktop Entry]\nExec=shadowed\n");
 
+    // The user's units start only where a "*.wants" or "*.requires" link enables them: one from two targets,
+    // one kept in the data folder, one a package installed; a unit never enabled is not listed.
+    const auto userUnits = temp.dir("home/.config/systemd/user");
     const auto unit = temp.write("home/.config/systemd/user/sync.service",
                                  "[Unit]\nDescription=File sync\n[Service]\nExecStart=\n"
                                  "ExecStart=-%h/bin/sync-tool --watch\n");
     const auto missingUnit = temp.write("home/.config/systemd/user/old.service",
                                         "[Service]\nExecStart=/opt/old/daemon\n");
     temp.write("home/.config/systemd/user/worker@.service", "[Service]\nExecStart=/opt/none\n");
+    temp.write("home/.config/systemd/user/never-enabled.service", "[Service]\nExecStart=/opt/none\n");
+    const auto dataUnit = temp.write("home/.local/share/systemd/user/notes.service",
+                                     "[Service]\nExecStart=/opt/notes/gone\n");
+    const auto packagedUserUnit = temp.write("usr/lib/systemd/user/syncthing.service",
+                                             "[Service]\nExecStart=" + packaged + "\n");
+    const auto enable = [&](const std::string& folder, const std::string& target, const std::string& name) {
+        temp.dir(folder);
+        const std::string link = temp / (folder + "/" + name);
+        fs::create_symlink(target, link);
+        return link;
+    };
+    const auto syncLink = enable("home/.config/systemd/user/default.target.wants", "../sync.service",
+                                 "sync.service");
+    const auto syncLink2 = enable("home/.config/systemd/user/graphical-session.target.requires", unit,
+                                  "sync.service");
+    const auto oldLink = enable("home/.config/systemd/user/default.target.wants", missingUnit, "old.service");
+    const auto notesLink = enable("home/.local/share/systemd/user/default.target.wants", dataUnit,
+                                  "notes.service");
+    const auto syncthingLink = enable("home/.config/systemd/user/default.target.wants", packagedUserUnit,
+                                      "syncthing.service");
+    const auto workerLink = enable("home/.config/systemd/user/default.target.wants", "../worker@.service",
+                                   "worker@1.service");
+    const auto workerFile = (fs::path(userUnits) / "worker@.service").string();
     // Enabled for every user: one link to a unit in the folder, one to a unit elsewhere; an unlinked unit
     // does not start, a dangling link starts nothing.
     const auto shared = temp.write("etc/systemd/user/shared.service",
@@ -302,26 +331,46 @@ TEST_F(LinuxStartupTest, ReadsAutostartEntriesAndUnitsFindingBareProgramsThrough
         return StartupItem{std::move(label), std::move(path), std::move(program), scope, std::move(signing),
                            status, disabled, source, std::move(name)};
     };
+    const auto enabledBy = [](StartupItem item, std::vector<std::string> links, bool removesFile = true) {
+        item.links = std::move(links);
+        item.removesFile = removesFile;
+        return item;
+    };
     const std::vector<StartupItem> expected{
         made("shell", shellText, "$HOME/bin/x", Scope::userAgent, unexaminable, Status::ok, Source::autostart,
              std::nullopt),
-        made("backup.service", adminUnit, "/opt/backup/run", Scope::systemDaemon, std::nullopt, Status::broken,
-             Source::systemdUnit, std::nullopt),
+        enabledBy(made("backup.service", adminUnit, "/opt/backup/run", Scope::systemDaemon, std::nullopt,
+                       Status::broken, Source::systemdUnit, std::nullopt),
+                  {temp / "etc/systemd/system/multi-user.target.wants/backup.service"}),
         made("gone", gone, "no-such-program", Scope::userAgent, std::nullopt, Status::broken, Source::autostart,
              "Gone"),
-        made("old.service", missingUnit, "/opt/old/daemon", Scope::userAgent, std::nullopt, Status::broken,
-             Source::systemdUnit, std::nullopt),
-        made("vendor.service", vendorUnit, "/opt/gone", Scope::systemAgent, std::nullopt, Status::broken,
-             Source::systemdUnit, std::nullopt),
+        enabledBy(made("old.service", missingUnit, "/opt/old/daemon", Scope::userAgent, std::nullopt,
+                       Status::broken, Source::systemdUnit, std::nullopt),
+                  {oldLink}),
+        enabledBy(made("notes.service", dataUnit, "/opt/notes/gone", Scope::userAgent, std::nullopt,
+                       Status::broken, Source::systemdUnit, std::nullopt),
+                  {notesLink}),
+        enabledBy(made("worker@1.service", workerFile, "/opt/none", Scope::userAgent, std::nullopt,
+                       Status::broken, Source::systemdUnit, std::nullopt),
+                  {workerLink}),
+        enabledBy(made("syncthing.service", packagedUserUnit, packaged, Scope::userAgent, issued, Status::ok,
+                       Source::systemdUnit, std::nullopt),
+                  {syncthingLink}, false),
+        enabledBy(made("vendor.service", vendorUnit, "/opt/gone", Scope::systemAgent, std::nullopt,
+                       Status::broken, Source::systemdUnit, std::nullopt),
+                  {temp / "etc/systemd/user/default.target.wants/vendor.service"}, false),
         made("applet", systemTray, packaged, Scope::systemAgent, issued, Status::ok, Source::autostart, "Applet"),
         made("org.example.Tray", tray, packaged, Scope::userAgent, issued, Status::ok, Source::autostart,
              "Tray Applet", true),
         made("quoted", quoted, own, Scope::userAgent, ownInfo, Status::ok, Source::autostart, std::nullopt),
         made("shadowed", shadowed, temp / "local/bin/shadowed", Scope::systemAgent, ownInfo, Status::suspicious,
              Source::autostart, std::nullopt),
-        made("shared.service", shared, packaged, Scope::systemAgent, issued, Status::ok, Source::systemdUnit,
-             "Shared"),
-        made("sync.service", unit, own, Scope::userAgent, ownInfo, Status::ok, Source::systemdUnit, "File sync"),
+        enabledBy(made("shared.service", shared, packaged, Scope::systemAgent, issued, Status::ok,
+                       Source::systemdUnit, "Shared"),
+                  {temp / "etc/systemd/user/default.target.wants/shared.service"}),
+        enabledBy(made("sync.service", unit, own, Scope::userAgent, ownInfo, Status::ok, Source::systemdUnit,
+                       "File sync"),
+                  {syncLink, syncLink2}),
     };
     auto found = scanner(inspector).scan();
     // Sorted by status, then label: suspicious first.

@@ -154,6 +154,14 @@ TEST_F(StartupModelTest, RemoveActsByScopeStatusHelperAndDryRun) {
         int rescans;
     };
     const auto unit = item("sync.service", Scope::userAgent, Status::broken, Source::systemdUnit);
+    auto enabledUnit = unit;
+    enabledUnit.links = {"/fixture/default.target.wants/sync.service"};
+    // A package's unit the user enabled: only the user's link goes.
+    auto packagedUnit = enabledUnit;
+    packagedUnit.removesFile = false;
+    auto packagedSystem = item("cron.service", Scope::systemDaemon, Status::broken, Source::systemdUnit);
+    packagedSystem.links = {"/fixture/a.target.wants/cron.service", "/fixture/b.target.wants/cron.service"};
+    packagedSystem.removesFile = false;
     const auto entry = item("tray", Scope::userAgent, Status::ok);
     const auto brokenSystem = item("daemon.service", Scope::systemDaemon, Status::broken, Source::systemdUnit);
     const auto fineSystem = item("applet", Scope::systemAgent, Status::suspicious);
@@ -166,6 +174,17 @@ TEST_F(StartupModelTest, RemoveActsByScopeStatusHelperAndDryRun) {
          {"startup /fixture/sync.service in /fixture sync.service"}, 0, std::nullopt, {}, {}, 1},
         {"user unit, dry run", unit, false, true, Reply::none, false, {},
          {"startup /fixture/sync.service in /fixture sync.service"}, 0, std::nullopt, {}, {}, 1},
+        {"enabled user unit: its link, then its file", enabledUnit, false, false, Reply::none, false,
+         {"/usr/bin/systemctl --user stop -- sync.service"},
+         {"startup /fixture/default.target.wants/sync.service in /fixture/default.target.wants sync.service",
+          "startup /fixture/sync.service in /fixture sync.service"},
+         0, std::nullopt, {}, {}, 1},
+        {"a package's unit the user enabled", packagedUnit, false, false, Reply::none, false,
+         {"/usr/bin/systemctl --user stop -- sync.service"},
+         {"startup /fixture/default.target.wants/sync.service in /fixture/default.target.wants sync.service"}, 0,
+         std::nullopt, {}, {}, 1},
+        {"broken system unit of a package: the helper removes its links", packagedSystem, true, false,
+         Reply::removed, false, {}, {}, 2, logged(2, 8192, 0, false, "cron.service"), {}, {}, 1},
         {"autostart entry: nothing to stop", entry, true, false, Reply::none, false, {},
          {"startup /fixture/tray in /fixture tray"}, 0, std::nullopt, {}, {}, 1},
         {"user unit whose file is refused", unit, false, false, Reply::none, true,
@@ -218,7 +237,7 @@ TEST_F(StartupModelTest, RemoveActsByScopeStatusHelperAndDryRun) {
         EXPECT_EQ(executed, test.trashed);
         EXPECT_EQ(helper.sent() - sentBefore, test.sends);
         if (test.sends > 0) {
-            EXPECT_EQ(requestedDryRun, std::vector<bool>{test.dry});
+            EXPECT_EQ(requestedDryRun, std::vector<bool>(static_cast<std::size_t>(test.sends), test.dry));
         }
         const auto entries = log.entries();
         if (test.logged) {

@@ -84,12 +84,15 @@ TEST_F(StartupJourneyTest, RemovingABrokenUserItemTrashesLogsAndDropsIt) {
     const std::string tool = home.write("bin/tool", "#!/bin/sh\n");
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     home.write(".config/systemd/user/sync.service", "[Unit]\nDescription=Sync\n[Service]\nExecStart=%h/bin/tool\n");
+    home.dir(".config/systemd/user/default.target.wants");
+    std::filesystem::create_symlink("../sync.service", home / ".config/systemd/user/default.target.wants/sync.service");
     auto withSources = services();
     withSources.startupSources = [this](const std::string& user) {
         auto sources = StartupModel::systemSources(user);
         sources.scanStartupItems = [this] {
             StartupItemScanner scanner(home.str(), nullptr,
-                                       StartupItemScanner::linuxDirectories(home.str() + "/.config", home.str() + "/system"));
+                                       StartupItemScanner::linuxDirectories(home.str() + "/.config", home.str() + "/.local/share",
+                                                                            home.str() + "/system"));
             return scanner.scan();
         };
         return sources;

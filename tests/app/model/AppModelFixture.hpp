@@ -168,7 +168,6 @@ protected:
             .openNetworkSettings = [this] { ++networkSettingsOpened; },
             .loginItem = loginItem,
             .installedCopy = installedCopy,
-            .openLoginItems = [this] { ++loginItemsOpened; },
             .loadRules =
                 [this](std::string_view home, const AppModel::RuleReport& report) {
                     return RuleSet::loadForApplication(home, rulesFolder, report);
@@ -201,7 +200,6 @@ protected:
     std::shared_ptr<XdgAutostartLoginItem> loginItem = std::make_shared<XdgAutostartLoginItem>(
         config.path() / "autostart", "com.sorvane.Sorvane", "/usr/bin/Sorvane");
     bool installedCopy = true;
-    int loginItemsOpened = 0;
     // The shipped rules, from the source tree.
     std::filesystem::path rulesFolder = sourceDir() / "resources/SorvaneKit_Rules.bundle/rules";
     // No application runs, unless a test says otherwise.

@@ -53,7 +53,8 @@ protected:
             auto sources = StartupModel::systemSources(user);
             sources.scanStartupItems = [this] {
                 return StartupItemScanner(home.str(), nullptr,
-                                          StartupItemScanner::linuxDirectories(home / ".config", home / "system"))
+                                          StartupItemScanner::linuxDirectories(home / ".config", home / ".local/share",
+                                                                               home / "system"))
                     .scan();
             };
             return sources;

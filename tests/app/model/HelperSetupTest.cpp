@@ -21,7 +21,6 @@ protected:
     std::unique_ptr<AppModel> freshModel(QStringList arguments = {}) {
         auto model = makeModel(std::move(arguments));
         helper.clearCalls();
-        loginItemsOpened = 0;
         return model;
     }
     static void await(const QFuture<void>& future) {
@@ -48,13 +47,12 @@ TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy)
         HelperStatus afterRepair;
         Calls calls;
         std::optional<const char*> message;
-        int loginItemsOpened;
     };
     const auto enabled = HelperStatus::enabled();
     const auto approval = HelperStatus::requiresApproval();
     const Case cases[] = {
-        {"not the installed copy", false, {}, enabled, false, enabled, {}, std::nullopt, 0},
-        {"inert mode", true, inert, enabled, false, enabled, {}, std::nullopt, 0},
+        {"not the installed copy", false, {}, enabled, false, enabled, {}, std::nullopt},
+        {"inert mode", true, inert, enabled, false, enabled, {}, std::nullopt},
         {"not installed",
          true,
          {},
@@ -62,9 +60,8 @@ TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy)
          false,
          enabled,
          {"status"},
-         std::nullopt,
-         0},
-        {"waiting for approval", true, {}, approval, false, enabled, {"status"}, std::nullopt, 0},
+         std::nullopt},
+        {"waiting for approval", true, {}, approval, false, enabled, {"status"}, std::nullopt},
         {"unavailable",
          true,
          {},
@@ -72,9 +69,8 @@ TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy)
          false,
          enabled,
          {"status"},
-         std::nullopt,
-         0},
-        {"answers", true, {}, enabled, true, enabled, {"status", "repair", "status"}, std::nullopt, 0},
+         std::nullopt},
+        {"answers", true, {}, enabled, true, enabled, {"status", "repair", "status"}, std::nullopt},
         {"re-registered, needs approval",
          true,
          {},
@@ -82,8 +78,7 @@ TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy)
          false,
          approval,
          {"status", "repair", "status"},
-         "error.helperApproval",
-         0},
+         "error.helperApproval"},
         {"still silent",
          true,
          {},
@@ -91,8 +86,7 @@ TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy)
          false,
          enabled,
          {"status", "repair", "status"},
-         "error.helperBroken",
-         0},
+         "error.helperBroken"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,14 +103,16 @@ TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy)
         EXPECT_EQ(helper.calls(), c.calls);
         EXPECT_EQ(refreshed.count(), c.calls.size() > 1 ? 1 : 0);
         EXPECT_EQ(model->helperStatus(), c.calls.size() > 1 ? c.afterRepair : c.before);
-        EXPECT_EQ(loginItemsOpened, c.loginItemsOpened);
+        // No settings page or other screen is opened by the check itself.
+        EXPECT_EQ(model->section(), AppSection::checkup);
         if (c.message && std::string_view(*c.message) == "error.helperApproval") {
             EXPECT_EQ(model->errorText(), approvalText());
             EXPECT_TRUE(model->errorText().endsWith(QStringLiteral("\nsystemctl unmask --now sorvane-helper.socket")));
             EXPECT_EQ(model->errorAction(), std::nullopt);
         } else if (c.message) {
             EXPECT_EQ(model->errorText(), text(*c.message));
-            EXPECT_EQ(model->errorAction(), AlertAction::openLoginItems);
+            // The remedy is the helper's own switch in the settings.
+            EXPECT_EQ(model->errorAction(), AlertAction::openSettings);
         } else {
             EXPECT_FALSE(model->hasError()) << model->errorText().toStdString();
         }
@@ -135,7 +131,7 @@ TEST_F(HelperSetupTest, SwitchingTheHelperShowsFailuresAndTheStatusAfterwards) {
         std::optional<AlertAction> action;
     };
     const auto approval = HelperStatus::requiresApproval();
-    const auto open = AlertAction::openLoginItems;
+    const auto open = AlertAction::openSettings;
     const QString install = text("error.helperInstall") + QStringLiteral("\npkexec: not authorised");
     const Case cases[] = {
         {"off",

@@ -79,7 +79,7 @@ TEST_F(TuneUpTasksTest, FailuresReturnTheTaskToIdleWithTheAlert) {
     }
 }
 
-TEST_F(TuneUpTasksTest, FailureAfterTheHelperWentAwayOffersLoginItems) {
+TEST_F(TuneUpTasksTest, FailureAfterTheHelperWentAwayOffersTheHelperSettings) {
     const auto model = modelWithHelper(HelperStatus::enabled());
     std::atomic<bool> release = false;
     helper.reply = [&](const HelperRequest&) -> Reply {
@@ -99,7 +99,7 @@ TEST_F(TuneUpTasksTest, FailureAfterTheHelperWentAwayOffersLoginItems) {
     await(running);
     EXPECT_EQ(model->taskStateMap(), (QVariantMap{{"dns", "idle"}}));
     EXPECT_EQ(model->errorText(), text("error.taskFailed"));
-    EXPECT_EQ(model->errorAction(), AlertAction::openLoginItems);
+    EXPECT_EQ(model->errorAction(), AlertAction::openSettings);
 }
 
 TEST_F(TuneUpTasksTest, DryRunInertModeAndAMissingHelperSendNothing) {

@@ -52,7 +52,6 @@ struct ModelHarness::Fixture {
     std::shared_ptr<XdgAutostartLoginItem> loginItem = std::make_shared<XdgAutostartLoginItem>(
         QDir(config.path()).filePath(QStringLiteral("autostart")).toStdString(), "com.sorvane.Sorvane",
         "/usr/bin/Sorvane");
-    int loginItemsOpened = 0;
     std::unique_ptr<AppModel> model;
 };
 
@@ -74,7 +73,6 @@ AppModel* ModelHarness::newModel() {
         .openNetworkSettings = [] {},
         .loginItem = f.loginItem,
         .installedCopy = true,
-        .openLoginItems = [&f] { ++f.loginItemsOpened; },
         // The screens under test clean nothing; no rules keep the start quick.
         .loadRules = [](std::string_view, const AppModel::RuleReport&) { return RuleSet{}; },
         .trasher = std::make_shared<FreedesktopTrash>(
@@ -137,10 +135,6 @@ void ModelHarness::appendLog(const QString& kind, int removed, qint64 bytes, int
 
 bool ModelHarness::loginItemEnabled() const {
     return current().loginItem->isEnabled();
-}
-
-int ModelHarness::loginItemsOpened() const {
-    return current().loginItemsOpened;
 }
 
 } // namespace sorvane::testing

@@ -57,7 +57,6 @@ public:
     Q_INVOKABLE QStringList ignoredOnDisk() const;
     Q_INVOKABLE void appendLog(const QString& kind, int removed, qint64 bytes, int skipped, bool dryRun);
     Q_INVOKABLE bool loginItemEnabled() const;
-    Q_INVOKABLE int loginItemsOpened() const;
 
 private:
     struct Fixture;

@@ -92,7 +92,6 @@ public:
               .loginItem = std::make_shared<sorvane::XdgAutostartLoginItem>(
                   std::filesystem::path(home_) / ".config/autostart", "com.sorvane.Sorvane",
                   "/usr/bin/Sorvane"),
-              .openLoginItems = [] {},
               .loadRules =
                   [this](std::string_view home, const sorvane::AppModel::RuleReport& report) {
                       return sorvane::RuleSet::loadForApplication(home, junkRules_, report);

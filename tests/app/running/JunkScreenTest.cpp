@@ -27,30 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The contents of files as they were, put back on request (a file that was missing is removed).
-class KeptFiles {
-public:
-    explicit KeptFiles(std::vector<fs::path> paths) {
-        for (fs::path& path : paths) {
-            std::optional<std::string> content;
-            if (std::ifstream in(path, std::ios::binary); in)
-                content.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            saved_.emplace_back(std::move(path), std::move(content));
-        }
-    }
-    void restore() const {
-        for (const auto& [path, content] : saved_) {
-            if (content)
-                std::ofstream(path, std::ios::binary | std::ios::trunc) << *content;
-            else
-                fs::remove(path);
-        }
-    }
-
-private:
-    std::vector<std::pair<fs::path, std::optional<std::string>>> saved_;
-};
-
 class JunkScreenTest : public RunningApp {
 protected:
     // The journey cleans and runs a checkup for real in the home that every test here shares; what they

@@ -4,7 +4,15 @@
 // a home of its own (set up by this folder's main): the main window, its items found by object name, clicks, and screenshots written to
 // this test's build folder for review. Each screen's test here derives from it.
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +20,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -108,5 +117,45 @@ protected:
 
 // The folder of the fake home every test of this program shares.
 std::string runningHome();
+
+// The contents of files as they were, put back on request (a file that was missing is removed): a journey
+// that records in the shared home leaves it as the other tests expect it.
+class KeptFiles {
+public:
+    explicit KeptFiles(std::vector<std::filesystem::path> paths) {
+        for (std::filesystem::path& path : paths) {
+            std::optional<std::string> content;
+            if (std::ifstream in(path, std::ios::binary); in)
+                content.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            saved_.emplace_back(std::move(path), std::move(content));
+        }
+    }
+    void restore() const {
+        for (const auto& [path, content] : saved_) {
+            if (content)
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << *content;
+            else
+                std::filesystem::remove(path);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::filesystem::path, std::optional<std::string>>> saved_;
+};
+
+// The original places of what the shared home's Trash holds, from its info files.
+inline std::set<std::string> trashedPaths() {
+    std::set<std::string> paths;
+    const std::filesystem::path info = runningHome() + "/xdg/XDG_DATA_HOME/Trash/info";
+    if (!std::filesystem::exists(info)) return paths;
+    for (const auto& entry : std::filesystem::directory_iterator(info)) {
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);) {
+            if (line.starts_with("Path="))
+                paths.insert(QUrl::fromPercentEncoding(QByteArray::fromStdString(line.substr(5))).toStdString());
+        }
+    }
+    return paths;
+}
 
 } // namespace sorvane::testing

@@ -58,7 +58,7 @@ TEST_F(ErrorAlertTest, ActionButtonsComeFirstAndDoTheirAction) {
         {AlertAction::openSettings, AppSection::junk, "alert.openSettings", AppSection::settings},
         {AlertAction::openDiskHealth, AppSection::junk, "alert.openDiskHealth", AppSection::diskHealth},
         {AlertAction::openDiskHealth, AppSection::diskHealth, "alert.openDiskHealth", AppSection::diskHealth},
-        {AlertAction::openLoginItems, AppSection::report, "settings.openLoginItems", AppSection::report},
+        {AlertAction::openLoginItems, AppSection::report, "settings.openLoginItems", AppSection::startup},
         {AlertAction::openFullDiskAccess, AppSection::report, "settings.openSystemSettings",
          AppSection::report},
     };
@@ -72,12 +72,36 @@ TEST_F(ErrorAlertTest, ActionButtonsComeFirstAndDoTheirAction) {
         EXPECT_TRUE(first.value(QStringLiteral("isDefault")).toBool());
         EXPECT_FALSE(first.value(QStringLiteral("isCancel")).toBool());
         EXPECT_TRUE(second.value(QStringLiteral("isCancel")).toBool());
-        const int opened = loginItemsOpened;
         alert.choose(0);
         EXPECT_EQ(model->section(), c.after);
-        EXPECT_EQ(loginItemsOpened - opened, c.action == AlertAction::openLoginItems ? 1 : 0);
         EXPECT_FALSE(alert.presented());
         EXPECT_EQ(model->errorAction(), std::nullopt);
+    }
+}
+
+// The helper's alerts send the user to the helper's own switch in the settings, whatever screen is shown.
+TEST_F(ErrorAlertTest, HelperAlertsOpenTheHelperSettings) {
+    installedCopy = true;
+    helper.setStatus(HelperStatus::enabled());
+    helper.onRepair = [] { return false; };
+    helper.onRegister = [] { return std::expected<void, ServiceError>(std::unexpected(ServiceError{"refused"})); };
+    const std::function<QFuture<void>(AppModel&)> failures[] = {
+        [](AppModel& broken) { return broken.start(); },
+        [](AppModel& broken) { return broken.setHelperEnabled(true); },
+    };
+    for (const auto& fail : failures) {
+        auto s = services();
+        s.makeLocalizer = [](AppLanguage) { return Localizer(); };
+        AppModel broken(std::move(s));
+        ErrorAlertPresenter shown;
+        shown.setModel(&broken);
+        broken.setSection(AppSection::junk);
+        const auto done = fail(broken);
+        ASSERT_TRUE(testing::waitUntil([&] { return done.isFinished(); }));
+        ASSERT_TRUE(shown.presented());
+        EXPECT_EQ(labels(shown), QStringList({"alert.openSettings", "common.notNow"}));
+        shown.choose(0);
+        EXPECT_EQ(broken.section(), AppSection::settings);
     }
 }
 

@@ -1,0 +1,191 @@
+// The startup-items, extensions and tune-up screens in the running application, outside inert mode, on
+// the shared fixture home: each is opened from its section, scanned, acted on the way a user would, and
+// what it did is checked on disk, in the Trash and in the activity log.
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include "cleanup/ProcessRunning.hpp"
+#include "scanning/StartupItemScanner.hpp"
+#include "tests/app/running/RunningApp.hpp"
+
+namespace sorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string configHome() { return runningHome() + "/xdg/XDG_CONFIG_HOME"; }
+std::string dataHome() { return runningHome() + "/xdg/XDG_DATA_HOME"; }
+
+std::string write(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::trunc) << content;
+    return path;
+}
+
+// Stands in for systemctl, which would stop the units of the machine's own user session.
+class RecordingRunner final : public ProcessRunning {
+public:
+    std::int32_t run(const std::string& executable, const std::vector<std::string>& arguments) const override {
+        const std::scoped_lock lock(mutex_);
+        calls_.push_back(executable);
+        for (const auto& argument : arguments) calls_.back() += " " + argument;
+        return 0;
+    }
+    std::vector<std::string> calls() const {
+        const std::scoped_lock lock(mutex_);
+        return calls_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::vector<std::string> calls_;
+};
+
+std::shared_ptr<RecordingRunner> stops() {
+    static const auto runner = std::make_shared<RecordingRunner>();
+    return runner;
+}
+
+class AppsScreensTest : public RunningApp {
+protected:
+    // The startup items of the fixture home's own folders and of a fixture system folder, not the machine's.
+    AppsScreensTest()
+        : RunningApp(LiveWith{[](AppModel::Services& services) {
+              services.startupSources = [](const std::string& home) {
+                  auto sources = StartupModel::systemSources(home);
+                  sources.scanStartupItems = [home] {
+                      return StartupItemScanner(home, nullptr,
+                                                StartupItemScanner::linuxDirectories(configHome(), dataHome(),
+                                                                                     home + "/system"))
+                          .scan();
+                  };
+                  sources.runner = stops();
+                  return sources;
+              };
+          }}),
+          kept({model().activityLog().file}) {}
+    ~AppsScreensTest() override {
+        app.reset();
+        kept.restore();
+    }
+
+    static bool waitFor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
+        return condition();
+    }
+    QQuickItem* within(const QString& parent, const QString& child) const {
+        QQuickItem* holder = visibleItem(parent);
+        return holder ? find(holder, child, true) : nullptr;
+    }
+
+    KeptFiles kept;
+};
+
+TEST_F(AppsScreensTest, RemovingABrokenEnabledUnitTrashesItsLinkAndItsFileAndLogsIt) {
+    const std::string units = configHome() + "/systemd/user";
+    const std::string unit = write(units + "/notes-sync.service",
+                                   "[Unit]\nDescription=Notes sync\n[Service]\nExecStart=/nonexistent/notes-sync\n");
+    write(units + "/never-enabled.service", "[Service]\nExecStart=/nonexistent/idle\n");
+    fs::create_directories(units + "/default.target.wants");
+    const std::string link = units + "/default.target.wants/notes-sync.service";
+    fs::create_symlink("../notes-sync.service", link);
+    const std::string entry = write(configHome() + "/autostart/clock.desktop",
+                                    "[Desktop Entry]\nType=Application\nName=Clock\nExec=/bin/sh\n");
+    const auto logged = model().activityLog().entries().size();
+
+    model().setSection(AppSection::startup);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("startupRow.notes-sync.service")) != nullptr; }));
+    EXPECT_NE(visibleItem(QStringLiteral("startupRow.clock")), nullptr);
+    // A unit that was never enabled starts nothing and is not listed.
+    EXPECT_EQ(visibleItem(QStringLiteral("startupRow.never-enabled.service")), nullptr);
+    shot(QStringLiteral("startup-list"));
+
+    click(within(QStringLiteral("startupRow.notes-sync.service"), QStringLiteral("remove")));
+    ASSERT_NE(visibleItem(QStringLiteral("confirmAction")), nullptr);
+    click(visibleItem(QStringLiteral("confirmAction")));
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("startupRow.notes-sync.service")) == nullptr; }));
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_FALSE(fs::exists(unit));
+    const auto trashed = trashedPaths();
+    EXPECT_TRUE(trashed.contains(link));
+    EXPECT_TRUE(trashed.contains(unit));
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_EQ(stops()->calls(), std::vector<std::string>{"/usr/bin/systemctl --user stop -- notes-sync.service"});
+    const auto entries = model().activityLog().entries();
+    ASSERT_EQ(entries.size(), logged + 1);
+    EXPECT_EQ(entries.back().kind, "startup");
+    EXPECT_EQ(entries.back().removedItems, 2);
+    EXPECT_EQ(entries.back().detail, "notes-sync.service");
+    EXPECT_FALSE(model().hasError());
+    fs::remove(entry);
+    fs::remove(units + "/never-enabled.service");
+}
+
+TEST_F(AppsScreensTest, TrashingAFileManagerPluginMovesItAndLogsIt) {
+    const std::string plugin = write(dataHome() + "/nemo/actions/resize.nemo_action",
+                                     "[Nemo Action]\nName=Resize\nExec=convert %F\n");
+    const auto logged = model().activityLog().entries().size();
+
+    model().setSection(AppSection::extensions);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("extensionRow.resize")) != nullptr; }));
+    shot(QStringLiteral("extensions-list"));
+    click(within(QStringLiteral("extensionRow.resize"), QStringLiteral("trash")));
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("extensionRow.resize")) == nullptr; }));
+
+    EXPECT_FALSE(fs::exists(plugin));
+    EXPECT_TRUE(trashedPaths().contains(plugin));
+    const auto entries = model().activityLog().entries();
+    ASSERT_EQ(entries.size(), logged + 1);
+    EXPECT_EQ(entries.back().kind, "startup");
+    EXPECT_EQ(entries.back().detail, "resize");
+    EXPECT_FALSE(model().hasError());
+}
+
+// A copy in the build tree never switches the helper on, so the tasks stay locked: a tick does nothing,
+// and the screen's own "turn on" says what is true on Linux, that the package must be installed. Nothing of
+// this reaches the activity log, which records clean-ups only.
+TEST_F(AppsScreensTest, TuneUpWithoutTheHelperLocksTheTasksAndSaysHowToGetIt) {
+    const auto logged = model().activityLog().entries().size();
+    model().setSection(AppSection::tuneUp);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("task.dns")) != nullptr; }));
+    click(within(QStringLiteral("task.dns"), QStringLiteral("check")));
+    EXPECT_FALSE(visibleItem(QStringLiteral("run"))->isEnabled());
+    shot(QStringLiteral("tuneup-locked"));
+
+    click(visibleItem(QStringLiteral("turnOn")));
+    ASSERT_TRUE(waitFor([&] { return model().hasError(); }));
+    EXPECT_EQ(model().errorText(), model().t().string(QStringLiteral("error.moveToApplications")));
+    EXPECT_TRUE(model().errorText().contains(QStringLiteral("package")));
+    EXPECT_TRUE(model().taskStateMap().isEmpty());
+    EXPECT_EQ(model().activityLog().entries().size(), logged);
+    model().setErrorMessage(std::nullopt);
+}
+
+// This program's tests run without a session bus, so no tray host answers: the menu-bar switch is off,
+// cannot be flipped and says why.
+class MenuBarSwitchTest : public RunningApp {};
+
+TEST_F(MenuBarSwitchTest, WithoutATrayHostTheSwitchIsDisabledWithTheReason) {
+    model().setSection(AppSection::settings);
+    settle();
+    QQuickItem* row = item(QStringLiteral("menuBarRow"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isEnabled(); }, 5000));
+    EXPECT_FALSE(model().menuBarUnavailableReason().isEmpty());
+    EXPECT_EQ(row->property("detail").toString(), model().menuBarUnavailableReason());
+    EXPECT_FALSE(row->property("value").toBool());
+}
+
+} // namespace
+} // namespace sorvane::testing
