@@ -2,20 +2,25 @@ import QtQuick
 import QtQuick.Shapes
 import Sorvane
 
-// The glass orb over the greeting: a laptop under a check mark in a glass sphere, a breathing lime glow,
-// a dotted orbit with two satellites and a shadow on the ground. With a progress value it shows a
-// magnifying glass and a progress ring, and its satellites turn six times as fast. Under reduced motion,
-// read when the orb comes on screen, nothing moves.
+// The glass orb over the greeting: a laptop under a check mark in a glass sphere, a lime glow, a dotted
+// orbit with two satellites and a shadow on the ground. When it comes on screen it breathes once while
+// its satellites travel a quarter of their orbit, then rests: a still home draws nothing. With a progress
+// value it shows a magnifying glass and a progress ring, and its satellites go round, a turn every 6.7
+// seconds, for as long as the progress lasts. Under reduced motion, read when the orb comes on screen,
+// nothing moves.
 Item {
     id: orb
 
     // A fraction from 0 to 1, or -1 for none.
     property real progress: -1
     readonly property bool hasProgress: progress >= 0
-    property bool spin: false
-    property bool up: false
-    // 0…1 of a turn and of a bob; driven by the two endless animations below.
+    // Reduced motion as it was when the orb came on screen.
+    property bool moves: false
+    // 0…1 of a turn and of a bob. The satellites add where earlier scans left them (`travelled`) and the
+    // part of a turn made by the scan now under way (`circling`).
     property real turn: 0
+    property real travelled: 0
+    property real circling: 0
     property real bob: 0
 
     implicitWidth: 230
@@ -124,7 +129,7 @@ Item {
     // Satellites.
     Item {
         anchors.fill: parent
-        rotation: 360 * orb.turn * (orb.hasProgress ? 6 : 1)
+        rotation: 360 * (orb.turn + orb.travelled + orb.circling)
 
         Rectangle {
             x: 115 - 6.5
@@ -245,25 +250,35 @@ Item {
         }
     }
 
-    NumberAnimation on turn {
-        running: orb.spin
+    // The arrival: one breath and a quarter of the orbit, together.
+    ParallelAnimation {
+        id: arrival
+
+        SequentialAnimation {
+            NumberAnimation { target: orb; property: "bob"; from: 0; to: 1; duration: 3000; easing.type: Easing.InOutQuad }
+            NumberAnimation { target: orb; property: "bob"; from: 1; to: 0; duration: 3000; easing.type: Easing.InOutQuad }
+        }
+        NumberAnimation { target: orb; property: "turn"; from: 0; to: 0.25; duration: 6000; easing.type: Easing.InOutQuad }
+    }
+    // A scan under way: the satellites go round from wherever they rest, and rest where it leaves them.
+    NumberAnimation on circling {
+        running: orb.moves && orb.hasProgress
         from: 0
         to: 1
-        duration: 40000
+        duration: 40000 / 6
         loops: Animation.Infinite
-    }
-    SequentialAnimation on bob {
-        running: orb.up
-        loops: Animation.Infinite
-
-        NumberAnimation { from: 0; to: 1; duration: 3000; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1; to: 0; duration: 3000; easing.type: Easing.InOutQuad }
+        onRunningChanged: {
+            if (running)
+                return
+            orb.travelled = (orb.travelled + orb.circling) % 1
+            orb.circling = 0
+        }
     }
 
     Component.onCompleted: {
         if (Appearance.reduceMotion)
             return
-        spin = true
-        up = true
+        moves = true
+        arrival.start()
     }
 }

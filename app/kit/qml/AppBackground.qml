@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Shapes
 import Sorvane
 
-// The window's backdrop: the canvas, a soft lime glow above the top edge that drifts slowly to and fro
-// unless reduced motion was on when it appeared, and a faint dot grid fading out from the top centre.
+// The window's backdrop: the canvas, a soft lime glow above the top edge that drifts slowly across once
+// and then rests (unless reduced motion was on when it appeared), and a faint dot grid fading out from the
+// top centre. A still window draws nothing, so the glow never loops.
 Item {
     id: background
 
@@ -52,14 +53,13 @@ Item {
         color: Color.dotGrid
     }
 
-    SequentialAnimation on drift {
+    NumberAnimation on drift {
         id: driftAnimation
 
         running: false
-        loops: Animation.Infinite
-
-        NumberAnimation { to: 1; duration: 16000; easing.type: Easing.InOutQuad }
-        NumberAnimation { to: 0; duration: 16000; easing.type: Easing.InOutQuad }
+        to: 1
+        duration: 16000
+        easing.type: Easing.InOutQuad
     }
 
     Component.onCompleted: if (!Appearance.reduceMotion) driftAnimation.start()

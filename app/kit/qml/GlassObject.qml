@@ -3,7 +3,7 @@ import QtQuick.Shapes
 import Sorvane
 
 // A decorative floating glass tile with a symbol and its shadow on the ground. It bobs 6 pt up and down
-// every 6 seconds unless reduced motion was on when it appeared.
+// once, over 6 seconds, when it appears (unless reduced motion was on), and then rests.
 Item {
     id: object
 
@@ -95,7 +95,6 @@ Item {
         id: bob
 
         running: false
-        loops: Animation.Infinite
 
         NumberAnimation { to: 1; duration: 3000; easing.type: Easing.InOutQuad }
         NumberAnimation { to: 0; duration: 3000; easing.type: Easing.InOutQuad }
