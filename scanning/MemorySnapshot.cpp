@@ -30,11 +30,18 @@ std::optional<MemoryCounters> MemoryCounters::fromMeminfo(std::string_view text)
 MemorySnapshot MemorySnapshot::fromCounters(const MemoryCounters& counters, Pressure pressure) {
     MemorySnapshot snapshot;
     snapshot.total = counters.physical;
-    snapshot.apps = std::max(counters.internal - counters.purgeable, ByteCount::zero);
     snapshot.wired = counters.wired;
     snapshot.compressed = counters.compressed;
-    snapshot.cached = counters.external + counters.purgeable;
+    const ByteCount anonymous = std::max(counters.internal - counters.purgeable, ByteCount::zero);
+    // Kernels before 3.14 have no MemAvailable; all that is not anonymous, wired or compressed is then
+    // taken as available.
+    const ByteCount available =
+        counters.available.value_or(counters.physical - anonymous - counters.wired - counters.compressed);
+    const ByteCount used = std::max(std::min(counters.physical - available, counters.physical), ByteCount::zero);
+    // Shared memory and the rest of what cannot be reclaimed belong to the programs that hold them.
+    snapshot.apps = std::max(used - counters.wired - counters.compressed, ByteCount::zero);
     snapshot.free = std::max(counters.physical - snapshot.used(), ByteCount::zero);
+    snapshot.cached = std::min(counters.external + counters.purgeable, snapshot.free);
     snapshot.pressure = pressure;
     return snapshot;
 }

@@ -26,7 +26,10 @@ struct MemoryCounters {
     static std::optional<MemoryCounters> fromMeminfo(std::string_view text);
 };
 
-// How the machine's physical memory is used at one moment.
+// How the machine's physical memory is used at one moment. The page cache is handed back on demand, so it
+// counts as available, not as used: used memory is what the kernel could not hand out without swapping
+// (total − MemAvailable), made of apps, wired and compressed memory; `cached` is the share of the available
+// memory that the page cache holds, and `free` all of the available memory.
 struct MemorySnapshot {
     enum class Pressure { normal, warning, critical };
 
@@ -38,7 +41,7 @@ struct MemorySnapshot {
     ByteCount free{};
     Pressure pressure = Pressure::normal;
 
-    [[nodiscard]] ByteCount used() const { return apps + wired + compressed + cached; }
+    [[nodiscard]] ByteCount used() const { return apps + wired + compressed; }
 
     friend bool operator==(const MemorySnapshot&, const MemorySnapshot&) = default;
 
