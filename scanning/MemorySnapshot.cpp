@@ -1,6 +1,7 @@
 #include "scanning/MemorySnapshot.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "scanning/KernelText.hpp"
 
@@ -44,6 +45,14 @@ MemorySnapshot MemorySnapshot::fromCounters(const MemoryCounters& counters, Pres
     snapshot.cached = std::min(counters.external + counters.purgeable, snapshot.free);
     snapshot.pressure = pressure;
     return snapshot;
+}
+
+bool MemorySnapshot::looksLike(const MemorySnapshot& other) const {
+    if (total != other.total || pressure != other.pressure) return false;
+    const std::int64_t grain = std::max<std::int64_t>(total.bytes / 1000, 1);
+    const auto near = [grain](ByteCount a, ByteCount b) { return std::abs(a.bytes - b.bytes) < grain; };
+    return near(apps, other.apps) && near(wired, other.wired) && near(compressed, other.compressed) &&
+           near(cached, other.cached) && near(free, other.free);
 }
 
 MemorySnapshot MemorySnapshot::unreadable(ByteCount physical) {

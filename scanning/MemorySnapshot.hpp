@@ -45,6 +45,11 @@ struct MemorySnapshot {
 
     friend bool operator==(const MemorySnapshot&, const MemorySnapshot&) = default;
 
+    // Whether the two differ by less than a thousandth of the total in every part, with the same total
+    // and pressure. Memory moves by a few pages all the time; the screens show it in whole percent and
+    // tens of megabytes, so such a change shows nothing new.
+    [[nodiscard]] bool looksLike(const MemorySnapshot& other) const;
+
     static MemorySnapshot fromCounters(const MemoryCounters& counters, Pressure pressure);
     // When the statistics cannot be read, all memory counts as free and the pressure as normal.
     static MemorySnapshot unreadable(ByteCount physical);

@@ -93,6 +93,31 @@ TEST(MemorySnapshot, LargePageCacheCountsAsAvailable) {
     }
 }
 
+// A few pages more or less show nothing on any screen; a thousandth of the total, a pressure or a total
+// that changed does.
+TEST(MemorySnapshot, ChangesTooSmallToShow) {
+    const MemorySnapshot shown{ByteCount{16'000'000}, ByteCount{4'000'000}, ByteCount{1'000'000},
+                               ByteCount{0},          ByteCount{3'000'000}, ByteCount{11'000'000},
+                               Pressure::normal};
+    const auto with = [&](auto change) {
+        MemorySnapshot next = shown;
+        change(next);
+        return next;
+    };
+    EXPECT_TRUE(shown.looksLike(shown));
+    EXPECT_TRUE(shown.looksLike(with([](auto& m) {
+        m.apps.bytes += 15'999;
+        m.free.bytes -= 15'999;
+    })));
+    EXPECT_FALSE(shown.looksLike(with([](auto& m) {
+        m.apps.bytes += 16'000;
+        m.free.bytes -= 16'000;
+    })));
+    EXPECT_FALSE(shown.looksLike(with([](auto& m) { m.cached.bytes -= 16'000; })));
+    EXPECT_FALSE(shown.looksLike(with([](auto& m) { m.pressure = Pressure::warning; })));
+    EXPECT_FALSE(shown.looksLike(with([](auto& m) { m.total.bytes += 1; })));
+}
+
 TEST(MemorySnapshot, NeverNegative) {
     MemoryCounters counters{ByteCount{1000}, ByteCount{100}, ByteCount{300}, ByteCount{400},
                             ByteCount{200},  ByteCount{300}, std::nullopt};
