@@ -8,6 +8,7 @@
 
 #include "app/shell/FileManagerEntry.hpp"
 #include "app/shell/QtLogSink.hpp"
+#include "app/shell/SceneGraphChoice.hpp"
 #include "app/shell/SorvaneApp.hpp"
 
 Q_IMPORT_QML_PLUGIN(SorvanePlugin)
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
         paths && sorvane::FileManagerEntry::handOver(QDBusConnection::sessionBus(), *paths)) {
         return 0;
     }
+    sorvane::SceneGraphChoice::ofThisMachine().apply();
     const sorvane::SorvaneApp sorvane(QGuiApplication::arguments());
     const int code = QGuiApplication::exec();
     endWithinLimit(code);

@@ -1,0 +1,42 @@
+#include "app/shell/SceneGraphChoice.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+namespace sorvane {
+
+bool SceneGraphChoice::drawsInSoftware() const {
+    if (chosenBackend) return false;
+    // Mesa takes any value but "0" and "false" as asking for its software rasterizer.
+    if (forcedSoftwareGL && *forcedSoftwareGL != "0" && *forcedSoftwareGL != "false") return true;
+    return !hasRenderNode;
+}
+
+SceneGraphChoice SceneGraphChoice::ofThisMachine() {
+    const auto variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value && *value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    SceneGraphChoice choice;
+    choice.chosenBackend = variable("QT_QUICK_BACKEND");
+    if (!choice.chosenBackend) choice.chosenBackend = variable("QSG_RHI_BACKEND");
+    choice.forcedSoftwareGL = variable("LIBGL_ALWAYS_SOFTWARE");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD")) {
+            choice.hasRenderNode = true;
+            break;
+        }
+    }
+    return choice;
+}
+
+void SceneGraphChoice::apply() const {
+    if (drawsInSoftware()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+} // namespace sorvane
