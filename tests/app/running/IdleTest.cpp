@@ -52,6 +52,7 @@ TEST_F(IdleTest, NoSectionDrawsWhileNothingChanges) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().monitor()->loopStarted(); }, 5000));
     // The glow's one drift and the home orb's arrival are the longest motions, 16 seconds.
     ASSERT_TRUE(settlesWithin(25s)) << "the home never came to rest";
+    ASSERT_GT(frames, 0) << "the window was never drawn, so no frame could be counted";
 
     for (const std::string_view name : EnumTraits<AppSection>::names) {
         const auto section = fromRaw<AppSection>(name);
