@@ -23,7 +23,7 @@ CleanupItem::Mode modeFor(const Rule& rule, bool trashFirst, bool alwaysTrash) {
 bool CleanupPlanner::ownerRunning(const CanonicalPath& path, const Rule& rule,
                                   const std::unordered_set<std::string>& running) {
     if (!rule.skipIfAppRunning) return false;
-    if (rule.owner) return running.contains(JunkScanner::lowercased(*rule.owner));
+    if (rule.owner) return JunkScanner::runningRuleOwner(rule, running).has_value();
     return JunkScanner::runningOwner(path.lastComponent().value_or(""), running).has_value();
 }
 

@@ -44,7 +44,15 @@ const PatternRootForms& PatternRootForms::forLinux() {
     static const PatternRootForms forms{
         // /media/USER/LABEL/.Trash-UID/files: udisks mounts removable media per user.
         .volumePrefixes = {{"/media/*/*/", 5}},
-        .exactRoots = {"~/.mozilla/firefox/*", "~/.cache/mozilla/firefox/*", "~/.cache/thunderbird/*",
+        .exactRoots = {"~/.mozilla/firefox/*",
+                       "~/.config/mozilla/firefox/*",
+                       "~/.cache/mozilla/firefox/*",
+                       "~/.var/app/org.mozilla.firefox/.mozilla/firefox/*",
+                       "~/.var/app/org.mozilla.firefox/config/mozilla/firefox/*",
+                       "~/.var/app/org.mozilla.firefox/cache/mozilla/firefox/*",
+                       "~/snap/firefox/common/.mozilla/firefox/*",
+                       "~/snap/firefox/common/.cache/mozilla/firefox/*",
+                       "~/.cache/thunderbird/*",
                        "~/.var/app/*/cache"},
     };
     return forms;

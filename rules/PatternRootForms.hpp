@@ -27,7 +27,7 @@ struct PatternRootForms {
     // "/Volumes/*/…" and the Firefox profiles folder.
     static const PatternRootForms& forMacOS();
     // "/media/*/*/…" (removable media mounted for a user), and the per-profile and per-application
-    // folders of Firefox, Thunderbird and Flatpak.
+    // folders of Firefox (native, Flatpak and Snap), Thunderbird and Flatpak.
     static const PatternRootForms& forLinux();
     // The forms of the platform this program runs on.
     static const PatternRootForms& forThisPlatform();

@@ -134,6 +134,11 @@ Rule decodeRule(const json& j, const std::string& where) {
     rule.defaultSelected = flag("defaultSelected");
     rule.requiresHelper = flag("requiresHelper");
     if (const json* owner = optional(j, "owner")) rule.owner = stringValue(*owner, member(where, "owner"));
+    if (const json* aliases = optional(j, "ownerAliases")) {
+        const std::string at = member(where, "ownerAliases");
+        if (!rule.owner) fail(*aliases, at, "aliases without an owner");
+        rule.ownerAliases = stringList(*aliases, at);
+    }
     if (const json* localized = optional(j, "localized")) {
         const std::string at = member(where, "localized");
         objectAt(*localized, at);
@@ -218,6 +223,13 @@ bool Rule::rootIsPattern() const {
     return isPatternRoot(root);
 }
 
+std::vector<std::string> Rule::ownerNames() const {
+    if (!owner) return {};
+    std::vector<std::string> names{*owner};
+    names.insert(names.end(), ownerAliases.begin(), ownerAliases.end());
+    return names;
+}
+
 void to_json(json& j, const Rule::Match& match) {
     j = json{{"depth", match.depth}, {"exclude", match.exclude}};
     if (match.include) j["include"] = *match.include;
@@ -248,6 +260,7 @@ void to_json(json& j, const Rule& rule) {
              {"defaultSelected", rule.defaultSelected},
              {"requiresHelper", rule.requiresHelper}};
     if (rule.owner) j["owner"] = *rule.owner;
+    if (!rule.ownerAliases.empty()) j["ownerAliases"] = rule.ownerAliases;
     if (rule.localized) j["localized"] = *rule.localized;
 }
 

@@ -47,6 +47,10 @@ struct Rule {
     bool requiresHelper = false;
     std::optional<std::string> owner;
     std::optional<std::map<std::string, LocalizedText>> localized;
+    // The other names the owner runs under ("firefox-esr", "firefox-bin", its Flatpak identifier…): one
+    // browser is packaged under several, and its traces are held back whichever of them runs. Only with
+    // an owner.
+    std::vector<std::string> ownerAliases;
 
     friend bool operator==(const Rule&, const Rule&) = default;
 
@@ -64,6 +68,9 @@ struct Rule {
                                            const UserDirs& folders) const;
 
     [[nodiscard]] bool rootIsPattern() const;
+
+    // The owner and its aliases; empty without an owner.
+    [[nodiscard]] std::vector<std::string> ownerNames() const;
 
 private:
     [[nodiscard]] const LocalizedText* localizedEntry(std::string_view languageCode) const;

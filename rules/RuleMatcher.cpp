@@ -59,12 +59,31 @@ bool RuleMatcher::isFolder(const std::string& path) const {
     return status && status->kind == FileKind::directory;
 }
 
+bool RuleMatcher::staysInItsOwnFolders(const std::string& root) const {
+    const std::string prefix = home_ + "/";
+    if (!root.starts_with(prefix)) return true;
+    const std::vector<std::string> pieces = splitPieces(std::string_view(root).substr(prefix.size()));
+    std::string path = home_;
+    for (std::size_t depth = 0; depth < pieces.size(); ++depth) {
+        path += "/" + pieces[depth];
+        if (depth < 2) continue;
+        const auto status = fileSystem_->stat(path);
+        if (status && status->kind == FileKind::symlink) return false;
+    }
+    return true;
+}
+
 RuleMatchOutcome RuleMatcher::match(const Rule& rule) const {
     const std::uint32_t uid = ::getuid();
-    if (!rule.rootIsPattern()) return matchRoot(rule, rule.expandedRoot(home_, uid, folders_));
+    if (!rule.rootIsPattern()) {
+        std::string root = rule.expandedRoot(home_, uid, folders_);
+        if (!staysInItsOwnFolders(root)) return RuleMatchOutcome::rootMissing();
+        return matchRoot(rule, root);
+    }
 
     std::vector<RuleMatch> all;
     for (const std::string& root : expandRoots(rule, uid)) {
+        if (!staysInItsOwnFolders(root)) continue;
         RuleMatchOutcome outcome = matchRoot(rule, root);
         // One unreadable or missing volume must not hide what the others hold.
         for (const RuleMatch& found : outcome.matches()) all.push_back(found);

@@ -31,8 +31,9 @@ public:
     [[nodiscard]] const std::string& home() const { return home_; }
     [[nodiscard]] double now() const { return now_; }
 
-    // Never fails: a fixed root that is missing or not a valid path is `rootMissing`, one that cannot be
-    // listed `rootUnreadable`; a pattern root that yields no match at all is `rootMissing`.
+    // Never fails: a fixed root that is missing, not a valid path or reached through a link inside an
+    // application's folder is `rootMissing`, one that cannot be listed `rootUnreadable`; a pattern root
+    // that yields no match at all is `rootMissing`.
     [[nodiscard]] RuleMatchOutcome match(const Rule& rule) const;
 
     // Whether the rule's name filter (fixed exclusions, then `exclude`, then `include`) takes the name.
@@ -47,6 +48,11 @@ public:
 
 private:
     [[nodiscard]] bool isFolder(const std::string& path) const;
+    // Links on the way to an application's folder in the home ("~/.config", "~/.config/chromium") are
+    // followed, as a home kept partly elsewhere needs; a link below that, such as a browser profile
+    // linked to "~/Documents", is not: what it leads to is not the application's, and the root is not
+    // listed.
+    [[nodiscard]] bool staysInItsOwnFolders(const std::string& root) const;
 
     std::shared_ptr<const FileSystem> fileSystem_;
     std::string home_;

@@ -124,11 +124,7 @@ std::unordered_set<std::string> lowercasedSet(const std::unordered_set<std::stri
 std::optional<std::string> inUseBy(const Rule& rule, const CanonicalPath& path,
                                    const std::unordered_set<std::string>& running) {
     if (!rule.skipIfAppRunning) return std::nullopt;
-    if (rule.owner) {
-        std::string owner = JunkScanner::lowercased(*rule.owner);
-        if (running.contains(owner)) return owner;
-        return std::nullopt;
-    }
+    if (rule.owner) return JunkScanner::runningRuleOwner(rule, running);
     return JunkScanner::runningOwner(path.lastComponent().value_or(""), running);
 }
 
@@ -158,6 +154,13 @@ std::string JunkScanner::lowercased(std::string_view text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return lowered;
+}
+
+std::optional<std::string> JunkScanner::runningRuleOwner(const Rule& rule,
+                                                         const std::unordered_set<std::string>& running) {
+    const auto runs = [&](const std::string& name) { return running.contains(lowercased(name)); };
+    if (!std::ranges::any_of(rule.ownerNames(), runs)) return std::nullopt;
+    return lowercased(*rule.owner);
 }
 
 std::optional<std::string> JunkScanner::runningOwner(std::string_view candidate,

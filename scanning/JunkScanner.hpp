@@ -41,6 +41,10 @@ struct JunkScanner {
     [[nodiscard]] static std::optional<std::string>
     runningOwner(std::string_view candidate, const std::unordered_set<std::string>& running);
 
+    // The rule's owner (lower-cased) when it runs under any of its names; `running` is already lower-cased.
+    [[nodiscard]] static std::optional<std::string>
+    runningRuleOwner(const Rule& rule, const std::unordered_set<std::string>& running);
+
     // Locale-independent lower-casing for the in-use and ignore tests; a text that is not UTF-8 has only its
     // ASCII letters lowered, so that two different undecodable names never fold into one.
     [[nodiscard]] static std::string lowercased(std::string_view text);

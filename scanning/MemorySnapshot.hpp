@@ -26,7 +26,10 @@ struct MemoryCounters {
     static std::optional<MemoryCounters> fromMeminfo(std::string_view text);
 };
 
-// How the machine's physical memory is used at one moment.
+// How the machine's physical memory is used at one moment. The page cache is handed back on demand, so it
+// counts as available, not as used: used memory is what the kernel could not hand out without swapping
+// (total − MemAvailable), made of apps, wired and compressed memory; `cached` is the share of the available
+// memory that the page cache holds, and `free` all of the available memory.
 struct MemorySnapshot {
     enum class Pressure { normal, warning, critical };
 
@@ -38,9 +41,14 @@ struct MemorySnapshot {
     ByteCount free{};
     Pressure pressure = Pressure::normal;
 
-    [[nodiscard]] ByteCount used() const { return apps + wired + compressed + cached; }
+    [[nodiscard]] ByteCount used() const { return apps + wired + compressed; }
 
     friend bool operator==(const MemorySnapshot&, const MemorySnapshot&) = default;
+
+    // Whether the two differ by less than a thousandth of the total in every part, with the same total
+    // and pressure. Memory moves by a few pages all the time; the screens show it in whole percent and
+    // tens of megabytes, so such a change shows nothing new.
+    [[nodiscard]] bool looksLike(const MemorySnapshot& other) const;
 
     static MemorySnapshot fromCounters(const MemoryCounters& counters, Pressure pressure);
     // When the statistics cannot be read, all memory counts as free and the pressure as normal.

@@ -199,8 +199,9 @@ QFuture<void> MonitorModel::freeMemory() {
         return QtFuture::makeReadyFuture();
     }
     setPurge(ScanPhase::working, memoryFreedByPurge_);
-    // Ticks go on while the helper works and may replace the snapshot, so the figure to beat is taken now.
-    const ByteCount before = memory_.cached;
+    // Ticks go on while the helper works and may replace the snapshot, so the figure to beat is taken now,
+    // fresh: the published snapshot may lag behind by a change too small to show.
+    const ByteCount before = MemoryMonitor::snapshot(sources_.proc).cached;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QPointer<MonitorModel> self(this);
@@ -216,7 +217,8 @@ QFuture<void> MonitorModel::freeMemory() {
                     setPurge(ScanPhase::done, std::nullopt);
                     showError_(QStringLiteral("error.taskFailed"), std::nullopt);
                 } else {
-                    setPurge(ScanPhase::done, std::max(ByteCount::zero, before - memory_.cached));
+                    const ByteCount after = MemoryMonitor::snapshot(sources_.proc).cached;
+                    setPurge(ScanPhase::done, std::max(ByteCount::zero, before - after));
                 }
                 promise->finish();
             },
@@ -256,7 +258,8 @@ void MonitorModel::setRates(const SystemRates& value) {
 }
 
 void MonitorModel::setMemory(const MemorySnapshot& value) {
-    if (memory_ == value) return;
+    // A change nobody could see would redraw every screen that shows memory at every tick.
+    if (memory_.looksLike(value)) return;
     memory_ = value;
     emit memoryChanged();
 }

@@ -228,9 +228,11 @@ std::unordered_set<std::string> PrivacyModel::runningBundleIDs() const {
     return ids;
 }
 
-void PrivacyModel::quitBrowser(const std::string& identifier) {
+void PrivacyModel::quitBrowser(const std::vector<std::string>& names) {
     if (inertMode_) return;
-    workers_.start([quit = quitApplications_, identifier] { quit(identifier); });
+    workers_.start([quit = quitApplications_, names] {
+        for (const std::string& name : names) quit(name);
+    });
     // Nothing waits for the browser to be gone: one that asks its user first is still found running.
     QTimer::singleShot(quitRescanDelay, this, [this] { scan(); });
 }

@@ -89,8 +89,9 @@ public:
     [[nodiscard]] bool reportHasRule(const std::string& id) const;
     // Lower-cased.
     [[nodiscard]] std::unordered_set<std::string> runningBundleIDs() const;
-    // Asks the application to quit and scans again a moment later; nothing in inert mode.
-    void quitBrowser(const std::string& identifier);
+    // Asks the application to quit under every name it runs as, and scans again a moment later; nothing
+    // in inert mode.
+    void quitBrowser(const std::vector<std::string>& names);
 
     // ---- Breach check ----
     [[nodiscard]] ScanPhase breachPhase() const { return breachPhase_; }

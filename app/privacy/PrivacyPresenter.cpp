@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/model/FileReveal.hpp"
+#include "app/model/TextFormatting.hpp"
+#include "scanning/JunkScanner.hpp"
 
 namespace sorvane {
 namespace {
@@ -11,8 +13,6 @@ namespace {
 bool inUse(const JunkGroup& group) {
     return std::ranges::any_of(group.items, [](const JunkItem& item) { return item.inUseBy.has_value(); });
 }
-
-QString lowered(const std::string& text) { return QString::fromStdString(text).toLower(); }
 
 } // namespace
 
@@ -112,11 +112,14 @@ QVariantMap PrivacyPresenter::row(const JunkGroup& group, const std::unordered_s
         control.clear();
     } else if (inUse(group)) {
         // Quitting is offered only for an owner that can be asked, and is still running to be asked.
-        const bool ownerRuns = group.rule.owner && running.contains(lowered(*group.rule.owner).toStdString());
+        const bool ownerRuns = JunkScanner::runningRuleOwner(group.rule, running).has_value();
         control = ownerRuns ? QStringLiteral("quit") : QString();
     }
+    ByteCount size;
+    for (const JunkItem& item : group.items) size += item.size;
     return QVariantMap{
         {QStringLiteral("id"), id},
+        {QStringLiteral("size"), group.unreadable ? QString() : formatFileBytes(t, size.bytes)},
         {QStringLiteral("title"), QString::fromStdString(group.rule.localizedTitle(code))},
         {QStringLiteral("explanation"), group.unreadable
                                             ? t.string(QStringLiteral("junk.needsAccess"))
@@ -194,7 +197,7 @@ void PrivacyPresenter::quit(const QString& id) {
     if (!privacy() || !privacy()->report()) return;
     for (const JunkGroup& group : privacy()->report()->groups) {
         if (group.rule.id == id.toStdString() && group.rule.owner) {
-            privacy()->quitBrowser(*group.rule.owner);
+            privacy()->quitBrowser(group.rule.ownerNames());
             return;
         }
     }

@@ -2,12 +2,12 @@ import QtQuick
 import QtQuick.Layouts
 import Sorvane
 
-// One privacy rule: its tile, title and explanation, and its control: a switch that selects it, or a
+// One privacy rule: its tile, title and explanation, the size of what it found, and its control: a switch that selects it, or a
 // button that quits the browser holding its traces.
 Item {
     id: root
 
-    // The presenter's row: { id, title, explanation, symbol, control, quitLabel, selected }.
+    // The presenter's row: { id, title, explanation, size, symbol, control, quitLabel, selected }.
     required property var row
     required property QtObject presenter
 
@@ -52,6 +52,15 @@ Item {
                 color: Color.inkTertiary
                 wrapMode: Text.Wrap
             }
+        }
+        KitText {
+            objectName: "size"
+            visible: text !== ""
+            text: root.row.size
+            textFormat: Text.PlainText
+            size: 13.5
+            weight: Font.Bold
+            color: Color.inkSecondary
         }
         SecondaryButton {
             objectName: "quit"

@@ -137,6 +137,23 @@ TEST(RuleMatcherFixedRoot, RootThatIsALinkIsListedThroughIt) {
     EXPECT_EQ(outcome.matches()[0].path.text(), home / "alias/item");
 }
 
+// Links on the way to an application's folder are followed; a link inside it leads somewhere that is not
+// the application's, and its root is not listed at all.
+TEST(RuleMatcherFixedRoot, ALinkInsideAnApplicationsFolderIsNotFollowed) {
+    TempDir home;
+    home.file("Documents/taxes.ods");
+    home.file("elsewhere/config/app/Default/Cookies");
+    ASSERT_EQ(::symlink((home / "elsewhere/config").c_str(), (home / ".config").c_str()), 0);
+    home.dir(".local/share/app");
+    ASSERT_EQ(::symlink((home / "Documents").c_str(), (home / ".local/share/app/Default").c_str()), 0);
+    ASSERT_EQ(::symlink((home / "Documents").c_str(), (home / "elsewhere/config/app/Profile").c_str()), 0);
+
+    EXPECT_EQ(names(matcherFor(home.str()).match(ruleAt("~/.config/app/Default"))),
+              std::vector<std::string>{"Cookies"});
+    EXPECT_EQ(matcherFor(home.str()).match(ruleAt("~/.local/share/app/Default")), RuleMatchOutcome::rootMissing());
+    EXPECT_EQ(matcherFor(home.str()).match(ruleAt("~/.config/app/Profile")), RuleMatchOutcome::rootMissing());
+}
+
 TEST(RuleMatcherFixedRoot, MinimumAgeAgainstStatusTimes) {
     TempDir home;
     const std::string item = home.file("Logs/old.log");

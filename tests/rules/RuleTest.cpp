@@ -49,6 +49,7 @@ TEST(RuleDecoding, OptionalFieldsAbsentOrNullAlike) {
 TEST(RuleDecoding, EveryFieldDecodes) {
     json full = minimalRule();
     full["owner"] = "com.example.App";
+    full["ownerAliases"] = {"example-app", "example-app-bin"};
     full["match"]["include"] = {"*.log", ".cache"};
     full["match"]["exclude"] = {"keep"};
     full["match"]["minAgeDays"] = 30;
@@ -56,6 +57,7 @@ TEST(RuleDecoding, EveryFieldDecodes) {
     full["localized"] = {{"zh-Hans", {{"title", "缓存"}, {"explanation", "按需重建。"}}}};
     const Rule rule = full.get<Rule>();
     EXPECT_EQ(rule.owner, "com.example.App");
+    EXPECT_EQ(rule.ownerNames(), (std::vector<std::string>{"com.example.App", "example-app", "example-app-bin"}));
     EXPECT_EQ(rule.match.include, (std::vector<std::string>{"*.log", ".cache"}));
     EXPECT_EQ(rule.match.exclude, std::vector<std::string>{"keep"});
     EXPECT_EQ(rule.match.minAgeDays, 30);
@@ -104,6 +106,13 @@ TEST(RuleDecoding, EveryRequiredKeyAndTypeIsEnforced) {
         {"category in other case", [](json& r) { r["category"] = "UserCaches"; }, "category"},
         {"unknown safety", [](json& r) { r["safety"] = "safe"; }, "safety"},
         {"owner as number", [](json& r) { r["owner"] = 1; }, "owner"},
+        {"aliases without an owner", [](json& r) { r["ownerAliases"] = {"app"}; }, "ownerAliases"},
+        {"alias as number",
+         [](json& r) {
+             r["owner"] = "app";
+             r["ownerAliases"] = {1};
+         },
+         "ownerAliases[0]"},
         {"localized not an object", [](json& r) { r["localized"] = json::array(); }, "localized"},
         {"localized text without explanation",
          [](json& r) {
@@ -147,6 +156,7 @@ TEST(RuleEncoding, RoundTripsAndLeavesAbsentFieldsOut) {
 
     Rule full = plain;
     full.owner = "org.example";
+    full.ownerAliases = {"example"};
     full.match.include = std::vector<std::string>{};
     full.match.minAgeDays = 0;
     full.localized = std::map<std::string, Rule::LocalizedText>{{"zh-Hans", {"标题", "说明"}}};

@@ -195,6 +195,83 @@ TEST(ShippedRules, LinuxSetOverAFixtureHome) {
     EXPECT_EQ(takenBy, expected);
 }
 
+// The profiles as today's browsers write them: Firefox ESR in the XDG folder beside an older profile in
+// ~/.mozilla, Chromium's cookies in the profile itself, the Flatpak and Snap sandboxes' own homes, and a
+// Chrome profile that is a link to the user's documents, which no rule may offer.
+TEST(ShippedRules, BrowserLayoutsOfToday) {
+    ASSERT_FALSE(sourceDir().empty()) << "SORVANE_SOURCE_DIR is not set";
+    const auto rules = RuleSet::load(shippedSets()[0].folder);
+    ASSERT_TRUE(rules) << rules.error().description();
+
+    TempDir home;
+    for (const char* file : {".config/mozilla/firefox/profiles.ini",
+                             ".config/mozilla/firefox/k3x9q2.default-esr/cookies.sqlite",
+                             ".config/mozilla/firefox/k3x9q2.default-esr/cookies.sqlite-wal",
+                             ".config/mozilla/firefox/k3x9q2.default-esr/formhistory.sqlite",
+                             ".config/mozilla/firefox/k3x9q2.default-esr/places.sqlite",
+                             ".config/mozilla/firefox/k3x9q2.default-esr/sessionstore-backups/recovery.jsonlz4",
+                             ".mozilla/firefox/old.default/cookies.sqlite",
+                             ".config/chromium/Default/Cookies",
+                             ".config/chromium/Default/Cookies-journal",
+                             ".config/chromium/Default/History",
+                             ".config/chromium/Default/Bookmarks",
+                             ".config/chromium/Default/Preferences",
+                             ".config/chromium/Default/Network/TransportSecurity",
+                             ".var/app/org.mozilla.firefox/.mozilla/firefox/f1.default-release/cookies.sqlite",
+                             ".var/app/org.mozilla.firefox/cache/mozilla/firefox/f1.default-release/cache2/a",
+                             ".var/app/org.chromium.Chromium/config/chromium/Default/Network/Cookies",
+                             ".var/app/com.google.Chrome/config/google-chrome/Default/History",
+                             "snap/firefox/common/.mozilla/firefox/s1.default/formhistory.sqlite",
+                             "snap/chromium/common/chromium/Default/Cookies",
+                             "snap/chromium/common/.cache/chromium/Default/Cache/b",
+                             "Documents/History",
+                             "Documents/Cookies",
+                             "Documents/taxes.ods"}) {
+        home.file(file, 1);
+    }
+    fs::create_directories(home / ".config/google-chrome");
+    fs::create_symlink(home / "Documents", home / ".config/google-chrome/Default");
+    // A Firefox profile linked out of its folder is not a profile of this browser either.
+    fs::create_symlink(home / "Documents", home / ".config/mozilla/firefox/linked.default");
+
+    const RuleMatcher matcher(std::make_shared<RealFileSystem>(), home.str(), 4'000'000'000.0);
+    std::map<std::string, std::vector<std::string>> takenBy;
+    for (const Rule& rule : *rules) {
+        if (rule.category != Category::privacy) continue;
+        for (const RuleMatch& match : matcher.match(rule).matches())
+            takenBy[match.path.text().substr(home.str().size() + 1)].push_back(rule.id);
+    }
+    const std::map<std::string, std::vector<std::string>> expected{
+        {".config/mozilla/firefox/k3x9q2.default-esr/cookies.sqlite", {"privacy.firefox.xdg.cookies"}},
+        {".config/mozilla/firefox/k3x9q2.default-esr/cookies.sqlite-wal", {"privacy.firefox.xdg.cookies"}},
+        {".config/mozilla/firefox/k3x9q2.default-esr/formhistory.sqlite", {"privacy.firefox.xdg.history"}},
+        {".config/mozilla/firefox/k3x9q2.default-esr/sessionstore-backups", {"privacy.firefox.xdg.history"}},
+        {".mozilla/firefox/old.default/cookies.sqlite", {"privacy.firefox.cookies"}},
+        {".config/chromium/Default/Cookies", {"privacy.chromium.profile.cookies"}},
+        {".config/chromium/Default/Cookies-journal", {"privacy.chromium.profile.cookies"}},
+        {".config/chromium/Default/History", {"privacy.chromium.history"}},
+        {".var/app/org.mozilla.firefox/.mozilla/firefox/f1.default-release/cookies.sqlite",
+         {"privacy.firefox.flatpak.cookies"}},
+        {".var/app/org.mozilla.firefox/cache/mozilla/firefox/f1.default-release/cache2",
+         {"privacy.firefox.flatpak.cache"}},
+        {".var/app/org.chromium.Chromium/config/chromium/Default/Network/Cookies",
+         {"privacy.chromium.flatpak.cookies"}},
+        {".var/app/com.google.Chrome/config/google-chrome/Default/History", {"privacy.chrome.flatpak.history"}},
+        {"snap/firefox/common/.mozilla/firefox/s1.default/formhistory.sqlite", {"privacy.firefox.snap.history"}},
+        {"snap/chromium/common/chromium/Default/Cookies", {"privacy.chromium.snap.profile.cookies"}},
+        {"snap/chromium/common/.cache/chromium/Default/Cache", {"privacy.chromium.snap.cache"}},
+    };
+    EXPECT_EQ(takenBy, expected);
+
+    // Every browser rule knows the names its browser runs under, its owner first.
+    for (const Rule& rule : *rules) {
+        if (rule.category != Category::privacy || !rule.id.starts_with("privacy.firefox")) continue;
+        EXPECT_EQ(rule.ownerNames(), (std::vector<std::string>{"firefox", "firefox-esr", "firefox-bin",
+                                                               "org.mozilla.firefox", "firefox_firefox"}))
+            << rule.id;
+    }
+}
+
 // The old-downloads rule reads the folder the desktop names for downloads, so a German desktop's
 // "Heruntergeladen" is scanned and an English "Downloads" beside it is not; the clean-up's root agrees.
 TEST(ShippedRules, OldDownloadsFollowTheLocalisedDownloadsFolder) {

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -39,11 +40,82 @@ TEST(MemorySnapshot, FormulasOverMeminfo) {
                                          ByteCount{3'400'000 * KiB}, ByteCount{8'000'000 * KiB}}));
 
     const auto snapshot = MemorySnapshot::fromCounters(*counters, Pressure::warning);
+    // Used is what is not available (8 GB), of which 281 MB wired and 400 MB compressed; the page cache is
+    // part of the available memory.
     EXPECT_EQ(snapshot,
-              (MemorySnapshot{ByteCount{16'000'000 * KiB}, ByteCount{5'000'000 * KiB},
+              (MemorySnapshot{ByteCount{16'000'000 * KiB}, ByteCount{7'319'000 * KiB},
                               ByteCount{281'000 * KiB}, ByteCount{400'000 * KiB}, ByteCount{3'400'000 * KiB},
-                              ByteCount{6'919'000 * KiB}, Pressure::warning}));
+                              ByteCount{8'000'000 * KiB}, Pressure::warning}));
     EXPECT_EQ(snapshot.used() + snapshot.free, snapshot.total);
+}
+
+// A desktop that has read many files: most of its memory holds the page cache, which the kernel hands
+// back on demand. Used memory and its share follow MemAvailable, however large the cache.
+TEST(MemorySnapshot, LargePageCacheCountsAsAvailable) {
+    const std::string machine = "MemTotal:       24000000 kB\n"
+                                "MemFree:         1200000 kB\n"
+                                "MemAvailable:   18900000 kB\n"
+                                "Buffers:          400000 kB\n"
+                                "Cached:         17000000 kB\n"
+                                "AnonPages:       4200000 kB\n"
+                                "Shmem:            300000 kB\n"
+                                "SReclaimable:     600000 kB\n"
+                                "SUnreclaim:       150000 kB\n"
+                                "KernelStack:       20000 kB\n"
+                                "PageTables:        60000 kB\n"
+                                "Unevictable:       10000 kB\n";
+    struct Case {
+        const char* name;
+        std::string meminfo;
+        std::int64_t usedKiB;
+        std::int64_t cachedKiB;
+        int percent;
+    };
+    const std::vector<Case> cases{
+        {"idle desktop", machine, 5'100'000, 18'000'000, 21},
+        // Without MemAvailable (before 3.14) the cache still counts as available.
+        {"old kernel", "MemTotal: 24000000 kB\nCached: 17000000 kB\nAnonPages: 4200000 kB\n"
+                       "SUnreclaim: 150000 kB\n",
+         4'350'000, 17'000'000, 18},
+        // A cache larger than what is available is shown only up to the available memory.
+        {"cache beyond available", "MemTotal: 8000000 kB\nMemAvailable: 1000000 kB\nCached: 3000000 kB\n",
+         7'000'000, 1'000'000, 88},
+    };
+    for (const auto& c : cases) {
+        TempDir proc;
+        proc.write("meminfo", c.meminfo);
+        const MemorySnapshot snapshot = MemoryMonitor::snapshot(proc.path());
+        EXPECT_EQ(snapshot.used(), ByteCount{c.usedKiB * KiB}) << c.name;
+        EXPECT_EQ(snapshot.used() + snapshot.free, snapshot.total) << c.name;
+        EXPECT_EQ(snapshot.cached, ByteCount{c.cachedKiB * KiB}) << c.name;
+        const double share = static_cast<double>(snapshot.used().bytes) / static_cast<double>(snapshot.total.bytes);
+        EXPECT_EQ(static_cast<int>(std::lround(share * 100)), c.percent) << c.name;
+    }
+}
+
+// A few pages more or less show nothing on any screen; a thousandth of the total, a pressure or a total
+// that changed does.
+TEST(MemorySnapshot, ChangesTooSmallToShow) {
+    const MemorySnapshot shown{ByteCount{16'000'000}, ByteCount{4'000'000}, ByteCount{1'000'000},
+                               ByteCount{0},          ByteCount{3'000'000}, ByteCount{11'000'000},
+                               Pressure::normal};
+    const auto with = [&](auto change) {
+        MemorySnapshot next = shown;
+        change(next);
+        return next;
+    };
+    EXPECT_TRUE(shown.looksLike(shown));
+    EXPECT_TRUE(shown.looksLike(with([](auto& m) {
+        m.apps.bytes += 15'999;
+        m.free.bytes -= 15'999;
+    })));
+    EXPECT_FALSE(shown.looksLike(with([](auto& m) {
+        m.apps.bytes += 16'000;
+        m.free.bytes -= 16'000;
+    })));
+    EXPECT_FALSE(shown.looksLike(with([](auto& m) { m.cached.bytes -= 16'000; })));
+    EXPECT_FALSE(shown.looksLike(with([](auto& m) { m.pressure = Pressure::warning; })));
+    EXPECT_FALSE(shown.looksLike(with([](auto& m) { m.total.bytes += 1; })));
 }
 
 TEST(MemorySnapshot, NeverNegative) {
@@ -51,8 +123,16 @@ TEST(MemorySnapshot, NeverNegative) {
                             ByteCount{200},  ByteCount{300}, std::nullopt};
     auto snapshot = MemorySnapshot::fromCounters(counters, Pressure::normal);
     EXPECT_EQ(snapshot.apps, ByteCount::zero); // purgeable above internal
-    EXPECT_EQ(snapshot.cached, ByteCount{600});
-    EXPECT_EQ(snapshot.free, ByteCount::zero); // the parts add up to more than the total
+    EXPECT_EQ(snapshot.free, ByteCount{400});
+    EXPECT_EQ(snapshot.cached, ByteCount{400}); // never more than the available memory
+
+    // Wired and compressed above what MemAvailable leaves: nothing is free, nothing negative.
+    counters = {ByteCount{1000}, ByteCount{0}, ByteCount{0}, ByteCount{800}, ByteCount{400}, ByteCount{300},
+                ByteCount{100}};
+    snapshot = MemorySnapshot::fromCounters(counters, Pressure::normal);
+    EXPECT_EQ(snapshot.apps, ByteCount::zero);
+    EXPECT_EQ(snapshot.free, ByteCount::zero);
+    EXPECT_EQ(snapshot.cached, ByteCount::zero);
 
     EXPECT_FALSE(MemoryCounters::fromMeminfo(""));
     EXPECT_FALSE(MemoryCounters::fromMeminfo("MemFree: 10 kB\n"));
@@ -101,7 +181,7 @@ TEST(MemoryMonitor, ReadsAFixtureProcTree) {
     proc.write("meminfo", kMeminfo);
     // No stall information: 8 of 16 GB available is normal.
     EXPECT_EQ(MemoryMonitor::pressure(proc.path()), Pressure::normal);
-    EXPECT_EQ(MemoryMonitor::snapshot(proc.path()).free, ByteCount{6'919'000 * KiB});
+    EXPECT_EQ(MemoryMonitor::snapshot(proc.path()).free, ByteCount{8'000'000 * KiB});
 
     proc.write("pressure/memory", "some avg10=20.00 avg60=5.00 avg300=1.00 total=99\n"
                                   "full avg10=12.00 avg60=3.00 avg300=0.50 total=50\n");

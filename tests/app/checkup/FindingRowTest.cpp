@@ -102,7 +102,8 @@ TEST(FindingRow, ContentPerFinding) {
          {"lock.open", "finding.fda", std::nullopt, std::nullopt, "finding.fda.action",
           SettingsPane::fullDiskAccess}},
         {F::memoryPressure,
-         {"memorychip", "finding.memory", std::nullopt, "75%", "common.open", AppSection::memory}},
+         // 9 of 16 GB: the 3 GB cached are available, not used.
+         {"memorychip", "finding.memory", std::nullopt, "56%", "common.open", AppSection::memory}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindingRow::content(c.finding, readings, t), c.content) << toRaw(c.finding);

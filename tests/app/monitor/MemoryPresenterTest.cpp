@@ -29,7 +29,8 @@ MemorySnapshot snapshot(std::int64_t total, std::int64_t apps, std::int64_t wire
 TEST(MemoryArithmetic, UsedPercentRoundsHalvesAwayFromZero) {
     EXPECT_EQ(MemoryPresenter::usedPercent(snapshot(1000, 495, 0, 0, 0)), 50);
     EXPECT_EQ(MemoryPresenter::usedPercent(snapshot(10000, 4949, 0, 0, 0)), 49);
-    EXPECT_EQ(MemoryPresenter::usedPercent(snapshot(100, 10, 20, 30, 40)), 100);
+    // Cached memory is available, not used.
+    EXPECT_EQ(MemoryPresenter::usedPercent(snapshot(100, 10, 20, 30, 40)), 60);
     // A total of 0 divides by 1: the plain sum times 100.
     EXPECT_EQ(MemoryPresenter::usedPercent(snapshot(0, 1, 1, 0, 0)), 200);
 }
@@ -51,8 +52,8 @@ TEST_F(MemoryPresenterTest, TextsFollowTheMonitorAndTheHelper) {
     auto model = makeMonitoredModel();
     MemoryPresenter presenter;
     presenter.setModel(model.get());
-    // 4 GB of apps and 1 GB cached out of 16.
-    EXPECT_EQ(presenter.percentText(), QStringLiteral("31% used"));
+    // 4 GB of apps out of 16; the 1 GB cached is available.
+    EXPECT_EQ(presenter.percentText(), QStringLiteral("25% used"));
     EXPECT_EQ(presenter.pressureText(), QStringLiteral("Memory pressure: normal"));
     EXPECT_EQ(presenter.pressureTone(), QStringLiteral("good"));
     EXPECT_EQ(presenter.legend().size(), 4);

@@ -44,9 +44,12 @@ public:
         cpu(100, 900);
     }
 
+    // 16 GB of which the kernel could hand out all but the programs' own memory: the page cache is
+    // available.
     void meminfo(std::int64_t anonKiB, std::int64_t cachedKiB) const {
-        proc.write("meminfo", "MemTotal: 16000000 kB\nMemAvailable: 9000000 kB\nAnonPages: " +
-                                  std::to_string(anonKiB) + " kB\nCached: " + std::to_string(cachedKiB) + " kB\n");
+        proc.write("meminfo", "MemTotal: 16000000 kB\nMemAvailable: " + std::to_string(16'000'000 - anonKiB) +
+                                  " kB\nAnonPages: " + std::to_string(anonKiB) + " kB\nCached: " +
+                                  std::to_string(cachedKiB) + " kB\n");
     }
     void cpu(int busy, int idle) const {
         proc.write("stat", "cpu  0 0 0 0\ncpu0 " + std::to_string(busy) + " 0 0 " + std::to_string(idle) + " 0 0 0\n");

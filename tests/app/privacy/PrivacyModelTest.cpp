@@ -174,7 +174,7 @@ TEST(PrivacyModelTest, QuittingAsksTheOwnerAndScansAgainUnlessInert) {
             const std::lock_guard lock(mutex);
             quit.push_back(id);
         });
-        model.quitBrowser("Firefox-ESR");
+        model.quitBrowser({"firefox", "Firefox-ESR"});
         if (inert) {
             QTest::qWait(static_cast<int>(PrivacyModel::quitRescanDelay.count()) + 300);
             EXPECT_EQ(scans, 0);
@@ -184,7 +184,7 @@ TEST(PrivacyModelTest, QuittingAsksTheOwnerAndScansAgainUnlessInert) {
         ASSERT_TRUE(waitUntil([&] { return model.privacyRun().state.phase == ScanPhase::done; }));
         EXPECT_EQ(scans, 1);
         const std::lock_guard lock(mutex);
-        EXPECT_EQ(quit, std::vector<std::string>{"Firefox-ESR"});
+        EXPECT_EQ(quit, (std::vector<std::string>{"firefox", "Firefox-ESR"}));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include "app/privacy/BreachPresenter.hpp"
+#include "app/model/TextFormatting.hpp"
 #include "app/privacy/PrivacyPresenter.hpp"
 #include "scanning/StaticRunningApps.hpp"
 #include "tests/app/model/AppModelFixture.hpp"
@@ -107,7 +108,10 @@ TEST_F(PrivacyPresentersTest, PrivacyPageFollowsTheReportAndTheSelection) {
     scan(JunkReport{});
     EXPECT_EQ(privacy.listState(), "nothing");
 
-    scan(JunkReport{{group("privacy.ff.cookies", "firefox-esr", 1, true), group("privacy.other.Cookies", std::nullopt, 0),
+    // Firefox runs as "firefox-esr", one of the names its rules know it by.
+    JunkGroup firefoxCookies = group("privacy.ff.cookies", "firefox", 1, true);
+    firefoxCookies.rule.ownerAliases = {"firefox-esr", "firefox-bin"};
+    scan(JunkReport{{firefoxCookies, group("privacy.other.Cookies", std::nullopt, 0),
                      group("privacy.ch.history", "chromium", 1, true), group("privacy.locked", "brave", 0, false, true)}});
     EXPECT_EQ(privacy.listState(), "results");
     EXPECT_EQ(privacy.summaryText(), "2 files and folders");
@@ -125,6 +129,7 @@ TEST_F(PrivacyPresentersTest, PrivacyPageFollowsTheReportAndTheSelection) {
     EXPECT_EQ(firefox.value("control"), "quit");
     EXPECT_EQ(firefox.value("quitLabel"), "Quit Firefox");
     EXPECT_EQ(firefox.value("symbol"), "person.badge.key");
+    EXPECT_EQ(firefox.value("size"), formatFileBytes(model->t(), 1));
     const QVariantMap other = rowOf(sections[1].toMap().value("rows").toList(), "privacy.other.Cookies");
     EXPECT_EQ(other.value("control"), "switch");
     EXPECT_EQ(other.value("symbol"), "clock.arrow.circlepath");
@@ -132,6 +137,7 @@ TEST_F(PrivacyPresentersTest, PrivacyPageFollowsTheReportAndTheSelection) {
     const QVariantMap locked = rowOf(privacy.lockedRows(), "privacy.locked");
     EXPECT_TRUE(locked.value("control").toString().isEmpty());
     EXPECT_EQ(locked.value("explanation"), model->t().string("junk.needsAccess"));
+    EXPECT_EQ(locked.value("size"), QString());
 
     privacy.setSelected("privacy.other.Cookies", true);
     EXPECT_TRUE(privacy.removeEnabled());

@@ -55,8 +55,8 @@ TEST_F(MemoryScreenTest, FiguresChangeBetweenTicksWhileTheScreenIsOpen) {
     openMemory();
     ASSERT_EQ(model().section(), AppSection::memory);
     EXPECT_TRUE(monitor().memoryViewVisible());
-    // 4 GB of apps and 1 GB cached of 16.
-    EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("31% used"));
+    // 4 GB of apps of 16; the 1 GB cached is available.
+    EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("25% used"));
 
     // The next tick comes 3 s after the last one's end, and lists the applications now the screen shows.
     EXPECT_EQ(loopTimer().interval(), MonitorModel::pause);
@@ -64,13 +64,13 @@ TEST_F(MemoryScreenTest, FiguresChangeBetweenTicksWhileTheScreenIsOpen) {
     tick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor().topApps().size() == 4; }, 5000));
     settle();
-    EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("56% used"));
+    EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("50% used"));
     EXPECT_EQ(loopTimer().interval(), MonitorModel::visiblePause);
     EXPECT_NE(visibleItem(QStringLiteral("app.4101")), nullptr);
 
     meminfo(2'000'000, 500'000);
     tick();
-    EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("16% used"));
+    EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("13% used"));
 
     // Inert mode: the helper is off, so the dock says why and its button stays disabled; quit does nothing.
     EXPECT_FALSE(text(QStringLiteral("needsHelper")).isEmpty());

@@ -96,7 +96,7 @@ TEST_F(PrivacyScreenTest, ScanTickRemoveSendsTheTracesToTheTrash) {
     ASSERT_NE(presenter, nullptr);
     ASSERT_TRUE(waitFor([&] { return presenter->listState() == "results" && !presenter->scanning(); }));
     settle();
-    EXPECT_NE(visibleItem(QStringLiteral("ownerSection.firefox-esr")), nullptr);
+    EXPECT_NE(visibleItem(QStringLiteral("ownerSection.firefox")), nullptr);
     EXPECT_NE(visibleItem(QStringLiteral("ownerSection.chromium")), nullptr);
     QQuickItem* remove = visibleItem(QStringLiteral("remove"));
     ASSERT_NE(remove, nullptr);
@@ -106,6 +106,10 @@ TEST_F(PrivacyScreenTest, ScanTickRemoveSendsTheTracesToTheTrash) {
     for (const char* rule : {"privacy.firefox.cookies", "privacy.chromium.history"}) {
         QQuickItem* row = visibleItem(QStringLiteral("privacyRow.") + rule);
         ASSERT_NE(row, nullptr) << rule;
+        // Each row says how much its rule found.
+        QQuickItem* size = find(row, QStringLiteral("size"), true);
+        ASSERT_NE(size, nullptr) << rule;
+        EXPECT_TRUE(size->property("text").toString().endsWith(QStringLiteral("KB"))) << rule;
         click(find(row, QStringLiteral("switch"), true));
     }
     EXPECT_EQ(model().privacy()->selectedPrivacyRules(),
