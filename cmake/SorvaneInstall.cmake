@@ -38,6 +38,8 @@ if(TARGET Sorvane)
   sorvane_harden(Sorvane)
   install(TARGETS Sorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${generated}/Sorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${linux}/package/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME sorvane)
   # The copy beside the built program already holds the fonts and symbols; the units, the macOS rules
   # and the desktop files are not the program's to read.
   install(DIRECTORY ${PROJECT_BINARY_DIR}/bin/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/sorvane

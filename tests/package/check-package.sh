@@ -39,6 +39,10 @@ has /usr/share/doc/sorvane/changelog.gz
 has /usr/share/man/man1/Sorvane.1.gz
 
 dpkg-deb -x "${deb[0]}" "$work/root"
+# polkit quietly ignores a policy file that is not well-formed XML, and every action in it with the file.
+python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' \
+  "$work/root/usr/share/polkit-1/actions/com.sorvane.Sorvane.helper.policy" ||
+  fail "the polkit policy is not well-formed XML"
 service="$work/root/usr/lib/systemd/system/sorvane-helper.service"
 socket="$work/root/usr/lib/systemd/system/sorvane-helper.socket"
 exec_start="$(sed -n 's/^ExecStart=//p' "$service")"
