@@ -160,7 +160,9 @@ TEST_F(AppsScreensTest, TuneUpWithoutTheHelperLocksTheTasksAndSaysHowToGetIt) {
     model().setSection(AppSection::tuneUp);
     ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("task.dns")) != nullptr; }));
     click(within(QStringLiteral("task.dns"), QStringLiteral("check")));
-    EXPECT_FALSE(visibleItem(QStringLiteral("run"))->isEnabled());
+    // Without the helper there is nothing to run the tasks with: the bar offers the helper instead.
+    EXPECT_EQ(visibleItem(QStringLiteral("run")), nullptr);
+    ASSERT_NE(visibleItem(QStringLiteral("turnOn")), nullptr);
     shot(QStringLiteral("tuneup-locked"));
 
     click(visibleItem(QStringLiteral("turnOn")));
