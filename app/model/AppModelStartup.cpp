@@ -16,6 +16,7 @@
 #include "core/PathValidator.hpp"
 #include "platform/qt/DesktopNotifications.hpp"
 #include "platform/qt/FolderPhotoLibrary.hpp"
+#include "platform/qt/PackageKitRemover.hpp"
 
 namespace sorvane {
 namespace {
@@ -63,6 +64,7 @@ AppModel::Services AppModel::defaultServices(HelperConnecting& helper, SettingsS
                         const RuleReport& report) { return RuleSet::loadForApplication(home, report); },
         .healthReaders =
             HealthModel::systemReaders([&helper] { return HealthModel::helperDriveLog(helper); }),
+        .packageRemover = std::make_shared<PackageKitRemover>(),
     };
 }
 
@@ -76,7 +78,7 @@ AppModel::AppModel(Services services, QObject* parent)
       openNetworkSettings_(std::move(services.openNetworkSettings)),
       loginItem_(std::move(services.loginItem)), installedCopy_(services.installedCopy),
       openLoginItems_(std::move(services.openLoginItems)), trasher_(std::move(services.trasher)),
-      commandRunner_(std::move(services.commandRunner)) {
+      commandRunner_(std::move(services.commandRunner)), packageRemover_(std::move(services.packageRemover)) {
     openAtLogin_ = loginItem_->isEnabled();
     healthReaders_ = std::move(services.healthReaders);
     startupSources_ = std::move(services.startupSources);
@@ -151,6 +153,7 @@ void AppModel::wireFeatureModels() {
     uninstall_->setOnCleanupDone(services.onCleanupDone);
     uninstall_->setShowError(services.showError);
     uninstall_->setLauncher(commandRunner_);
+    uninstall_->setPackageRemover(packageRemover_);
 
     space_->setServices(SpaceMapModel::Services{
         .hasFullDiskAccess = services.hasFullDiskAccess,
