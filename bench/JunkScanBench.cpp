@@ -15,13 +15,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchTrees.hpp"
 #include "core/Subprocess.hpp"
 #include "rules/RuleMatcher.hpp"
 #include "scanning/JunkScanner.hpp"
 #include "scanning/LargeFileScanner.hpp"
 #include "scanning/StaticRunningApps.hpp"
 #include "tests/support/TempDir.hpp"
-#include "tests/support/WriteFile.hpp"
 
 namespace {
 
@@ -32,46 +32,11 @@ std::size_t fileCount() {
     return text != nullptr ? std::strtoull(text, nullptr, 10) : 200'000;
 }
 
-// A tree of `count` files, 25 to a folder, three levels deep; one file in four has content.
-void tree(const std::string& root, std::size_t count) {
-    for (std::size_t made = 0, folder = 0; made < count; ++folder) {
-        const std::string path = root + "/" + std::to_string(folder % 7) + "/" + std::to_string(folder % 13) +
-                                 "/" + std::to_string(folder);
-        std::filesystem::create_directories(path);
-        for (int file = 0; file < 25 && made < count; ++file, ++made) {
-            sorvane::testing::writeFillerFile(path + "/f" + std::to_string(file),
-                                              made % 4 == 0 ? 1 + made % 3000 : 0);
-        }
-    }
-}
-
-// A desktop user's home: most of the files in a few browser and thumbnail caches under ~/.cache, dozens of
-// smaller caches beside them, developer caches, Flatpak caches, mail caches and a full Trash.
 struct GeneratedHome {
     TempDir tmp;
     std::string home;
 
-    GeneratedHome() : home(tmp.str()) {
-        const std::size_t n = fileCount();
-        const auto share = [n](double fraction) { return static_cast<std::size_t>(n * fraction); };
-        tree(home + "/.cache/mozilla", share(0.20));
-        tree(home + "/.cache/google-chrome", share(0.15));
-        tree(home + "/.cache/thumbnails", share(0.10));
-        for (int i = 0; i < 36; ++i) tree(home + "/.cache/app" + std::to_string(i), share(0.25) / 36);
-        for (const char* developer : {".cache/pip", ".cache/go-build", ".npm/_cacache", ".cargo/registry/src",
-                                      ".gradle/caches", ".m2/repository", ".config/Code/Cache"}) {
-            tree(home + "/" + developer, share(0.13) / 7);
-        }
-        for (int i = 0; i < 5; ++i) {
-            tree(home + "/.var/app/org.example.App" + std::to_string(i) + "/cache/mesa", share(0.05) / 5);
-        }
-        tree(home + "/.cache/thunderbird/x.default/cache2", share(0.02));
-        for (int i = 0; i < 200; ++i) {
-            const std::string name = "trashed" + std::to_string(i);
-            tree(home + "/.local/share/Trash/files/" + name, share(0.10) / 200);
-            sorvane::testing::writeFillerFile(home + "/.local/share/Trash/info/" + name + ".trashinfo", 60);
-        }
-    }
+    GeneratedHome() : home(tmp.str()) { sorvane::bench::writeJunkHome(home, fileCount()); }
 };
 
 const GeneratedHome& generatedHome() {
@@ -163,9 +128,10 @@ struct GeneratedFiles {
 
     GeneratedFiles() : root(tmp / "home") {
         const std::size_t n = fileCount();
-        tree(root + "/Documents", n / 4);
-        for (int i = 0; i < 30; ++i) tree(root + "/Projects/p" + std::to_string(i), n / 2 / 30);
-        tree(root + "/Pictures", n / 4);
+        sorvane::bench::writeFlatTree(root + "/Documents", n / 4);
+        for (int i = 0; i < 30; ++i)
+            sorvane::bench::writeFlatTree(root + "/Projects/p" + std::to_string(i), n / 2 / 30);
+        sorvane::bench::writeFlatTree(root + "/Pictures", n / 4);
         for (const char* large : {"Videos/film.mkv", "Downloads/system.iso", "Documents/backup.tar"}) {
             const std::string path = root + "/" + large;
             std::filesystem::create_directories(std::filesystem::path(path).parent_path());

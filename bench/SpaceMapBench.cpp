@@ -17,12 +17,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchTrees.hpp"
 #include "core/SizeCalculator.hpp"
 #include "core/Subprocess.hpp"
 #include "scanning/SpaceMap.hpp"
 #include "scanning/SpaceMapTotals.hpp"
 #include "tests/support/TempDir.hpp"
-#include "tests/support/WriteFile.hpp"
 
 namespace {
 
@@ -33,32 +33,11 @@ std::size_t fileCount() {
     return text != nullptr ? std::strtoull(text, nullptr, 10) : 300'000;
 }
 
-// Twelve uneven top-level folders (the first holds about half the files), each a tree six levels deep
-// with 25 files per folder; one file in four has content.
 struct GeneratedTree {
     TempDir tmp;
     std::string root;
 
-    GeneratedTree() : root(tmp / "tree") {
-        const std::size_t total = fileCount();
-        std::size_t made = 0;
-        for (int top = 0; top < 12 && made < total; ++top) {
-            const std::size_t share = top == 0 ? total / 2 : total / 22;
-            std::size_t inTop = 0;
-            for (int folder = 0; inTop < share && made < total; ++folder) {
-                std::string path = root + "/top" + std::to_string(top);
-                for (int level = 0, n = folder; level < 6; ++level, n /= 4)
-                    path += "/d" + std::to_string(n % 4);
-                path += "/leaf" + std::to_string(folder);
-                std::filesystem::create_directories(path);
-                for (int file = 0; file < 25 && inTop < share && made < total; ++file, ++inTop, ++made) {
-                    sorvane::testing::writeFillerFile(path + "/f" + std::to_string(file),
-                                                      made % 4 == 0 ? 1 + made % 3000 : 0);
-                }
-            }
-        }
-        sorvane::testing::writeFillerFile(root + "/loose.bin", 1 << 20);
-    }
+    GeneratedTree() : root(tmp / "tree") { sorvane::bench::writeSpaceTree(root, fileCount()); }
 };
 
 const std::string& folderFor(const benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
 #include "core/Unicode.hpp"
+#include "scanning/DebianPackages.hpp"
 #include "scanning/DesktopApplications.hpp"
 
 namespace sorvane {
@@ -79,6 +80,18 @@ void runHelperBatch(const CleanupExecutor& executor, const std::vector<const Cle
             skip(result, answer->path, answer->reason.value_or("helper"));
         }
     }
+}
+
+std::string refusalWord(const PackageRemoving::Refusal& refusal) {
+    using Kind = PackageRemoving::Refusal::Kind;
+    switch (refusal.kind) {
+    case Kind::unavailable: return "no-package-manager";
+    case Kind::notInstalled: return "changed";
+    case Kind::neededBy: return "needed-by";
+    case Kind::notAuthorized: return "not-authorized";
+    case Kind::failed: return "uninstall-failed";
+    }
+    return "uninstall-failed";
 }
 
 } // namespace
@@ -162,6 +175,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
 
     CleanupResult result;
     std::vector<const CleanupItem*> batch;
+    std::optional<DebianPackages> database;
     for (const auto& item : items) {
         if (cancelled()) {
             skip(result, item.path, "cancelled");
@@ -180,6 +194,28 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                 result.freedBytes += item.estimatedSize.bytes;
             } else {
                 skip(result, item.path, "uninstall-failed");
+            }
+            continue;
+        }
+        if (item.mode == CleanupItem::Mode::package) {
+            // The package is looked up again: the one that owns the entry now, and only while it is free.
+            if (!database) database = DebianPackages::load(packageRoot);
+            const auto owner = database->owner(item.path);
+            const auto package = owner ? database->describe(*owner) : std::nullopt;
+            if (!package) {
+                skip(result, item.path, "changed");
+            } else if (package->hold != AppPackage::Hold::none) {
+                skip(result, item.path,
+                     package->hold == AppPackage::Hold::neededBy ? "needed-by" : "protected");
+            } else if (!packages) {
+                skip(result, item.path, "no-package-manager");
+            } else if (const auto removed = dryRun ? std::expected<void, PackageRemoving::Refusal>{}
+                                                   : packages->remove(package->name);
+                       !removed) {
+                skip(result, item.path, refusalWord(removed.error()));
+            } else {
+                result.removedItems += 1;
+                result.freedBytes += item.estimatedSize.bytes;
             }
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "cleanup/CleanupItem.hpp"
 #include "cleanup/CleanupResult.hpp"
+#include "cleanup/PackageRemoving.hpp"
 #include "cleanup/ProcessRunning.hpp"
 #include "cleanup/Trashing.hpp"
 #include "core/DeleteReport.hpp"
@@ -39,6 +41,10 @@ struct CleanupExecutor {
     HelperCall helper;
     // Runs "flatpak uninstall" for flatpak items; null skips them.
     std::shared_ptr<const ProcessRunning> runner{};
+    // Removes Debian packages for package items; null skips them.
+    std::shared_ptr<const PackageRemoving> packages{};
+    // The system root whose package database names the package that owns a package item's entry.
+    std::filesystem::path packageRoot = "/";
 
     // The command that uninstalls the Flatpak application deployed at `path`: the user's installation for
     // "<home>/.local/share/flatpak/app/<id>", the system's for "/var/lib/flatpak/app/<id>" (which asks for
@@ -47,8 +53,10 @@ struct CleanupExecutor {
                                                                                   const std::string& path);
 
     // Items in order, then the helper items in one request. A flatpak item whose command ends with a
-    // non-zero status is skipped as "uninstall-failed". `isCancelled` is asked before each item and by
-    // the guarded walk as it enters each folder; empty means never. Blocks until the helper answers.
+    // non-zero status is skipped as "uninstall-failed". A package item removes the one package that owns
+    // its entry, asked afresh, and only while nothing holds that package in place. `isCancelled` is asked
+    // before each item and by the guarded walk as it enters each folder; empty means never. Blocks until the
+    // helper answers.
     [[nodiscard]] CleanupResult run(const std::vector<CleanupItem>& items,
                                     const std::function<bool()>& isCancelled) const;
 

@@ -15,8 +15,10 @@ struct CleanupItem {
     // How the item goes. `trash` can be undone by the user; `delete_` is the guarded walk, for what is
     // regenerable or already in the Trash; `helper` is for places only root may touch, and the helper
     // checks each path again with its own policy. `flatpak` names a Flatpak deploy folder: the package
-    // manager uninstalls the application, as only it knows what else is shared.
-    enum class Mode { trash, delete_, helper, flatpak };
+    // manager uninstalls the application, as only it knows what else is shared. `package` names the desktop
+    // entry of a Debian package's application: the system's package manager removes the package that owns
+    // it.
+    enum class Mode { trash, delete_, helper, flatpak, package };
 
     std::string path;
     std::string root;
@@ -28,7 +30,7 @@ struct CleanupItem {
 };
 
 template <> struct EnumTraits<CleanupItem::Mode> {
-    static constexpr std::array<std::string_view, 4> names{"trash", "delete", "helper", "flatpak"};
+    static constexpr std::array<std::string_view, 5> names{"trash", "delete", "helper", "flatpak", "package"};
 };
 
 } // namespace sorvane

@@ -31,8 +31,10 @@ UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
         if (planned.insert(entry.app.path).second) {
             plan.apps.push_back(entry.app);
             using Kind = InstalledApp::Kind;
-            add(entry.app.path, entry.app.size,
-                entry.app.kind == Kind::flatpak ? CleanupItem::Mode::flatpak : CleanupItem::Mode::trash);
+            const auto mode = entry.app.kind == Kind::flatpak   ? CleanupItem::Mode::flatpak
+                              : entry.app.kind == Kind::package ? CleanupItem::Mode::package
+                                                                : CleanupItem::Mode::trash;
+            add(entry.app.path, entry.app.size, mode);
             // The user's own launcher goes with the program; Flatpak removes the entries it exported.
             const bool ownsEntry = entry.app.kind == Kind::appImage || entry.app.kind == Kind::homeProgram;
             if (ownsEntry && !entry.app.desktopEntry.empty() && planned.insert(entry.app.desktopEntry).second)

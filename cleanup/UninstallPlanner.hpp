@@ -14,7 +14,7 @@
 namespace sorvane {
 
 // Turns the ticked applications and their leftovers into one list of removal items: everything to the
-// Trash except a Flatpak application, which its package manager uninstalls. Pure.
+// Trash except a Flatpak application or a Debian package's, which their package managers uninstall. Pure.
 struct UninstallPlanner {
     struct Entry {
         InstalledApp app;

@@ -11,6 +11,7 @@
 
 #include "core/FileSystem.hpp"
 #include "core/Unicode.hpp"
+#include "scanning/DebianPackages.hpp"
 #include "scanning/LeftoverSearch.hpp"
 #include "scanning/ProgramAccessTime.hpp"
 #include "scanning/PropertyList.hpp"
@@ -80,6 +81,18 @@ void sortByName(std::vector<InstalledApp>& apps) {
     apps = std::move(sorted);
 }
 
+// The package's installed size stands for the application's: its files lie all over the system.
+void addPackages(std::vector<InstalledApp>& apps, const DebianPackages& packages, bool measureSizes) {
+    for (auto& app : apps) {
+        if (app.kind != InstalledApp::Kind::system || app.desktopEntry.empty()) continue;
+        const auto owner = packages.owner(app.desktopEntry);
+        if (!owner) continue;
+        app.kind = InstalledApp::Kind::package;
+        app.package = packages.describe(*owner);
+        if (measureSizes) app.size = packages.find(*owner)->installedSize;
+    }
+}
+
 } // namespace
 
 AppInventory::AppInventory(std::string home, std::optional<std::vector<std::string>> applicationDirectories,
@@ -92,6 +105,7 @@ AppInventory::AppInventory(std::string home, std::optional<std::vector<std::stri
     this->applicationDirectories = {"/Applications", this->home + "/Applications"};
     xdg = XdgHomes::fromEnvironment(this->home);
     if (!this->desktopEntries) this->desktopEntries = DesktopApplications::fromEnvironment(this->home);
+    packageRoot = "/";
 }
 
 std::vector<InstalledApp> AppInventory::applications(bool measureSizes, const Progress& progress,
@@ -131,6 +145,9 @@ std::vector<InstalledApp> AppInventory::applications(bool measureSizes, const Pr
     for (auto& app : read) {
         if (paths.insert(app.path).second) apps.push_back(std::move(app));
     }
+    if (packageRoot &&
+        std::ranges::any_of(apps, [](const auto& app) { return app.kind == InstalledApp::Kind::system; }))
+        addPackages(apps, DebianPackages::load(*packageRoot), measureSizes);
     sortByName(apps);
     return apps;
 }

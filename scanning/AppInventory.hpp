@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,19 +25,23 @@ struct AppInventory {
     std::optional<DesktopApplications> desktopEntries;
     // Where leftovers are looked for.
     XdgHomes xdg;
+    // The system root whose package database tells which Debian package installed a system application's
+    // desktop entry; none reads no package database.
+    std::optional<std::filesystem::path> packageRoot;
 
-    // Without a list: "/Applications", then the home folder's "Applications", and the desktop entries and
-    // XDG folders of this process's environment. With a list, desktop entries only when given, and the XDG
-    // folders' defaults under `home`.
+    // Without a list: "/Applications", then the home folder's "Applications", the desktop entries and XDG
+    // folders of this process's environment and the machine's package database. With a list, desktop
+    // entries only when given, the XDG folders' defaults under `home`, and no package database.
     explicit AppInventory(std::string home, std::optional<std::vector<std::string>> applicationDirectories = {},
                           std::optional<DesktopApplications> desktopEntries = {});
 
     // Every ".app" child of the folders whose Contents/Info.plist names a bundle identifier, and every
     // application of the desktop entries, ordered by name (the user's locale, ignoring case; equal names
     // keep their order: bundles by folder, then entries); of two with one path the first is kept.
-    // Protected applications are kept; callers drop those they do not show. `progress` runs on the calling
-    // thread after every candidate, listed or not. Never fails; a cancelled listing returns the
-    // applications read so far.
+    // A desktop entry that one installed Debian package owns makes a `package` application, measured by the
+    // package's installed size. Protected applications are kept; callers drop those they do not show.
+    // `progress` runs on the calling thread after every candidate, listed or not. Never fails; a cancelled
+    // listing returns the applications read so far.
     [[nodiscard]] std::vector<InstalledApp> applications(bool measureSizes, const Progress& progress = {},
                                                          const CancelTest& isCancelled = {}) const;
 

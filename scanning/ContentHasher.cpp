@@ -1,5 +1,6 @@
 #include "scanning/ContentHasher.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -63,14 +64,13 @@ ContentHasher::~ContentHasher() {
 }
 
 std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path, const Expectation& expected,
-                                                         std::int64_t offset, std::int64_t length,
+                                                         std::span<const Range> ranges,
                                                          const std::atomic<bool>* stop) {
     const UniqueFd fd = openExpected(path, expected);
     if (fd.get() < 0) return std::nullopt;
     if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) return std::nullopt;
 
-    const bool wholeFile = length < 0;
-    if (wholeFile) {
+    if (ranges.empty()) {
         ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
         std::int64_t total = 0;
         while (true) {
@@ -85,12 +85,12 @@ std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path
                 return std::nullopt;
         }
         if (total != expected.size) return std::nullopt;
-    } else {
-        std::int64_t done = 0;
-        while (done < length) {
+    }
+    for (const Range& range : ranges) {
+        for (std::int64_t done = 0; done < range.length;) {
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
-            const std::int64_t wanted = std::min(kBlock, length - done);
-            const std::int64_t got = readFully(fd.get(), buffer_.get(), wanted, offset + done);
+            const std::int64_t wanted = std::min(kBlock, range.length - done);
+            const std::int64_t got = readFully(fd.get(), buffer_.get(), wanted, range.offset + done);
             if (got != wanted) return std::nullopt;
             if (EVP_DigestUpdate(context_, buffer_.get(), static_cast<std::size_t>(got)) != 1)
                 return std::nullopt;
@@ -124,6 +124,8 @@ ContentHasher::Comparison ContentHasher::hashAndCompare(const std::vector<FileTo
     std::int64_t total = 0;
     while (true) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return result;
+        // The first file alone is no group: the rest of its digest would serve nothing.
+        if (std::find(alive.begin() + 1, alive.end(), true) == alive.end()) return result;
         const std::int64_t got = readFully(descriptors.front()->get(), buffer_.get(), kBlock, -1);
         if (got < 0) return result;
         total += got;

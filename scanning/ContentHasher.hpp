@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,16 +26,22 @@ public:
         std::uint64_t inode = 0;
     };
 
+    // Bytes of a file: `length` of them from `offset`.
+    struct Range {
+        std::int64_t offset = 0;
+        std::int64_t length = 0;
+    };
+
     ContentHasher();
     ~ContentHasher();
     ContentHasher(const ContentHasher&) = delete;
     ContentHasher& operator=(const ContentHasher&) = delete;
 
-    // The digest of `length` bytes from `offset`, or of the whole file when `length` is negative. Nothing
-    // when the file cannot be opened, is no longer the expected file, fails to read, yields other than
-    // exactly the bytes asked for (the whole file: exactly `expected.size`), or when `stop` is raised.
-    std::optional<Digest> hash(const std::string& path, const Expectation& expected, std::int64_t offset,
-                               std::int64_t length, const std::atomic<bool>* stop = nullptr);
+    // The digest of the bytes of `ranges` one after the other, or of the whole file when there are none.
+    // Nothing when the file cannot be opened, is no longer the expected file, fails to read, yields other
+    // than exactly the bytes asked for (the whole file: exactly `expected.size`), or when `stop` is raised.
+    std::optional<Digest> hash(const std::string& path, const Expectation& expected,
+                               std::span<const Range> ranges, const std::atomic<bool>* stop = nullptr);
 
     struct FileToRead {
         std::string path;
@@ -42,9 +49,9 @@ public:
     };
 
     // The whole-file digest of the first file, and which of the others hold the same bytes, read side by
-    // side: equal copies then cost one digest and a comparison, not a digest each. `sameAsFirst[0]` says
-    // whether the first file itself could be read as expected; when it could not, nothing is known of the
-    // others. A file that differs, changed or failed to read is not the same.
+    // side: equal copies then cost one digest and a comparison, not a digest each. A file that differs,
+    // changed or failed to read is not the same. When the first file cannot be read as expected, or once
+    // none of the others is still the same, reading stops: there is no digest, and none is the same.
     struct Comparison {
         std::optional<Digest> digest;
         std::vector<bool> sameAsFirst;

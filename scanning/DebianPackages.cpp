@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/FileContents.hpp"
+#include "scanning/TextLines.hpp"
 
 namespace sorvane {
 namespace {
@@ -31,15 +32,6 @@ constexpr std::array<std::string_view, 12> desktopMetapackages{
     "gnome",    "gnome-core", "kde-full", "kde-plasma-desktop", "kde-standard", "lxde",
     "lxqt",     "xfce4",      "mate-desktop-environment", "mate-desktop-environment-core",
     "cinnamon-desktop-environment", "budgie-desktop"};
-
-template <class Function> void forEachLine(std::string_view text, Function line) {
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        line(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

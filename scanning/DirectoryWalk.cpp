@@ -72,7 +72,9 @@ public:
         const unsigned wanted = walkWorkers(options_);
         std::vector<std::jthread> workers;
         workers.reserve(wanted);
-        for (unsigned i = 0; i < wanted; ++i) {
+        // One walker with no one to report to walks on the calling thread, without a thread made for it.
+        const bool onCaller = wanted == 1 && !options_.onFinished;
+        for (unsigned i = 0; i < wanted && !onCaller; ++i) {
             try {
                 workers.emplace_back([this, i] { work(i); });
             } catch (const std::system_error&) {

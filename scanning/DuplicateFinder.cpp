@@ -26,11 +26,14 @@ using Candidate = DuplicateFinder::Candidate;
 using Digest = ContentHasher::Digest;
 
 // A size class is narrowed in stages, each a partition by one more key, so that only files still alike
-// are read further: the first 64 KiB, then (for files big enough that it pays) the last 64 KiB, which
-// drops files that differ only at the end without reading them whole, then the whole content.
-enum class Stage { head, tail, whole, done };
+// are read further: the first 4 KiB, one block that tells most different files apart; then the rest of the
+// first 64 KiB with, for files big enough that it pays, the last 64 KiB, which drops files that differ
+// only near the end without reading them whole; then the whole content.
+enum class Stage { head, edges, whole, done };
 
-constexpr std::int64_t kTailWorthFrom = 4 * DuplicateFinder::partialLength;
+constexpr std::int64_t kHeadLength = 4'096;
+constexpr std::int64_t kEdgeLength = 65'536;
+constexpr std::int64_t kTailWorthFrom = 4 * kEdgeLength;
 
 struct Bucket {
     std::int64_t size = 0;
@@ -42,12 +45,12 @@ struct Bucket {
     std::vector<DuplicateGroup> groups;
 };
 
-// One file read, or for the whole-content stage one class of a few files read side by side.
+// One file read, or for the whole-content stage a few files of one class read side by side.
 struct Task {
     std::size_t bucket = 0;
     std::size_t candidate = 0;
     std::int64_t bytes = 0;
-    std::optional<std::size_t> sideBySide; // the class, by position in the bucket's classes
+    std::vector<std::size_t> sideBySide; // candidates, the first of them `candidate`
 };
 
 // Beyond this many files a class is read file by file, to bound open files and buffers.
@@ -98,10 +101,9 @@ public:
             const Task task = queue_.top();
             queue_.pop();
             const Bucket& bucket = buckets_[task.bucket];
-            if (task.sideBySide) {
-                const auto& members = bucket.classes[*task.sideBySide];
+            if (!task.sideBySide.empty()) {
                 std::vector<ContentHasher::FileToRead> files;
-                for (const std::size_t member : members) {
+                for (const std::size_t member : task.sideBySide) {
                     const Candidate& candidate = bucket.candidates[member];
                     files.push_back({candidate.path, {candidate.size, candidate.device, candidate.inode}});
                 }
@@ -113,10 +115,10 @@ public:
                 continue;
             }
             const Candidate& candidate = bucket.candidates[task.candidate];
-            const auto [offset, length] = range(bucket);
+            const auto ranges = rangesOf(bucket);
             lock.unlock();
             auto key = hasher.hash(candidate.path, {candidate.size, candidate.device, candidate.inode},
-                                   offset, length, &stopFlag_);
+                                   ranges, &stopFlag_);
             lock.lock();
             if (stop_) return;
             Bucket& owner = buckets_[task.bucket];
@@ -151,49 +153,77 @@ public:
     }
 
 private:
-    static std::pair<std::int64_t, std::int64_t> range(const Bucket& bucket) {
+    // What the bucket's stage reads of each file; nothing for the whole file.
+    static std::vector<ContentHasher::Range> rangesOf(const Bucket& bucket) {
         switch (bucket.stage) {
-        case Stage::head: return {0, std::min(bucket.size, DuplicateFinder::partialLength)};
-        case Stage::tail:
-            return {bucket.size - DuplicateFinder::partialLength, DuplicateFinder::partialLength};
-        default: return {0, -1};
+        case Stage::head: return {{0, std::min(bucket.size, kHeadLength)}};
+        case Stage::edges: {
+            std::vector<ContentHasher::Range> ranges{
+                {kHeadLength, std::min(bucket.size, kEdgeLength) - kHeadLength}};
+            if (bucket.size >= kTailWorthFrom) ranges.push_back({bucket.size - kEdgeLength, kEdgeLength});
+            return ranges;
         }
+        default: return {};
+        }
+    }
+
+    static std::int64_t bytesOf(const Bucket& bucket) {
+        const auto ranges = rangesOf(bucket);
+        if (ranges.empty()) return bucket.size;
+        std::int64_t bytes = 0;
+        for (const auto& range : ranges) bytes += range.length;
+        return bytes;
     }
 
     // Called with the lock held.
     void queueStage(std::size_t index) {
         Bucket& bucket = buckets_[index];
         bucket.keys.assign(bucket.candidates.size(), std::nullopt);
-        const std::int64_t bytes = range(bucket).second < 0 ? bucket.size : range(bucket).second;
-        for (std::size_t c = 0; c < bucket.classes.size(); ++c) {
-            const auto& members = bucket.classes[c];
-            if (bucket.stage == Stage::whole && members.size() <= kSideBySideLimit) {
-                queue_.push({index, members.front(), bytes * static_cast<std::int64_t>(members.size()), c});
-                ++bucket.pending;
+        const std::int64_t bytes = bytesOf(bucket);
+        for (const auto& members : bucket.classes) {
+            if (bucket.stage == Stage::whole) {
+                queueSideBySide(index, members);
                 continue;
             }
             for (const std::size_t member : members) {
-                queue_.push({index, member, bytes, std::nullopt});
+                queue_.push({index, member, bytes, {}});
                 ++bucket.pending;
             }
         }
         workAvailable_.notify_all();
     }
 
-    // Called with the lock held. Copies equal to the first file share its digest; the others are hashed
-    // on their own, so that copies among them still find each other.
+    // Called with the lock held. A class too large to read side by side is read file by file, to bound
+    // open files and buffers.
+    void queueSideBySide(std::size_t index, const std::vector<std::size_t>& members) {
+        Bucket& bucket = buckets_[index];
+        if (members.size() > kSideBySideLimit) {
+            for (const std::size_t member : members) {
+                queue_.push({index, member, bucket.size, {}});
+                ++bucket.pending;
+            }
+        } else {
+            queue_.push(
+                {index, members.front(), bucket.size * static_cast<std::int64_t>(members.size()), members});
+            ++bucket.pending;
+        }
+        workAvailable_.notify_all();
+    }
+
+    // Called with the lock held. Copies equal to the first file share its digest; the others, when they
+    // are two or more, are read side by side again, so that copies among them still find each other.
     void settleSideBySide(const Task& task, const ContentHasher::Comparison& comparison) {
         Bucket& bucket = buckets_[task.bucket];
-        const auto& members = bucket.classes[*task.sideBySide];
-        for (std::size_t i = 0; i < members.size(); ++i) {
+        std::vector<std::size_t> others;
+        for (std::size_t i = 0; i < task.sideBySide.size(); ++i) {
+            const std::size_t member = task.sideBySide[i];
             if (i == 0 || (comparison.digest && comparison.sameAsFirst[i])) {
-                bucket.keys[members[i]] = comparison.digest;
-                continue;
+                bucket.keys[member] = comparison.digest;
+            } else {
+                others.push_back(member);
             }
-            queue_.push({task.bucket, members[i], bucket.size, std::nullopt});
-            ++bucket.pending;
-            workAvailable_.notify_one();
         }
+        if (others.size() >= 2) queueSideBySide(task.bucket, others);
         if (--bucket.pending == 0) advance(task.bucket);
     }
 
@@ -220,13 +250,14 @@ private:
         }
         bucket.classes = std::move(narrowed);
 
-        const bool headIsWhole = bucket.size <= DuplicateFinder::partialLength;
+        // Up to one block the first read was the whole file; up to 64 KiB nothing is left to read but all.
+        const bool headIsWhole = bucket.size <= kHeadLength;
         if (bucket.stage == Stage::head && !headIsWhole && !bucket.classes.empty()) {
-            bucket.stage = bucket.size >= kTailWorthFrom ? Stage::tail : Stage::whole;
+            bucket.stage = bucket.size > kEdgeLength ? Stage::edges : Stage::whole;
             queueStage(index);
             return;
         }
-        if (bucket.stage == Stage::tail && !bucket.classes.empty()) {
+        if (bucket.stage == Stage::edges && !bucket.classes.empty()) {
             bucket.stage = Stage::whole;
             queueStage(index);
             return;
@@ -344,8 +375,10 @@ std::vector<Candidate> DuplicateFinder::collapseHardLinks(const std::vector<Cand
 std::optional<std::string> DuplicateFinder::digest(const std::string& path, std::int64_t limit,
                                                    bool wholeFile, std::int64_t expectedSize) {
     ContentHasher hasher;
-    const auto result = hasher.hash(path, {expectedSize, 0, 0}, 0,
-                                    wholeFile ? -1 : std::clamp<std::int64_t>(limit, 0, expectedSize));
+    const ContentHasher::Range first{0, std::clamp<std::int64_t>(limit, 0, expectedSize)};
+    const auto result =
+        hasher.hash(path, {expectedSize, 0, 0},
+                    wholeFile ? std::span<const ContentHasher::Range>{} : std::span{&first, 1});
     if (!result) return std::nullopt;
     return hexString(*result);
 }

@@ -47,9 +47,6 @@ struct DuplicateFinder {
         "framework", "xcframework", "bundle",   "app",       "appex",      "plugin",
         "kext",      "lproj",       "xcassets", "xcodeproj", "xcworkspace"};
 
-    static constexpr std::int64_t partialLength = 65'536;
-    static constexpr std::int64_t readBlock = 1'048'576;
-
     // The user's six folders (by their localised names), in order; "Movies" is the user's videos folder where
     // one exists. Their Downloads and Desktop are the transient folders.
     [[nodiscard]] static DuplicateFinder defaultRoots(const std::string& home, ByteCount minimumSize);

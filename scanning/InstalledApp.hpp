@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/ByteCount.hpp"
+#include "scanning/AppPackage.hpp"
 
 namespace sorvane {
 
@@ -15,9 +16,10 @@ struct InstalledApp {
     using Date = std::chrono::system_clock::time_point;
 
     // What removing it means. `path` is what goes: the bundle folder, the AppImage file, the program's top
-    // folder under the home folder, or the Flatpak deploy folder, which the package manager removes.
-    // `system` applications belong to a package, a snap or another user's place: shown, never removed.
-    enum class Kind { bundle, appImage, homeProgram, flatpak, system };
+    // folder under the home folder, or the Flatpak deploy folder, which the package manager removes. A
+    // `package` application's path is its desktop entry, and the package manager removes the Debian package
+    // that owns it. `system` applications belong to a snap or another user's place: shown, never removed.
+    enum class Kind { bundle, appImage, homeProgram, flatpak, system, package };
 
     std::string path;
     std::string name;
@@ -28,10 +30,13 @@ struct InstalledApp {
     // The desktop entry that launches it; it goes with an AppImage or a home program, whose entries are the
     // user's own. Empty for bundles.
     std::string desktopEntry{};
+    // Set for `package` applications.
+    std::optional<AppPackage> package{};
 
-    // The platform vendor's applications, the maker's own and the system's: never removed or counted.
-    // Case-sensitive on purpose: the identifier is compared as the bundle stores it.
+    // The platform vendor's applications, the maker's own, the system's and packages held in place: never
+    // removed or counted. Case-sensitive on purpose: the identifier is compared as the bundle stores it.
     [[nodiscard]] bool isProtected() const {
+        if (kind == Kind::package && (!package || package->hold != AppPackage::Hold::none)) return true;
         return kind == Kind::system || isProtectedIdentifier(bundleIdentifier);
     }
     [[nodiscard]] static bool isProtectedIdentifier(std::string_view bundleIdentifier);

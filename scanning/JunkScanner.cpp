@@ -8,20 +8,36 @@
 #include <deque>
 #include <mutex>
 #include <stop_token>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/Unicode.hpp"
-#include "scanning/DirectoryWalk.hpp"
 #include "rules/RuleMatcher.hpp"
+#include "scanning/DirectoryWalk.hpp"
+#include "scanning/SpaceMapWalk.hpp"
 
 namespace sorvane {
 
 namespace {
 
 using Job = std::function<void()>;
+
+// An item's allocated bytes, counted as SizeCalculator counts them but walked by open folder: each entry
+// costs a lookup of its own name rather than of every folder above it, which is most of a deep cache's
+// cost. Items are measured side by side on the scan's threads, so each walk takes one.
+ByteCount measuredSize(const std::string& path, const CancelTest& cancelled) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return ByteCount::zero;
+    const ByteCount own{static_cast<std::int64_t>(status.st_blocks) * 512};
+    if (!S_ISDIR(status.st_mode)) return own;
+    SpaceMapWalk::Options options;
+    options.threads = 1;
+    options.isCancelled = cancelled;
+    return SpaceMapWalk::measure({{path, own.bytes}}, options).front().value_or(own);
+}
 
 // The children of one scan share a bounded set of threads. Measuring jobs go to the front of the queue,
 // so a rule that has begun measuring finishes before the next rule is matched and progress keeps moving.
@@ -223,7 +239,7 @@ JunkReport JunkScanner::scan(const CancelTest& isCancelled, const Progress& prog
         for (std::size_t index = 0; index < count; ++index) {
             jobs.pushFront([measuring, index, &cancelled, &finished] {
                 JunkItem& item = measuring->group.items[index];
-                item.size = SizeCalculator::allocatedSize(item.path.text(), cancelled);
+                item.size = measuredSize(item.path.text(), cancelled);
                 if (measuring->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
                     finishGroup(*measuring, finished);
             });

@@ -92,13 +92,30 @@ LeftoverSearch LeftoverSearch::forApp(std::string home, const InstalledApp& app,
     for (const auto& candidate : installed) {
         if (candidate.bundleIdentifier != app.bundleIdentifier) others.push_back(candidate.bundleIdentifier);
     }
-    return {std::move(home), app.bundleIdentifier, app.name, std::move(others), std::move(xdg)};
+    LeftoverSearch search{std::move(home), app.bundleIdentifier, app.name, std::move(others), std::move(xdg)};
+    if (app.package) {
+        search.packageName = app.package->name;
+        search.relatedNames = app.package->relatedNames;
+    }
+    return search;
 }
 
 std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
     const std::string id = unicode::lowercased(bundleIdentifier);
     const std::string app = unicode::lowercased(appName);
-    if (unicode::graphemeCount(id) < 5 || id.starts_with("com.apple.")) return {};
+    const bool byIdentifier = unicode::graphemeCount(id) >= 5 && !id.starts_with("com.apple.");
+    const std::string package = unicode::lowercased(packageName);
+    if (!byIdentifier && package.empty()) return {};
+    std::vector<std::string> related;
+    for (const auto& name : relatedNames) related.push_back(unicode::lowercased(name));
+    // A package's names are whole folder or file names of the XDG folders, never a prefix.
+    const auto packageMatch = [&](std::string_view lowerName,
+                                  const Folder& folder) -> std::optional<Leftover::Match> {
+        if (folder.matchBy != MatchBy::xdg || package.empty() || isShared(lowerName)) return std::nullopt;
+        if (lowerName == package) return Leftover::Match::exact;
+        if (std::ranges::find(related, lowerName) != related.end()) return Leftover::Match::possible;
+        return std::nullopt;
+    };
     const std::size_t appLength = unicode::graphemeCount(app);
 
     std::vector<std::string> moreSpecific;
@@ -114,6 +131,13 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
         if (unicode::graphemeCount(std::string(lastWord)) <= 2) lastWord = {};
     }
     const Names names{id, isReverseDns(id), app, appLength, lastWord, moreSpecific};
+    const auto matchOf = [&](std::string_view lowerName,
+                             const Folder& folder) -> std::optional<Leftover::Match> {
+        const auto byName = byIdentifier ? matchEntry(lowerName, folder, names) : std::nullopt;
+        if (byName == Leftover::Match::exact) return byName;
+        const auto byPackage = packageMatch(lowerName, folder);
+        return byPackage ? byPackage : byName;
+    };
 
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
     const RealFileSystem fileSystem;
@@ -141,7 +165,8 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
         if (!listing) continue;
         for (const auto& name : *listing) {
             if (cancelled()) break;
-            const auto match = matchEntry(unicode::lowercased(name), folder, names);
+            const std::string lowerName = unicode::lowercased(name);
+            const auto match = matchOf(lowerName, folder);
             if (!match) continue;
             std::string path = folderPath + "/" + name;
             const auto held = indexByPath.find(path);

@@ -84,6 +84,11 @@ struct LeftoverSearch {
     std::vector<std::string> otherIdentifiers;
     // Empty folders stand for their defaults under `home`.
     XdgHomes xdg{};
+    // A packaged application's package and the other names its data may carry (`AppPackage`), matched as
+    // whole names in the XDG folders: the package's own name exactly, the others as possible matches; the
+    // desktop's shared names never. They are searched even when the identifier is too short to search by.
+    std::string packageName{};
+    std::vector<std::string> relatedNames{};
 
     // The search for `app`, told about every other application of `installed`; there is no default, as a
     // forgotten list would hand the others' files to this one.
@@ -91,10 +96,10 @@ struct LeftoverSearch {
                                  const std::vector<InstalledApp>& installed, XdgHomes xdg = {});
 
     // Exact matches first, then possible ones, larger first within each. Empty for an identifier shorter than
-    // five characters or of the platform vendor, without reading the disk. A name under the identifier
-    // ("<id>.extra") matches only when the identifier is a reverse-DNS name of three words or more: a
-    // domain such as "org.gnome" names no application. Never fails; a cancelled search returns what it
-    // found so far.
+    // five characters or of the platform vendor, without reading the disk, unless package names are given.
+    // A name under the identifier ("<id>.extra") matches only when the identifier is a reverse-DNS name of
+    // three words or more: a domain such as "org.gnome" names no application. Never fails; a cancelled
+    // search returns what it found so far.
     [[nodiscard]] std::vector<Leftover> run(const CancelTest& isCancelled = {}) const;
 };
 

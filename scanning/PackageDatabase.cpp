@@ -6,6 +6,7 @@
 
 #include "core/FileContents.hpp"
 #include "core/FileSystem.hpp"
+#include "scanning/TextLines.hpp"
 
 namespace sorvane {
 namespace {
@@ -13,16 +14,6 @@ namespace {
 constexpr std::string_view listSuffix = ".list";
 constexpr std::string_view digestSuffix = ".md5sums";
 constexpr std::size_t md5HexLength = 32;
-
-// Calls `line` with each line of `text`, without its line break.
-template <class Function> void forEachLine(std::string_view text, Function line) {
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        line(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-}
 
 bool isLowerHex(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });

@@ -5,13 +5,15 @@ import Sorvane
 
 // One installed application: tick box, icon, name, its last use (with the reveal and uninstaller links
 // when open), its size and the chevron. A click elsewhere opens or closes it; space ticks, return opens,
-// escape closes when the row has the keyboard focus.
+// escape closes when the row has the keyboard focus. A tick box that is refused says why when pointed at
+// or clicked, and the open row says it too.
 KeyboardRow {
     id: row
 
     required property UninstallPresenter presenter
     required property var app
     property bool hovering: hover.hovered
+    property bool holdShown: false
 
     objectName: "app:" + app.path
     Layout.fillWidth: true
@@ -29,7 +31,8 @@ KeyboardRow {
         Layout.fillWidth: true
         implicitHeight: 64
         Controls.ToolTip.text: row.app.path
-        Controls.ToolTip.visible: hover.hovered
+        // The refusal's own tip stands alone.
+        Controls.ToolTip.visible: hover.hovered && !row.holdShown
         Controls.ToolTip.delay: 800
 
         HoverHandler {
@@ -56,14 +59,42 @@ KeyboardRow {
             anchors.rightMargin: 22
             spacing: 14
 
-            QuillCheckbox {
-                objectName: "checkbox"
-                checked: row.app.ticked
-                enabled: row.app.tickEnabled
-                Accessible.name: row.app.name
-                onToggled: {
-                    row.presenter.toggle(row.app.path)
-                    checked = Qt.binding(() => row.app.ticked)
+            Item {
+                implicitWidth: 22
+                implicitHeight: 22
+
+                QuillCheckbox {
+                    objectName: "checkbox"
+                    anchors.fill: parent
+                    checked: row.app.ticked
+                    enabled: row.app.tickEnabled
+                    Accessible.name: row.app.name
+                    Accessible.description: row.app.holdText
+                    onToggled: {
+                        row.presenter.toggle(row.app.path)
+                        checked = Qt.binding(() => row.app.ticked)
+                    }
+                }
+                // A disabled box lets clicks through; this one keeps them from opening the row.
+                MouseArea {
+                    id: holdArea
+
+                    objectName: "holdArea"
+                    anchors.fill: parent
+                    enabled: !row.app.tickEnabled
+                    hoverEnabled: true
+                    onClicked: row.holdShown = true
+                    onEntered: row.holdShown = true
+                    onExited: row.holdShown = false
+                }
+                Controls.ToolTip {
+                    objectName: "holdTip"
+                    // Below the box, reading on from it, clear of the sidebar.
+                    x: 0
+                    y: parent.height + 6
+                    visible: row.holdShown && !row.app.tickEnabled && text !== ""
+                    text: row.app.holdText
+                    delay: 0
                 }
             }
             AppIcon {
@@ -83,6 +114,16 @@ KeyboardRow {
                     weight: Font.Bold
                     maximumLineCount: 1
                     elide: Text.ElideRight
+                }
+                KitText {
+                    objectName: "hold"
+                    visible: row.app.expanded && row.app.holdText !== ""
+                    Layout.fillWidth: true
+                    text: row.app.holdText
+                    size: 11.5
+                    weight: Font.Medium
+                    color: Color.inkTertiary
+                    wrapMode: Text.Wrap
                 }
                 KitText {
                     objectName: "running"

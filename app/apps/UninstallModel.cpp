@@ -110,7 +110,10 @@ void UninstallModel::sendApps(ScanMachine::Event event) {
     const auto effects = appsRun_.send(event, "apps");
     for (const ScanMachine::Effect& effect : effects) {
         if (effect.kind == ScanMachine::Effect::Kind::beginScan) startScanTask();
-        if (effect.kind == ScanMachine::Effect::Kind::commitResult && pendingApps_) setApps(*pendingApps_);
+        if (effect.kind == ScanMachine::Effect::Kind::commitResult && pendingApps_) {
+            packageManagerAvailable_ = pendingPackageManager_;
+            setApps(*pendingApps_);
+        }
     }
     // Only now: a listener reads what the effects stored.
     emit appsRunChanged();
@@ -124,7 +127,7 @@ void UninstallModel::startScanTask() {
     runningAppsScan_ = scan;
     QPointer<UninstallModel> self(this);
     inBackground(
-        [this, self, inventory = inventory_] {
+        [this, self, inventory = inventory_, remover = packageRemover_] {
             auto listed = inventory.applications(true, [this, self](std::int64_t done, std::int64_t total) {
                 QMetaObject::invokeMethod(
                     this,
@@ -138,10 +141,14 @@ void UninstallModel::startScanTask() {
             });
             std::erase_if(listed,
                           [](const InstalledApp& app) { return InstalledApp::isProtectedIdentifier(app.bundleIdentifier); });
-            return listed;
+            const bool packaged = std::ranges::any_of(
+                listed, [](const InstalledApp& app) { return app.kind == InstalledApp::Kind::package; });
+            const bool available = packaged && remover && remover->available();
+            return std::pair{std::move(listed), available};
         },
-        [this, scan](const std::vector<InstalledApp>& listed) {
-            pendingApps_ = listed;
+        [this, scan](const std::pair<std::vector<InstalledApp>, bool>& listed) {
+            pendingApps_ = listed.first;
+            pendingPackageManager_ = listed.second;
             for (const auto& waiter : std::exchange(scan->waiters, {})) waiter();
         });
 }
@@ -239,7 +246,7 @@ QFuture<void> UninstallModel::open(const std::vector<std::string>& paths) {
     auto resolveAndOpen = [this, paths, promise] {
         const auto resolved = UninstallRequest::resolve(paths, apps_);
         for (const auto& found : resolved) {
-            if (!found.isProtected() && !isRunning(found)) send(UninstallFlow::Event::check(found.path));
+            if (canRemove(found) && !isRunning(found)) send(UninstallFlow::Event::check(found.path));
         }
         if (!resolved.empty() && flowRun_.state.expanded != resolved.front().path)
             send(UninstallFlow::Event::toggleExpanded(resolved.front().path));
@@ -337,6 +344,11 @@ UninstallModel::PathSet UninstallModel::runningPaths() const {
         if (runsIn(listed, running)) paths.insert(listed.path);
     }
     return paths;
+}
+
+bool UninstallModel::canRemove(const InstalledApp& candidate) const {
+    return !candidate.isProtected() &&
+           (candidate.kind != InstalledApp::Kind::package || packageManagerAvailable_);
 }
 
 bool UninstallModel::isRunningPath(const QString& path) const {

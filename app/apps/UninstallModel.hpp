@@ -21,6 +21,7 @@
 #include "app/model/AlertAction.hpp"
 #include "cleanup/CleanupItem.hpp"
 #include "cleanup/CleanupResult.hpp"
+#include "cleanup/PackageRemoving.hpp"
 #include "cleanup/ProcessRunning.hpp"
 #include "cleanup/UninstallPlanner.hpp"
 #include "core/ScanRun.hpp"
@@ -73,10 +74,20 @@ public:
     void setOnScanProgress(ScanProgress value) { onScanProgress_ = std::move(value); }
     // Starts a vendor's uninstaller; without one nothing is started.
     void setLauncher(std::shared_ptr<const ProcessRunning> value) { launcher_ = std::move(value); }
+    // Removes Debian packages; each scan asks whether its service is there. Without one no package is
+    // removed from here.
+    void setPackageRemover(std::shared_ptr<const PackageRemoving> value) {
+        packageRemover_ = std::move(value);
+    }
 
     [[nodiscard]] const std::string& home() const { return home_; }
+    [[nodiscard]] const AppInventory& inventory() const { return inventory_; }
     [[nodiscard]] const ScanRun& appsRun() const { return appsRun_; }
     [[nodiscard]] const std::vector<InstalledApp>& apps() const { return apps_; }
+    // Whether the package manager's service answered at the last scan that listed a packaged application.
+    [[nodiscard]] bool packageManagerAvailable() const { return packageManagerAvailable_; }
+    // Whether the application may be ticked: not protected, and for a package, a service to remove it.
+    [[nodiscard]] bool canRemove(const InstalledApp& app) const;
     [[nodiscard]] const InstalledApp* app(const std::string& path) const;
     [[nodiscard]] std::int64_t scanDone() const { return scanDone_; }
     [[nodiscard]] std::int64_t scanTotal() const { return scanTotal_; }
@@ -97,7 +108,7 @@ public:
     // cancelled. Finishes once the list is committed and the flow knows it.
     Q_INVOKABLE QFuture<void> scan();
     // For paths chosen outside the program: scans unless a scan has finished, ticks each named application
-    // that is neither protected nor running, and opens the first one named unless it is open already.
+    // that can be removed and is not running, and opens the first one named unless it is open already.
     QFuture<void> open(const std::vector<std::string>& paths);
     // Applies one flow event and carries out its loadLeftovers and showFailure effects.
     std::vector<UninstallFlow::Effect> send(const UninstallFlow::Event& event);
@@ -184,11 +195,14 @@ private:
     ShowError showError_ = [](const QString&, std::optional<AlertAction>) {};
     ScanProgress onScanProgress_ = [](std::int64_t, std::int64_t) {};
     std::shared_ptr<const ProcessRunning> launcher_;
+    std::shared_ptr<const PackageRemoving> packageRemover_;
 
     ScanRun appsRun_;
     std::vector<InstalledApp> apps_;
     std::shared_ptr<RunningScan> runningAppsScan_;
     std::optional<std::vector<InstalledApp>> pendingApps_;
+    bool pendingPackageManager_ = false;
+    bool packageManagerAvailable_ = false;
     std::int64_t scanDone_ = 0;
     std::int64_t scanTotal_ = 0;
     PathSet deselectedLeftovers_;

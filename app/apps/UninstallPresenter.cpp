@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 
 #include <QDateTime>
@@ -56,9 +57,39 @@ QString UninstallPresenter::confirmTitleFor(const Localizer& t, const UninstallP
 }
 
 QString UninstallPresenter::confirmDetailFor(const Localizer& t, const UninstallPlanner::Plan& plan) {
-    const bool packaged =
-        std::ranges::any_of(plan.items, [](const CleanupItem& item) { return item.mode == CleanupItem::Mode::flatpak; });
-    return t.string(packaged ? QStringLiteral("uninstall.confirmDetailFlatpak") : QStringLiteral("uninstall.confirmDetail"));
+    const auto has = [&](CleanupItem::Mode mode) {
+        return std::ranges::any_of(plan.items, [mode](const CleanupItem& item) { return item.mode == mode; });
+    };
+    const bool flatpak = has(CleanupItem::Mode::flatpak);
+    const bool package = has(CleanupItem::Mode::package);
+    if (flatpak && package) return t.string(QStringLiteral("uninstall.confirmDetailMixed"));
+    if (package) return t.string(QStringLiteral("uninstall.confirmDetailPackage"));
+    return t.string(flatpak ? QStringLiteral("uninstall.confirmDetailFlatpak")
+                            : QStringLiteral("uninstall.confirmDetail"));
+}
+
+QString UninstallPresenter::holdTextFor(const Localizer& t, const InstalledApp& app, bool packageManager) {
+    if (app.kind != InstalledApp::Kind::package || !app.package)
+        return app.isProtected() ? t.string(QStringLiteral("uninstall.hold.system")) : QString();
+    const auto names = [&] {
+        QStringList shown;
+        for (std::size_t i = 0; i < app.package->holders.size() && i < 3; ++i)
+            shown.append(QString::fromStdString(app.package->holders[i]));
+        if (app.package->holders.size() > 3) shown.append(QStringLiteral("…"));
+        return shown.join(QStringLiteral(", "));
+    };
+    using Hold = AppPackage::Hold;
+    switch (app.package->hold) {
+    case Hold::essential:
+    case Hold::priority: return t.string(QStringLiteral("uninstall.hold.essential"));
+    case Hold::desktop: return t.format(QStringLiteral("uninstall.hold.desktop"), {names()});
+    case Hold::automatic: return t.string(QStringLiteral("uninstall.hold.automatic"));
+    case Hold::neededBy: return t.format(QStringLiteral("uninstall.hold.neededBy"), {names()});
+    case Hold::none: break;
+    }
+    if (packageManager) return {};
+    return t.format(QStringLiteral("uninstall.hold.command"),
+                    {QString::fromStdString("sudo apt remove " + app.package->name)});
 }
 
 void UninstallPresenter::setModel(QObject* model) {
@@ -133,6 +164,14 @@ QString UninstallPresenter::shownPath(const std::string& path) const {
     return QString::fromStdString(abbreviateHome(path, model_ ? model_->home() : std::string()));
 }
 
+QString UninstallPresenter::shownApplication(const InstalledApp& app) const {
+    // A package's entry is only how it was found: the package manager removes all of the package.
+    if (app.kind == InstalledApp::Kind::package && app.package)
+        return model_->t().format(QStringLiteral("uninstall.packageLine"),
+                                  {QString::fromStdString(app.package->name)});
+    return shownPath(app.path);
+}
+
 QVariantMap UninstallPresenter::rowFor(const InstalledApp& app, bool unused, bool running) const {
     const UninstallModel& m = *uninstall();
     const auto& state = m.flowRun().state;
@@ -162,7 +201,8 @@ QVariantMap UninstallPresenter::rowFor(const InstalledApp& app, bool unused, boo
         {QStringLiteral("running"), running},
         {QStringLiteral("ticked"), ticked},
         // A running application may still be unticked, never ticked.
-        {QStringLiteral("tickEnabled"), !app.isProtected() && (!running || ticked)},
+        {QStringLiteral("tickEnabled"), m.canRemove(app) && (!running || ticked)},
+        {QStringLiteral("holdText"), holdTextFor(t, app, m.packageManagerAvailable())},
         {QStringLiteral("expanded"), expanded},
         {QStringLiteral("sizeText"), bytes(size)},
         {QStringLiteral("hasUninstaller"), m.canOpenVendorUninstaller(app.path)},
@@ -230,7 +270,7 @@ QVariantList UninstallPresenter::openLines() const {
     lines.append(QVariantMap{
         {"path", QString::fromStdString(app->path)},
         {"title", model_->t().string(QStringLiteral("uninstall.application"))},
-        {"pathText", shownPath(app->path)},
+        {"pathText", shownApplication(*app)},
         {"sizeText", bytes(app->size.bytes)},
         {"possible", false},
         {"ticked", true},
@@ -307,13 +347,15 @@ QString UninstallPresenter::confirmDetail() const {
     const auto plan = uninstall()->plan();
     QString detail = confirmDetailFor(model_->t(), plan);
     // Every application's own files by name, as they will go: nothing beside them is taken.
-    std::set<std::string> own;
+    std::map<std::string, const InstalledApp*> own;
     for (const auto& app : plan.apps) {
-        own.insert(app.path);
-        own.insert(app.desktopEntry);
+        own.emplace(app.path, &app);
+        own.emplace(app.desktopEntry, nullptr);
     }
     for (const auto& item : plan.items) {
-        if (own.contains(item.path)) detail += u'\n' + shownPath(item.path);
+        const auto found = own.find(item.path);
+        if (found == own.end()) continue;
+        detail += u'\n' + (found->second ? shownApplication(*found->second) : shownPath(item.path));
     }
     return detail;
 }
@@ -340,7 +382,7 @@ void UninstallPresenter::appear() {
 void UninstallPresenter::toggle(const QString& path) {
     if (!uninstall()) return;
     const InstalledApp* app = uninstall()->app(path.toStdString());
-    if (app == nullptr || app->isProtected()) return;
+    if (app == nullptr || !uninstall()->canRemove(*app)) return;
     if (uninstall()->isRunning(*app) && !uninstall()->flowRun().state.checked.contains(app->path)) return;
     uninstall()->toggleChecked(path);
 }

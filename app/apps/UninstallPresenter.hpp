@@ -69,9 +69,13 @@ public:
     [[nodiscard]] static QString dockHeadlineFor(const Localizer& t, const UninstallPlanner::Plan& plan);
     // "Uninstall “Tool”?" for one, the count's own title for any other number.
     [[nodiscard]] static QString confirmTitleFor(const Localizer& t, const UninstallPlanner::Plan& plan);
-    // What the removal does: everything goes to the Trash, unless the package manager uninstalls a Flatpak,
-    // which cannot be brought back from there.
+    // What the removal does: everything goes to the Trash, unless a package manager uninstalls a Flatpak or
+    // a Debian package, which cannot be brought back from there.
     [[nodiscard]] static QString confirmDetailFor(const Localizer& t, const UninstallPlanner::Plan& plan);
+    // Why the application's tick is refused; empty when it may be ticked. `packageManager` says whether a
+    // package can be removed from here; without it the row gives the command that removes it.
+    [[nodiscard]] static QString holdTextFor(const Localizer& t, const InstalledApp& app,
+                                             bool packageManager);
 
     [[nodiscard]] QObject* model() const { return model_; }
     void setModel(QObject* model);
@@ -127,6 +131,8 @@ private:
     [[nodiscard]] QVariantMap rowFor(const InstalledApp& app, bool unused, bool running) const;
     [[nodiscard]] QString bytes(qint64 value) const;
     [[nodiscard]] QString shownPath(const std::string& path) const;
+    // What removing the application takes away: its path, or for a package the whole package by name.
+    [[nodiscard]] QString shownApplication(const InstalledApp& app) const;
 
     QPointer<AppModel> model_;
     QString search_;

@@ -51,6 +51,7 @@
 #include "cleanup/LargeFileRules.hpp"
 #include "cleanup/MoveResult.hpp"
 #include "cleanup/ProcessRunning.hpp"
+#include "cleanup/PackageRemoving.hpp"
 #include "cleanup/RealProcessRunner.hpp"
 #include "cleanup/ScoreHistory.hpp"
 #include "cleanup/Trashing.hpp"
@@ -161,6 +162,9 @@ public:
         // command that hangs past ten minutes is killed and reported as failed.
         std::shared_ptr<const ProcessRunning> commandRunner =
             std::make_shared<RealProcessRunner>(std::chrono::minutes(10));
+        // Removes the Debian packages of packaged applications; none leaves them to the terminal command
+        // their rows show.
+        std::shared_ptr<const PackageRemoving> packageRemover{};
         // The startup items' and extensions' folders and tools for the home folder.
         std::function<StartupModel::Sources(const std::string& home)> startupSources = &StartupModel::systemSources;
         // Where the background checks post their notifications; the desktop's server when none is given.
@@ -455,6 +459,7 @@ private:
 
     std::shared_ptr<const Trashing> trasher_;
     std::shared_ptr<const ProcessRunning> commandRunner_;
+    std::shared_ptr<const PackageRemoving> packageRemover_;
     CleanupQueue cleanups_{[this] { emit cleanRunChanged(); }};
     std::optional<CleanupResult> lastCleanup_;
     bool lastCleanupUsedTrash_ = true;

@@ -68,6 +68,9 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
         .dryRun = dryRun,
         .helper = std::move(helperCall),
         .runner = commandRunner_,
+        .packages = packageRemover_,
+        // The package database the uninstaller listed its applications from.
+        .packageRoot = uninstall_->inventory().packageRoot.value_or("/"),
     };
     inBackground(
         // Nothing cancels a clean-up once it has started. Its line is written here, with the removal: a

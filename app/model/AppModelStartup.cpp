@@ -16,6 +16,7 @@
 #include "core/PathValidator.hpp"
 #include "platform/qt/DesktopNotifications.hpp"
 #include "platform/qt/FolderPhotoLibrary.hpp"
+#include "platform/qt/PackageKitRemover.hpp"
 
 namespace sorvane {
 namespace {
@@ -62,6 +63,7 @@ AppModel::Services AppModel::defaultServices(HelperConnecting& helper, SettingsS
                         const RuleReport& report) { return RuleSet::loadForApplication(home, report); },
         .healthReaders =
             HealthModel::systemReaders([&helper] { return HealthModel::helperDriveLog(helper); }),
+        .packageRemover = std::make_shared<PackageKitRemover>(),
     };
 }
 
@@ -74,8 +76,8 @@ AppModel::AppModel(Services services, QObject* parent)
       makeLocalizer_(std::move(services.makeLocalizer)), readability_(std::move(services.readability)),
       openNetworkSettings_(std::move(services.openNetworkSettings)),
       loginItem_(std::move(services.loginItem)), installedCopy_(services.installedCopy),
-      trasher_(std::move(services.trasher)),
-      commandRunner_(std::move(services.commandRunner)) {
+      trasher_(std::move(services.trasher)), commandRunner_(std::move(services.commandRunner)),
+      packageRemover_(std::move(services.packageRemover)) {
     openAtLogin_ = loginItem_->isEnabled();
     healthReaders_ = std::move(services.healthReaders);
     startupSources_ = std::move(services.startupSources);
@@ -150,6 +152,7 @@ void AppModel::wireFeatureModels() {
     uninstall_->setOnCleanupDone(services.onCleanupDone);
     uninstall_->setShowError(services.showError);
     uninstall_->setLauncher(commandRunner_);
+    uninstall_->setPackageRemover(packageRemover_);
 
     space_->setServices(SpaceMapModel::Services{
         .hasFullDiskAccess = services.hasFullDiskAccess,

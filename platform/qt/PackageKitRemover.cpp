@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QEventLoop>
@@ -16,6 +15,8 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.PackageKit");
 const QString managerPath = QStringLiteral("/org/freedesktop/PackageKit");
 const QString transactionInterface = QStringLiteral("org.freedesktop.PackageKit.Transaction");
+const QString busService = QStringLiteral("org.freedesktop.DBus");
+const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 
 // PackageKit's enumerations as it sends them: filters as a bit field of PkFilterEnum values, exits as
 // PkExitEnum and errors as PkErrorEnum.
@@ -60,12 +61,19 @@ PackageKitRemover::PackageKitRemover(QDBusConnection connection, std::chrono::mi
     : connection_(std::move(connection)), timeLimitMilliseconds_(static_cast<int>(timeLimit.count())) {}
 
 bool PackageKitRemover::available() const {
-    if (!connection_.isConnected() || !connection_.interface()) return false;
+    if (!connection_.isConnected()) return false;
+    // Plain calls to the bus rather than its interface object, which belongs to the connection's thread.
+    const auto ask = [&](const QString& method, const QVariantList& arguments) {
+        auto call = QDBusMessage::createMethodCall(busService, busPath, busService, method);
+        call.setArguments(arguments);
+        const auto reply = connection_.call(call);
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   ? reply.arguments().constFirst()
+                   : QVariant();
+    };
     // A service the bus starts on demand counts as well as one that runs.
-    const auto running = connection_.interface()->isServiceRegistered(service);
-    if (running.isValid() && running.value()) return true;
-    const auto activatable = connection_.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(service);
+    if (ask(QStringLiteral("NameHasOwner"), {service}).toBool()) return true;
+    return ask(QStringLiteral("ListActivatableNames"), {}).toStringList().contains(service);
 }
 
 PackageKitRemover::Outcome PackageKitRemover::transaction(const QString& method, const QVariantList& arguments) const {

@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sched.h>
 #include <set>
@@ -537,6 +538,68 @@ TEST_F(CleanupExecutorTest, FlatpakItemsAreUninstalledByTheirInstallationWithAFi
     run.dryRun = true;
     EXPECT_EQ(run.run({items[0]}, kNever).removedItems, 1);
     EXPECT_TRUE(runner->calls.empty());
+}
+
+// The package manager service's side: the packages asked for, answered with a set refusal.
+class RecordingPackages final : public PackageRemoving {
+public:
+    std::optional<Refusal> refusal;
+    mutable std::vector<std::string> removed;
+    bool available() const override { return true; }
+    std::expected<void, Refusal> remove(const std::string& package) const override {
+        removed.push_back(package);
+        if (refusal) return std::unexpected(*refusal);
+        return {};
+    }
+};
+
+TEST_F(CleanupExecutorTest, PackageItemsRemoveTheOneFreePackageThatOwnsTheEntryNow) {
+    tmp.write("system/var/lib/dpkg/status",
+              "Package: vlc\nStatus: install ok installed\nPriority: optional\n\n"
+              "Package: gimp\nStatus: install ok installed\nPriority: optional\n\n"
+              "Package: gimp-help-en\nStatus: install ok installed\nDepends: gimp\n\n"
+              "Package: evince\nStatus: install ok installed\n");
+    tmp.write("system/var/lib/apt/extended_states", "Package: evince\nAuto-Installed: 1\n");
+    const auto owns = [&](const std::string& package, const std::string& entry) {
+        tmp.write("system/var/lib/dpkg/info/" + package + ".list",
+                  "/.\n/usr/share/applications/" + entry + "\n");
+        return tmp.write("system/usr/share/applications/" + entry, "[Desktop Entry]\n");
+    };
+    const std::string vlc = owns("vlc", "vlc.desktop");
+    const std::string gimp = owns("gimp", "gimp.desktop");
+    const std::string evince = owns("evince", "org.gnome.Evince.desktop");
+    const std::string nobodys = tmp.write("system/usr/share/applications/mine.desktop", "");
+    const auto item = [](const std::string& entry) {
+        return CleanupItem{entry, UninstallPlanner::parentText(entry), ByteCount{4096}, Mode::package};
+    };
+
+    auto packages = std::make_shared<RecordingPackages>();
+    auto run = executor();
+    run.packages = packages;
+    run.packageRoot = tmp / "system";
+    auto result = run.run({item(vlc), item(gimp), item(evince), item(nobodys)}, kNever);
+    EXPECT_EQ(packages->removed, std::vector<std::string>{"vlc"});
+    EXPECT_EQ(result.removedItems, 1);
+    EXPECT_EQ(result.freedBytes, 4096);
+    EXPECT_EQ(result.skipped, (Skips{{gimp, "needed-by"}, {evince, "protected"}, {nobodys, "changed"}}));
+
+    using Kind = PackageRemoving::Refusal::Kind;
+    for (const auto& [kind, word] :
+         std::vector<std::pair<Kind, std::string>>{{Kind::unavailable, "no-package-manager"},
+                                                   {Kind::notInstalled, "changed"},
+                                                   {Kind::neededBy, "needed-by"},
+                                                   {Kind::notAuthorized, "not-authorized"},
+                                                   {Kind::failed, "uninstall-failed"}}) {
+        packages->refusal = PackageRemoving::Refusal{kind};
+        EXPECT_EQ(run.run({item(vlc)}, kNever).skipped, (Skips{{vlc, word}})) << word;
+    }
+
+    packages->removed.clear();
+    run.dryRun = true;
+    EXPECT_EQ(run.run({item(vlc)}, kNever).removedItems, 1);
+    EXPECT_TRUE(packages->removed.empty());
+    run.packages = nullptr;
+    EXPECT_EQ(run.run({item(vlc)}, kNever).skipped, (Skips{{vlc, "no-package-manager"}}));
 }
 
 TEST_F(CleanupExecutorTest, TrashItemsReachTheSharedTrash) {

@@ -74,21 +74,43 @@ TEST(UninstallPlanner, EachKindTakesWhatGoesWithIt) {
                              "/home/u/.local/share/flatpak/exports/share/applications/org.example.Paint.desktop"};
     const InstalledApp viewer{"/usr/share/applications/viewer.desktop", "Viewer", "viewer", ByteCount{}, std::nullopt,
                               Kind::system, "/usr/share/applications/viewer.desktop"};
-    const auto plan = UninstallPlanner::plan(
-        {{image, {leftover("/home/u/.config/tool-app", 5)}}, {folder, {}}, {paint, {}}, {viewer, {}}}, {},
-        runningNamed({}));
+    // A package the user installed goes through its package manager; one held in place stays.
+    const InstalledApp player{"/usr/share/applications/vlc.desktop",
+                              "VLC",
+                              "vlc",
+                              ByteCount{100},
+                              std::nullopt,
+                              Kind::package,
+                              "/usr/share/applications/vlc.desktop",
+                              AppPackage{"vlc"}};
+    const InstalledApp calculator{"/usr/share/applications/calc.desktop",
+                                  "Calculator",
+                                  "calc",
+                                  ByteCount{9},
+                                  std::nullopt,
+                                  Kind::package,
+                                  "/usr/share/applications/calc.desktop",
+                                  AppPackage{"gnome-calculator", AppPackage::Hold::desktop, {"gnome-core"}}};
+    const auto plan = UninstallPlanner::plan({{image, {leftover("/home/u/.config/tool-app", 5)}},
+                                              {folder, {}},
+                                              {paint, {}},
+                                              {viewer, {}},
+                                              {player, {leftover("/home/u/.config/vlc", 7)}},
+                                              {calculator, {leftover("/home/u/.config/calc", 3)}}},
+                                             {}, runningNamed({}));
     const std::string entries = "/home/u/.local/share/applications";
-    EXPECT_EQ(plan.items,
-              (std::vector<CleanupItem>{
-                  {image.path, "/home/u/Apps", ByteCount{40}, Mode::trash},
-                  {image.desktopEntry, entries, ByteCount{}, Mode::trash},
-                  {"/home/u/.config/tool-app", "/home/u/.config", ByteCount{5}, Mode::trash},
-                  {folder.path, "/home/u/.local/opt", ByteCount{30}, Mode::trash},
-                  {folder.desktopEntry, entries, ByteCount{}, Mode::trash},
-                  {paint.path, "/home/u/.local/share/flatpak/app", ByteCount{20}, Mode::flatpak},
-              }));
-    EXPECT_EQ(plan.apps, (std::vector{image, folder, paint}));
-    EXPECT_EQ(plan.totalSize, ByteCount{95});
+    EXPECT_EQ(plan.items, (std::vector<CleanupItem>{
+                              {image.path, "/home/u/Apps", ByteCount{40}, Mode::trash},
+                              {image.desktopEntry, entries, ByteCount{}, Mode::trash},
+                              {"/home/u/.config/tool-app", "/home/u/.config", ByteCount{5}, Mode::trash},
+                              {folder.path, "/home/u/.local/opt", ByteCount{30}, Mode::trash},
+                              {folder.desktopEntry, entries, ByteCount{}, Mode::trash},
+                              {paint.path, "/home/u/.local/share/flatpak/app", ByteCount{20}, Mode::flatpak},
+                              {player.path, "/usr/share/applications", ByteCount{100}, Mode::package},
+                              {"/home/u/.config/vlc", "/home/u/.config", ByteCount{7}, Mode::trash},
+                          }));
+    EXPECT_EQ(plan.apps, (std::vector{image, folder, paint, player}));
+    EXPECT_EQ(plan.totalSize, ByteCount{202});
 }
 
 TEST(UninstallPlanner, ParentTextDropsTheLastComponent) {

@@ -1,9 +1,11 @@
 #include "scanning/DebianPackages.hpp"
 
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
+#include "scanning/AppInventory.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -11,6 +13,7 @@ namespace {
 
 using testing::TempDir;
 using Hold = AppPackage::Hold;
+namespace fs = std::filesystem;
 
 // A Debian desktop's package state below a fixture root: dpkg's status and file lists, apt's marks.
 class DebianFixture {
@@ -154,6 +157,15 @@ Auto-Installed: 0
         root.write("var/lib/dpkg/info/" + name + ".list", text);
     }
 
+    // A desktop entry below the root that starts the root's `program`.
+    std::string entry(const std::string& id, const std::string& name, const std::string& program) const {
+        const std::string executable = root.write(program.substr(1), "#!/bin/sh\n");
+        fs::permissions(executable, fs::perms::owner_all);
+        return root.write("usr/share/applications/" + id + ".desktop",
+                          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + executable +
+                              " %U\n");
+    }
+
     TempDir root;
 };
 
@@ -206,6 +218,57 @@ TEST(DebianPackagesTest, RelatedNamesAreTheSourceAndTheFoldersOfItsOwnFiles) {
     EXPECT_EQ(packages.describe("firefox-esr")->relatedNames, std::vector<std::string>{"mozilla"});
     EXPECT_EQ(packages.describe("vlc-bin")->relatedNames, std::vector<std::string>{"vlc"});
     EXPECT_EQ(packages.describe("vlc")->relatedNames, std::vector<std::string>{});
+}
+
+// The applications of the fixture's entries, packaged or not, and what their leftovers are in a home with
+// the data these programs really write beside the desktop's own.
+TEST(DebianPackagesTest, PackagedApplicationsAreSizedHeldAndFindTheirDataByPackageNames) {
+    const DebianFixture fixture;
+    fixture.entry("firefox-esr", "Firefox ESR", "/usr/lib/firefox-esr/firefox-esr");
+    fixture.entry("vlc", "VLC media player", "/usr/bin/vlc");
+    fixture.entry("org.gnome.Calculator", "Calculator", "/usr/bin/gnome-calculator");
+    fixture.entry("mine", "Mine", "/usr/local/bin/mine");
+    TempDir home;
+    for (const std::string_view file :
+         {".config/mozilla/firefox/k3xq0v1b.default-esr/places.sqlite",
+          ".cache/mozilla/firefox/k3xq0v1b.default-esr/cache2/index", ".config/vlc/vlcrc",
+          ".local/share/vlc/ml.xspf", ".config/dconf/user", ".config/gtk-3.0/bookmarks",
+          ".config/libreoffice/4/user/registrymodifications.xcu", "Documents/mozilla/notes.txt"}) {
+        home.file(file, 100);
+    }
+
+    AppInventory inventory(
+        home.str(), std::vector<std::string>{},
+        DesktopApplications{home.str(), home / ".local/share", {fixture.root / "usr/share"}, {}, {}});
+    inventory.packageRoot = fixture.root.path();
+    const auto apps = inventory.applications(true);
+    std::map<std::string, const InstalledApp*> byId;
+    for (const auto& app : apps) byId[app.bundleIdentifier] = &app;
+    ASSERT_EQ(byId.size(), 4u);
+
+    const InstalledApp& vlc = *byId.at("vlc");
+    EXPECT_EQ(vlc.kind, InstalledApp::Kind::package);
+    EXPECT_EQ(vlc.path, fixture.root / "usr/share/applications/vlc.desktop");
+    EXPECT_EQ(vlc.size, ByteCount{208 * 1024});
+    EXPECT_FALSE(vlc.isProtected());
+    EXPECT_TRUE(byId.at("org.gnome.Calculator")->isProtected());
+    EXPECT_EQ(byId.at("org.gnome.Calculator")->package->hold, Hold::desktop);
+    EXPECT_EQ(byId.at("mine")->kind, InstalledApp::Kind::system);
+    EXPECT_EQ(byId.at("mine")->size, ByteCount::zero);
+
+    const auto leftoverNames = [&](const InstalledApp& app) {
+        std::map<std::string, Leftover::Match> found;
+        for (const auto& leftover : inventory.leftovers(app, apps))
+            found[leftover.path.substr(home.str().size() + 1)] = leftover.match;
+        return found;
+    };
+    // A desktop id of three letters is too short to search by; its package's name is not.
+    EXPECT_EQ(leftoverNames(vlc),
+              (std::map<std::string, Leftover::Match>{{".config/vlc", Leftover::Match::exact},
+                                                      {".local/share/vlc", Leftover::Match::exact}}));
+    EXPECT_EQ(leftoverNames(*byId.at("firefox-esr")),
+              (std::map<std::string, Leftover::Match>{{".cache/mozilla", Leftover::Match::possible},
+                                                      {".config/mozilla", Leftover::Match::possible}}));
 }
 
 } // namespace

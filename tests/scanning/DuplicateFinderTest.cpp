@@ -4,6 +4,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -311,6 +313,91 @@ TEST(DuplicateFinder, GroupsComeLargestReclaimableFirst) {
     ASSERT_EQ(groups.size(), 2U);
     EXPECT_EQ(groups[0].size, ByteCount{6'000});
     EXPECT_EQ(groups[1].size, ByteCount{10'000});
+}
+
+// What a plain reading finds: every regular file of at least the minimum size below the roots (links not
+// followed), one per inode, grouped by its whole content. Groups as sets of inodes with their content.
+std::map<std::set<std::pair<std::uint64_t, std::uint64_t>>, std::string>
+referenceGroups(const DuplicateFinder& finder) {
+    std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>> byContent;
+    for (const auto& root : finder.roots) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+             it.increment(error)) {
+            struct stat status {};
+            if (::lstat(it->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+                status.st_size < finder.minimumSize.bytes) {
+                continue;
+            }
+            std::ifstream in(it->path(), std::ios::binary);
+            const std::string content{std::istreambuf_iterator<char>(in), {}};
+            byContent[content].insert({status.st_dev, status.st_ino});
+        }
+    }
+    std::map<std::set<std::pair<std::uint64_t, std::uint64_t>>, std::string> groups;
+    for (auto& [content, inodes] : byContent) {
+        if (inodes.size() >= 2) groups[inodes] = testing::sha256Hex(content);
+    }
+    return groups;
+}
+
+// Classes of one size that agree on their first block, on their first 64 KiB or on their last bytes and
+// differ elsewhere, copies that differ from the first of their class but match each other, hard links and
+// symbolic links, at sizes on either side of each block the finder reads first.
+TEST(DuplicateFinder, GroupsAgreeWithAPlainReadingOnTreesWithTraps) {
+    TempDir home;
+    std::uint32_t seed = 100;
+    for (const std::size_t size : {1'000UL, 4'096UL, 4'097UL, 65'536UL, 65'537UL, 262'144UL, 300'001UL}) {
+        const std::string folder = std::to_string(size) + "/";
+        const std::string base = noise(size, seed++);
+        const auto variant = [&](std::size_t at) {
+            std::string bytes = base;
+            bytes[std::min(at, size - 1)] ^= 0x40;
+            return bytes;
+        };
+        // Walked first: a file that matches none of the others that agree with it at the start.
+        home.write("Desktop/" + folder + "middle-alone", variant(size / 2));
+        const auto original = home.write("Documents/" + folder + "copy", base);
+        home.write("Music/" + folder + "copy", base);
+        home.write("Pictures/" + folder + "copy", base);
+        home.write("Documents/" + folder + "first-byte", variant(0));
+        home.write("Documents/" + folder + "after-first-block", variant(4'096));
+        home.write("Music/" + folder + "after-first-block", variant(4'096));
+        home.write("Pictures/" + folder + "after-edge", variant(65'536));
+        home.write("Documents/" + folder + "last-byte", variant(size - 1));
+        home.write("Music/" + folder + "last-byte", variant(size - 1));
+        home.write("Pictures/" + folder + "other", noise(size, seed++));
+        const auto lonely = home.write("Music/" + folder + "lonely", noise(size, seed++));
+        fs::create_hard_link(original, home / ("Pictures/" + folder + "link"));
+        fs::create_hard_link(lonely, home / ("Documents/" + folder + "lonely-link"));
+        home.dir("Downloads/" + folder);
+        fs::create_symlink(lonely, home / ("Downloads/" + folder + "symlink"));
+    }
+    // More alike files than are read side by side: four contents that share their first 64 KiB.
+    const std::string shared = noise(70'000, seed++);
+    for (int i = 0; i < 20; ++i) {
+        std::string bytes = shared;
+        bytes[69'000] = static_cast<char>(i % 4);
+        home.write("Movies/many/" + std::to_string(i), bytes);
+    }
+
+    const DuplicateFinder finder = finderFor(home);
+    const auto expected = referenceGroups(finder);
+    std::map<std::set<std::pair<std::uint64_t, std::uint64_t>>, std::string> found;
+    for (const auto& group : scanAll(finder)) {
+        std::set<std::pair<std::uint64_t, std::uint64_t>> inodes;
+        for (const auto& file : group.files) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(file.path.c_str(), &status), 0) << file.path;
+            inodes.insert({status.st_dev, status.st_ino});
+        }
+        EXPECT_EQ(inodes.size(), group.files.size()) << "one file twice in a group";
+        found[inodes] = group.hash;
+    }
+    // By size: the copies, the pair changed past the first block and the pairs changed at the end, of which
+    // the first is the second up to 4,097 bytes; and the four contents of the large class.
+    EXPECT_EQ(expected.size(), 3U * 2U + 4U * 3U + 4U);
+    EXPECT_EQ(found, expected);
 }
 
 TEST(DuplicateFinder, DigestReadsWhatTheSizePromisesOrNothing) {

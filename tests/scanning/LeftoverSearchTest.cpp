@@ -140,5 +140,28 @@ TEST(LeftoverSearchTest, AMissingLibraryOrACancelledSearchFindsNothingMore) {
         (LeftoverSearch{home.str(), "com.example.tool", "Tool", {}}.run([] { return true; }).empty()));
 }
 
+// A packaged program whose desktop id is too short to search by: its package's names are whole names in the
+// XDG folders only, and the desktop's shared folders stay out even when a package's source carries their
+// name (gnome-shell's extension tool).
+TEST(LeftoverSearchTest, APackagesNamesMatchWholeXdgNamesButNeverTheDesktopsShared) {
+    TempDir home;
+    for (const std::string_view file :
+         {".config/vlc/vlcrc", ".local/share/vlc/ml.xspf", ".config/vlc-skins/x",
+          ".config/mozilla/firefox/p/places.sqlite", ".local/share/gnome-shell/x", ".config/dconf/user",
+          "Library/Preferences/vlc", "vlc/notes.txt"}) {
+        home.file(file, 10);
+    }
+    LeftoverSearch search{home.str(), "vlc", "VLC", {}};
+    EXPECT_TRUE(search.run().empty());
+    search.packageName = "vlc";
+    search.relatedNames = {"mozilla", "gnome-shell", "dconf"};
+    std::map<std::string, Match> found;
+    for (const auto& leftover : search.run())
+        found[leftover.path.substr(home.str().size() + 1)] = leftover.match;
+    EXPECT_EQ(found, (std::map<std::string, Match>{{".config/vlc", Match::exact},
+                                                   {".local/share/vlc", Match::exact},
+                                                   {".config/mozilla", Match::possible}}));
+}
+
 } // namespace
 } // namespace sorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,26 @@ public:
 private:
     mutable std::mutex mutex_;
     mutable std::vector<std::vector<std::string>> calls_;
+};
+
+// The package manager service's side: the packages it was asked to remove, all removed.
+class RecordingPackages final : public PackageRemoving {
+public:
+    std::atomic<bool> isAvailable = true;
+    bool available() const override { return isAvailable; }
+    std::expected<void, Refusal> remove(const std::string& package) const override {
+        const std::scoped_lock lock(mutex_);
+        removed_.push_back(package);
+        return {};
+    }
+    [[nodiscard]] std::vector<std::string> removed() const {
+        const std::scoped_lock lock(mutex_);
+        return removed_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::vector<std::string> removed_;
 };
 
 // A home with an AppImage and a program folder, each launched by the user's own desktop entry, and the

@@ -105,8 +105,60 @@ TEST_F(UninstallPresenterTest, AFlatpakRemovalSaysItDoesNotGoToTheTrash) {
                    CleanupItem::Mode::flatpak},
                   {home / ".var/app/org.example.Viewer", home.str(), ByteCount{1}, CleanupItem::Mode::trash}};
     EXPECT_EQ(UninstallPresenter::confirmDetailFor(model->t(), plan), t("uninstall.confirmDetailFlatpak"));
+    const CleanupItem package{"/usr/share/applications/vlc.desktop", "/usr/share/applications", ByteCount{1},
+                              CleanupItem::Mode::package};
+    plan.items.push_back(package);
+    EXPECT_EQ(UninstallPresenter::confirmDetailFor(model->t(), plan), t("uninstall.confirmDetailMixed"));
     plan.items.erase(plan.items.begin());
+    EXPECT_EQ(UninstallPresenter::confirmDetailFor(model->t(), plan), t("uninstall.confirmDetailPackage"));
+    plan.items.pop_back();
     EXPECT_EQ(UninstallPresenter::confirmDetailFor(model->t(), plan), t("uninstall.confirmDetail"));
+}
+
+TEST_F(UninstallPresenterTest, AHeldAppSaysWhyItCannotBeTicked) {
+    using Hold = AppPackage::Hold;
+    const auto packaged = [](AppPackage package) {
+        return InstalledApp{"/usr/share/applications/x.desktop",
+                            "X",
+                            "x",
+                            ByteCount{},
+                            std::nullopt,
+                            InstalledApp::Kind::package,
+                            "/usr/share/applications/x.desktop",
+                            std::move(package)};
+    };
+    const InstalledApp snap{"/var/lib/snapd/desktop/applications/x.desktop",
+                            "X",
+                            "x",
+                            ByteCount{},
+                            std::nullopt,
+                            InstalledApp::Kind::system};
+    const struct {
+        InstalledApp app;
+        bool packageManager;
+        const char* text;
+    } cases[] = {
+        {packaged({"vlc"}), true, ""},
+        {packaged({"vlc"}), false, "Remove it in a terminal: sudo apt remove vlc"},
+        {packaged({"coreutils", Hold::essential}), true, "Debian needs this package on every system."},
+        {packaged({"nano", Hold::priority}), false, "Debian needs this package on every system."},
+        {packaged({"evince", Hold::automatic}), true, "Installed as a dependency of other software."},
+        {packaged({"gnome-calculator", Hold::desktop, {"gnome-core"}}), true,
+         "Part of the desktop (gnome-core)."},
+        {packaged({"gimp", Hold::neededBy, {"a", "b", "c", "d"}}), true, "Needed by a, b, c, \u2026."},
+        {snap, true, "Installed for the whole system; it can't be removed here."},
+        {named("Tool", 1), true, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), c.app, c.packageManager).toStdString(), c.text);
+    }
+    model->setLanguage(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(),
+                                              packaged({"gimp", Hold::neededBy, {"gimp-help-en"}}), true)
+                  .toStdString(),
+              "gimp-help-en 需要它。");
+    EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), packaged({"vlc"}), false).toStdString(),
+              "请在终端中移除：sudo apt remove vlc");
 }
 
 TEST_F(UninstallPresenterTest, TheOpenAppShowsItsLeftoversAndTheirTicksFollowTheRowSize) {
@@ -163,6 +215,106 @@ TEST_F(UninstallPresenterTest, ARunningAppIsNotTickedButOneStartedAfterItsTickCa
     EXPECT_EQ(presenter.dockDetail().toStdString(), "1 app is running and will be skipped");
     presenter.toggle(QString::fromStdString(editor));
     EXPECT_FALSE(presenter.showDock());
+}
+
+// A Debian system's packaged applications beside the home's own: the one the user installed, and one apt
+// installed for another package.
+class PackagedAppsTest : public UninstallFixture {
+protected:
+    PackagedAppsTest() {
+        root.write("var/lib/dpkg/status",
+                   "Package: vlc\nStatus: install ok installed\nPriority: optional\nInstalled-Size: 208\n\n"
+                   "Package: gnome-calculator\nStatus: install ok installed\nPriority: "
+                   "optional\nInstalled-Size: 8911\n");
+        root.write("var/lib/apt/extended_states",
+                   "Package: gnome-calculator\nArchitecture: amd64\nAuto-Installed: 1\n");
+        vlc = entry("vlc", "vlc", "VLC media player");
+        calculator = entry("gnome-calculator", "org.gnome.Calculator", "Calculator");
+        home.file(".config/vlc/vlcrc", 300);
+        home.file(".local/share/vlc/ml.xspf", 200);
+        home.file(".config/dconf/user", 400);
+    }
+
+    std::string entry(const std::string& package, const std::string& id, const std::string& name) {
+        const std::string program = root.write("usr/bin/" + id, "#!/bin/sh\n");
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        root.write("var/lib/dpkg/info/" + package + ".list",
+                   "/.\n/usr/bin/" + id + "\n/usr/share/applications/" + id + ".desktop\n");
+        return root.write("usr/share/applications/" + id + ".desktop",
+                          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + program + "\n");
+    }
+
+    void start(bool packageManager) {
+        packages->isAvailable = packageManager;
+        auto s = withApps();
+        s.applications = AppInventory(
+            home.str(), std::vector<std::string>{},
+            DesktopApplications{home.str(), home / ".local/share", {root / "usr/share"}, {}, {}});
+        s.applications->packageRoot = root.path();
+        s.packageRemover = packages;
+        model = std::make_unique<AppModel>(s);
+        ASSERT_TRUE(await(model->uninstall()->scan()));
+        presenter.setModel(model.get());
+    }
+    QVariantMap row(const std::string& path) {
+        for (int i = 0; i < presenter.rows()->rowCount(); ++i) {
+            const auto values = presenter.rows()->data(presenter.rows()->index(i, 0), Qt::UserRole).toMap();
+            if (values.value("path").toString().toStdString() == path) return values;
+        }
+        return {};
+    }
+
+    QString t(const char* key) const { return model->t().string(QString::fromLatin1(key)); }
+
+    TempDir root;
+    std::string vlc;
+    std::string calculator;
+    std::shared_ptr<RecordingPackages> packages = std::make_shared<RecordingPackages>();
+    std::unique_ptr<AppModel> model;
+    UninstallPresenter presenter;
+};
+
+TEST_F(PackagedAppsTest, AUserInstalledPackageGoesThroughThePackageManagerAndItsDataToTheTrash) {
+    start(true);
+    UninstallModel& uninstall = *model->uninstall();
+    EXPECT_EQ(uninstall.app(vlc)->size, ByteCount{208 * 1024});
+    EXPECT_TRUE(row(vlc).value("tickEnabled").toBool());
+    EXPECT_FALSE(row(calculator).value("tickEnabled").toBool());
+    EXPECT_EQ(row(calculator).value("holdText").toString().toStdString(),
+              "Installed as a dependency of other software.");
+    presenter.toggle(QString::fromStdString(calculator));
+    EXPECT_TRUE(uninstall.flowRun().state.checked.empty());
+
+    presenter.toggle(QString::fromStdString(vlc));
+    ASSERT_TRUE(loaded(uninstall, vlc));
+    // The whole package goes, not the entry it was found by; the confirmation and the open row say so.
+    EXPECT_EQ(presenter.confirmDetail(),
+              t("uninstall.confirmDetailPackage") + QString::fromUtf8("\nDebian package \u201cvlc\u201d"));
+    presenter.expand(QString::fromStdString(vlc));
+    EXPECT_EQ(presenter.openLines().value(0).toMap().value("pathText").toString().toStdString(),
+              "Debian package \u201cvlc\u201d");
+    const auto logged = model->activityLog().entries().size();
+    presenter.remove();
+    ASSERT_TRUE(
+        waitUntil([&] { return model->activityLog().entries().size() > logged && !uninstall.removing(); }));
+    EXPECT_EQ(packages->removed(), std::vector<std::string>{"vlc"});
+    for (const std::string gone : {".config/vlc", ".local/share/vlc"})
+        EXPECT_FALSE(std::filesystem::exists(home / gone)) << gone;
+    EXPECT_TRUE(std::filesystem::exists(home / ".config/dconf/user"));
+    EXPECT_TRUE(std::filesystem::exists(dataHome / "Trash/files/vlc"));
+    EXPECT_EQ(model->activityLog().entries().back().removedItems, 3);
+}
+
+TEST_F(PackagedAppsTest, WithoutThePackageManagerTheRowGivesTheCommandInsteadOfATick) {
+    start(false);
+    const QString path = QString::fromStdString(vlc);
+    EXPECT_FALSE(row(vlc).value("tickEnabled").toBool());
+    EXPECT_EQ(row(vlc).value("holdText").toString().toStdString(),
+              "Remove it in a terminal: sudo apt remove vlc");
+    presenter.toggle(path);
+    ASSERT_TRUE(await(model->uninstall()->open({vlc})));
+    EXPECT_TRUE(model->uninstall()->flowRun().state.checked.empty());
+    EXPECT_EQ(model->uninstall()->flowRun().state.expanded, vlc);
 }
 
 TEST_F(UninstallPresenterTest, TheListFollowsSearchFilterAndUse) {

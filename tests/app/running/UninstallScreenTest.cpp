@@ -27,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string dataHome() { return runningHome() + "/xdg/XDG_DATA_HOME"; }
+// The machine's side: a Debian package state and the package's entry and program below a root of its own.
+std::string systemRoot() { return runningHome() + "/system"; }
 
 std::string write(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());
@@ -67,8 +69,10 @@ protected:
     // Only the fixture's own desktop entries, not the machine's.
     UninstallScreenTest()
         : RunningApp(LiveWith{[](AppModel::Services& services) {
-              services.applications = AppInventory(runningHome(), std::vector<std::string>{},
-                                                   DesktopApplications{runningHome(), dataHome(), {}, {}, {}});
+              services.applications =
+                  AppInventory(runningHome(), std::vector<std::string>{},
+                               DesktopApplications{runningHome(), dataHome(), {systemRoot() + "/usr/share"}, {}, {}});
+              services.applications->packageRoot = systemRoot();
           }}) {}
 
     static void SetUpTestSuite() {
@@ -92,7 +96,18 @@ protected:
         write(runningHome() + "/.cache/mytool/index", std::string(2000, 'i'));
         write(runningHome() + "/.config/dconf/user", "desktop settings");
         write(runningHome() + "/.config/mimeapps.list", "[Default Applications]\n");
+
+        // A calculator apt installed for the desktop.
+        write(systemRoot() + "/var/lib/dpkg/status",
+              "Package: gnome-calculator\nStatus: install ok installed\nPriority: optional\nInstalled-Size: 8911\n");
+        write(systemRoot() + "/var/lib/apt/extended_states", "Package: gnome-calculator\nAuto-Installed: 1\n");
+        write(systemRoot() + "/var/lib/dpkg/info/gnome-calculator.list",
+              "/.\n/usr/bin/gnome-calculator\n/usr/share/applications/org.gnome.Calculator.desktop\n");
+        const std::string program = write(systemRoot() + "/usr/bin/gnome-calculator", "#!/bin/sh\n");
+        fs::permissions(program, fs::perms::owner_all);
+        write(calculator(), "[Desktop Entry]\nType=Application\nName=Calculator\nExec=" + program + "\n");
     }
+    static std::string calculator() { return systemRoot() + "/usr/share/applications/org.gnome.Calculator.desktop"; }
 
     static bool waitFor(const std::function<bool()>& condition) {
         for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
@@ -132,7 +147,7 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
     model().setSection(AppSection::uninstall);
     ASSERT_TRUE(waitFor([&] { return visibleItem(QString::fromStdString("app:" + quillpad)) != nullptr; }));
     ASSERT_NE(page(), nullptr);
-    EXPECT_EQ(page()->ids().size(), 4);
+    EXPECT_EQ(page()->ids().size(), 5);
     shootAll(QStringLiteral("list"));
 
     click(within(QString::fromStdString("app:" + quillpad), QStringLiteral("checkbox")));
@@ -162,7 +177,7 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
 
     click(visibleItem(QStringLiteral("confirmAction")));
     ASSERT_TRUE(waitFor([&] { return !fs::exists(quillpad) && !model().uninstall()->removing(); }));
-    ASSERT_TRUE(waitFor([&] { return model().uninstall()->apps().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return model().uninstall()->apps().size() == 4; }));
     const auto trashed = trashedPaths();
     for (const std::string& gone : {quillpad, dataHome() + "/applications/quillpad-app.desktop",
                                     runningHome() + "/.config/quillpad-app", runningHome() + "/.cache/quillpad-app"}) {
@@ -220,6 +235,28 @@ TEST_F(UninstallScreenTest, TheFileManagerOpensTheUninstallerWithTheAppTickedAnd
     ASSERT_TRUE(waitFor([&] { return model().uninstall()->flowRun().state.expanded == viewer; }));
     EXPECT_TRUE(model().uninstall()->flowRun().state.checked.contains(viewer));
     EXPECT_TRUE(fs::exists(viewer));
+}
+
+TEST_F(UninstallScreenTest, AHeldPackageSaysWhyItsTickIsRefusedAndStaysClosed) {
+    model().setSection(AppSection::uninstall);
+    const QString row = QString::fromStdString("app:" + calculator());
+    ASSERT_TRUE(waitFor([&] { return visibleItem(row) != nullptr; }));
+    EXPECT_EQ(model().uninstall()->app(calculator())->size, ByteCount{8911 * 1024});
+
+    click(within(row, QStringLiteral("checkbox")));
+    settle();
+    EXPECT_TRUE(model().uninstall()->flowRun().state.checked.empty());
+    EXPECT_FALSE(model().uninstall()->flowRun().state.expanded);
+    auto* tip = visibleItem(row)->findChild<QObject*>(QStringLiteral("holdTip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->property("visible").toBool());
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Installed as a dependency of other software."));
+    shootAll(QStringLiteral("held"));
+
+    click(within(row, QStringLiteral("name")));
+    ASSERT_EQ(model().uninstall()->flowRun().state.expanded, calculator());
+    EXPECT_NE(within(row, QStringLiteral("hold")), nullptr);
+    EXPECT_TRUE(fs::exists(calculator()));
 }
 
 // Inert mode: nothing is shown or opened.

@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
     ::chmod((home / "xdg/XDG_RUNTIME_DIR").c_str(), 0700);
     // No desktop: no session bus (so no portal and no tray), the offscreen platform, the software renderer.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QByteArray(home.str().c_str()) + "/no-bus");
+    // Nor the machine's system services, such as its package manager.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QByteArray(home.str().c_str()) + "/no-bus");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     sorvane::testing::seedActivityLog(home.str());

@@ -8,19 +8,15 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QThread>
 
 #include "platform/qt/NetworkManagerWiFiReader.hpp"
 #include "scanning/WiFiCheck.hpp"
-#include "tests/support/PrivateBus.hpp"
-#include "tests/support/TempDir.hpp"
+#include "tests/support/BusStandIn.hpp"
 
 namespace sorvane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::PrivateBus;
-using testing::TempDir;
 
 const QString kNM = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kRoot = QStringLiteral("/org/freedesktop/NetworkManager");
@@ -58,44 +54,19 @@ private:
     std::map<std::tuple<QString, QString, QString>, QVariant> properties_;
 };
 
-class NetworkManagerWiFiReaderTest : public ::testing::Test {
+class NetworkManagerWiFiReaderTest : public testing::BusStandInTest {
 protected:
-    void SetUp() override {
-        if (!bus_.running()) GTEST_SKIP() << "dbus-daemon is not available";
-        client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), "client"));
-        ASSERT_TRUE(client_->isConnected());
-    }
-    void TearDown() override {
-        if (serviceThread_.isRunning()) {
-            serviceThread_.quit();
-            serviceThread_.wait();
-        }
-        QDBusConnection::disconnectFromBus("client");
-        QDBusConnection::disconnectFromBus("service");
-    }
-
-    // Puts the fake on the bus under NetworkManager's name, served from a thread of its own.
     FakeNetworkManager& startNetworkManager() {
-        service_ =
-            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), "service"));
-        EXPECT_TRUE(service_->registerVirtualObject(kRoot, &fake_, QDBusConnection::SubPath));
-        fake_.moveToThread(&serviceThread_); // after registering, so that the helpers it made move along
-        serviceThread_.start();
-        EXPECT_TRUE(service_->registerService(kNM));
+        serve(fake_, kRoot, kNM);
         fake_.set(kRoot, kNM, "WirelessEnabled", true);
         fake_.set(kRoot, kNM, "WirelessHardwareEnabled", true);
         return fake_;
     }
 
     [[nodiscard]] NetworkManagerWiFiReader reader() const {
-        return NetworkManagerWiFiReader(*client_, dir_.path() / "sys", 2s);
+        return NetworkManagerWiFiReader(client(), dir_.path() / "sys", 2s);
     }
 
-    TempDir dir_;
-    PrivateBus bus_{dir_};
-    std::unique_ptr<QDBusConnection> client_;
-    std::unique_ptr<QDBusConnection> service_;
-    QThread serviceThread_;
     FakeNetworkManager fake_;
 };
 

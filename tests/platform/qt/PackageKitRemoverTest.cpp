@@ -14,18 +14,14 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
-#include <QThread>
 
 #include "platform/qt/PackageKitRemover.hpp"
-#include "tests/support/PrivateBus.hpp"
-#include "tests/support/TempDir.hpp"
+#include "tests/support/BusStandIn.hpp"
 
 namespace sorvane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::PrivateBus;
-using testing::TempDir;
 using Kind = PackageRemoving::Refusal::Kind;
 
 const QString kPackageKit = QStringLiteral("org.freedesktop.PackageKit");
@@ -102,39 +98,16 @@ private:
     std::vector<Removal> removals_;
 };
 
-class PackageKitRemoverTest : public ::testing::Test {
+class PackageKitRemoverTest : public testing::BusStandInTest {
 protected:
-    void SetUp() override {
-        if (!bus_.running()) GTEST_SKIP() << "dbus-daemon is not available";
-        client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), "client"));
-        ASSERT_TRUE(client_->isConnected());
-    }
-    void TearDown() override {
-        if (serviceThread_.isRunning()) {
-            serviceThread_.quit();
-            serviceThread_.wait();
-        }
-        QDBusConnection::disconnectFromBus("client");
-        QDBusConnection::disconnectFromBus("service");
-    }
-
     FakePackageKit& startPackageKit() {
         fake_.installed = {{"vlc", {}}, {"gimp", {"gimp-help-en"}}, {"gimp-help-en", {}}};
-        service_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), "service"));
-        EXPECT_TRUE(service_->registerVirtualObject(QStringLiteral("/"), &fake_, QDBusConnection::SubPath));
-        fake_.moveToThread(&serviceThread_);
-        serviceThread_.start();
-        EXPECT_TRUE(service_->registerService(kPackageKit));
+        serve(fake_, QStringLiteral("/"), kPackageKit);
         return fake_;
     }
 
-    [[nodiscard]] PackageKitRemover remover() const { return PackageKitRemover(*client_, 5s); }
+    [[nodiscard]] PackageKitRemover remover() const { return PackageKitRemover(client(), 5s); }
 
-    TempDir dir_;
-    PrivateBus bus_{dir_};
-    std::unique_ptr<QDBusConnection> client_;
-    std::unique_ptr<QDBusConnection> service_;
-    QThread serviceThread_;
     FakePackageKit fake_;
 };
 

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Times the duplicate finder, the space map and the junk scan beside their peer tools on generated trees,
+# at 1, 2 and 8 cores (taskset), rounds alternating between the tools, warm cache. The peers are timed as
+# whole processes; Sorvane's work is timed inside its driver (the figure the ratio uses) and as a whole
+# process too (the driver loads libraries a peer does not). Prints the medians, the ratios, the load
+# average over the run, and whether the duplicate groups agree with jdupes and fdupes. Not part of the
+# test run.
+#
+#   bench/peers.sh [BUILD_DIR]      (default: build)
+#   SORVANE_BENCH_TREES  where the trees are written once and kept (default /tmp/sorvane-bench-trees)
+#   ROUNDS               rounds per figure (default 11)
+#   CORES                core counts (default "1 2 8")
+#   ONLY                 duplicates, space-map or junk to run one of them
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+build=${1:-build}
+driver=$build/bench/bench_peers
+trees=${SORVANE_BENCH_TREES:-/tmp/sorvane-bench-trees}
+rounds=${ROUNDS:-11}
+cores=${CORES:-1 2 8}
+only=${ONLY:-}
+
+missing=()
+for tool in jdupes fdupes gdu; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+if ((${#missing[@]})); then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+[ -x "$driver" ] || { echo "build $driver first (bench/ with -DSORVANE_BENCH=ON)" >&2; exit 1; }
+
+echo "writing the trees under $trees (once)"
+"$driver" trees "$trees"
+dupes=$trees/duplicates/tree
+space=$trees/space
+home=$trees/home
+mapfile -t ruleRoots < <("$driver" rule-roots "$home")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The wall time of one run of a command, in seconds; its output goes to $work/out.
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >"$work/out" 2>/dev/null || { echo "failed: $*" >&2; exit 1; }
+  end=$(date +%s%N)
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", (e - s) / 1e9 }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+cpuList() { [ "$1" -eq 1 ] && echo 0 || echo "0-$(($1 - 1))"; }
+
+loads=()
+# compare NAME CORES -- OURS... -- PEER...: alternating rounds; one table row.
+compare() {
+  local name=$1 count=$2 list
+  shift 2
+  local ours=() peer=()
+  [ "$1" = -- ] && shift
+  while [ "$1" != -- ]; do ours+=("$1"); shift; done
+  shift
+  peer=("$@")
+  list=$(cpuList "$count")
+  : >"$work/ours" && : >"$work/process" && : >"$work/peer"
+  taskset -c "$list" "${ours[@]}" >/dev/null 2>&1 && taskset -c "$list" "${peer[@]}" >/dev/null 2>&1 # warm
+  for ((r = 0; r < rounds; r++)); do
+    seconds taskset -c "$list" "${ours[@]}" >>"$work/process"
+    tail -1 "$work/out" >>"$work/ours"
+    seconds taskset -c "$list" "${peer[@]}" >>"$work/peer"
+    loads+=("$(cut -d' ' -f1 /proc/loadavg)")
+  done
+  local a p b
+  a=$(median <"$work/ours")
+  p=$(median <"$work/process")
+  b=$(median <"$work/peer")
+  printf '| %s | %d | %.3f s | %.3f s | %s %.3f s | %.2f× | %.2f× | %s |\n' "$name" "$count" "$a" "$p" \
+    "$(basename "${peer[0]}")" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')" \
+    "$(awk -v a="$p" -v b="$b" 'BEGIN { print a / b }')" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+echo
+echo "| work | cores | Sorvane, work | Sorvane, process | peer | ratio, work | ratio, process | load average after |"
+echo "|---|---|---|---|---|---|---|---|"
+for count in $cores; do
+  if [ -z "$only" ] || [ "$only" = duplicates ]; then
+    compare "duplicates" "$count" -- "$driver" duplicates "$dupes" -- jdupes -r -X size+=:1000000 "$dupes"
+  fi
+  if [ -z "$only" ] || [ "$only" = space-map ]; then
+    compare "space map, 300k files" "$count" -- "$driver" space-map "$space" -- gdu -n -p -c -x "$space"
+  fi
+  if [ -z "$only" ] || [ "$only" = junk ]; then
+    compare "junk scan" "$count" -- "$driver" junk "$home" -- du -s -x -c -B1 "${ruleRoots[@]}"
+  fi
+done
+printf 'load average (1 min) over the rounds: min %s, median %s, max %s\n' \
+  "$(printf '%s\n' "${loads[@]}" | sort -g | head -1)" "$(printf '%s\n' "${loads[@]}" | median)" \
+  "$(printf '%s\n' "${loads[@]}" | sort -g | tail -1)"
+
+if [ -z "$only" ] || [ "$only" = duplicates ]; then
+  "$driver" duplicates "$dupes" "$work/ours.groups" >/dev/null
+  for peer in jdupes fdupes; do
+    "$peer" -r -q "$dupes" >"$work/$peer.raw" 2>/dev/null
+    # The peers have no lower bound in bytes of their own that matches; smaller files are left out here.
+    "$driver" canonical "$work/$peer.raw" "$work/$peer.all"
+    while IFS= read -r line; do
+      first=${line%%$'\t'*}
+      [ "$(stat -c %s "$first")" -ge 1000000 ] && printf '%s\n' "$line"
+    done <"$work/$peer.all" >"$work/$peer.groups"
+    if cmp -s "$work/ours.groups" "$work/$peer.groups"; then
+      echo "groups agree with $peer ($(wc -l <"$work/ours.groups") groups)"
+    else
+      echo "groups DIFFER from $peer:"
+      diff "$work/ours.groups" "$work/$peer.groups" | head -20
+    fi
+  done
+fi
