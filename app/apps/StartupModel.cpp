@@ -11,6 +11,7 @@
 
 #include "app/model/Background.hpp"
 #include "app/model/FileReveal.hpp"
+#include "app/model/HelperTaskFailure.hpp"
 #include "cleanup/RealProcessRunner.hpp"
 #include "scanning/CodeSignatureInspector.hpp"
 #include "scanning/ExtensionScanner.hpp"
@@ -225,14 +226,15 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
     auto promise = startedPromise();
     const bool dryRun = isDryRun_();
     // Logged with the removal on the worker: a call queued to the model would be lost if the model went
-    // first. The worker answers with how many files the helper kept, or nothing when the helper failed.
+    // first. The worker answers with how many files the helper kept, or the alert when the helper failed.
     runInBackground(
         workers_, this,
         [this, path = item.plistPath, label = item.label, log = activityLog_,
-         dryRun]() -> std::optional<std::int64_t> {
+         dryRun]() -> std::expected<std::int64_t, QString> {
             const auto reply = helper_.send(HelperRequest::removeLaunchItem(path, dryRun));
-            const auto* results = reply ? std::get_if<std::vector<ItemResult>>(&reply->payload) : nullptr;
-            if (results == nullptr) return std::nullopt;
+            if (!reply) return std::unexpected(helperAlertKey(reply.error()));
+            const auto* results = std::get_if<std::vector<ItemResult>>(&reply->payload);
+            if (results == nullptr) return std::unexpected(QStringLiteral("error.taskFailed"));
             ActivityLog::Entry entry{std::chrono::system_clock::now(), "startup", 0, 0, 0, dryRun, label};
             for (const ItemResult& result : *results) {
                 if (result.removed) {
@@ -246,11 +248,11 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
                 qCWarning(startupLog) << "activity log not written";
             return entry.skippedItems;
         },
-        [this, item, promise](const std::optional<std::int64_t>& kept) {
+        [this, item, promise](const std::expected<std::int64_t, QString>& kept) {
             if (!kept) {
                 qCWarning(startupLog).noquote()
                     << "helper did not remove" << QString::fromStdString(item.plistPath);
-                showError_(QStringLiteral("error.taskFailed"), std::nullopt);
+                showError_(kept.error(), std::nullopt);
             } else if (*kept > 0) {
                 // A file the helper kept starts the job again at the next start.
                 showError_(QStringLiteral("error.taskFailed"), std::nullopt);
