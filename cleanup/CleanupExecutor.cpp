@@ -53,7 +53,9 @@ void runHelperBatch(const CleanupExecutor& executor, const std::vector<const Cle
     }
     const auto* results = std::get_if<std::vector<ItemResult>>(&reply->payload);
     if (results == nullptr) {
-        skipAll("helper");
+        const auto* failure = std::get_if<HelperFailure>(&reply->payload);
+        skipAll(failure != nullptr && failure->kind() == HelperFailure::Kind::notAuthorized ? "not-authorized"
+                                                                                           : "helper");
         return;
     }
 

@@ -24,8 +24,8 @@ namespace sorvane {
 // with the items' roots as the only allowed roots; helper items go unchecked to the helper, which checks
 // each path with its own policy. What is not removed comes back as a skip with one word; nothing fails.
 struct CleanupExecutor {
-    // One request to the privileged helper: its reply, or nothing when the call failed (unreachable, timed
-    // out, refused). Why it failed does not change what the executor reports.
+    // One request to the privileged helper: its reply, the helper's failure as a reply, or nothing when the
+    // helper could not be asked (unreachable, timed out, unreadable reply).
     using HelperCall = std::function<std::optional<HelperResponse>(const HelperRequest&)>;
 
     // Deeper folders are left whole rather than walked without end.

@@ -20,6 +20,8 @@ configure_file(${linux}/com.sorvane.Sorvane.desktop.in ${generated}/com.sorvane.
 
 sorvane_harden(SorvaneHelper)
 install(TARGETS SorvaneHelper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/sorvane)
+# The one thing pkexec may run for the application: the socket unit switched on or off.
+install(PROGRAMS ${linux}/helper-socket DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/sorvane)
 install(FILES ${generated}/sorvane-helper.socket ${generated}/sorvane-helper.service
         DESTINATION lib/systemd/system)
 install(FILES ${linux}/com.sorvane.Sorvane.helper.policy DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)

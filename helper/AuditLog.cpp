@@ -39,6 +39,8 @@ std::vector<std::string> outcomeLines(const Caller& caller, const HelperRequest&
         std::string why;
         if (const auto* refused = std::get_if<HelperFailure::NotAllowed>(&failure->payload))
             why = refused->text;
+        else if (const auto* unapproved = std::get_if<HelperFailure::NotAuthorized>(&failure->payload))
+            why = "not approved: " + unapproved->text;
         lines.push_back(who + name + " refused" + (why.empty() ? "" : ": " + escaped(why)));
     } else if (const auto* task = std::get_if<HelperResponse::TaskFinished>(&response.payload)) {
         lines.push_back(who + "ran " + name + ", exit code " + std::to_string(task->exitCode));

@@ -97,6 +97,9 @@ std::optional<std::string> ClientCheck::loaderOverrideIn(std::string_view enviro
         if (equals == std::string_view::npos || equals + 1 == entry.size()) continue;
         const auto name = entry.substr(0, equals);
         if (std::ranges::find(loaderVariables, name) != std::end(loaderVariables)) return std::string(name);
+        if (std::ranges::find(moduleListVariables, name) != std::end(moduleListVariables) &&
+            entry.substr(equals + 1).find('/') != std::string_view::npos)
+            return std::string(name);
     }
     return std::nullopt;
 }

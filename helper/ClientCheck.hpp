@@ -45,7 +45,27 @@ public:
                                                            "VK_ICD_FILENAMES",
                                                            "VK_LAYER_PATH",
                                                            "VK_ADD_LAYER_PATH",
-                                                           "GBM_BACKENDS_PATH"};
+                                                           "GBM_BACKENDS_PATH",
+                                                           "VK_DRIVER_FILES",
+                                                           "VK_ADD_DRIVER_FILES",
+                                                           "LIBVA_DRIVERS_PATH",
+                                                           // The desktop's theme plug-in loads GTK, and
+                                                           // GTK its modules, GIO's and the image loaders.
+                                                           "GTK_PATH",
+                                                           "GTK_EXE_PREFIX",
+                                                           "GTK_IM_MODULE_FILE",
+                                                           "GIO_MODULE_DIR",
+                                                           "GIO_EXTRA_MODULES",
+                                                           "GDK_PIXBUF_MODULEDIR",
+                                                           "GDK_PIXBUF_MODULE_FILE",
+                                                           // Engines and providers named in its
+                                                           // configuration are loaded as code.
+                                                           "OPENSSL_CONF",
+                                                           "OPENSSL_ENGINES",
+                                                           "OPENSSL_MODULES"};
+    // Lists of module names, which desktops set for their own installed modules; a path among the names
+    // is loaded as it stands, so only such a list is refused.
+    static constexpr std::string_view moduleListVariables[] = {"GTK_MODULES", "GTK3_MODULES"};
 
     // One executable mapping of a /proc/PID/maps text.
     struct Mapping {

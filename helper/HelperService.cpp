@@ -96,7 +96,7 @@ std::string HelperService::handle(std::string_view request, const Caller& caller
                 ? environment_.authority->authorize(caller)
                 : std::expected<void, std::string>(std::unexpected(std::string("no authority")));
         response = approved ? dispatch(envelope->request)
-                            : HelperResponse::failure(HelperFailure::notAllowed("not approved: " + approved.error()));
+                            : HelperResponse::failure(HelperFailure::notAuthorized(approved.error()));
         for (const auto& line : AuditLog::outcomeLines(caller, envelope->request, response))
             writeLog(LogLevel::info, "SorvaneHelper", line);
     }

@@ -37,6 +37,11 @@ struct HelperClientError {
     static HelperClientError badResponse() { return {BadResponse{}}; }
 
     [[nodiscard]] Kind kind() const { return static_cast<Kind>(payload.index()); }
+    // The helper answered that no administrator approved the request, so it did nothing.
+    [[nodiscard]] bool isNotAuthorized() const {
+        const auto* failure = std::get_if<HelperFailure>(&payload);
+        return failure != nullptr && failure->kind() == HelperFailure::Kind::notAuthorized;
+    }
 
     friend bool operator==(const HelperClientError&, const HelperClientError&) = default;
 };

@@ -76,8 +76,7 @@ std::expected<ServiceStatus, ServiceError> SystemdServiceManager::status() {
 
 std::expected<void, ServiceError> SystemdServiceManager::asAdministrator(std::string_view verb) {
     // No time limit: the approval prompt waits for the person.
-    const auto run =
-        runSubprocess(options_.pkexec, {options_.systemctl, std::string(verb), "--now", "--", options_.unit});
+    const auto run = runSubprocess(options_.pkexec, {options_.socketSwitch, std::string(verb)});
     if (!run) return std::unexpected(ServiceError{options_.pkexec + ": " + std::strerror(run.error())});
     if (run->exitCode == 0) return {};
     if (run->exitCode == approvalDismissed)

@@ -11,13 +11,16 @@ namespace sorvane {
 
 // The helper daemon as a socket-activated systemd service. Its units ship with the package (see
 // resources/linux/); registering enables and starts the socket unit, unregistering disables and stops
-// it, each as an administrator through polkit. Status needs no rights.
+// it, each as an administrator through polkit: pkexec runs the package's own switch, whose path and verb
+// polkit's actions are pinned to. Status needs no rights.
 class SystemdServiceManager final : public ServiceManaging {
 public:
     struct Options {
         std::string unit = "sorvane-helper.socket";
         std::string systemctl = "/usr/bin/systemctl";
         std::string pkexec = "/usr/bin/pkexec";
+        // Takes "enable" or "disable" and does only that to the socket unit.
+        std::string socketSwitch = "/usr/libexec/sorvane/helper-socket";
         std::chrono::milliseconds statusTimeout{10'000};
     };
 

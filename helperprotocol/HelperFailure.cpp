@@ -14,6 +14,8 @@ void to_json(nlohmann::json& j, const HelperFailure& failure) {
         payload = {{"_0", refused->text}};
     } else if (const auto* command = std::get_if<HelperFailure::CommandFailed>(&failure.payload)) {
         payload = {{"_0", command->text}};
+    } else if (const auto* unapproved = std::get_if<HelperFailure::NotAuthorized>(&failure.payload)) {
+        payload = {{"_0", unapproved->text}};
     }
     j = wire::caseObject(toRaw(failure.kind()), std::move(payload));
 }
@@ -30,6 +32,9 @@ void from_json(const nlohmann::json& j, HelperFailure& failure) {
     case Kind::notAllowed: failure = HelperFailure::notAllowed(wire::stringMember(*payload, "_0")); return;
     case Kind::commandFailed:
         failure = HelperFailure::commandFailed(wire::stringMember(*payload, "_0"));
+        return;
+    case Kind::notAuthorized:
+        failure = HelperFailure::notAuthorized(wire::stringMember(*payload, "_0"));
         return;
     }
 }

@@ -14,7 +14,7 @@ namespace sorvane {
 
 // A failure the helper reports inside its response; the client hands it on as an error value.
 struct HelperFailure {
-    enum class Kind { versionMismatch, malformedRequest, notAllowed, commandFailed };
+    enum class Kind { versionMismatch, malformedRequest, notAllowed, commandFailed, notAuthorized };
 
     struct VersionMismatch {
         std::int64_t helper = 0; // the helper's version
@@ -35,7 +35,15 @@ struct HelperFailure {
         friend bool operator==(const CommandFailed&, const CommandFailed&) = default;
     };
 
-    using Payload = std::variant<VersionMismatch, MalformedRequest, NotAllowed, CommandFailed>;
+    // No administrator approved a request that changes the system (refused, dismissed, no agent to ask,
+    // or the authority unreachable), so nothing was done; the text says which.
+    struct NotAuthorized {
+        std::string text;
+        friend bool operator==(const NotAuthorized&, const NotAuthorized&) = default;
+    };
+
+    // New cases go at the end: the case names travel, and the order gives `Kind`.
+    using Payload = std::variant<VersionMismatch, MalformedRequest, NotAllowed, CommandFailed, NotAuthorized>;
 
     Payload payload{MalformedRequest{}};
 
@@ -45,6 +53,7 @@ struct HelperFailure {
     static HelperFailure malformedRequest() { return {MalformedRequest{}}; }
     static HelperFailure notAllowed(std::string text) { return {NotAllowed{std::move(text)}}; }
     static HelperFailure commandFailed(std::string text) { return {CommandFailed{std::move(text)}}; }
+    static HelperFailure notAuthorized(std::string text) { return {NotAuthorized{std::move(text)}}; }
 
     [[nodiscard]] Kind kind() const { return static_cast<Kind>(payload.index()); }
 
@@ -53,8 +62,8 @@ struct HelperFailure {
 
 template <> struct EnumTraits<HelperFailure::Kind> {
     static constexpr std::string_view typeName = "HelperFailure";
-    static constexpr std::array<std::string_view, 4> names{"versionMismatch", "malformedRequest",
-                                                           "notAllowed", "commandFailed"};
+    static constexpr std::array<std::string_view, 5> names{"versionMismatch", "malformedRequest",
+                                                           "notAllowed", "commandFailed", "notAuthorized"};
 };
 static_assert(EnumTraits<HelperFailure::Kind>::names.size() == std::variant_size_v<HelperFailure::Payload>);
 

@@ -11,6 +11,7 @@
 
 #include "app/model/Background.hpp"
 #include "app/model/FileReveal.hpp"
+#include "app/model/HelperTaskFailure.hpp"
 #include "cleanup/RealProcessRunner.hpp"
 #include "scanning/CodeSignatureInspector.hpp"
 #include "scanning/ExtensionScanner.hpp"
@@ -229,18 +230,20 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
     auto promise = startedPromise();
     const bool dryRun = isDryRun_();
     // Logged with the removal on the worker: a call queued to the model would be lost if the model went
-    // first. The worker answers with how many files the helper kept, or nothing when the helper failed.
-    // The links go before the file, so a refused file never leaves a link to nothing.
+    // first. The worker answers with how many files the helper kept, or the alert when the helper failed
+    // before removing any. The links go before the file, so a refused file never leaves a link to nothing.
     runInBackground(
         workers_, this,
         [this, paths = item.removedPaths(), label = item.label, log = activityLog_,
-         dryRun]() -> std::optional<std::int64_t> {
+         dryRun]() -> std::expected<std::int64_t, QString> {
             ActivityLog::Entry entry{std::chrono::system_clock::now(), "startup", 0, 0, 0, dryRun, label};
             for (const auto& path : paths) {
                 const auto reply = helper_.send(HelperRequest::removeLaunchItem(path, dryRun));
                 const auto* results = reply ? std::get_if<std::vector<ItemResult>>(&reply->payload) : nullptr;
                 if (results == nullptr) {
-                    if (entry.removedItems == 0) return std::nullopt;
+                    if (entry.removedItems == 0)
+                        return std::unexpected(reply ? QStringLiteral("error.taskFailed")
+                                                     : helperAlertKey(reply.error()));
                     ++entry.skippedItems;
                     break;
                 }
@@ -257,11 +260,11 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
                 qCWarning(startupLog) << "activity log not written";
             return entry.skippedItems;
         },
-        [this, item, promise](const std::optional<std::int64_t>& kept) {
+        [this, item, promise](const std::expected<std::int64_t, QString>& kept) {
             if (!kept) {
                 qCWarning(startupLog).noquote()
                     << "helper did not remove" << QString::fromStdString(item.plistPath);
-                showError_(QStringLiteral("error.taskFailed"), std::nullopt);
+                showError_(kept.error(), std::nullopt);
             } else if (*kept > 0) {
                 // A file the helper kept starts the job again at the next start.
                 showError_(QStringLiteral("error.taskFailed"), std::nullopt);

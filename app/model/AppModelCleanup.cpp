@@ -1,4 +1,5 @@
 // The application's one way to remove files: serialised clean-ups, and what the last one did.
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -51,12 +52,18 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
                           const std::optional<std::string>& detail, const CleanupDone& done) {
     // Read now, when the turn has come, not when the caller asked.
     CleanupExecutor::HelperCall helperCall;
+    // Set on the worker when the helper's removals were not approved, read once the clean-up is over.
+    auto unapproved = std::make_shared<std::atomic<bool>>(false);
     if (helperStatus_.isEnabled()) {
-        helperCall = [&helper = helper_](const HelperRequest& request) -> std::optional<HelperResponse> {
+        helperCall = [&helper = helper_, unapproved](const HelperRequest& request) -> std::optional<HelperResponse> {
             auto response = helper.send(request);
             if (response) return std::move(*response);
             qCWarning(cleanupLog).noquote()
                 << "helper removal failed:" << QString::fromStdString(describe(response.error()));
+            if (response.error().isNotAuthorized()) *unapproved = true;
+            // The helper's refusal is its answer: the executor tells an approval no one gave from the rest.
+            if (const auto* failure = std::get_if<HelperFailure>(&response.error().payload))
+                return HelperResponse::failure(*failure);
             return std::nullopt;
         };
     }
@@ -92,7 +99,8 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
                     << QString::fromStdString(describeStoreError(appended.error()));
             return result;
         },
-        [this, kind, dryRun, done](const CleanupResult& result) {
+        [this, kind, dryRun, done, unapproved](const CleanupResult& result) {
+            if (*unapproved) showError(QStringLiteral("error.helperNotAuthorized"), std::nullopt);
             finishCleanup(result, kind, dryRun, done);
         });
 }

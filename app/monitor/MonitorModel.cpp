@@ -10,6 +10,7 @@
 #include <QPromise>
 
 #include "app/kit/BoottimeTimer.hpp"
+#include "app/model/HelperTaskFailure.hpp"
 #include "app/model/TextFormatting.hpp"
 #include "platform/AppQuitter.hpp"
 #include "platform/RegularApps.hpp"
@@ -28,24 +29,6 @@ QString rawText(auto value) {
 // Rates compare as numbers, so a NaN never equals anything and always notifies.
 bool sameRates(const SystemRates& a, const SystemRates& b) {
     return a.cpu == b.cpu && a.bytesInPerSecond == b.bytesInPerSecond && a.bytesOutPerSecond == b.bytesOutPerSecond;
-}
-
-// Why a purge request brought no purge; none when the helper carried it out.
-std::optional<std::string> purgeFailure(const std::expected<HelperResponse, HelperClientError>& reply) {
-    if (!reply) {
-        switch (reply.error().kind()) {
-        case HelperClientError::Kind::connectionFailed: return "connection failed";
-        case HelperClientError::Kind::helper: return "refused by the helper";
-        case HelperClientError::Kind::notEnabled: return "the helper is not enabled";
-        case HelperClientError::Kind::badResponse: return "unreadable reply";
-        }
-        return "unknown failure";
-    }
-    if (const auto* finished = std::get_if<HelperResponse::TaskFinished>(&reply->payload);
-        finished && finished->exitCode != 0) {
-        return "exit status " + std::to_string(finished->exitCode);
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -206,16 +189,17 @@ QFuture<void> MonitorModel::freeMemory() {
     promise->start();
     QPointer<MonitorModel> self(this);
     workers_.start([this, self, promise, before] {
-        const auto failure = purgeFailure(helper_.send(HelperRequest::purgeMemory()));
+        const auto failure = taskFailureOf(helper_.send(HelperRequest::purgeMemory()));
         QMetaObject::invokeMethod(
             this,
             [this, self, promise, before, failure] {
                 if (!self) return;
                 refreshTopApps();
                 if (failure) {
-                    qCWarning(monitorLog).noquote() << "memory purge:" << QString::fromStdString(*failure);
+                    qCWarning(monitorLog).noquote()
+                        << "memory purge:" << QString::fromStdString(failure->description);
                     setPurge(ScanPhase::done, std::nullopt);
-                    showError_(QStringLiteral("error.taskFailed"), std::nullopt);
+                    showError_(failure->alertKey, std::nullopt);
                 } else {
                     const ByteCount after = MemoryMonitor::snapshot(sources_.proc).cached;
                     setPurge(ScanPhase::done, std::max(ByteCount::zero, before - after));

@@ -439,7 +439,10 @@ TEST_F(CleanupExecutorTest, HelperItemsWithoutAnAnswerAreSkipped) {
     EXPECT_EQ(executor().run(items, kNever).skipped, unanswered);
     helper.reply = HelperResponse::pong(2);
     EXPECT_EQ(executor().run(items, kNever).skipped, unanswered);
-    EXPECT_EQ(helper.requests.size(), 3U);
+    helper.reply = HelperResponse::failure(HelperFailure::notAuthorized("the approval was dismissed"));
+    EXPECT_EQ(executor().run(items, kNever).skipped,
+              (Skips{{"/var/cache/a", "not-authorized"}, {"/var/log/b", "not-authorized"}}));
+    EXPECT_EQ(helper.requests.size(), 4U);
 }
 
 TEST_F(CleanupExecutorTest, ANameThatIsNotUtf8FailsAloneAndTheRestStillGoToTheHelper) {

@@ -4,6 +4,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -85,6 +89,72 @@ TEST(ClientCheckTest, AdmitsTheRunningApplicationWithItsCompiledQml) {
 }
 #endif
 
+// A client that binds a file of its own over a root-owned library path, in a user and mount namespace of
+// its own, and maps it as code: the path names the root-owned file, the mapping is the client's. Without
+// the bind the same client is admitted.
+TEST(ClientCheckTest, RefusesAFileOfTheClientsBoundOverARootOwnedPath) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the two files' owners";
+    testing::TempDir temp;
+    std::filesystem::permissions(temp.path(), std::filesystem::perms::owner_all |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_exec);
+    constexpr uid_t nobody = 65534;
+    const std::string library = temp.file("libsystem.so.1", 8192, '\x90');
+    const std::string own = temp.file("libmine.so", 8192, '\xcc');
+    ::chmod(library.c_str(), 0755);
+    ::chmod(own.c_str(), 0755);
+    ::chown(own.c_str(), nobody, nobody);
+    const std::string self = ownExecutable();
+
+    for (const bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound over" : "the root-owned file itself");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t client = ::fork();
+        if (client == 0) {
+            ::close(ready[0]);
+            const auto report = [&](char answer) {
+                (void)::write(ready[1], &answer, 1);
+                if (answer != 'y') ::_exit(1);
+            };
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) report('n');
+            if (bound) {
+                if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) report('s');
+                std::ofstream("/proc/self/setgroups") << "deny";
+                std::ofstream("/proc/self/uid_map") << "0 " << nobody << " 1";
+                std::ofstream("/proc/self/gid_map") << "0 " << nobody << " 1";
+                if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount(own.c_str(), library.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                    report('s');
+            }
+            const int fd = ::open(library.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::mmap(nullptr, 8192, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0) == MAP_FAILED)
+                report('n');
+            report('y');
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char answer = 0;
+        (void)::read(ready[0], &answer, 1);
+        ::close(ready[0]);
+        std::optional<std::expected<unsigned long long, std::string>> admitted;
+        if (answer == 'y')
+            admitted = ClientCheck({{self}, {ownerOf(self), 0}, std::nullopt, "/proc"})
+                           .admit(client, ClientCheck::bootTicks());
+        ::kill(client, SIGKILL);
+        ::waitpid(client, nullptr, 0);
+        if (answer == 's') GTEST_SKIP() << "user namespaces cannot be made here";
+        ASSERT_EQ(answer, 'y');
+        if (bound) {
+            ASSERT_FALSE(admitted->has_value());
+            EXPECT_NE(admitted->error().find("libsystem.so.1"), std::string::npos) << admitted->error();
+        } else {
+            EXPECT_TRUE(admitted->has_value()) << admitted->error();
+        }
+    }
+}
+
 TEST(ClientCheckTest, AdmitsRootAndTheAdministratorsGroupOnly) {
     const ClientCheck check({{}, {0}, gid_t{27}, "/proc"});
     EXPECT_TRUE(check.credentials({1, 0, 0, {}}).has_value());
@@ -104,6 +174,13 @@ TEST(ClientCheckTest, ReadsLoaderOverridesMappingsAndDescriptorFlags) {
 
     EXPECT_EQ(ClientCheck::loaderOverrideIn("QT_QPA_PLATFORM_PLUGIN_PATH=/home/u/p\0"s),
               "QT_QPA_PLATFORM_PLUGIN_PATH");
+    // What the theme plug-in and the network code load beyond Qt's own plug-ins.
+    for (const char* variable : {"GTK_MODULES", "GTK3_MODULES", "GTK_PATH", "GIO_EXTRA_MODULES",
+                                 "GDK_PIXBUF_MODULE_FILE", "OPENSSL_CONF", "VK_DRIVER_FILES"})
+        EXPECT_EQ(ClientCheck::loaderOverrideIn("PATH=/bin\0"s + variable + "=gail:/home/u/x\0"), variable);
+    // The desktop's own modules, by name.
+    EXPECT_EQ(ClientCheck::loaderOverrideIn("GTK_MODULES=gail:atk-bridge\0GTK3_MODULES=xapp-gtk3-module\0"s),
+              std::nullopt);
     // A name that only picks one of the installed plug-ins changes no code.
     EXPECT_EQ(ClientCheck::loaderOverrideIn("QT_QPA_PLATFORM=offscreen\0QT_QPA_PLATFORMTHEME=gtk3\0"s),
               std::nullopt);

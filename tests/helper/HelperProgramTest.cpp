@@ -312,9 +312,9 @@ TEST_F(HelperProgramTest, ChangesNeedPolkitsApprovalForTheClientProcess) {
     };
     const std::vector<Case> cases{
         {refuseAll, HelperCoding::encode(HelperResponse::failure(
-                        HelperFailure::notAllowed("not approved: the system's policy refuses it")))},
-        {askAdmin, HelperCoding::encode(HelperResponse::failure(HelperFailure::notAllowed(
-                       "not approved: an administrator's approval is needed and no agent could ask for it")))},
+                        HelperFailure::notAuthorized("the system's policy refuses it")))},
+        {askAdmin, HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
+                       "an administrator's approval is needed and no agent could ask for it")))},
     };
     for (const auto& c : cases) {
         if (!withPolkit(c.rule)) GTEST_SKIP() << "no polkitd can run here";
@@ -411,6 +411,27 @@ TEST_F(HelperProgramTest, RefusesPeersOutsideTheGroupOrWithForeignCode) {
     EXPECT_EQ(runAsPeer({programs->client, "bytes", socket, ping}), "");
     const auto refused = stopAndReadLog();
     EXPECT_NE(refused.find("neither root nor a member of the administrators' group"), std::string::npos) << refused;
+}
+
+// A preloaded library that renames its variable in the environment the check reads and keeps its code in
+// anonymous memory gets past the client check, which cannot see either; polkit's refusal still holds.
+TEST_F(HelperProgramTest, APeerThatHidesItsPreloadedCodeIsStillRefusedByPolkit) {
+    const std::string preloaded = libraryCopy(temp, fs::perms::owner_read | fs::perms::group_read |
+                                                        fs::perms::others_read);
+    if (preloaded.empty()) GTEST_SKIP() << "no library to load here";
+    temp.file("root/var/log/auth.log.1", 100);
+    const std::string evidence = temp / "root/var/log/auth.log.1";
+    if (!withPolkit(refuseAll)) GTEST_SKIP() << "no polkitd can run here";
+    start();
+    const auto removal = HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems({evidence}, false)});
+    EXPECT_EQ(runAsPeer({programs->client, "disguised", socket, removal},
+                        {"PATH=/usr/bin:/bin", "LD_PRELOAD=" + preloaded, "ASAN_OPTIONS=verify_asan_link_order=0"}),
+              HelperCoding::encode(HelperResponse::failure(
+                  HelperFailure::notAuthorized("the system's policy refuses it"))));
+    EXPECT_TRUE(fs::exists(evidence));
+    const auto log = stopAndReadLog();
+    EXPECT_EQ(log.find("started with LD_PRELOAD set"), std::string::npos) << log;
+    EXPECT_NE(log.find("removeItems refused: not approved"), std::string::npos) << log;
 }
 
 TEST_F(HelperProgramTest, ARequestWrittenByAnotherProcessThanTheAdmittedOneIsRefused) {

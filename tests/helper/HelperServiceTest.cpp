@@ -78,7 +78,7 @@ TEST_F(HelperServiceTest, OnlyReadingRequestsGoWithoutTheAuthoritysApproval) {
     const std::string log = root("var/log/syslog.1");
     temp.file("var/log/syslog.1", 10);
     authority->refusal = "the administrator's approval was dismissed";
-    const auto refused = HelperResponse::failure(HelperFailure::notAllowed("not approved: " + *authority->refusal));
+    const auto refused = HelperResponse::failure(HelperFailure::notAuthorized(*authority->refusal));
     for (const auto& request :
          {HelperRequest::removeItems({log}, false), HelperRequest::removeItems({log}, true),
           HelperRequest::purgeMemory(), HelperRequest::flushDNSCache(), HelperRequest::runPeriodicScripts(),
@@ -95,7 +95,7 @@ TEST_F(HelperServiceTest, OnlyReadingRequestsGoWithoutTheAuthoritysApproval) {
         HelperEnvironment{temp.str(), std::make_shared<RealFileSystem>(), runner, {}, nullptr});
     const auto answer = HelperCoding::decode<HelperResponse>(
         ungated.handle(HelperCoding::encode(HelperEnvelope{2, HelperRequest::purgeMemory()}), caller));
-    EXPECT_EQ(answer.value().kind(), HelperResponse::Kind::failure);
+    EXPECT_EQ(answer.value(), HelperResponse::failure(HelperFailure::notAuthorized("no authority")));
     EXPECT_TRUE(runner->calls().empty());
 
     authority->refusal.reset();

@@ -133,6 +133,8 @@ TEST_F(HelperClientTest, EveryAnswerOfTheHelperReachesTheCaller) {
          std::unexpected(HelperClientError::helper(HelperFailure::versionMismatch(2, 1)))},
         {HelperResponse::failure(HelperFailure::notAllowed("outside")),
          std::unexpected(HelperClientError::helper(HelperFailure::notAllowed("outside")))},
+        {HelperResponse::failure(HelperFailure::notAuthorized("dismissed")),
+         std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized("dismissed")))},
     };
     for (const auto& [reply, expected] : cases) {
         FakeHelper helper(socketPath, answer(encoded(reply)));

@@ -34,6 +34,7 @@ protected:
         return SystemdServiceManager({.unit = "sorvane-helper.socket",
                                       .systemctl = std::move(systemctl),
                                       .pkexec = std::move(pkexec),
+                                      .socketSwitch = dir / "helper-socket",
                                       .statusTimeout = std::chrono::seconds(10)});
     }
 
@@ -90,9 +91,9 @@ TEST_F(SystemdServiceManagerTest, RegistrationChangesRunAsAdministratorWithFixed
     const std::string systemctl = dir / "systemctl";
     auto approved = manager(systemctl, tool("pkexec", "", "", 0));
     EXPECT_TRUE(approved.registerService());
-    EXPECT_EQ(arguments("pkexec"), systemctl + "\nenable\n--now\n--\nsorvane-helper.socket\n");
+    EXPECT_EQ(arguments("pkexec"), dir / "helper-socket" + "\nenable\n");
     EXPECT_TRUE(approved.unregisterService());
-    EXPECT_EQ(arguments("pkexec"), systemctl + "\ndisable\n--now\n--\nsorvane-helper.socket\n");
+    EXPECT_EQ(arguments("pkexec"), dir / "helper-socket" + "\ndisable\n");
 
     const std::vector<std::pair<std::pair<int, std::string>, std::string>> refusals{
         {{126, ""}, "The administrator approval was dismissed."},

@@ -62,6 +62,8 @@ TEST(HelperWireForm, EveryResponseAndFailureBothWays) {
          R"({"failure":{"_0":{"notAllowed":{"_0":"not a launch item"}}}})"},
         {HelperResponse::failure(HelperFailure::commandFailed("x")),
          R"({"failure":{"_0":{"commandFailed":{"_0":"x"}}}})"},
+        {HelperResponse::failure(HelperFailure::notAuthorized("the approval was dismissed")),
+         R"({"failure":{"_0":{"notAuthorized":{"_0":"the approval was dismissed"}}}})"},
         {HelperResponse::driveHealth({.criticalWarning = 255,
                                       .temperatureCelsius = 37,
                                       .availableSpare = 100,

@@ -37,6 +37,7 @@ has /usr/share/applications/com.sorvane.Sorvane.desktop
 has /usr/share/doc/sorvane/copyright
 has /usr/share/doc/sorvane/changelog.gz
 has /usr/share/man/man1/Sorvane.1.gz
+has /usr/libexec/sorvane/helper-socket
 
 dpkg-deb -x "${deb[0]}" "$work/root"
 # polkit quietly ignores a policy file that is not well-formed XML, and every action in it with the file.
@@ -52,6 +53,17 @@ grep -qx "SocketMode=0660" "$socket" || fail "the socket is open to every user"
 grep -q "^SocketGroup=." "$socket" || fail "the socket has no administrators' group"
 # The helper admits the packaged program: its path is built into the helper.
 grep -qaF "$app" "$work/root$helper" || fail "the helper does not admit $app"
+# pkexec may run only the package's own switch for the application's actions, each verb pinned.
+switch="$work/root/usr/libexec/sorvane/helper-socket"
+[ -x "$switch" ] || fail "the socket switch is not executable"
+! "$switch" start 2>/dev/null || fail "the socket switch takes more than enable and disable"
+policy="$work/root/usr/share/polkit-1/actions/com.sorvane.Sorvane.helper.policy"
+for verb in enable disable; do
+  grep -A9 "<action id=\"com.sorvane.Sorvane.helper.$verb\">" "$policy" |
+    grep -qF '<annotate key="org.freedesktop.policykit.exec.argv1">'"$verb"'</annotate>' ||
+    fail "the $verb action is not pinned to its verb"
+done
+! grep -qF '>/usr/bin/systemctl</annotate>' "$policy" || fail "the policy claims every pkexec systemctl"
 desktop="$work/root/usr/share/applications/com.sorvane.Sorvane.desktop"
 desktop_exec="$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)"
 [ "${desktop_exec%% *}" = "$app" ] || fail "the desktop entry starts $desktop_exec"

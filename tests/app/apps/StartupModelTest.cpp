@@ -137,7 +137,7 @@ TEST_F(StartupModelTest, ScanCommitsTheListCountsItAndTellsTheCheckupOncePerCall
 
 // What `remove` does for each scope, status, helper and dry-run setting, and each helper answer.
 TEST_F(StartupModelTest, RemoveActsByScopeStatusHelperAndDryRun) {
-    enum class Reply { none, removed, kept, pong, failed };
+    enum class Reply { none, removed, kept, pong, failed, notApproved };
     struct Case {
         std::string name;
         StartupItem target;
@@ -204,6 +204,8 @@ TEST_F(StartupModelTest, RemoveActsByScopeStatusHelperAndDryRun) {
          {"error.taskFailed"}, {}, 1},
         {"helper call failed", brokenSystem, true, false, Reply::failed, false, {}, {}, 1, std::nullopt,
          {"error.taskFailed"}, {}, 1},
+        {"no administrator approved it", brokenSystem, true, false, Reply::notApproved, false, {}, {}, 1,
+         std::nullopt, {"error.helperNotAuthorized"}, {}, 1},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -226,6 +228,8 @@ TEST_F(StartupModelTest, RemoveActsByScopeStatusHelperAndDryRun) {
             case Reply::removed: return HelperResponse::items({{payload.plistPath, true, 4096, std::nullopt}});
             case Reply::kept: return HelperResponse::items({{payload.plistPath, false, 0, "in use"}});
             case Reply::pong: return HelperResponse{};
+            case Reply::notApproved:
+                return std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized("dismissed")));
             case Reply::failed:
             case Reply::none: break;
             }

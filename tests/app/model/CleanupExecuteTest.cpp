@@ -207,6 +207,29 @@ TEST_F(ExecuteTest, DryRunAndInertModeOnlyReport) {
     }
 }
 
+// System junk the administrator did not approve: the rest of the clean-up goes on, the system files are
+// kept under their own word, and the alert says no approval was given instead of a failed task.
+TEST_F(ExecuteTest, SystemItemsNoAdministratorApprovedAreKeptAndSaidSo) {
+    helper.setStatus(HelperStatus::enabled());
+    const auto model = makeModel();
+    model->setHelperStatus(HelperStatus::enabled());
+    helper.reply = [](const HelperRequest&) -> std::expected<HelperResponse, HelperClientError> {
+        return std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized("the approval was dismissed")));
+    };
+    const std::string file = home.write(".cache/thumbnails/large/a.png", "1234");
+    const CleanupItem system{"/var/log/syslog.2.gz", "/var/log", ByteCount{40}, Mode::helper};
+
+    const auto result = run(*model, {trashItem(file, 4), system});
+    EXPECT_EQ(result.removedItems, 1);
+    EXPECT_EQ(result.skipped, (std::vector<CleanupResult::Skip>{{system.path, "not-authorized"}}));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(model->errorText(), model->t().string(QStringLiteral("error.helperNotAuthorized")));
+    const auto entries = model->activityLog().entries();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].removedItems, 1);
+    EXPECT_EQ(entries[0].skippedItems, 1);
+}
+
 TEST_F(ExecuteTest, AnUnwritableActivityLogIsLoggedAndTheCallerStillGetsItsResult) {
     const auto model = makeModel();
     // The data folder cannot be made where a file stands.

@@ -57,12 +57,17 @@ TEST_F(TuneUpTasksTest, FailuresReturnTheTaskToIdleWithTheAlert) {
     struct Case {
         const char* name;
         Reply reply;
+        const char* alert = "error.taskFailed";
     };
     const Case cases[] = {
         {"command failed", HelperResponse::taskFinished(1, "resolvectl: not found")},
         {"time-out", std::unexpected(HelperClientError::connectionFailed("timeout"))},
         {"refused", std::unexpected(HelperClientError::helper(HelperFailure::notAllowed("no")))},
         {"unreadable reply", std::unexpected(HelperClientError::badResponse())},
+        // An approval the administrator did not give says so, not that the task failed.
+        {"not approved",
+         std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized("the approval was dismissed"))),
+         "error.helperNotAuthorized"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +79,7 @@ TEST_F(TuneUpTasksTest, FailuresReturnTheTaskToIdleWithTheAlert) {
         EXPECT_EQ(model->taskState(),
                   (std::map<TuneUpTask, ScanPhase>{{TuneUpTask::spotlight, ScanPhase::idle}}));
         EXPECT_EQ(stateChanged.count(), 2); // working, then idle
-        EXPECT_EQ(model->errorText(), text("error.taskFailed"));
+        EXPECT_EQ(model->errorText(), text(c.alert));
         EXPECT_EQ(model->errorAction(), std::nullopt);
     }
 }

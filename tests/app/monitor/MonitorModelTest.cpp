@@ -138,14 +138,18 @@ TEST_F(MonitorTest, PurgeOutcomes) {
         const char* name;
         Reply reply;
         std::optional<ByteCount> freed;
-        bool error;
+        const char* error;
     } cases[] = {
-        {"freed", cachedAfter(400'000, HelperResponse::taskFinished(0, "")), ByteCount{600'000 * KiB}, false},
-        {"cache grew", cachedAfter(1'200'000, HelperResponse::taskFinished(0, "")), ByteCount::zero, false},
-        {"command failed", cachedAfter(400'000, HelperResponse::taskFinished(1, "denied")), std::nullopt, true},
+        {"freed", cachedAfter(400'000, HelperResponse::taskFinished(0, "")), ByteCount{600'000 * KiB}, nullptr},
+        {"cache grew", cachedAfter(1'200'000, HelperResponse::taskFinished(0, "")), ByteCount::zero, nullptr},
+        {"command failed", cachedAfter(400'000, HelperResponse::taskFinished(1, "denied")), std::nullopt,
+         "error.taskFailed"},
         {"no connection", cachedAfter(400'000, std::unexpected(HelperClientError::connectionFailed("refused"))),
-         std::nullopt, true},
-        {"helper off", nullptr, std::nullopt, true},
+         std::nullopt, "error.taskFailed"},
+        {"not approved",
+         cachedAfter(400'000, std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized("no")))),
+         std::nullopt, "error.helperNotAuthorized"},
+        {"helper off", nullptr, std::nullopt, "error.taskFailed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +163,7 @@ TEST_F(MonitorTest, PurgeOutcomes) {
         ASSERT_TRUE(waitUntil([&] { return purge.isFinished(); }));
         EXPECT_EQ(monitor->purgePhase(), ScanPhase::done);
         EXPECT_EQ(monitor->memoryFreedByPurge(), c.freed);
-        EXPECT_EQ(errors, c.error ? std::vector<QString>{QStringLiteral("error.taskFailed")} : std::vector<QString>{});
+        EXPECT_EQ(errors, c.error ? std::vector<QString>{QString::fromLatin1(c.error)} : std::vector<QString>{});
     }
 }
 

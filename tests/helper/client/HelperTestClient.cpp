@@ -7,6 +7,8 @@
 //   HelperTestClient silent SOCKET MILLISECONDS              connects and sends nothing for that long
 //   HelperTestClient inherited SOCKET BYTES PROGRAM          a child connects and starts PROGRAM with the
 //                                                             connection; this process writes the frame
+//   HelperTestClient disguised SOCKET BYTES                   renames LD_PRELOAD in its own environment and
+//                                                             maps anonymous executable memory, then sends
 //
 // Prints the reply (or "error: …" when the client gave none) on standard output.
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -80,6 +83,16 @@ std::string inherited(const std::string& socket, const std::string& bytes, const
     return reply;
 }
 
+// What a preloaded library can do to the check before it asks: rename its variable in the environment the
+// helper reads, and hold code where no file names it.
+std::string disguised(const std::string& socket, const std::string& bytes) {
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "LD_PRELOAD=", 11) == 0) (*entry)[0] = 'X';
+    void* code = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (code == MAP_FAILED) return {};
+    return rawFrame(socket, bytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +114,10 @@ int main(int argc, char** argv) {
         auto connection = FramedSocket::connect(argv[2], FramedSocket::Clock::now() + std::chrono::seconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[3])));
         return connection ? 0 : 3;
+    }
+    if (mode == "disguised" && argc == 4) {
+        std::cout << disguised(argv[2], argv[3]);
+        return 0;
     }
     if (mode == "inherited" && argc == 5) {
         std::cout << inherited(argv[2], argv[3], argv[4]);

@@ -1,0 +1,34 @@
+#include "app/model/HelperTaskFailure.hpp"
+
+namespace sorvane {
+namespace {
+
+std::string describe(const HelperClientError& error) {
+    switch (error.kind()) {
+    case HelperClientError::Kind::connectionFailed:
+        return "connection failed: " + std::get<HelperClientError::ConnectionFailed>(error.payload).text;
+    case HelperClientError::Kind::helper:
+        return "refused: " + std::string(toRaw(std::get<HelperFailure>(error.payload).kind()));
+    case HelperClientError::Kind::notEnabled: return "the helper is not enabled";
+    case HelperClientError::Kind::badResponse: return "unreadable reply";
+    }
+    return "unknown failure";
+}
+
+} // namespace
+
+QString helperAlertKey(const HelperClientError& error) {
+    return error.isNotAuthorized() ? QStringLiteral("error.helperNotAuthorized") : QStringLiteral("error.taskFailed");
+}
+
+std::optional<HelperTaskFailure> taskFailureOf(const std::expected<HelperResponse, HelperClientError>& reply) {
+    if (!reply) return HelperTaskFailure{describe(reply.error()), helperAlertKey(reply.error())};
+    if (const auto* finished = std::get_if<HelperResponse::TaskFinished>(&reply->payload);
+        finished && finished->exitCode != 0) {
+        return HelperTaskFailure{"exit status " + std::to_string(finished->exitCode) + ": " + finished->output,
+                                 QStringLiteral("error.taskFailed")};
+    }
+    return std::nullopt;
+}
+
+} // namespace sorvane

@@ -1,0 +1,47 @@
+// The application's side of the helper's end-to-end test (tests/helper/EndToEndTest.cpp), which runs this
+// program as the installed /usr/bin/Sorvane, served by the real helper whose polkit refuses every change.
+// In an ordinary run there is no such helper, and the test stands down.
+
+#include <QLoggingCategory>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include "cleanup/SupportDirectory.hpp"
+#include "tests/app/running/RunningApp.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane::testing {
+namespace {
+
+class HelperEndToEnd : public RunningApp {
+protected:
+    HelperEndToEnd() : RunningApp(Live{}) {}
+};
+
+TEST_F(HelperEndToEnd, FreeingMemoryWithoutAnAdministratorsApprovalSaysSoAndFreesNothing) {
+    if (qEnvironmentVariableIsEmpty("SORVANE_END_TO_END"))
+        GTEST_SKIP() << "run by the helper's end-to-end test, as the installed program";
+    // The refusal is logged as a warning, which this program otherwise counts as a fault.
+    QLoggingCategory::setFilterRules(QStringLiteral("monitor.warning=false"));
+    model().setLanguage(AppLanguage::english);
+    model().refreshStatus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().helperEnabled(); }, 10000));
+    const std::string logBefore = readFile(SupportDirectory::url(runningHome()) / "activity.log");
+
+    click(visibleItem(QStringLiteral("sidebarRow.speed")));
+    if (model().section() != AppSection::memory) click(visibleItem(QStringLiteral("tab.memory")));
+    QQuickItem* free = visibleItem(QStringLiteral("freeMemory"));
+    ASSERT_NE(free, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return free->isEnabled(); }, 10000));
+    click(free);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().hasError(); }, 20000));
+    EXPECT_EQ(model().errorText(), model().t().string(QStringLiteral("error.helperNotAuthorized")));
+    EXPECT_EQ(model().monitor()->purgePhase(), ScanPhase::done);
+    EXPECT_EQ(model().monitor()->memoryFreedByPurge(), std::nullopt);
+    EXPECT_EQ(readFile(SupportDirectory::url(runningHome()) / "activity.log"), logBefore);
+}
+
+} // namespace
+} // namespace sorvane::testing
