@@ -1,5 +1,6 @@
 #include "cleanup/CleanupExecutor.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <unordered_map>
@@ -181,6 +182,13 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
     for (const auto& item : items) {
         if (cancelled()) {
             skip(result, item.path, "cancelled");
+            continue;
+        }
+        if (!item.after.empty() &&
+            std::ranges::any_of(result.skipped, [&](const CleanupResult::Skip& skipped) {
+                return skipped.path == item.after;
+            })) {
+            skip(result, item.path, "kept");
             continue;
         }
         if (item.mode == CleanupItem::Mode::helper) {

@@ -54,7 +54,8 @@ struct CleanupExecutor {
 
     // Items in order, then the helper items in one request. A flatpak item whose command ends with a
     // non-zero status is skipped as "uninstall-failed". A package item removes the one package that owns
-    // its entry, asked afresh, and only while nothing holds that package in place. `isCancelled` is asked
+    // its entry, asked afresh, and only while nothing holds that package in place. An item whose `after`
+    // was skipped is skipped as "kept". `isCancelled` is asked
     // before each item and by the guarded walk as it enters each folder; empty means never. Blocks until the
     // helper answers.
     [[nodiscard]] CleanupResult run(const std::vector<CleanupItem>& items,

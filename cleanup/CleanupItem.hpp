@@ -25,6 +25,9 @@ struct CleanupItem {
     // The scan's size: what a trashed or helper-free item adds to the freed bytes.
     ByteCount estimatedSize{};
     Mode mode = Mode::trash;
+    // An earlier item of the same run this one goes only with: when that one was skipped, so is this one
+    // ("kept"), as an application's data stays while the application does.
+    std::string after{};
 
     friend bool operator==(const CleanupItem&, const CleanupItem&) = default;
 };

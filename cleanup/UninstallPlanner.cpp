@@ -17,8 +17,8 @@ UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
     Plan plan;
     std::unordered_set<std::string> planned;
     const auto add = [&](const std::string& path, ByteCount size,
-                         CleanupItem::Mode mode = CleanupItem::Mode::trash) {
-        plan.items.push_back({path, parentText(path), size, mode});
+                         CleanupItem::Mode mode = CleanupItem::Mode::trash, const std::string& after = {}) {
+        plan.items.push_back({path, parentText(path), size, mode, after});
         plan.totalSize += size;
     };
 
@@ -28,6 +28,8 @@ UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
             plan.skippedRunning.push_back(entry.app);
             continue;
         }
+        // The launcher and the data go only after the application: an administrator may refuse a package's
+        // removal, the Trash a program's.
         if (planned.insert(entry.app.path).second) {
             plan.apps.push_back(entry.app);
             using Kind = InstalledApp::Kind;
@@ -38,11 +40,12 @@ UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
             // The user's own launcher goes with the program; Flatpak removes the entries it exported.
             const bool ownsEntry = entry.app.kind == Kind::appImage || entry.app.kind == Kind::homeProgram;
             if (ownsEntry && !entry.app.desktopEntry.empty() && planned.insert(entry.app.desktopEntry).second)
-                add(entry.app.desktopEntry, ByteCount::zero);
+                add(entry.app.desktopEntry, ByteCount::zero, CleanupItem::Mode::trash, entry.app.path);
         }
         for (const auto& leftover : entry.leftovers) {
             if (deselected.contains(leftover.path)) continue;
-            if (planned.insert(leftover.path).second) add(leftover.path, leftover.size);
+            if (planned.insert(leftover.path).second)
+                add(leftover.path, leftover.size, CleanupItem::Mode::trash, entry.app.path);
         }
     }
     return plan;

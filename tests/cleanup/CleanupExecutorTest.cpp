@@ -597,6 +597,17 @@ TEST_F(CleanupExecutorTest, PackageItemsRemoveTheOneFreePackageThatOwnsTheEntryN
         EXPECT_EQ(run.run({item(vlc)}, kNever).skipped, (Skips{{vlc, word}})) << word;
     }
 
+    // The application's data goes only with it.
+    tmp.write("home/.cache/app/vlcrc", "kept");
+    auto data = local("vlcrc", Mode::trash, 4);
+    data.after = vlc;
+    EXPECT_EQ(run.run({item(vlc), data}, kNever).skipped,
+              (Skips{{vlc, "uninstall-failed"}, {data.path, "kept"}}));
+    EXPECT_TRUE(exists(data.path));
+    packages->refusal.reset();
+    EXPECT_EQ(run.run({item(vlc), data}, kNever).removedItems, 2);
+    EXPECT_FALSE(exists(data.path));
+
     packages->removed.clear();
     run.dryRun = true;
     EXPECT_EQ(run.run({item(vlc)}, kNever).removedItems, 1);

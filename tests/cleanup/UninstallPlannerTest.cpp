@@ -48,10 +48,12 @@ TEST(UninstallPlanner, PlansEachApplicationThenItsLeftoversOnceAndSkipsSystemRun
 
     const std::vector<CleanupItem> expected{
         {"/Applications/Editor.app", "/Applications", ByteCount{100}, Mode::trash},
-        {"/home/u/Library/Caches/org.example.Editor", "/home/u/Library/Caches", ByteCount{7}, Mode::trash},
-        {shared, "/home/u/Library/Caches", ByteCount{3}, Mode::trash},
+        {"/home/u/Library/Caches/org.example.Editor", "/home/u/Library/Caches", ByteCount{7}, Mode::trash,
+         editor.path},
+        {shared, "/home/u/Library/Caches", ByteCount{3}, Mode::trash, editor.path},
         {"/Applications/Player.app", "/Applications", ByteCount{50}, Mode::trash},
-        {"/home/u/Library/Caches/org.example.Player", "/home/u/Library/Caches", ByteCount{4}, Mode::trash},
+        {"/home/u/Library/Caches/org.example.Player", "/home/u/Library/Caches", ByteCount{4}, Mode::trash,
+         player.path},
     };
     EXPECT_EQ(plan.items, expected);
     EXPECT_EQ(plan.apps, (std::vector{editor, player}));
@@ -99,16 +101,17 @@ TEST(UninstallPlanner, EachKindTakesWhatGoesWithIt) {
                                               {calculator, {leftover("/home/u/.config/calc", 3)}}},
                                              {}, runningNamed({}));
     const std::string entries = "/home/u/.local/share/applications";
-    EXPECT_EQ(plan.items, (std::vector<CleanupItem>{
-                              {image.path, "/home/u/Apps", ByteCount{40}, Mode::trash},
-                              {image.desktopEntry, entries, ByteCount{}, Mode::trash},
-                              {"/home/u/.config/tool-app", "/home/u/.config", ByteCount{5}, Mode::trash},
-                              {folder.path, "/home/u/.local/opt", ByteCount{30}, Mode::trash},
-                              {folder.desktopEntry, entries, ByteCount{}, Mode::trash},
-                              {paint.path, "/home/u/.local/share/flatpak/app", ByteCount{20}, Mode::flatpak},
-                              {player.path, "/usr/share/applications", ByteCount{100}, Mode::package},
-                              {"/home/u/.config/vlc", "/home/u/.config", ByteCount{7}, Mode::trash},
-                          }));
+    EXPECT_EQ(plan.items,
+              (std::vector<CleanupItem>{
+                  {image.path, "/home/u/Apps", ByteCount{40}, Mode::trash},
+                  {image.desktopEntry, entries, ByteCount{}, Mode::trash, image.path},
+                  {"/home/u/.config/tool-app", "/home/u/.config", ByteCount{5}, Mode::trash, image.path},
+                  {folder.path, "/home/u/.local/opt", ByteCount{30}, Mode::trash},
+                  {folder.desktopEntry, entries, ByteCount{}, Mode::trash, folder.path},
+                  {paint.path, "/home/u/.local/share/flatpak/app", ByteCount{20}, Mode::flatpak},
+                  {player.path, "/usr/share/applications", ByteCount{100}, Mode::package},
+                  {"/home/u/.config/vlc", "/home/u/.config", ByteCount{7}, Mode::trash, player.path},
+              }));
     EXPECT_EQ(plan.apps, (std::vector{image, folder, paint, player}));
     EXPECT_EQ(plan.totalSize, ByteCount{202});
 }

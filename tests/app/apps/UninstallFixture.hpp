@@ -32,14 +32,17 @@ private:
     mutable std::vector<std::vector<std::string>> calls_;
 };
 
-// The package manager service's side: the packages it was asked to remove, all removed.
+// The package manager service's side: the packages it was asked to remove, all removed unless an
+// administrator refuses.
 class RecordingPackages final : public PackageRemoving {
 public:
     std::atomic<bool> isAvailable = true;
+    std::atomic<bool> refused = false;
     bool available() const override { return isAvailable; }
     std::expected<void, Refusal> remove(const std::string& package) const override {
         const std::scoped_lock lock(mutex_);
         removed_.push_back(package);
+        if (refused) return std::unexpected(Refusal{Refusal::Kind::notAuthorized});
         return {};
     }
     [[nodiscard]] std::vector<std::string> removed() const {

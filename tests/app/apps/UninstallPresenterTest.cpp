@@ -305,6 +305,25 @@ TEST_F(PackagedAppsTest, AUserInstalledPackageGoesThroughThePackageManagerAndIts
     EXPECT_EQ(model->activityLog().entries().back().removedItems, 3);
 }
 
+TEST_F(PackagedAppsTest, WhenTheAdministratorRefusesThePackageItsDataStays) {
+    packages->refused = true;
+    start(true);
+    UninstallModel& uninstall = *model->uninstall();
+    presenter.toggle(QString::fromStdString(vlc));
+    ASSERT_TRUE(loaded(uninstall, vlc));
+    const auto logged = model->activityLog().entries().size();
+    presenter.remove();
+    ASSERT_TRUE(
+        waitUntil([&] { return model->activityLog().entries().size() > logged && !uninstall.removing(); }));
+    EXPECT_EQ(packages->removed(), std::vector<std::string>{"vlc"});
+    for (const std::string kept : {".config/vlc/vlcrc", ".local/share/vlc/ml.xspf"})
+        EXPECT_TRUE(std::filesystem::exists(home / kept)) << kept;
+    EXPECT_FALSE(std::filesystem::exists(dataHome / "Trash/files/vlc"));
+    EXPECT_EQ(model->activityLog().entries().back().removedItems, 0);
+    EXPECT_EQ(model->activityLog().entries().back().skippedItems, 3);
+    EXPECT_NE(uninstall.app(vlc), nullptr);
+}
+
 TEST_F(PackagedAppsTest, WithoutThePackageManagerTheRowGivesTheCommandInsteadOfATick) {
     start(false);
     const QString path = QString::fromStdString(vlc);
