@@ -13,6 +13,9 @@ Window {
     minimumWidth: 980
     minimumHeight: 680
     visible: true
+    // Tool tips take the window's palette; the system's default is a pale yellow that ignores the appearance.
+    palette.toolTipBase: Color.canvas
+    palette.toolTipText: Color.ink
 
     RootView {
         anchors.fill: parent
