@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 
+#include "tests/support/BusConfig.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane::testing {
@@ -19,11 +20,7 @@ class PrivateBus {
 public:
     explicit PrivateBus(const TempDir& dir) {
         socket_ = dir / "bus";
-        const auto config =
-            dir.write("bus.conf", "<busconfig><type>session</type><listen>unix:path=" + socket_ +
-                                      "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                      "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                                      "<allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>");
+        const auto config = dir.write("bus.conf", openBusConfig("session", socket_));
         const std::string configArgument = "--config-file=" + config;
         const std::string log = dir / "bus.log";
         pid_ = ::fork();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/BusConfig.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane::testing {
@@ -39,11 +40,7 @@ public:
         dir.write("polkit/rules/10-test.rules",
                   "polkit.addRule(function(action, subject) {\n" + rule + "\n});\n");
         socket_ = dir / "polkit/bus";
-        const auto config =
-            dir.write("polkit/bus.conf", "<busconfig><type>system</type><listen>unix:path=" + socket_ +
-                                             "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                             "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                                             "<allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>");
+        const auto config = dir.write("polkit/bus.conf", openBusConfig("system", socket_));
         const std::string configArgument = "--config-file=" + config;
         bus_ = start(dir / "polkit/bus.log", [&] {
             ::execl("/usr/bin/dbus-daemon", "dbus-daemon", configArgument.c_str(), "--nofork", nullptr);
