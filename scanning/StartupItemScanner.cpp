@@ -14,6 +14,7 @@
 #include "core/FileContents.hpp"
 #include "core/FileSystem.hpp"
 #include "core/Unicode.hpp"
+#include "core/XdgHomes.hpp"
 #include "scanning/StartupProgram.hpp"
 
 namespace sorvane {
@@ -108,7 +109,8 @@ StartupItemScanner::StartupItemScanner(const std::string& home,
         {"/Library/LaunchAgents", StartupItem::Scope::systemAgent},
         {"/Library/LaunchDaemons", StartupItem::Scope::systemDaemon},
     };
-    std::ranges::move(linuxDirectories(configHome(home), dataHome(home)), std::back_inserter(this->directories));
+    const auto homes = XdgHomes::fromEnvironment(home);
+    std::ranges::move(linuxDirectories(homes.config, homes.data), std::back_inserter(this->directories));
 }
 
 std::vector<StartupItemScanner::Directory> StartupItemScanner::linuxDirectories(const std::string& configHome,
@@ -123,18 +125,6 @@ std::vector<StartupItemScanner::Directory> StartupItemScanner::linuxDirectories(
         {systemRoot + "/etc/systemd/user", Scope::systemAgent, Layout::systemdEnabled},
         {systemRoot + "/etc/systemd/system", Scope::systemDaemon, Layout::systemdEnabled, true},
     };
-}
-
-std::string StartupItemScanner::configHome(const std::string& home) {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') return config;
-    return home + "/.config";
-}
-
-std::string StartupItemScanner::dataHome(const std::string& home) {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') return data;
-    return home + "/.local/share";
 }
 
 std::vector<StartupItem> StartupItemScanner::scan() const {

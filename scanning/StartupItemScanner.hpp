@@ -52,10 +52,6 @@ struct StartupItemScanner {
     // under `systemRoot` ("" for "/").
     static std::vector<Directory> linuxDirectories(const std::string& configHome, const std::string& dataHome,
                                                    const std::string& systemRoot = "");
-    // "$XDG_CONFIG_HOME" when it is absolute, else the home folder's ".config".
-    static std::string configHome(const std::string& home);
-    // "$XDG_DATA_HOME" when it is absolute, else the home folder's ".local/share".
-    static std::string dataHome(const std::string& home);
 
     // Every job found: suspicious first, then broken, then ok, each by
     // lower-cased label, equal ones in scan order. Folders and files that cannot be read are left out.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/XdgHomes.hpp"
 #include "scanning/PropertyList.hpp"
 #include "scanning/StartupItemScanner.hpp"
 #include "scanning/StartupItems.hpp"
@@ -206,8 +207,9 @@ TEST_F(StartupItemScannerTest, ProgramThatCannotBeExaminedIsNotBroken) {
 TEST(StartupItemScannerDefaultsTest, ReadsTheUsersAndTheSystemsLaunchAndStartupFolders) {
     using Layout = StartupItemScanner::Layout;
     const StartupItemScanner scanner("/home/alice", std::make_shared<TableInspector>());
-    const std::string config = StartupItemScanner::configHome("/home/alice");
-    const std::string data = StartupItemScanner::dataHome("/home/alice");
+    const auto homes = XdgHomes::fromEnvironment("/home/alice");
+    const std::string& config = homes.config;
+    const std::string& data = homes.data;
     EXPECT_EQ(scanner.directories, (std::vector<StartupItemScanner::Directory>{
                                        {"/home/alice/Library/LaunchAgents", Scope::userAgent},
                                        {"/Library/LaunchAgents", Scope::systemAgent},
