@@ -8,102 +8,25 @@ import Sorvane
 Item {
     id: hub
 
-    // Section → the component of its screen; a section without one shows an empty page.
+    // Section → the file of its screen and the properties it is made with; a section without one shows an
+    // empty page. Screens are named by file so that each is compiled only when first shown.
     readonly property var screens: ({
-        bigFiles: bigFilesScreen,
-        diskHealth: diskHealthScreen,
-        junk: junkScreen,
-        duplicates: duplicatesScreen,
-        similarPhotos: similarPhotosScreen,
-        spaceMap: spaceMapScreen,
-        memory: memoryScreen,
-        privacy: privacyScreen,
-        breaches: breachesScreen,
-        report: reportScreen,
-        settings: settingsScreen,
-        startup: startupScreen,
-        extensions: extensionsScreen,
-        tuneUp: tuneUpScreen,
-        uninstall: uninstallScreen,
+        bigFiles: ["BigFilesView.qml"],
+        diskHealth: ["DiskHealthView.qml"],
+        junk: ["JunkView.qml"],
+        duplicates: ["DuplicatesView.qml"],
+        similarPhotos: ["DuplicatesView.qml", { photos: true }],
+        spaceMap: ["SpaceMapView.qml"],
+        memory: ["MemoryView.qml"],
+        privacy: ["PrivacyView.qml"],
+        breaches: ["BreachView.qml"],
+        report: ["ReportView.qml"],
+        settings: ["SettingsView.qml"],
+        startup: ["StartupView.qml"],
+        extensions: ["ExtensionsView.qml"],
+        tuneUp: ["TuneUpView.qml"],
+        uninstall: ["UninstallView.qml"],
     })
-
-    Component {
-        id: bigFilesScreen
-
-        BigFilesView {}
-    }
-    Component {
-        id: diskHealthScreen
-
-        DiskHealthView {}
-    }
-    Component {
-        id: junkScreen
-
-        JunkView {}
-    }
-    Component {
-        id: duplicatesScreen
-
-        DuplicatesView {}
-    }
-    Component {
-        id: similarPhotosScreen
-
-        DuplicatesView {
-            photos: true
-        }
-    }
-    Component {
-        id: spaceMapScreen
-
-        SpaceMapView {}
-    }
-    Component {
-        id: privacyScreen
-
-        PrivacyView {}
-    }
-    Component {
-        id: breachesScreen
-
-        BreachView {}
-    }
-    Component {
-        id: memoryScreen
-
-        MemoryView {}
-    }
-    Component {
-        id: reportScreen
-
-        ReportView {}
-    }
-    Component {
-        id: settingsScreen
-
-        SettingsView {}
-    }
-    Component {
-        id: startupScreen
-
-        StartupView {}
-    }
-    Component {
-        id: extensionsScreen
-
-        ExtensionsView {}
-    }
-    Component {
-        id: tuneUpScreen
-
-        TuneUpView {}
-    }
-    Component {
-        id: uninstallScreen
-
-        UninstallView {}
-    }
 
     AreaHubPresenter {
         id: presenter
@@ -213,7 +136,6 @@ Item {
                     objectName: "screen." + modelData
                     width: parent ? parent.width : 0
                     height: parent ? parent.height : 0
-                    sourceComponent: hub.screens[modelData] ?? null
 
                     // With reduce motion on the new screen still fades in, only without rising.
                     ParallelAnimation {
@@ -239,7 +161,12 @@ Item {
                         }
                     }
 
-                    Component.onCompleted: entrance.start()
+                    Component.onCompleted: {
+                        const screenFile = hub.screens[modelData];
+                        if (screenFile)
+                            setSource(Qt.resolvedUrl(screenFile[0]), screenFile[1] ?? {});
+                        entrance.start();
+                    }
                 }
             }
         }

@@ -29,13 +29,13 @@ Item {
                 objectName: "homeLoader"
                 anchors.fill: parent
                 active: appModel.section === "checkup"
-                sourceComponent: CheckupView {}
+                source: "CheckupView.qml"
             }
             Loader {
                 objectName: "hubLoader"
                 anchors.fill: parent
                 active: appModel.section !== "checkup"
-                sourceComponent: AreaHub {}
+                source: "AreaHub.qml"
             }
         }
     }
