@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
 
 namespace sorvane {
 
-DotGrid::DotGrid(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
+DotGrid::DotGrid(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
 }
 
 QList<QPointF> DotGrid::dotCentres(QSizeF size) {
@@ -34,18 +36,47 @@ void DotGrid::setColor(const QColor& color) {
     emit colorChanged();
 }
 
-void DotGrid::paint(QPainter* painter) {
+void DotGrid::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) update();
+}
+
+// The dots are drawn once into an image that spans only the band they occupy, rather than into a painted
+// item's image of the whole window, which the software renderer would fill and copy on every change.
+QSGNode* DotGrid::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<QSGImageNode*>(old);
     const QSizeF canvas(width(), height());
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    for (const QPointF& centre : dotCentres(canvas)) {
-        const qreal opacity = fade(centre, canvas);
-        if (opacity <= 0) continue;
-        QColor dot = color_;
-        dot.setAlphaF(static_cast<float>(color_.alphaF() * opacity));
-        painter->setBrush(dot);
-        painter->drawEllipse(QRectF(centre.x() - 1, centre.y() - 1, 2, 2));
+    const QList<QPointF> centres = dotCentres(canvas);
+    if (centres.isEmpty() || color_.alpha() == 0 || window() == nullptr) {
+        delete node;
+        return nullptr;
     }
+    const qreal band = std::min(canvas.height(), centres.last().y() + 2);
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    QImage image((QSizeF(canvas.width(), band) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (const QPointF& centre : centres) {
+            const qreal opacity = fade(centre, canvas);
+            if (opacity <= 0) continue;
+            QColor dot = color_;
+            dot.setAlphaF(static_cast<float>(color_.alphaF() * opacity));
+            painter.setBrush(dot);
+            painter.drawEllipse(QRectF(centre.x() - 1, centre.y() - 1, 2, 2));
+        }
+    }
+    if (node == nullptr) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+    }
+    node->setTexture(window()->createTextureFromImage(image));
+    node->setRect(QRectF(0, 0, canvas.width(), band));
+    return node;
 }
 
 } // namespace sorvane

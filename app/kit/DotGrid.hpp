@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,7 +11,7 @@ namespace sorvane {
 
 // The window background's dot grid: 2-pt dots every 22 pt from (11, 11), only in the top 520 pt, fading
 // out away from the top centre.
-class DotGrid : public QQuickPaintedItem {
+class DotGrid : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
@@ -31,10 +31,12 @@ public:
     [[nodiscard]] QColor color() const { return color_; }
     void setColor(const QColor& color);
 
-    void paint(QPainter* painter) override;
-
 signals:
     void colorChanged();
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
     QColor color_{Qt::transparent};

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QPainter>
@@ -50,6 +51,22 @@ public:
     std::array<QSGImageNode*, 9> slices{};
     int used = 0;
 };
+
+// Shadows of one shape, blur and colour are alike wherever they fall (the cards of a row, the rows of a list),
+// so each is blurred once. Nodes may be updated on the render thread, hence the lock.
+QImage renderOnce(const ShadowKey& key, const QColor& color) {
+    static std::mutex mutex;
+    static std::vector<std::pair<ShadowKey, QImage>> rendered;
+    constexpr std::size_t kept = 32;
+    const std::lock_guard lock(mutex);
+    for (const auto& [made, image] : rendered) {
+        if (made == key) return image;
+    }
+    QImage image = SoftShadow::render(key.shape, key.radius, key.sigma, color);
+    if (rendered.size() == kept) rendered.erase(rendered.begin());
+    rendered.emplace_back(key, image);
+    return image;
+}
 
 } // namespace
 
@@ -144,7 +161,7 @@ QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         }
     }
     if (!node->texture || !(node->key == key)) {
-        node->texture.reset(window()->createTextureFromImage(render(key.shape, radius, sigma, color_)));
+        node->texture.reset(window()->createTextureFromImage(renderOnce(key, color_)));
         node->key = key;
         for (QSGImageNode* slice : node->slices) slice->setTexture(node->texture.get());
     }
