@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include "core/UniqueFd.hpp"
 #include "core/UnseenOpen.hpp"
 
@@ -55,20 +53,17 @@ std::int64_t readFully(int fd, unsigned char* into, std::int64_t wanted, std::in
 
 } // namespace
 
-ContentHasher::ContentHasher() : context_(EVP_MD_CTX_new()), buffer_(new unsigned char[kBlock]) {
-    if (context_ == nullptr) throw std::bad_alloc();
-}
-
-ContentHasher::~ContentHasher() {
-    EVP_MD_CTX_free(context_);
-}
+ContentHasher::ContentHasher() : buffer_(new unsigned char[kBlock]) {}
 
 std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path, const Expectation& expected,
                                                          std::span<const Range> ranges,
                                                          const std::atomic<bool>* stop) {
     const UniqueFd fd = openExpected(path, expected);
-    if (fd.get() < 0) return std::nullopt;
-    if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) return std::nullopt;
+    Sha256& sha = sha_.front();
+    if (fd.get() < 0 || !sha.reset()) return std::nullopt;
+    const auto bytes = [&](std::int64_t count) {
+        return std::span<const unsigned char>(buffer_.get(), static_cast<std::size_t>(count));
+    };
 
     if (ranges.empty()) {
         ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -81,8 +76,7 @@ std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path
             total += got;
             // A file that grew since it was measured is not the file that was measured.
             if (total > expected.size) return std::nullopt;
-            if (EVP_DigestUpdate(context_, buffer_.get(), static_cast<std::size_t>(got)) != 1)
-                return std::nullopt;
+            if (!sha.update(bytes(got))) return std::nullopt;
         }
         if (total != expected.size) return std::nullopt;
     }
@@ -91,63 +85,115 @@ std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
             const std::int64_t wanted = std::min(kBlock, range.length - done);
             const std::int64_t got = readFully(fd.get(), buffer_.get(), wanted, range.offset + done);
-            if (got != wanted) return std::nullopt;
-            if (EVP_DigestUpdate(context_, buffer_.get(), static_cast<std::size_t>(got)) != 1)
-                return std::nullopt;
+            if (got != wanted || !sha.update(bytes(got))) return std::nullopt;
             done += got;
         }
     }
     Digest digest{};
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context_, digest.data(), &size) != 1 || size != digest.size()) return std::nullopt;
+    if (!sha.finish(digest)) return std::nullopt;
     return digest;
+}
+
+// One reading of hashAndCompare in progress: the first file hashed, the others compared with it block by
+// block.
+class ContentHasher::SideBySide {
+public:
+    SideBySide(const std::vector<FileToRead>& files, Sha256& sha, unsigned char* block)
+        : alive_(files.size(), false), sha_(sha), block_(block),
+          result_{std::nullopt, std::vector<bool>(files.size(), false)} {
+        if (files.empty()) return;
+        size_ = files.front().expected.size;
+        descriptors_.reserve(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            descriptors_.push_back(files[i].expected.size == size_ ? openExpected(files[i].path, files[i].expected)
+                                                                   : UniqueFd());
+            alive_[i] = descriptors_.back().valid();
+            if (alive_[i]) ::posix_fadvise(descriptors_.back().get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        }
+        active_ = alive_.front() && sha_.reset();
+    }
+
+    [[nodiscard]] bool active() const { return active_; }
+    Sha256& sha() { return sha_; }
+    void fail() { active_ = false; }
+    Comparison take() { return std::move(result_); }
+
+    // Reads the next block of the first file and compares the others' with it. Answers the bytes the
+    // digest takes next; none once the reading is over, its digest made or given up.
+    std::span<const unsigned char> step(unsigned char* other) {
+        // The first file alone is no group: the rest of its digest would serve nothing.
+        if (std::find(alive_.begin() + 1, alive_.end(), true) == alive_.end()) {
+            active_ = false;
+            return {};
+        }
+        const std::int64_t got = readFully(descriptors_.front().get(), block_, kBlock, -1);
+        if (got >= 0) total_ += got;
+        if (got < 0 || total_ > size_) {
+            active_ = false;
+            return {};
+        }
+        for (std::size_t i = 1; i < descriptors_.size(); ++i) {
+            if (!alive_[i]) continue;
+            const std::int64_t theirs = readFully(descriptors_[i].get(), other, got == 0 ? 1 : got, -1);
+            alive_[i] = got == 0 ? theirs == 0
+                                 : theirs == got && std::memcmp(block_, other, static_cast<std::size_t>(got)) == 0;
+        }
+        if (got > 0) return {block_, static_cast<std::size_t>(got)};
+        active_ = false;
+        Digest digest{};
+        if (total_ == size_ && sha_.finish(digest)) {
+            result_.digest = digest;
+            result_.sameAsFirst = alive_;
+        }
+        return {};
+    }
+
+private:
+    std::vector<UniqueFd> descriptors_;
+    std::vector<bool> alive_;
+    Sha256& sha_;
+    unsigned char* block_;
+    std::int64_t size_ = 0;
+    std::int64_t total_ = 0;
+    bool active_ = false;
+    Comparison result_;
+};
+
+void ContentHasher::compareAll(std::span<SideBySide> readings, const std::atomic<bool>* stop) {
+    if (!other_) other_.reset(new unsigned char[kBlock]);
+    while (std::ranges::any_of(readings, &SideBySide::active)) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
+        std::array<std::pair<SideBySide*, std::span<const unsigned char>>, 2> next{};
+        std::size_t count = 0;
+        for (SideBySide& reading : readings) {
+            if (!reading.active()) continue;
+            const auto bytes = reading.step(other_.get());
+            if (!bytes.empty()) next.at(count++) = {&reading, bytes};
+        }
+        if (count == 2 &&
+            !Sha256::updateBoth(next[0].first->sha(), next[0].second, next[1].first->sha(), next[1].second)) {
+            next[0].first->fail();
+            next[1].first->fail();
+        }
+        if (count == 1 && !next[0].first->sha().update(next[0].second)) next[0].first->fail();
+    }
 }
 
 ContentHasher::Comparison ContentHasher::hashAndCompare(const std::vector<FileToRead>& files,
                                                         const std::atomic<bool>* stop) {
-    Comparison result{std::nullopt, std::vector<bool>(files.size(), false)};
-    if (files.empty()) return result;
-    const std::int64_t size = files.front().expected.size;
-    std::vector<std::unique_ptr<UniqueFd>> descriptors;
-    for (const auto& file : files) {
-        descriptors.push_back(std::make_unique<UniqueFd>(
-            file.expected.size == size ? openExpected(file.path, file.expected) : UniqueFd()));
-        if (descriptors.back()->get() >= 0)
-            ::posix_fadvise(descriptors.back()->get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-    if (descriptors.front()->get() < 0 || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1)
-        return result;
-    std::vector<bool> alive(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) alive[i] = descriptors[i]->get() >= 0;
-    if (!other_) other_.reset(new unsigned char[kBlock]);
+    SideBySide reading(files, sha_.front(), buffer_.get());
+    compareAll(std::span(&reading, 1), stop);
+    return reading.take();
+}
 
-    std::int64_t total = 0;
-    while (true) {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return result;
-        // The first file alone is no group: the rest of its digest would serve nothing.
-        if (std::find(alive.begin() + 1, alive.end(), true) == alive.end()) return result;
-        const std::int64_t got = readFully(descriptors.front()->get(), buffer_.get(), kBlock, -1);
-        if (got < 0) return result;
-        total += got;
-        if (total > size) return result;
-        for (std::size_t i = 1; i < files.size(); ++i) {
-            if (!alive[i]) continue;
-            const std::int64_t theirs =
-                readFully(descriptors[i]->get(), other_.get(), got == 0 ? 1 : got, -1);
-            alive[i] = got == 0 ? theirs == 0
-                                : theirs == got && std::memcmp(buffer_.get(), other_.get(),
-                                                               static_cast<std::size_t>(got)) == 0;
-        }
-        if (got == 0) break;
-        if (EVP_DigestUpdate(context_, buffer_.get(), static_cast<std::size_t>(got)) != 1) return result;
-    }
-    if (total != size) return result;
-    Digest digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context_, digest.data(), &length) != 1 || length != digest.size()) return result;
-    result.digest = digest;
-    result.sameAsFirst = std::move(alive);
-    return result;
+std::array<ContentHasher::Comparison, 2>
+ContentHasher::hashAndCompareTogether(const std::vector<FileToRead>& first, const std::vector<FileToRead>& second,
+                                      const std::atomic<bool>* stop) {
+    if (!second_) second_.reset(new unsigned char[kBlock]);
+    std::array<SideBySide, 2> readings{SideBySide(first, sha_.front(), buffer_.get()),
+                                       SideBySide(second, sha_.back(), second_.get())};
+    compareAll(readings, stop);
+    return {readings[0].take(), readings[1].take()};
 }
 
 } // namespace sorvane

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-struct evp_md_ctx_st;
+#include "scanning/Sha256.hpp"
 
 namespace sorvane {
 
 // SHA-256 over a file's bytes, read in blocks of 256 KiB into one reused buffer. One per thread.
 class ContentHasher {
 public:
-    using Digest = std::array<unsigned char, 32>;
+    using Digest = Sha256::Digest;
 
     // What the file must still be for its bytes to count: its size, and the device and inode the walk saw
     // (0 and 0 leave the identity unchecked).
@@ -33,9 +33,6 @@ public:
     };
 
     ContentHasher();
-    ~ContentHasher();
-    ContentHasher(const ContentHasher&) = delete;
-    ContentHasher& operator=(const ContentHasher&) = delete;
 
     // The digest of the bytes of `ranges` one after the other, or of the whole file when there are none.
     // Nothing when the file cannot be opened, is no longer the expected file, fails to read, yields other
@@ -58,10 +55,20 @@ public:
     };
     Comparison hashAndCompare(const std::vector<FileToRead>& files, const std::atomic<bool>* stop = nullptr);
 
+    // Two of those readings at once, block by block, so that the two digests are computed together (see
+    // Sha256::updateBoth). Each result is what hashAndCompare would give for its files.
+    std::array<Comparison, 2> hashAndCompareTogether(const std::vector<FileToRead>& first,
+                                                     const std::vector<FileToRead>& second,
+                                                     const std::atomic<bool>* stop = nullptr);
+
 private:
-    evp_md_ctx_st* context_;
+    class SideBySide;
+    void compareAll(std::span<SideBySide> readings, const std::atomic<bool>* stop);
+
+    std::array<Sha256, 2> sha_;
     std::unique_ptr<unsigned char[]> buffer_;
-    std::unique_ptr<unsigned char[]> other_; // the side-by-side block, made on first use
+    std::unique_ptr<unsigned char[]> second_; // the second reading's block, made on first use
+    std::unique_ptr<unsigned char[]> other_;  // the block compared with a first file's, made on first use
 };
 
 } // namespace sorvane

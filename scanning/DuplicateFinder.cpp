@@ -50,15 +50,20 @@ struct Task {
     std::size_t bucket = 0;
     std::size_t candidate = 0;
     std::int64_t bytes = 0;
+    bool whole = false;
     std::vector<std::size_t> sideBySide; // candidates, the first of them `candidate`
 };
 
 // Beyond this many files a class is read file by file, to bound open files and buffers.
 constexpr std::size_t kSideBySideLimit = 16;
 
-// Larger reads first, so a long file does not start last and hold up the end of the scan.
+// The short reads that narrow classes first, so that the whole-content reads are all known early: they
+// can then be taken two at a time (see ContentHasher::hashAndCompareTogether) and spread over the
+// threads. Among those, larger reads first, so a long file does not start last and hold up the end of
+// the scan.
 struct LaterTask {
     bool operator()(const Task& a, const Task& b) const {
+        if (a.whole != b.whole) return a.whole;
         if (a.bytes != b.bytes) return a.bytes < b.bytes;
         if (a.bucket != b.bucket) return a.bucket > b.bucket;
         return a.candidate > b.candidate;
@@ -102,16 +107,25 @@ public:
             queue_.pop();
             const Bucket& bucket = buckets_[task.bucket];
             if (!task.sideBySide.empty()) {
-                std::vector<ContentHasher::FileToRead> files;
-                for (const std::size_t member : task.sideBySide) {
-                    const Candidate& candidate = bucket.candidates[member];
-                    files.push_back({candidate.path, {candidate.size, candidate.device, candidate.inode}});
+                // Two classes read together cost little more than one.
+                std::optional<Task> partner;
+                if (!queue_.empty() && !queue_.top().sideBySide.empty()) {
+                    partner = queue_.top();
+                    queue_.pop();
                 }
+                const auto files = filesOf(task);
+                const auto partnerFiles = partner ? filesOf(*partner) : std::vector<ContentHasher::FileToRead>{};
                 lock.unlock();
-                const auto comparison = hasher.hashAndCompare(files, &stopFlag_);
+                std::array<ContentHasher::Comparison, 2> comparisons;
+                if (partner) {
+                    comparisons = hasher.hashAndCompareTogether(files, partnerFiles, &stopFlag_);
+                } else {
+                    comparisons[0] = hasher.hashAndCompare(files, &stopFlag_);
+                }
                 lock.lock();
                 if (stop_) return;
-                settleSideBySide(task, comparison);
+                settleSideBySide(task, comparisons[0]);
+                if (partner) settleSideBySide(*partner, comparisons[1]);
                 continue;
             }
             const Candidate& candidate = bucket.candidates[task.candidate];
@@ -153,6 +167,17 @@ public:
     }
 
 private:
+    // Called with the lock held.
+    std::vector<ContentHasher::FileToRead> filesOf(const Task& task) const {
+        const Bucket& bucket = buckets_[task.bucket];
+        std::vector<ContentHasher::FileToRead> files;
+        for (const std::size_t member : task.sideBySide) {
+            const Candidate& candidate = bucket.candidates[member];
+            files.push_back({candidate.path, {candidate.size, candidate.device, candidate.inode}});
+        }
+        return files;
+    }
+
     // What the bucket's stage reads of each file; nothing for the whole file.
     static std::vector<ContentHasher::Range> rangesOf(const Bucket& bucket) {
         switch (bucket.stage) {
@@ -186,7 +211,7 @@ private:
                 continue;
             }
             for (const std::size_t member : members) {
-                queue_.push({index, member, bytes, {}});
+                queue_.push({index, member, bytes, false, {}});
                 ++bucket.pending;
             }
         }
@@ -199,12 +224,12 @@ private:
         Bucket& bucket = buckets_[index];
         if (members.size() > kSideBySideLimit) {
             for (const std::size_t member : members) {
-                queue_.push({index, member, bucket.size, {}});
+                queue_.push({index, member, bucket.size, true, {}});
                 ++bucket.pending;
             }
         } else {
-            queue_.push(
-                {index, members.front(), bucket.size * static_cast<std::int64_t>(members.size()), members});
+            queue_.push({index, members.front(), bucket.size * static_cast<std::int64_t>(members.size()), true,
+                         members});
             ++bucket.pending;
         }
         workAvailable_.notify_all();

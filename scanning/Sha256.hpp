@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+struct evp_md_ctx_st;
+
+namespace sorvane {
+
+// SHA-256 of a stream of bytes. Where the processor has SHA instructions it hashes by itself, and two
+// streams can be advanced together at well under twice the time of one: each block's rounds wait on the
+// instructions' latency, which the other stream's rounds fill. Elsewhere libcrypto does the hashing.
+class Sha256 {
+public:
+    using Digest = std::array<unsigned char, 32>;
+
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    // Starts a new stream. False when libcrypto fails.
+    bool reset();
+    bool update(std::span<const unsigned char> bytes);
+    // Both streams advanced by their own bytes, which may differ in length.
+    static bool updateBoth(Sha256& first, std::span<const unsigned char> firstBytes, Sha256& second,
+                           std::span<const unsigned char> secondBytes);
+    // Ends the stream; reset() before the next.
+    bool finish(Digest& digest);
+
+    // Whether hashing happens here rather than in libcrypto.
+    [[nodiscard]] static bool native();
+
+private:
+    void absorb(std::span<const unsigned char>& bytes);
+    void keepTail(std::span<const unsigned char> bytes);
+
+    evp_md_ctx_st* context_ = nullptr; // without SHA instructions
+    std::array<std::uint32_t, 8> state_{};
+    std::uint64_t length_ = 0;
+    std::array<unsigned char, 64> block_{}; // a block begun and not yet full
+    std::size_t used_ = 0;
+};
+
+} // namespace sorvane
