@@ -381,23 +381,28 @@ TEST(DuplicateFinder, GroupsAgreeWithAPlainReadingOnTreesWithTraps) {
         home.write("Movies/many/" + std::to_string(i), bytes);
     }
 
-    const DuplicateFinder finder = finderFor(home);
+    DuplicateFinder finder = finderFor(home);
     const auto expected = referenceGroups(finder);
-    std::map<std::set<std::pair<std::uint64_t, std::uint64_t>>, std::string> found;
-    for (const auto& group : scanAll(finder)) {
-        std::set<std::pair<std::uint64_t, std::uint64_t>> inodes;
-        for (const auto& file : group.files) {
-            struct stat status {};
-            ASSERT_EQ(::lstat(file.path.c_str(), &status), 0) << file.path;
-            inodes.insert({status.st_dev, status.st_ino});
-        }
-        EXPECT_EQ(inodes.size(), group.files.size()) << "one file twice in a group";
-        found[inodes] = group.hash;
-    }
     // By size: the copies, the pair changed past the first block and the pairs changed at the end, of which
     // the first is the second up to 4,097 bytes; and the four contents of the large class.
     EXPECT_EQ(expected.size(), 3U * 2U + 4U * 3U + 4U);
-    EXPECT_EQ(found, expected);
+    // One thread takes every whole-content reading two at a time, of classes of one size or of two.
+    for (const int concurrency : {1, 3}) {
+        SCOPED_TRACE(concurrency);
+        finder.concurrency = concurrency;
+        std::map<std::set<std::pair<std::uint64_t, std::uint64_t>>, std::string> found;
+        for (const auto& group : scanAll(finder)) {
+            std::set<std::pair<std::uint64_t, std::uint64_t>> inodes;
+            for (const auto& file : group.files) {
+                struct stat status {};
+                ASSERT_EQ(::lstat(file.path.c_str(), &status), 0) << file.path;
+                inodes.insert({status.st_dev, status.st_ino});
+            }
+            EXPECT_EQ(inodes.size(), group.files.size()) << "one file twice in a group";
+            found[inodes] = group.hash;
+        }
+        EXPECT_EQ(found, expected);
+    }
 }
 
 TEST(DuplicateFinder, DigestReadsWhatTheSizePromisesOrNothing) {
