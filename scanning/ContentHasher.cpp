@@ -53,7 +53,13 @@ std::int64_t readFully(int fd, unsigned char* into, std::int64_t wanted, std::in
 
 } // namespace
 
-ContentHasher::ContentHasher() : buffer_(new unsigned char[kBlock]) {}
+ContentHasher::ContentHasher() = default;
+
+unsigned char* ContentHasher::block(std::size_t reading) {
+    auto& made = blocks_.at(reading);
+    if (!made) made.reset(new unsigned char[kBlock]);
+    return made.get();
+}
 
 std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path, const Expectation& expected,
                                                          std::span<const Range> ranges,
@@ -61,8 +67,9 @@ std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path
     const UniqueFd fd = openExpected(path, expected);
     Sha256& sha = sha_.front();
     if (fd.get() < 0 || !sha.reset()) return std::nullopt;
+    unsigned char* const buffer = block(0);
     const auto bytes = [&](std::int64_t count) {
-        return std::span<const unsigned char>(buffer_.get(), static_cast<std::size_t>(count));
+        return std::span<const unsigned char>(buffer, static_cast<std::size_t>(count));
     };
 
     if (ranges.empty()) {
@@ -70,7 +77,7 @@ std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path
         std::int64_t total = 0;
         while (true) {
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
-            const std::int64_t got = readFully(fd.get(), buffer_.get(), kBlock, -1);
+            const std::int64_t got = readFully(fd.get(), buffer, kBlock, -1);
             if (got < 0) return std::nullopt;
             if (got == 0) break;
             total += got;
@@ -84,7 +91,7 @@ std::optional<ContentHasher::Digest> ContentHasher::hash(const std::string& path
         for (std::int64_t done = 0; done < range.length;) {
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
             const std::int64_t wanted = std::min(kBlock, range.length - done);
-            const std::int64_t got = readFully(fd.get(), buffer_.get(), wanted, range.offset + done);
+            const std::int64_t got = readFully(fd.get(), buffer, wanted, range.offset + done);
             if (got != wanted || !sha.update(bytes(got))) return std::nullopt;
             done += got;
         }
@@ -163,37 +170,44 @@ void ContentHasher::compareAll(std::span<SideBySide> readings, const std::atomic
     if (!other_) other_.reset(new unsigned char[kBlock]);
     while (std::ranges::any_of(readings, &SideBySide::active)) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
-        std::array<std::pair<SideBySide*, std::span<const unsigned char>>, 2> next{};
+        std::array<SideBySide*, Sha256::kTogether> reading{};
+        std::array<Sha256*, Sha256::kTogether> streams{};
+        std::array<std::span<const unsigned char>, Sha256::kTogether> bytes{};
         std::size_t count = 0;
-        for (SideBySide& reading : readings) {
-            if (!reading.active()) continue;
-            const auto bytes = reading.step(other_.get());
-            if (!bytes.empty()) next.at(count++) = {&reading, bytes};
+        for (SideBySide& each : readings) {
+            if (!each.active()) continue;
+            const auto next = each.step(other_.get());
+            if (next.empty()) continue;
+            reading.at(count) = &each;
+            streams[count] = &each.sha();
+            bytes[count++] = next;
         }
-        if (count == 2 &&
-            !Sha256::updateBoth(next[0].first->sha(), next[0].second, next[1].first->sha(), next[1].second)) {
-            next[0].first->fail();
-            next[1].first->fail();
+        if (!Sha256::updateTogether(std::span(streams.data(), count), std::span(bytes.data(), count))) {
+            for (std::size_t i = 0; i < count; ++i) reading[i]->fail();
         }
-        if (count == 1 && !next[0].first->sha().update(next[0].second)) next[0].first->fail();
     }
 }
 
 ContentHasher::Comparison ContentHasher::hashAndCompare(const std::vector<FileToRead>& files,
                                                         const std::atomic<bool>* stop) {
-    SideBySide reading(files, sha_.front(), buffer_.get());
+    SideBySide reading(files, sha_.front(), block(0));
     compareAll(std::span(&reading, 1), stop);
     return reading.take();
 }
 
-std::array<ContentHasher::Comparison, 2>
-ContentHasher::hashAndCompareTogether(const std::vector<FileToRead>& first, const std::vector<FileToRead>& second,
+std::vector<ContentHasher::Comparison>
+ContentHasher::hashAndCompareTogether(std::span<const std::vector<FileToRead>> classes,
                                       const std::atomic<bool>* stop) {
-    if (!second_) second_.reset(new unsigned char[kBlock]);
-    std::array<SideBySide, 2> readings{SideBySide(first, sha_.front(), buffer_.get()),
-                                       SideBySide(second, sha_.back(), second_.get())};
-    compareAll(readings, stop);
-    return {readings[0].take(), readings[1].take()};
+    std::vector<Comparison> results;
+    for (std::size_t start = 0; start < classes.size(); start += Sha256::kTogether) {
+        std::vector<SideBySide> readings;
+        readings.reserve(Sha256::kTogether);
+        for (std::size_t i = start; i < std::min(classes.size(), start + Sha256::kTogether); ++i)
+            readings.emplace_back(classes[i], sha_[i - start], block(i - start));
+        compareAll(readings, stop);
+        for (SideBySide& reading : readings) results.push_back(reading.take());
+    }
+    return results;
 }
 
 } // namespace sorvane

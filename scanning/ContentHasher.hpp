@@ -55,20 +55,20 @@ public:
     };
     Comparison hashAndCompare(const std::vector<FileToRead>& files, const std::atomic<bool>* stop = nullptr);
 
-    // Two of those readings at once, block by block, so that the two digests are computed together (see
-    // Sha256::updateBoth). Each result is what hashAndCompare would give for its files.
-    std::array<Comparison, 2> hashAndCompareTogether(const std::vector<FileToRead>& first,
-                                                     const std::vector<FileToRead>& second,
-                                                     const std::atomic<bool>* stop = nullptr);
+    // Those readings for several classes, Sha256::kTogether at a time block by block, so that their digests
+    // are computed together (see Sha256::updateTogether). Each result, in the order of the classes, is what
+    // hashAndCompare would give for its files.
+    std::vector<Comparison> hashAndCompareTogether(std::span<const std::vector<FileToRead>> classes,
+                                                   const std::atomic<bool>* stop = nullptr);
 
 private:
     class SideBySide;
     void compareAll(std::span<SideBySide> readings, const std::atomic<bool>* stop);
+    unsigned char* block(std::size_t reading);
 
-    std::array<Sha256, 2> sha_;
-    std::unique_ptr<unsigned char[]> buffer_;
-    std::unique_ptr<unsigned char[]> second_; // the second reading's block, made on first use
-    std::unique_ptr<unsigned char[]> other_;  // the block compared with a first file's, made on first use
+    std::array<Sha256, Sha256::kTogether> sha_;
+    std::array<std::unique_ptr<unsigned char[]>, Sha256::kTogether> blocks_; // by reading, made on first use
+    std::unique_ptr<unsigned char[]> other_; // the block compared with a first file's, made on first use
 };
 
 } // namespace sorvane

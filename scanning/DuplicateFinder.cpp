@@ -58,7 +58,7 @@ struct Task {
 constexpr std::size_t kSideBySideLimit = 16;
 
 // The short reads that narrow classes first, so that the whole-content reads are all known early: they
-// can then be taken two at a time (see ContentHasher::hashAndCompareTogether) and spread over the
+// can then be taken several at a time (see ContentHasher::hashAndCompareTogether) and spread over the
 // threads. Among those, larger reads first, so a long file does not start last and hold up the end of
 // the scan.
 struct LaterTask {
@@ -83,8 +83,8 @@ std::string hexOf(const Digest& digest) {
 // queue; the worker that finishes the last read of a stage partitions its class and queues the next stage.
 class HashingRun {
 public:
-    HashingRun(std::vector<Bucket> buckets, std::span<const std::string> transientFolders)
-        : buckets_(std::move(buckets)), transientFolders_(transientFolders) {
+    HashingRun(std::vector<Bucket> buckets, std::span<const std::string> transientFolders, std::size_t threads)
+        : buckets_(std::move(buckets)), transientFolders_(transientFolders), threads_(threads) {
         for (std::size_t b = 0; b < buckets_.size(); ++b) {
             Bucket& bucket = buckets_[b];
             std::vector<std::size_t> everyone(bucket.candidates.size());
@@ -107,25 +107,23 @@ public:
             queue_.pop();
             const Bucket& bucket = buckets_[task.bucket];
             if (!task.sideBySide.empty()) {
-                // Two classes read together cost little more than one.
-                std::optional<Task> partner;
-                if (!queue_.empty() && !queue_.top().sideBySide.empty()) {
-                    partner = queue_.top();
+                --queuedSideBySide_;
+                // Classes read together cost little more than one, as long as that leaves the other
+                // threads a class each.
+                std::vector<Task> tasks{task};
+                while (tasks.size() < Sha256::kTogether && !queue_.empty() && !queue_.top().sideBySide.empty() &&
+                       queuedSideBySide_ >= threads_) {
+                    tasks.push_back(queue_.top());
                     queue_.pop();
+                    --queuedSideBySide_;
                 }
-                const auto files = filesOf(task);
-                const auto partnerFiles = partner ? filesOf(*partner) : std::vector<ContentHasher::FileToRead>{};
+                std::vector<std::vector<ContentHasher::FileToRead>> classes;
+                for (const Task& each : tasks) classes.push_back(filesOf(each));
                 lock.unlock();
-                std::array<ContentHasher::Comparison, 2> comparisons;
-                if (partner) {
-                    comparisons = hasher.hashAndCompareTogether(files, partnerFiles, &stopFlag_);
-                } else {
-                    comparisons[0] = hasher.hashAndCompare(files, &stopFlag_);
-                }
+                const auto comparisons = hasher.hashAndCompareTogether(classes, &stopFlag_);
                 lock.lock();
                 if (stop_) return;
-                settleSideBySide(task, comparisons[0]);
-                if (partner) settleSideBySide(*partner, comparisons[1]);
+                for (std::size_t i = 0; i < tasks.size(); ++i) settleSideBySide(tasks[i], comparisons[i]);
                 continue;
             }
             const Candidate& candidate = bucket.candidates[task.candidate];
@@ -231,6 +229,7 @@ private:
             queue_.push({index, members.front(), bucket.size * static_cast<std::int64_t>(members.size()), true,
                          members});
             ++bucket.pending;
+            ++queuedSideBySide_;
         }
         workAvailable_.notify_all();
     }
@@ -312,6 +311,8 @@ private:
     std::vector<Bucket> buckets_;
     std::span<const std::string> transientFolders_;
     std::priority_queue<Task, std::vector<Task>, LaterTask> queue_;
+    std::size_t threads_;
+    std::size_t queuedSideBySide_ = 0;
     std::size_t finished_ = 0;
     bool stop_ = false;
     std::atomic<bool> stopFlag_{false};
@@ -447,7 +448,7 @@ std::vector<DuplicateGroup> DuplicateFinder::scan(const CancelTest& isCancelled,
     const int threads = static_cast<int>(std::min<std::size_t>(
         reads, static_cast<std::size_t>(concurrency > 0 ? concurrency : availableProcessors())));
 
-    HashingRun run(std::move(colliding), transientFolders);
+    HashingRun run(std::move(colliding), transientFolders, static_cast<std::size_t>(threads));
     const std::size_t n = run.bucketCount();
     std::vector<std::jthread> workers;
     for (int i = 0; i < threads; ++i) workers.emplace_back([&run] { run.work(); });

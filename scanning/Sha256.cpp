@@ -1,9 +1,11 @@
 #include "scanning/Sha256.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ranges>
 
 #include <openssl/evp.h>
 
@@ -39,13 +41,12 @@ bool hasShaInstructions() {
 // `blocks` blocks of 64 bytes into each of N states. The rounds of the N streams are written one beside
 // the other so that the processor overlaps them; both loops must unroll for that.
 template <int N>
-__attribute__((target("sha,sse4.1,ssse3"))) void compress(std::uint32_t* const (&states)[N],
-                                                          const unsigned char* const (&data)[N],
-                                                          std::size_t blocks) {
+__attribute__((target("sha,sse4.1,ssse3"))) void compress(std::uint32_t* const* states,
+                                                          const unsigned char* const* data, std::size_t blocks) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
     __m128i abef[N];
     __m128i cdgh[N];
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (int n = 0; n < N; ++n) {
         const __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(states[n])), 0xB1);
         const __m128i efgh =
@@ -57,14 +58,14 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress(std::uint32_t* const (
         __m128i savedAbef[N];
         __m128i savedCdgh[N];
         __m128i schedule[N][4];
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (int n = 0; n < N; ++n) {
             savedAbef[n] = abef[n];
             savedCdgh[n] = cdgh[n];
         }
 #pragma GCC unroll 16
         for (int group = 0; group < 16; ++group) {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
             for (int n = 0; n < N; ++n) {
                 __m128i words;
                 if (group < 4) {
@@ -84,13 +85,13 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress(std::uint32_t* const (
                 abef[n] = _mm_sha256rnds2_epu32(abef[n], cdgh[n], _mm_shuffle_epi32(keyed, 0x0E));
             }
         }
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (int n = 0; n < N; ++n) {
             abef[n] = _mm_add_epi32(abef[n], savedAbef[n]);
             cdgh[n] = _mm_add_epi32(cdgh[n], savedCdgh[n]);
         }
     }
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (int n = 0; n < N; ++n) {
         const __m128i feba = _mm_shuffle_epi32(abef[n], 0x1B);
         const __m128i dchg = _mm_shuffle_epi32(cdgh[n], 0xB1);
@@ -104,7 +105,7 @@ bool hasShaInstructions() {
 }
 
 template <int N>
-void compress(std::uint32_t* const (&)[N], const unsigned char* const (&)[N], std::size_t) {
+void compress(std::uint32_t* const*, const unsigned char* const*, std::size_t) {
     std::abort(); // only where native() holds
 }
 #endif
@@ -174,22 +175,43 @@ bool Sha256::update(std::span<const unsigned char> bytes) {
     return true;
 }
 
-bool Sha256::updateBoth(Sha256& first, std::span<const unsigned char> firstBytes, Sha256& second,
-                        std::span<const unsigned char> secondBytes) {
-    if (first.context_ != nullptr || second.context_ != nullptr)
-        return first.update(firstBytes) && second.update(secondBytes);
-    first.length_ += firstBytes.size();
-    second.length_ += secondBytes.size();
-    first.absorb(firstBytes);
-    second.absorb(secondBytes);
-    const std::size_t together = std::min(firstBytes.size(), secondBytes.size()) / 64;
-    if (together > 0) {
-        std::uint32_t* const states[2] = {first.state_.data(), second.state_.data()};
-        const unsigned char* const bytes[2] = {firstBytes.data(), secondBytes.data()};
-        compress<2>(states, bytes, together);
+bool Sha256::updateTogether(std::span<Sha256* const> streams,
+                            std::span<const std::span<const unsigned char>> bytes) {
+    if (streams.size() > kTogether || bytes.size() != streams.size()) return false;
+    if (!native()) {
+        return std::ranges::all_of(std::views::iota(std::size_t{0}, streams.size()),
+                                   [&](std::size_t i) { return streams[i]->update(bytes[i]); });
     }
-    first.keepTail(firstBytes.subspan(together * 64));
-    second.keepTail(secondBytes.subspan(together * 64));
+    std::array<std::span<const unsigned char>, kTogether> left{};
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        left[i] = bytes[i];
+        streams[i]->length_ += left[i].size();
+        streams[i]->absorb(left[i]);
+    }
+    // The streams that still hold whole blocks, as many blocks at once as all of them hold.
+    while (true) {
+        std::array<std::uint32_t*, kTogether> states{};
+        std::array<const unsigned char*, kTogether> data{};
+        std::array<std::size_t, kTogether> which{};
+        std::size_t count = 0;
+        std::size_t blocks = SIZE_MAX;
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            if (left[i].size() < 64) continue;
+            states[count] = streams[i]->state_.data();
+            data[count] = left[i].data();
+            which[count++] = i;
+            blocks = std::min(blocks, left[i].size() / 64);
+        }
+        if (count == 0) break;
+        switch (count) {
+        case 1: compress<1>(states.data(), data.data(), blocks); break;
+        case 2: compress<2>(states.data(), data.data(), blocks); break;
+        case 3: compress<3>(states.data(), data.data(), blocks); break;
+        default: compress<4>(states.data(), data.data(), blocks); break;
+        }
+        for (std::size_t k = 0; k < count; ++k) left[which[k]] = left[which[k]].subspan(blocks * 64);
+    }
+    for (std::size_t i = 0; i < streams.size(); ++i) streams[i]->keepTail(left[i]);
     return true;
 }
 

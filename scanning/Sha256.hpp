@@ -9,9 +9,10 @@ struct evp_md_ctx_st;
 
 namespace sorvane {
 
-// SHA-256 of a stream of bytes. Where the processor has SHA instructions it hashes by itself, and two
-// streams can be advanced together at well under twice the time of one: each block's rounds wait on the
-// instructions' latency, which the other stream's rounds fill. Elsewhere libcrypto does the hashing.
+// SHA-256 of a stream of bytes. Where the processor has SHA instructions it hashes by itself, and up to
+// four streams can be advanced together at well under the time of hashing them one after the other: each
+// block's rounds wait on the instructions' latency, which the other streams' rounds fill. Elsewhere
+// libcrypto does the hashing.
 class Sha256 {
 public:
     using Digest = std::array<unsigned char, 32>;
@@ -24,9 +25,10 @@ public:
     // Starts a new stream. False when libcrypto fails.
     bool reset();
     bool update(std::span<const unsigned char> bytes);
-    // Both streams advanced by their own bytes, which may differ in length.
-    static bool updateBoth(Sha256& first, std::span<const unsigned char> firstBytes, Sha256& second,
-                           std::span<const unsigned char> secondBytes);
+    static constexpr std::size_t kTogether = 4;
+    // Each of up to kTogether streams advanced by its own bytes, which may differ in length.
+    static bool updateTogether(std::span<Sha256* const> streams,
+                               std::span<const std::span<const unsigned char>> bytes);
     // Ends the stream; reset() before the next.
     bool finish(Digest& digest);
 

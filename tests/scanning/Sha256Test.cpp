@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
+#include <ranges>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "scanning/DuplicateFinder.hpp"
 #include "scanning/Sha256.hpp"
@@ -35,31 +39,33 @@ TEST(Sha256, AgreesWithLibcryptoWhateverTheLengthsAndPieces) {
     }
 }
 
-// Two streams advanced together, of different lengths and with blocks begun at different places, each
-// end as if hashed alone.
-TEST(Sha256, TwoStreamsTogetherEachGiveTheirOwnDigest) {
-    const std::string first = testing::noise(300'007, 1);
-    const std::string second = testing::noise(190'000, 2);
-    const std::size_t firstPieces[] = {65'536, 100, 65'536};
-    const std::size_t secondPieces[] = {65'536, 65'536, 3};
-    Sha256 a;
-    Sha256 b;
-    for (int round = 0; round < 2; ++round) { // the second after reset, with the roles swapped
-        const std::string& x = round == 0 ? first : second;
-        const std::string& y = round == 0 ? second : first;
-        ASSERT_TRUE(a.reset());
-        ASSERT_TRUE(b.reset());
-        std::size_t atX = 0;
-        std::size_t atY = 0;
-        for (std::size_t step = 0; atX < x.size() || atY < y.size(); ++step) {
-            const std::size_t toX = std::min(x.size(), atX + firstPieces[step % 3]);
-            const std::size_t toY = std::min(y.size(), atY + secondPieces[step % 3]);
-            ASSERT_TRUE(Sha256::updateBoth(a, bytesOf(x, atX, toX), b, bytesOf(y, atY, toY)));
-            atX = toX;
-            atY = toY;
+// Streams advanced together, of different lengths and with blocks begun at different places, each end as
+// if hashed alone; a stream that ends leaves the others going on together.
+TEST(Sha256, StreamsTogetherEachGiveTheirOwnDigest) {
+    const std::vector<std::string> texts{testing::noise(300'007, 1), testing::noise(190'000, 2),
+                                         testing::noise(64, 3), testing::noise(250'000, 4)};
+    const std::size_t pieces[][3] = {{65'536, 100, 65'536}, {65'536, 65'536, 3}, {64, 64, 64}, {1, 65'536, 999}};
+    std::array<Sha256, Sha256::kTogether> shas;
+    for (std::size_t count = 1; count <= texts.size(); ++count) {
+        SCOPED_TRACE(count);
+        std::vector<Sha256*> streams;
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_TRUE(shas[i].reset());
+            streams.push_back(&shas[i]);
         }
-        EXPECT_EQ(finished(a), testing::sha256Hex(x));
-        EXPECT_EQ(finished(b), testing::sha256Hex(y));
+        std::vector<std::size_t> at(count, 0);
+        for (std::size_t step = 0; std::ranges::any_of(std::views::iota(0UL, count),
+                                                        [&](std::size_t i) { return at[i] < texts[i].size(); });
+             ++step) {
+            std::vector<std::span<const unsigned char>> bytes;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t to = std::min(texts[i].size(), at[i] + pieces[i][step % 3]);
+                bytes.push_back(bytesOf(texts[i], at[i], to));
+                at[i] = to;
+            }
+            ASSERT_TRUE(Sha256::updateTogether(streams, bytes));
+        }
+        for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(finished(shas[i]), testing::sha256Hex(texts[i])) << i;
     }
 }
 
