@@ -386,7 +386,7 @@ TEST(DuplicateFinder, GroupsAgreeWithAPlainReadingOnTreesWithTraps) {
     // By size: the copies, the pair changed past the first block and the pairs changed at the end, of which
     // the first is the second up to 4,097 bytes; and the four contents of the large class.
     EXPECT_EQ(expected.size(), 3U * 2U + 4U * 3U + 4U);
-    // One thread takes every whole-content reading two at a time, of classes of one size or of two.
+    // One thread takes the whole-content readings several at a time, of classes of one size or of several.
     for (const int concurrency : {1, 3}) {
         SCOPED_TRACE(concurrency);
         finder.concurrency = concurrency;
