@@ -7,6 +7,7 @@
 #include <QPromise>
 
 #include "app/model/AppModel.hpp"
+#include "app/model/HelperTaskFailure.hpp"
 #include "app/model/StoreErrorText.hpp"
 #include "cleanup/CleanupExecutor.hpp"
 
@@ -15,18 +16,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(cleanupLog, "cleanup")
 Q_LOGGING_CATEGORY(storesLog, "stores")
-
-std::string describe(const HelperClientError& error) {
-    switch (error.kind()) {
-    case HelperClientError::Kind::connectionFailed:
-        return "connection failed: " + std::get<HelperClientError::ConnectionFailed>(error.payload).text;
-    case HelperClientError::Kind::helper: return "the helper refused";
-    case HelperClientError::Kind::notEnabled: return "not enabled";
-    case HelperClientError::Kind::badResponse: return "unreadable reply";
-    }
-    return "error";
-}
-
 } // namespace
 
 QFuture<CleanupResult> AppModel::execute(std::vector<CleanupItem> items, std::string kind,

@@ -1,7 +1,6 @@
 #include "app/model/HelperTaskFailure.hpp"
 
 namespace sorvane {
-namespace {
 
 std::string describe(const HelperClientError& error) {
     switch (error.kind()) {
@@ -14,8 +13,6 @@ std::string describe(const HelperClientError& error) {
     }
     return "unknown failure";
 }
-
-} // namespace
 
 QString helperAlertKey(const HelperClientError& error) {
     return error.isNotAuthorized() ? QStringLiteral("error.helperNotAuthorized") : QStringLiteral("error.taskFailed");

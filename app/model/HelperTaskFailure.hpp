@@ -17,6 +17,9 @@ struct HelperTaskFailure {
     QString alertKey;
 };
 
+// Why a helper request brought no usable answer, for the log.
+std::string describe(const HelperClientError& error);
+
 // The alert for a helper request that brought no usable answer: a change no administrator approved is
 // said as such, since nothing was changed and trying again without the approval changes nothing.
 QString helperAlertKey(const HelperClientError& error);

@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "helper/PolkitAuthority.hpp"
 #include "tests/support/PrivateMounts.hpp"
 #include "tests/support/PrivatePolkit.hpp"
 #include "tests/support/TempDir.hpp"
@@ -38,8 +39,7 @@ using testing::PrivatePolkit;
 using testing::TempDir;
 
 constexpr uid_t nobody = 65534;
-constexpr const char* refuseAll =
-    "if (action.id == \"com.sorvane.Sorvane.helper.maintain\") return polkit.Result.NO;";
+const std::string refuseAll = PrivatePolkit::answering(PolkitAuthority::action, "NO");
 
 // What went wrong inside the namespace, handed back to the test as text.
 class Findings {

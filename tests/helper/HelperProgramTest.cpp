@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "helper/PolkitAuthority.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
 #include "helperprotocol/HelperRequest.hpp"
@@ -26,13 +27,10 @@ using testing::PrivatePolkit;
 using testing::TempDir;
 
 // Rules for the private polkit: the helper's own action answered without asking anyone.
-constexpr const char* approveAll =
-    "if (action.id == \"com.sorvane.Sorvane.helper.maintain\") return polkit.Result.YES;";
-constexpr const char* refuseAll =
-    "if (action.id == \"com.sorvane.Sorvane.helper.maintain\") return polkit.Result.NO;";
+const std::string approveAll = PrivatePolkit::answering(PolkitAuthority::action, "YES");
+const std::string refuseAll = PrivatePolkit::answering(PolkitAuthority::action, "NO");
 // Asks an administrator, with no agent on the private bus to ask through.
-constexpr const char* askAdmin =
-    "if (action.id == \"com.sorvane.Sorvane.helper.maintain\") return polkit.Result.AUTH_ADMIN_KEEP;";
+const std::string askAdmin = PrivatePolkit::answering(PolkitAuthority::action, "AUTH_ADMIN_KEEP");
 
 // The helper's test mode is refused as root, so under root both ends run as "nobody"; the client
 // still passes the helper's full check, as a root-owned program of the tests.
@@ -307,7 +305,7 @@ TEST_F(HelperProgramTest, ChangesNeedPolkitsApprovalForTheClientProcess) {
     const std::string rotated = temp / "root/var/log/syslog.1";
     const auto removal = HelperRequest::removeItems({rotated}, false);
     struct Case {
-        const char* rule;
+        std::string rule;
         std::string answer;
     };
     const std::vector<Case> cases{

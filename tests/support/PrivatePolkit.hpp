@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -27,8 +28,12 @@ class PrivatePolkit {
 public:
     static constexpr const char* daemon = "/usr/lib/polkit-1/polkitd";
 
-    // `rule` is the body of a rule function of (action, subject), e.g.
-    // `if (action.id == "x") return polkit.Result.YES;`.
+    // The body of a rule that answers `action` with `result` ("YES", "NO", "AUTH_ADMIN_KEEP", …) for anyone.
+    static std::string answering(std::string_view action, std::string_view result) {
+        return "if (action.id == \"" + std::string(action) + "\") return polkit.Result." + std::string(result) + ";";
+    }
+
+    // `rule` is the body of a rule function of (action, subject), e.g. one of `answering`.
     PrivatePolkit(const TempDir& dir, const std::string& policyFile, const std::string& rule) {
         if (::geteuid() != 0 || ::access(daemon, X_OK) != 0) return;
         dir.dir("polkit/actions");

@@ -266,6 +266,14 @@ protected:
 
     QString t(const char* key) const { return model->t().string(QString::fromLatin1(key)); }
 
+    // Removes what is ticked and waits until the removal is over and logged.
+    bool removeTicked() {
+        const auto logged = model->activityLog().entries().size();
+        presenter.remove();
+        return waitUntil(
+            [&] { return model->activityLog().entries().size() > logged && !model->uninstall()->removing(); });
+    }
+
     TempDir root;
     std::string vlc;
     std::string calculator;
@@ -293,10 +301,7 @@ TEST_F(PackagedAppsTest, AUserInstalledPackageGoesThroughThePackageManagerAndIts
     presenter.expand(QString::fromStdString(vlc));
     EXPECT_EQ(presenter.openLines().value(0).toMap().value("pathText").toString().toStdString(),
               "Debian package \u201cvlc\u201d");
-    const auto logged = model->activityLog().entries().size();
-    presenter.remove();
-    ASSERT_TRUE(
-        waitUntil([&] { return model->activityLog().entries().size() > logged && !uninstall.removing(); }));
+    ASSERT_TRUE(removeTicked());
     EXPECT_EQ(packages->removed(), std::vector<std::string>{"vlc"});
     for (const std::string gone : {".config/vlc", ".local/share/vlc"})
         EXPECT_FALSE(std::filesystem::exists(home / gone)) << gone;
@@ -311,10 +316,7 @@ TEST_F(PackagedAppsTest, WhenTheAdministratorRefusesThePackageItsDataStays) {
     UninstallModel& uninstall = *model->uninstall();
     presenter.toggle(QString::fromStdString(vlc));
     ASSERT_TRUE(loaded(uninstall, vlc));
-    const auto logged = model->activityLog().entries().size();
-    presenter.remove();
-    ASSERT_TRUE(
-        waitUntil([&] { return model->activityLog().entries().size() > logged && !uninstall.removing(); }));
+    ASSERT_TRUE(removeTicked());
     EXPECT_EQ(packages->removed(), std::vector<std::string>{"vlc"});
     for (const std::string kept : {".config/vlc/vlcrc", ".local/share/vlc/ml.xspf"})
         EXPECT_TRUE(std::filesystem::exists(home / kept)) << kept;
