@@ -20,7 +20,6 @@ ColumnLayout {
     objectName: "junkGroup:" + ruleId
     Layout.fillWidth: true
     spacing: 0
-    opacity: presenter.selected ? 1 : 0.75
 
     JunkGroupRowPresenter {
         id: presenter
@@ -36,7 +35,10 @@ ColumnLayout {
         Layout.margins: 18
         spacing: 14
 
+        // A group switched off dims its icon; its texts keep their contrast.
         IconTile {
+            objectName: "groupIcon"
+            opacity: presenter.selected ? 1 : 0.75
             systemName: presenter.symbolName
             size: 38
             background: Color.cardFill
@@ -55,9 +57,28 @@ ColumnLayout {
 
                 spacing: 8
 
+                // A fixed slot, so that the chevrons of all rows line up and turn in place.
+                Item {
+                    implicitWidth: 12
+                    implicitHeight: 12
+                    Layout.alignment: Qt.AlignVCenter
+
+                    Symbol {
+                        id: chevron
+
+                        objectName: "chevron"
+                        anchors.centerIn: parent
+                        name: "chevron.down"
+                        size: 11
+                        weight: Font.Bold
+                        color: Color.inkTertiary
+                        rotation: row.open ? 0 : -90
+
+                        MotionAnimation on rotation { token: Motion.standard }
+                    }
+                }
                 ColumnLayout {
-                    Layout.fillWidth: false
-                    Layout.maximumWidth: Math.max(0, titleRow.width - chevron.width - titleRow.spacing)
+                    Layout.fillWidth: true
                     spacing: 2
 
                     KitText {
@@ -80,22 +101,6 @@ ColumnLayout {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                     }
-                }
-                Symbol {
-                    id: chevron
-
-                    objectName: "chevron"
-                    name: "chevron.down"
-                    size: 11
-                    weight: Font.Bold
-                    color: Color.inkTertiary
-                    rotation: row.open ? 0 : -90
-
-                    MotionAnimation on rotation { token: Motion.standard }
-                }
-                // The whole width takes clicks; the text and chevron stay at the leading end.
-                Item {
-                    Layout.fillWidth: true
                 }
             }
         }

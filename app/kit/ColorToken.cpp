@@ -44,7 +44,7 @@ constexpr std::array<ColorTokenSpec, colorTokenCount> specs{{
     adaptive("subtleFill", 0xEEF1EC, 0x2A2D27),
     adaptive("ink", 0x0E0F0C, 0xF2F4EF),
     adaptive("inkSecondary", 0x454745, 0xB9BCB4),
-    adaptive("inkTertiary", 0x6F716D, 0x91948C),
+    adaptive("inkTertiary", 0x656762, 0x9A9D95),
     fixed("lime", 0x9FE870),
     fixed("onLime", 0x0E0F0C),
     adaptive("track", 0xECF0E8, 0x2A2F25),
@@ -68,7 +68,7 @@ constexpr std::array<ColorTokenSpec, colorTokenCount> specs{{
     adaptive("memoryApps", 0x5FB536, 0x9FE870),
     adaptive("memoryWired", 0x9FE870, 0x6DBE40),
     adaptive("memoryCompressed", 0xC9F5A8, 0x3F6E28),
-    adaptive("toggleOff", 0xC9CEC6, 0x3A3D36),
+    adaptive("toggleOff", 0x7D8579, 0x73776E),
     adaptive("good", 0x3F8F1E, 0x7FCB4F),
     adaptive("pressedFill", 0xE4E9DF, 0x2C3227),
     adaptive("mutedFill", 0xD5DAD2, 0x3A3D36),
@@ -77,7 +77,11 @@ constexpr std::array<ColorTokenSpec, colorTokenCount> specs{{
     adaptive("barTrack", 0xE7EEE2, 0x2A2D27),
     adaptive("negativeFill", 0x320707, 0x5A1418),
     adaptive("border", 0xBFC6BA, 0x4A4E45),
-    adaptive("checkboxBorder", 0x8E968A, 0x6B6F66),
+    adaptive("checkboxBorder", 0x767E72, 0x8A8F85),
+    adaptive("checkboxDisabled", 0xDFE3DC, 0x3A3D36),
+    adaptive("focusRing", 0x2F6B12, 0x9FE870),
+    adaptive("scrim", 0x000000, 0x000000, 0.28, 0.6),
+    adaptive("onCritical", 0xFFFFFF, 0x1A0607),
 }};
 
 // A short initialiser would leave trailing tokens empty without a word from the compiler.

@@ -84,6 +84,10 @@ class ColorTokensAttached : public QObject {
     Q_PROPERTY(QColor negativeFill READ negativeFill NOTIFY tokensChanged)
     Q_PROPERTY(QColor border READ border NOTIFY tokensChanged)
     Q_PROPERTY(QColor checkboxBorder READ checkboxBorder NOTIFY tokensChanged)
+    Q_PROPERTY(QColor checkboxDisabled READ checkboxDisabled NOTIFY tokensChanged)
+    Q_PROPERTY(QColor focusRing READ focusRing NOTIFY tokensChanged)
+    Q_PROPERTY(QColor scrim READ scrim NOTIFY tokensChanged)
+    Q_PROPERTY(QColor onCritical READ onCritical NOTIFY tokensChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY tokensChanged)
     // The seven ramp steps in the subtree's scheme; a binding indexes it to follow a scheme change.
     Q_PROPERTY(QList<QColor> ramp READ ramp NOTIFY tokensChanged)
@@ -147,6 +151,10 @@ public:
     [[nodiscard]] QColor negativeFill() const { return token(ColorToken::negativeFill); }
     [[nodiscard]] QColor border() const { return token(ColorToken::border); }
     [[nodiscard]] QColor checkboxBorder() const { return token(ColorToken::checkboxBorder); }
+    [[nodiscard]] QColor checkboxDisabled() const { return token(ColorToken::checkboxDisabled); }
+    [[nodiscard]] QColor focusRing() const { return token(ColorToken::focusRing); }
+    [[nodiscard]] QColor scrim() const { return token(ColorToken::scrim); }
+    [[nodiscard]] QColor onCritical() const { return token(ColorToken::onCritical); }
 
     [[nodiscard]] bool dark() const;
     [[nodiscard]] QList<QColor> ramp() const;

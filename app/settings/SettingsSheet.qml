@@ -25,8 +25,8 @@ T.Popup {
     padding: 0
     background: null
 
-    T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.25)
+    T.Overlay.modal: Scrim {
+        Environment.colorScheme: sheet.dark ? Environment.Dark : Environment.Light
     }
 
     contentItem: Item {

@@ -31,9 +31,7 @@ T.Popup {
     visible: presenter.presented
     padding: 24
 
-    T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.28)
-    }
+    T.Overlay.modal: Scrim {}
 
     background: Item {
         Rectangle {

@@ -1,8 +1,9 @@
 import QtQuick
 import Sorvane
 
-// The keyboard focus ring: a wide soft stroke under a thin lime one, both centred on the edge of the item
-// it fills. Controls show it only for focus that came from the keyboard, so a click leaves no ring.
+// The keyboard focus ring: a 2-pt stroke in the ring colour, 2 pt clear of the edge of the item it
+// surrounds, so that it always lies on the surface around the control and never merges with a lime
+// control. Controls show it only for focus that came from the keyboard, so a click leaves no ring.
 Item {
     id: ring
 
@@ -15,19 +16,12 @@ Item {
     z: 1
 
     Rectangle {
+        objectName: "focusStroke"
         anchors.fill: parent
-        anchors.margins: -2
-        radius: ring.radius + 2
-        color: "transparent"
-        border.width: 4
-        border.color: Qt.alpha(Color.accentStrong, 0.35)
-    }
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: -1
-        radius: ring.radius + 1
+        anchors.margins: -4
+        radius: ring.radius + 4
         color: "transparent"
         border.width: 2
-        border.color: Color.lime
+        border.color: Color.focusRing
     }
 }

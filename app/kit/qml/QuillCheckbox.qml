@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Sorvane
 
-// A 22 × 22 check box, the box alone: callers place their text beside it.
+// A 22 × 22 check box, the box alone: callers place their text beside it. A disabled box keeps full
+// opacity and takes the pale disabled outline, so that it stands apart from an enabled one.
 T.CheckBox {
     id: control
 
@@ -11,7 +12,7 @@ T.CheckBox {
     spacing: 0
     implicitWidth: 22
     implicitHeight: 22
-    opacity: (enabled ? 1 : 0.35) * (pressed ? 0.7 : 1)
+    opacity: pressed ? 0.7 : 1
     scale: pressed ? 0.98 : 1
     Accessible.description: checked ? qsTr("on") : qsTr("off")
 
@@ -23,9 +24,9 @@ T.CheckBox {
         width: 22
         height: 22
         radius: 7
-        color: control.checked ? Color.lime : Color.cardFill
+        color: control.checked ? (control.enabled ? Color.lime : Color.checkboxDisabled) : Color.cardFill
         border.width: 1.5
-        border.color: control.checked ? Color.lime : Color.checkboxBorder
+        border.color: !control.enabled ? Color.checkboxDisabled : (control.checked ? Color.lime : Color.checkboxBorder)
 
         Symbol {
             anchors.centerIn: parent
@@ -33,7 +34,7 @@ T.CheckBox {
             name: "checkmark"
             size: 11
             weight: Font.Black
-            color: Color.onLime
+            color: control.enabled ? Color.onLime : Color.inkTertiary
         }
     }
 

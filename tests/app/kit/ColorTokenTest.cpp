@@ -32,7 +32,7 @@ TEST(ColorTokens, ResolveToTheirSchemeValue) {
         {ColorToken::ink, 0x0E0F0C, 1, 0xF2F4EF, 1},
         {ColorToken::lime, 0x9FE870, 1, 0x9FE870, 1},
         {ColorToken::onLime, 0x0E0F0C, 1, 0x0E0F0C, 1},
-        {ColorToken::checkboxBorder, 0x8E968A, 1, 0x6B6F66, 1},
+        {ColorToken::checkboxBorder, 0x767E72, 1, 0x8A8F85, 1},
     };
     for (const Expected& e : cases) {
         const std::string name(colorTokenSpec(e.token).name);
@@ -52,7 +52,7 @@ TEST(ColorTokens, EveryTokenHasItsOwnName) {
     std::set<std::string_view> names;
     for (std::size_t i = 0; i < colorTokenCount; ++i)
         names.insert(colorTokenSpec(static_cast<ColorToken>(i)).name);
-    EXPECT_EQ(names.size(), 56U);
+    EXPECT_EQ(names.size(), 60U);
     EXPECT_FALSE(names.contains(""));
 }
 

@@ -1,10 +1,10 @@
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/kit/ColorToken.hpp"
+#include "tests/app/kit/ContrastRatio.hpp"
 
 namespace sorvane {
 namespace {
@@ -26,16 +26,10 @@ QColor flatten(const Stack& layers) {
     return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
 }
 
-double luminance(const QColor& color) {
-    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
 double contrast(const QColor& text, Stack under) {
-    const double back = luminance(flatten(under));
+    const QColor back = flatten(under);
     under.push_back(text);
-    const double front = luminance(flatten(under));
-    return (std::max(back, front) + 0.05) / (std::min(back, front) + 0.05);
+    return testing::contrastRatio(flatten(under), back);
 }
 
 QColor withOpacity(QColor color, double opacity) {
@@ -64,12 +58,15 @@ TEST(Contrast, TextMeetsItsMinimumOnItsSurfaces) {
         pairs.push_back({name + " on the page", text, {canvas}});
         pairs.push_back({name + " on a card", text, {canvas, cardFill}});
         pairs.push_back({name + " on a panel", text, {panelFill}});
+        // The window's glow lies behind the tabs and the home's last-checked line.
+        pairs.push_back({name + " on the glow", text, {canvas, limeGlow}});
     }
     const std::vector<Pair> fixed = {
         {"secondary button", accentStrong, {track}},
         {"secondary button pressed", accentStrong, {pressedFill}},
         {"selected chip", accentStrong, {canvas}},
         {"destructive button", critical, {criticalFill}},
+        {"strong destructive button", onCritical, {critical}},
         {"critical text on a card", critical, {canvas, cardFill}},
         {"critical verdict", critical, {canvas}, 3.0},
         {"positive pill", positive, {track}},
@@ -103,6 +100,58 @@ TEST(Contrast, TextMeetsItsMinimumOnItsSurfaces) {
                 << "tile size " << step << ", " << appearance;
         }
     }
+}
+
+// Marks that are not text but must be seen: 3:1 against what they sit on, in both appearances.
+TEST(Contrast, ControlsAndTheFocusRingStandOutFromTheirSurfaces) {
+    struct Pair {
+        std::string where;
+        ColorToken mark;
+        std::vector<ColorToken> under; // bottom first
+    };
+    const std::vector<Pair> pairs = {
+        {"a switched-off toggle's track on a card", toggleOff, {canvas, cardFill}},
+        {"a switched-off toggle's track on a panel", toggleOff, {panelFill}},
+        {"an empty check box on a card", checkboxBorder, {canvas, cardFill}},
+        {"an enabled check box beside a disabled one", checkboxBorder, {canvas, cardFill, checkboxDisabled}},
+        {"a destructive button on a card", critical, {canvas, cardFill}},
+    };
+    // Every surface a focused control can stand on; the ring is drawn clear of the control, on the surface.
+    const std::vector<std::pair<std::string, std::vector<ColorToken>>> surfaces = {
+        {"the page", {canvas}},
+        {"the glow", {canvas, limeGlow}},
+        {"a card", {canvas, cardFill}},
+        {"a hovered row on a card", {canvas, cardFill, hoverFill}},
+        {"a pressed row on a card", {canvas, cardFill, pressedFill}},
+        {"an item well", {canvas, cardFill, wellFill}},
+        {"a panel", {panelFill}},
+        {"the top of glass", {canvas, glassTop}},
+        {"the middle of glass", {canvas, glassMiddle}},
+        {"the bottom of glass", {canvas, glassBottom}},
+        {"a selected chip", {canvas, cardFill, canvas}},
+        {"a track", {canvas, track}},
+        {"a warning band", {canvas, warningFill}},
+        {"a destructive band", {canvas, criticalFill}},
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const char* appearance = scheme == ColorScheme::light ? "light" : "dark";
+        const auto resolved = [scheme](const std::vector<ColorToken>& tokens) {
+            Stack stack;
+            for (const ColorToken token : tokens) stack.push_back(resolveColor(token, scheme));
+            return stack;
+        };
+        for (const Pair& pair : pairs)
+            EXPECT_GE(contrast(resolveColor(pair.mark, scheme), resolved(pair.under)), 3.0) << pair.where << ", " << appearance;
+        for (const auto& [where, under] : surfaces) {
+            EXPECT_GE(contrast(resolveColor(focusRing, scheme), resolved(under)), 3.0)
+                << "focus ring on " << where << ", " << appearance;
+        }
+    }
+    // The action dock is lime in both appearances and its controls always take the light scheme.
+    EXPECT_GE(contrast(resolveColor(focusRing, ColorScheme::light), {resolveColor(lime, ColorScheme::light)}), 3.0)
+        << "focus ring on the action dock";
+    EXPECT_GE(contrast(resolveColor(critical, ColorScheme::light), {resolveColor(lime, ColorScheme::light)}), 3.0)
+        << "a destructive button on the action dock";
 }
 
 } // namespace

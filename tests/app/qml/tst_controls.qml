@@ -49,6 +49,7 @@ Item {
             property color toggleOff: Color.toggleOff
             property color cardFill: Color.cardFill
             property color checkboxBorder: Color.checkboxBorder
+            property color checkboxDisabled: Color.checkboxDisabled
         }
     }
 
@@ -207,7 +208,7 @@ Item {
             colorIs(box.indicator.children[0].color, c.limeText, "mark")
 
             const disabled = createTemporaryObject(checkbox, host, { enabled: false, x: 40 })
-            compare(disabled.opacity, 0.35)
+            colorIs(disabled.indicator.border.color, c.checkboxDisabled, "disabled border")
             compare(cursorOf(disabled), Qt.ArrowCursor)
             mouseClick(disabled)
             verify(!disabled.checked)

@@ -116,14 +116,15 @@ Item {
 
             mouseClick(groupSwitch)
             verify(!groupSwitch.checked)
-            compare(caches.opacity, 0.75)
+            compare(findChild(caches, "groupIcon").opacity, 0.75)
+            compare(caches.opacity, 1)
             verify(!alphaBox.enabled)
             verify(alphaBox.checked)
             verify(Qt.colorEqual(findChild(caches, "barFill").color, Color.accentMuted))
 
             mouseClick(groupSwitch)
             verify(groupSwitch.checked)
-            compare(caches.opacity, 1)
+            compare(findChild(caches, "groupIcon").opacity, 1)
             verify(alphaBox.enabled)
         }
 
