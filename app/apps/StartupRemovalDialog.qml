@@ -27,6 +27,8 @@ Controls.Popup {
     focus: true
     onClosed: if (shown) dismissed()
 
+    Controls.Overlay.modal: Scrim {}
+
     // The card's fill is translucent; the canvas below it keeps the page from showing through.
     background: Rectangle {
         radius: 20
@@ -71,7 +73,7 @@ Controls.Popup {
                 text: dialog.cancelText
                 onClicked: dialog.dismissed()
             }
-            SecondaryButton {
+            PrimaryButton {
                 objectName: "confirmAction"
                 destructive: true
                 text: dialog.actionText

@@ -184,6 +184,7 @@ Item {
                 objectName: "removeBroken"
                 anchors.verticalCenter: parent.verticalCenter
                 large: true
+                destructive: true
                 text: presenter.texts["startup.removeBroken"] ?? ""
                 onClicked: presenter.removeBroken()
             }

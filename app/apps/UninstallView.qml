@@ -84,6 +84,7 @@ PageWithDock {
                         font.weight: Font.Medium
                         color: Color.ink
                         selectByMouse: true
+                        activeFocusOnTab: true
                         clip: true
                         onTextEdited: presenter.search = text
                         Accessible.name: presenter.searchPlaceholder
@@ -96,6 +97,10 @@ PageWithDock {
                             color: Color.inkTertiary
                         }
                     }
+                }
+                FocusRing {
+                    radius: 20
+                    shown: searchField.activeFocus
                 }
             }
             Item {
@@ -271,6 +276,7 @@ PageWithDock {
         PrimaryButton {
             objectName: "uninstallButton"
             large: true
+            destructive: true
             text: presenter.texts["uninstall.go"] ?? ""
             enabled: presenter.goEnabled
             onClicked: confirmDialog.shown = true

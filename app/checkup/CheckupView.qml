@@ -31,6 +31,9 @@ Item {
         Controls.ScrollBar.vertical: Controls.ScrollBar {
             policy: Controls.ScrollBar.AsNeeded
         }
+        FocusFollower {
+            flickable: scroll
+        }
 
         ColumnLayout {
             id: page
@@ -367,6 +370,7 @@ Item {
                         ColumnLayout {
                             required property var modelData
                             required property int index
+                            readonly property Item row: findingRow
 
                             Layout.fillWidth: true
                             spacing: 0
@@ -375,6 +379,8 @@ Item {
                                 visible: index > 0 || modelData.ignored
                             }
                             FindingRow {
+                                id: findingRow
+
                                 objectName: "finding." + modelData.finding
                                 finding: modelData.finding
                                 done: modelData.done
@@ -384,6 +390,15 @@ Item {
                                 onCheckToggled: checked => view.checkup.setFixSkipped(modelData.finding, !checked)
                                 onIgnore: view.checkup.ignore(modelData.finding)
                                 onUnignore: view.checkup.unignore(modelData.finding)
+                                onStep: by => {
+                                    for (let at = index + by; at >= 0 && at < findingRows.count; at += by) {
+                                        const next = findingRows.itemAt(at)
+                                        if (next && next.row.activeFocusOnTab) {
+                                            next.row.forceActiveFocus(Qt.TabFocusReason)
+                                            return
+                                        }
+                                    }
+                                }
                             }
                         }
                     }

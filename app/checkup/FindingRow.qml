@@ -26,12 +26,46 @@ Item {
     signal checkToggled(bool checked)
     signal ignore()
     signal unignore()
+    // The up or down arrow: the list moves the focus to the row before or after.
+    signal step(int by)
 
     Layout.fillWidth: true
     implicitHeight: content.implicitHeight + 24
     opacity: row.presenter.active ? 1 : 0.7
     Accessible.role: row.presenter.active ? Accessible.Button : Accessible.NoRole
     Accessible.name: row.presenter.title
+
+    // Tab reaches an open row: return, enter or space go where it is dealt with, the menu key (or
+    // Shift+F10) opens its menu. Only the keyboard gives a row the focus, so the ring always shows with it.
+    activeFocusOnTab: row.presenter.active
+    Keys.onPressed: event => {
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            return
+        switch (event.key) {
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+        case Qt.Key_Space:
+            row.presenter.performAction()
+            break
+        case Qt.Key_Menu:
+            menu.popup(row, content.x + content.width - menu.width, row.height)
+            break
+        case Qt.Key_F10:
+            if (!(event.modifiers & Qt.ShiftModifier))
+                return
+            menu.popup(row, content.x + content.width - menu.width, row.height)
+            break
+        case Qt.Key_Up:
+            row.step(-1)
+            break
+        case Qt.Key_Down:
+            row.step(1)
+            break
+        default:
+            return
+        }
+        event.accepted = true
+    }
 
     MotionAnimation on opacity { token: Motion.standard }
 
@@ -159,5 +193,12 @@ Item {
             text: row.presenter.ignoreText
             onTriggered: row.ignore()
         }
+    }
+
+    FocusRing {
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        radius: 14
+        shown: row.activeFocus
     }
 }

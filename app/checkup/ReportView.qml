@@ -58,14 +58,26 @@ PageLayout {
                 spacing: 30
 
                 Repeater {
+                    id: periods
+
                     model: [{ period: "last30Days", key: "report.month" }, { period: "allTime", key: "report.all" }]
 
+                    // Reached by Tab; the arrows move between the two, space or return picks one.
                     HandButton {
                         required property var modelData
+                        required property int index
                         readonly property bool selected: view.presenter.period === modelData.period
 
+                        function step(by) {
+                            const next = periods.itemAt(Math.min(Math.max(index + by, 0), periods.count - 1))
+                            if (next)
+                                next.forceActiveFocus(Qt.TabFocusReason)
+                        }
+
                         objectName: "period." + modelData.period
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
+                        Keys.onLeftPressed: step(-1)
+                        Keys.onRightPressed: step(1)
                         bottomPadding: 12
                         Accessible.name: label.text
                         Accessible.selected: selected

@@ -1,5 +1,6 @@
 #include "app/diskclean/JunkPresenter.hpp"
 
+#include "app/diskclean/JunkForGood.hpp"
 #include "app/model/TextFormatting.hpp"
 
 namespace sorvane {
@@ -142,7 +143,8 @@ QVariantMap JunkPresenter::texts() const {
     QVariantMap map;
     if (!model_) return map;
     for (const char* key : {"junk.found", "junk.scanning", "scan.cancelled", "common.cancel", "junk.empty",
-                            "junk.fda", "junk.selected", "settings.dryRun", "junk.deleteDetail", "junk.cleanNow"}) {
+                            "junk.fda", "junk.selected", "settings.dryRun", "junk.deleteDetail", "junk.cleanNow",
+                            "junk.forGoodDetail", "junk.forGoodAction"}) {
         const QString name = QString::fromLatin1(key);
         map.insert(name, model_->t().string(name));
     }
@@ -163,7 +165,28 @@ void JunkPresenter::cancel() {
 }
 
 void JunkPresenter::clean() {
-    if (JunkModel* j = junk(); j && pageMode() == PageMode::dock && cleanEnabled()) j->startClean(false, true);
+    JunkModel* j = junk();
+    if (!j || pageMode() != PageMode::dock || !cleanEnabled() || confirmingForGood()) return;
+    if (const ByteCount forGood = bytesDeletedForGood(*j); forGood.bytes > 0) {
+        forGoodTitle_ = model_->t().format(QStringLiteral("junk.forGoodTitle"),
+                                           {formatFileBytes(model_->t(), forGood.bytes)});
+        emit confirmingChanged();
+        return;
+    }
+    j->startClean(false, true);
+}
+
+void JunkPresenter::confirmForGood() {
+    if (!confirmingForGood()) return;
+    dismissForGood();
+    JunkModel* j = junk();
+    if (j && pageMode() == PageMode::dock && cleanEnabled()) j->startClean(false, true);
+}
+
+void JunkPresenter::dismissForGood() {
+    if (!confirmingForGood()) return;
+    forGoodTitle_.clear();
+    emit confirmingChanged();
 }
 
 void JunkPresenter::dismissResult() {

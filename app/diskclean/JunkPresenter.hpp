@@ -48,6 +48,9 @@ class JunkPresenter : public QObject {
     Q_PROPERTY(bool cleanEnabled READ cleanEnabled NOTIFY changed)
     // The page's fixed texts by their keys.
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // A clean that would delete something for good waits for this confirmation, which names the amount.
+    Q_PROPERTY(bool confirmingForGood READ confirmingForGood NOTIFY confirmingChanged)
+    Q_PROPERTY(QString forGoodTitle READ forGoodTitle NOTIFY confirmingChanged)
 
 public:
     enum class PageMode { result, dock, plain };
@@ -81,13 +84,19 @@ public:
     [[nodiscard]] bool cleaning() const;
     [[nodiscard]] bool cleanEnabled() const;
     [[nodiscard]] QVariantMap texts() const;
+    [[nodiscard]] bool confirmingForGood() const { return !forGoodTitle_.isEmpty(); }
+    [[nodiscard]] const QString& forGoodTitle() const { return forGoodTitle_; }
 
     // The page came on screen: scans when there is no report and no scan has begun.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void rescan();
     Q_INVOKABLE void cancel();
-    // Cleans the selection and scans again; nothing while the dock or its clean button is not there.
+    // Cleans the selection and scans again, after the confirmation when some of it would be deleted for
+    // good; nothing while the dock or its clean button is not there.
     Q_INVOKABLE void clean();
+    // The answers to that confirmation.
+    Q_INVOKABLE void confirmForGood();
+    Q_INVOKABLE void dismissForGood();
     // Done on the result screen: back to the page.
     Q_INVOKABLE void dismissResult();
     Q_INVOKABLE void toggle(const QString& ruleId);
@@ -96,6 +105,7 @@ signals:
     void modelChanged();
     void changed();
     void expandedChanged();
+    void confirmingChanged();
 
 private:
     [[nodiscard]] JunkModel* junk() const;
@@ -103,6 +113,7 @@ private:
     QPointer<AppModel> model_;
     std::vector<QMetaObject::Connection> connections_;
     QStringList expanded_;
+    QString forGoodTitle_;
 };
 
 } // namespace sorvane

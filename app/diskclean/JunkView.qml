@@ -5,7 +5,8 @@ import Sorvane
 
 // The junk page: the first scan starts when the page opens without a result; the groups of the report
 // with their switches; the dock with the selected total and the clean button while anything is
-// selected; and, once a clean has finished, the clean-up result screen until Done.
+// selected; and, once a clean has finished, the clean-up result screen until Done. A clean that would delete
+// anything for good asks first.
 Item {
     id: view
 
@@ -199,6 +200,7 @@ Item {
 
                 objectName: "cleanNow"
                 large: true
+                destructive: presenter.showsDeleteDetail
                 text: presenter.cleaning ? "" : (presenter.texts["junk.cleanNow"] ?? "")
                 Accessible.name: presenter.texts["junk.cleanNow"] ?? ""
                 enabled: presenter.cleanEnabled
@@ -244,6 +246,17 @@ Item {
             enabled: presenter.pageMode === "dock" && presenter.cleanEnabled
             onActivated: presenter.clean()
         }
+    }
+
+    StartupRemovalDialog {
+        objectName: "forGoodConfirm"
+        shown: presenter.confirmingForGood
+        title: presenter.forGoodTitle
+        message: presenter.texts["junk.forGoodDetail"] ?? ""
+        actionText: presenter.texts["junk.forGoodAction"] ?? ""
+        cancelText: presenter.texts["common.cancel"] ?? ""
+        onAccepted: presenter.confirmForGood()
+        onDismissed: presenter.dismissForGood()
     }
 
     Loader {

@@ -270,6 +270,7 @@ PageWithDock {
             PrimaryButton {
                 objectName: "remove"
                 large: true
+                destructive: true
                 text: presenter.texts["privacy.remove"] ?? ""
                 enabled: presenter.removeEnabled
                 onClicked: presenter.remove()

@@ -71,13 +71,23 @@ Item {
                     onItemAdded: strip.buttonRevision++
                     onItemRemoved: strip.buttonRevision++
 
+                    // Tab reaches the tabs; the left and right arrows move along them, space or return
+                    // picks one.
                     HandButton {
                         required property var modelData
                         required property int index
                         readonly property bool selected: index === presenter.selectedTab
 
+                        function step(by) {
+                            const next = tabButtons.itemAt(Math.min(Math.max(index + by, 0), tabButtons.count - 1))
+                            if (next)
+                                next.forceActiveFocus(Qt.TabFocusReason)
+                        }
+
                         objectName: "tab." + modelData.section
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
+                        Keys.onLeftPressed: step(-1)
+                        Keys.onRightPressed: step(1)
                         Accessible.name: modelData.label
                         Accessible.selected: selected
                         bottomPadding: 14

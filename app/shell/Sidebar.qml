@@ -3,11 +3,49 @@ import QtQuick.Layouts
 import Sorvane
 
 // The column of areas at the window's leading edge: the product's mark, one row per area, the settings
-// row and the month card at the bottom. 228 pt wide with its margins.
+// row and the month card at the bottom. 228 pt wide with its margins. Ctrl+1 and on open the areas in
+// their order, settings last.
 Item {
     id: sidebar
 
     implicitWidth: 14 + 206 + 8
+
+    // The rows in their order, settings last.
+    function rows() {
+        const found = []
+        for (let i = 0; i < rowColumn.children.length; ++i) {
+            if (rowColumn.children[i].objectName.startsWith("sidebarRow."))
+                found.push(rowColumn.children[i])
+        }
+        return found
+    }
+    function focusRow(from, by) {
+        const all = rows()
+        const next = all[Math.min(Math.max(all.indexOf(from) + by, 0), all.length - 1)]
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // One shortcut per row, in the rows' order.
+    Repeater {
+        model: sidebarPresenter.areas.length + 1
+
+        Item {
+            required property int index
+
+            Shortcut {
+                sequence: "Ctrl+" + (index + 1)
+                onActivated: {
+                    const row = sidebar.rows()[index]
+                    if (!row)
+                        return
+                    sidebarPresenter.select(row.area)
+                    // The next Tab goes on from the chosen area's row, into its page.
+                    row.forceActiveFocus(Qt.ShortcutFocusReason)
+                }
+            }
+        }
+    }
 
     SidebarPresenter {
         id: sidebarPresenter
@@ -25,6 +63,8 @@ Item {
         radius: 22
 
         ColumnLayout {
+            id: rowColumn
+
             anchors.fill: parent
             anchors.leftMargin: 12
             anchors.rightMargin: 12
@@ -64,17 +104,23 @@ Item {
                 model: sidebarPresenter.areas
 
                 SidebarRow {
+                    id: areaRow
+
                     required property string modelData
 
                     Layout.fillWidth: true
                     area: modelData
                     presenter: sidebarPresenter
+                    onStep: by => sidebar.focusRow(areaRow, by)
                 }
             }
             SidebarRow {
+                id: settingsRow
+
                 Layout.fillWidth: true
                 area: "settings"
                 presenter: sidebarPresenter
+                onStep: by => sidebar.focusRow(settingsRow, by)
             }
 
             Item {

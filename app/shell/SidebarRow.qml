@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Sorvane
 
 // One area of the sidebar: its symbol and name, a dot when the area asks for attention and is not the
-// one shown. A click leads to the area's first section unless the area is already shown.
+// one shown. A click, space or return leads to the area's first section unless the area is already
+// shown; the up and down arrows move the focus along the column.
 HandButton {
     id: row
 
@@ -12,8 +13,12 @@ HandButton {
     readonly property bool selected: presenter.selectedArea === area
     readonly property bool dotShown: !selected && presenter.attention.indexOf(area) >= 0
 
+    signal step(int by)
+
     objectName: "sidebarRow." + area
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onUpPressed: step(-1)
+    Keys.onDownPressed: step(1)
     Accessible.name: title.text
     Accessible.selected: selected
 

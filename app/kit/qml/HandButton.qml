@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Sorvane
 
 // A button whose content draws itself (rows, tiles, chips): set `contentItem`. Dims to 0.7 and shrinks
-// to 0.98 while pressed, with the pointing hand over it while enabled.
+// to 0.98 while pressed, with the pointing hand over it while enabled. Return and Enter press it as space
+// does.
 T.AbstractButton {
     id: control
 
@@ -13,6 +14,17 @@ T.AbstractButton {
     implicitHeight: contentItem ? contentItem.implicitHeight + topPadding + bottomPadding : 0
     opacity: pressed ? 0.7 : 1
     scale: pressed ? 0.98 : 1
+
+    Keys.onReturnPressed: event => control.activate(event)
+    Keys.onEnterPressed: event => control.activate(event)
+
+    function activate(event) {
+        if (!enabled || event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) {
+            event.accepted = false
+            return
+        }
+        clicked()
+    }
 
     MotionAnimation on opacity { token: Motion.quick }
     MotionAnimation on scale { token: Motion.quick }

@@ -5,7 +5,8 @@ import Sorvane
 
 // A screen's page: its children stack in a column with 40-pt margins, at most 1100 pt wide at the leading
 // side, scrolling vertically with faded edges. `bottomInset` adds room below the content; `hasDock` tells
-// the fade that an action dock floats over the bottom.
+// the fade that an action dock floats over the bottom. Whatever takes the keyboard focus inside the page
+// is scrolled into view, clear of the dock, moving the page no more than needed.
 Item {
     id: page
 
@@ -19,6 +20,11 @@ Item {
 
     // The column's width when it comes on screen and whenever it changes.
     signal widthReported(real width)
+
+    FocusFollower {
+        flickable: scroll
+        bottomInset: page.bottomInset
+    }
 
     Flickable {
         id: scroll

@@ -3,10 +3,13 @@ import QtQuick.Templates as T
 import Sorvane
 
 // The lime call to action; `large` is the tall variant. On the action dock it turns white and compact.
+// `destructive` is the one that removes something for good or takes away what the person installed: red,
+// on the dock too, so that it never looks like the positive actions.
 T.Button {
     id: control
 
     property bool large: false
+    property bool destructive: false
     property string symbol: ""
     readonly property bool onDock: Environment.onLimeDock
     readonly property bool lifted: hovered && !pressed
@@ -39,15 +42,19 @@ T.Button {
             symbol: control.symbol
             size: control.onDock ? 16 : (control.large ? 17 : 15)
             weight: Fonts.heavy
-            color: control.onDock ? Qt.rgba(0x10 / 255, 0x19 / 255, 0x0C / 255, control.enabled ? 1 : 0.4)
+            color: control.destructive ? Qt.alpha(Color.onCritical, control.enabled ? 1 : 0.6)
+                 : control.onDock ? Qt.rgba(0x10 / 255, 0x19 / 255, 0x0C / 255, control.enabled ? 1 : 0.4)
                                   : (control.enabled ? Color.onLime : Color.inkTertiary)
         }
     }
 
     background: Item {
         readonly property real radius: height / 2
-        readonly property bool lit: !control.onDock && control.enabled
+        readonly property bool lit: !control.onDock && !control.destructive && control.enabled
         readonly property color fill: {
+            if (control.destructive)
+                return Qt.alpha(control.pressed ? Qt.darker(Color.critical, 1.1) : Color.critical,
+                                control.enabled ? 1 : 0.45)
             if (control.onDock)
                 return control.enabled ? (control.lifted ? "#F1F8EA" : "#FFFFFF") : Qt.rgba(1, 1, 1, 0.45)
             if (!control.enabled)
@@ -60,7 +67,7 @@ T.Button {
         Shadow {
             anchors.fill: parent
             radius: parent.radius
-            visible: control.onDock || control.enabled
+            visible: (control.onDock || control.enabled) && !control.destructive
             blur: control.onDock ? 6 : (control.pressed ? 4 : 8)
             offsetY: control.onDock ? 3 : (control.pressed ? 2 : 6)
             color: control.onDock ? Qt.rgba(0x16 / 255, 0x33 / 255, 0, control.enabled ? 0.18 : 0)

@@ -5,6 +5,7 @@
 
 #include <QPromise>
 
+#include "app/diskclean/JunkForGood.hpp"
 #include "app/diskclean/JunkModel.hpp"
 #include "scanning/StaticRunningApps.hpp"
 #include "tests/app/model/AppModelFixture.hpp"
@@ -278,6 +279,29 @@ TEST_F(JunkModelTest, ACleanPlansTheSelectionAndReportsTheResult) {
         EXPECT_EQ(model->cleanRun().state.phase, CleanPhase::done);
         EXPECT_EQ(services.invalidated, 1);
     }
+}
+
+// What the page names before a clean deletes for good is what that clean then deletes rather than trashes.
+TEST_F(JunkModelTest, TheAmountDeletedForGoodIsWhatTheCleanDeletes) {
+    for (const bool trashFirst : {true, false}) {
+        SCOPED_TRACE(trashFirst);
+        services = {};
+        services.trashFirst = trashFirst;
+        const auto model = scannedModel();
+        const ByteCount forGood = bytesDeletedForGood(*model);
+        await(model->clean(false, false));
+        ASSERT_EQ(services.executed.size(), 1U);
+        ByteCount deleted{};
+        for (const CleanupItem& item : services.executed[0].items)
+            if (item.mode != Mode::trash) deleted += item.estimatedSize;
+        EXPECT_EQ(forGood, deleted);
+        EXPECT_EQ(forGood.bytes > 0, !trashFirst);
+    }
+    // A dry run deletes nothing.
+    services = {};
+    services.trashFirst = false;
+    services.dryRun = true;
+    EXPECT_EQ(bytesDeletedForGood(*scannedModel()), ByteCount::zero);
 }
 
 TEST_F(JunkModelTest, ACleanWithNothingSelectedStillRunsAndReports) {

@@ -110,12 +110,28 @@ Item {
 
         function test_tapOnlyWhenActive() {
             const junk = row("junk")
+            const before = junk.presenter.actions
             mouseClick(junk, junk.width / 2, junk.height / 2)
-            compare(junk.presenter.actions, 1)
+            compare(junk.presenter.actions, before + 1)
             const done = row("done")
             mouseClick(done, done.width / 2, done.height / 2)
             compare(done.presenter.actions, 0)
             compare(done.opacity, 0.7)
+        }
+
+        function test_keysOnlyOnActiveRows() {
+            const junk = row("junk")
+            const before = junk.presenter.actions
+            junk.forceActiveFocus(Qt.TabFocusReason)
+            verify(findChild(junk, "focusRing").visible)
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Space)
+            compare(junk.presenter.actions, before + 2)
+            // Keys held with control go on to the window's shortcuts.
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            compare(junk.presenter.actions, before + 2)
+            verify(junk.activeFocusOnTab)
+            verify(!row("done").activeFocusOnTab)
         }
 
         function test_screenshot() {

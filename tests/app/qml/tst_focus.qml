@@ -104,7 +104,7 @@ Item {
             tryCompare(confirm, "opened", true)
             const cancel = findChild(confirm.contentItem, "confirmCancel")
             const action = findChild(confirm.contentItem, "confirmAction")
-            verify(!Qt.colorEqual(action.background.color, cancel.background.color))
+            verify(!Qt.colorEqual(action.background.fill, cancel.background.color))
             verify(!Qt.colorEqual(action.contentItem.children[0].color, cancel.contentItem.children[0].color))
             confirm.shown = false
         }

@@ -1,0 +1,277 @@
+// The running application driven by the keyboard alone: every area by its shortcut and by Tab, the
+// tabs, the report's periods, the home's findings and the uninstaller's search reached and used from the
+// keys, pages scrolling to what takes the focus, and a confirmation left with Escape. Wherever the focus
+// lands, its ring must stand 3:1 against the surface around it, in both appearances.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QQuickItem>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include "app/diskclean/JunkPresenter.hpp"
+#include "app/model/JsonSettingsStore.hpp"
+#include "app/model/RawText.hpp"
+#include "app/shell/AppArea.hpp"
+#include "tests/app/kit/ContrastRatio.hpp"
+#include "tests/app/running/RunningApp.hpp"
+
+namespace sorvane::testing {
+namespace {
+
+class KeyboardTest : public RunningApp {
+protected:
+    KeyboardTest()
+        : kept({QSettings(JsonSettingsStore::format(), QSettings::UserScope, QStringLiteral("Sorvane"),
+                          QStringLiteral("Sorvane"))
+                    .fileName()
+                    .toStdString()}) {
+        // Keys reach the focused item only in the active window.
+        window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        settle();
+    }
+    ~KeyboardTest() override {
+        app.reset();
+        kept.restore();
+    }
+
+    KeptFiles kept;
+
+    QString focusedName() const {
+        QQuickItem* focused = window->activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const {
+        QTest::keyClick(window, key, modifiers);
+        settle();
+    }
+    // Presses Tab until the focus is on an item the test accepts; a page has far fewer stops than this.
+    bool tabUntil(const std::function<bool(const QString&)>& wanted) const {
+        QStringList visited;
+        for (int i = 0; i < 120; ++i) {
+            press(Qt::Key_Tab);
+            if (wanted(focusedName())) return true;
+            visited.append(focusedName());
+        }
+        ADD_FAILURE() << "Tab went through: " << visited.join(u' ').toStdString();
+        return false;
+    }
+    bool tabTo(const QString& name) const {
+        return tabUntil([&](const QString& focused) { return focused == name; });
+    }
+    static bool waitFor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
+        return condition();
+    }
+
+    // The focused item's ring against the pixels just outside its stroke, above and below the middle: the
+    // lower of the two ratios, or 0 without a ring on screen.
+    double ringContrast() const {
+        QQuickItem* focused = window->activeFocusItem();
+        if (!focused) return 0;
+        // A field draws its ring on the capsule around it.
+        QQuickItem* stroke = nullptr;
+        for (QQuickItem* at = focused; at && !stroke && at != window->contentItem(); at = at->parentItem())
+            stroke = find(at, QStringLiteral("focusStroke"), true);
+        if (!stroke) return 0;
+        for (int i = 0; i < 100 && !screensSettled(window->contentItem()); ++i) QTest::qWait(10);
+        const QImage image = window->grabWindow();
+        const QColor ring = stroke->property("border").value<QObject*>()->property("color").value<QColor>();
+        const QRectF box = stroke->mapRectToScene(QRectF(0, 0, stroke->width(), stroke->height()));
+        const int x = static_cast<int>(box.center().x());
+        const double scale = image.width() / static_cast<double>(window->width());
+        const auto at = [&](double y) {
+            return image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        };
+        return std::min(contrastRatio(ring, at(box.top() - 2)), contrastRatio(ring, at(box.bottom() + 1)));
+    }
+    void expectRing(const char* where) const {
+        EXPECT_GE(ringContrast(), 3.0) << where << " (" << focusedName().toStdString() << "), "
+                                       << (model().theme() == AppTheme::dark ? "dark" : "light");
+    }
+    AppModel& model() const { return app->model(); }
+};
+
+const std::vector<AppArea> sidebarOrder{AppArea::home,    AppArea::space,   AppArea::speed,
+                                        AppArea::apps,    AppArea::privacy, AppArea::settings};
+
+TEST_F(KeyboardTest, EveryAreaByItsShortcut) {
+    for (std::size_t i = sidebarOrder.size(); i-- > 0;) {
+        SCOPED_TRACE(toRaw(sidebarOrder[i]));
+        press(static_cast<Qt::Key>(Qt::Key_1 + i), Qt::ControlModifier);
+        EXPECT_EQ(model().section(), entrySection(sidebarOrder[i]));
+        EXPECT_EQ(focusedName(), QStringLiteral("sidebarRow.") + rawText(sidebarOrder[i]));
+    }
+}
+
+TEST_F(KeyboardTest, EveryAreaAndTabByTabArrowsAndReturn) {
+    for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+        model().setTheme(theme);
+        press(Qt::Key_1, Qt::ControlModifier);
+        expectRing("the sidebar row reached by its shortcut");
+        for (const AppArea area : sidebarOrder) {
+            SCOPED_TRACE(toRaw(area));
+            if (area != AppArea::home) {
+                press(Qt::Key_Tab);
+                ASSERT_EQ(focusedName(), QStringLiteral("sidebarRow.") + rawText(area));
+            }
+            expectRing("a sidebar row");
+            press(Qt::Key_Return);
+            EXPECT_EQ(model().section(), entrySection(area));
+        }
+        // The arrows walk the column both ways.
+        press(Qt::Key_Up);
+        EXPECT_EQ(focusedName(), "sidebarRow.privacy");
+        press(Qt::Key_Down);
+        EXPECT_EQ(focusedName(), "sidebarRow.settings");
+
+        // Tab goes on into the page: the space area's tabs, along which the arrows move.
+        press(Qt::Key_2, Qt::ControlModifier);
+        const auto tabs = tabSections(AppArea::space);
+        ASSERT_GE(tabs.size(), 2U);
+        ASSERT_TRUE(tabTo(QStringLiteral("tab.") + rawText(tabs[0])));
+        expectRing("a section tab");
+        shot(QStringLiteral("keyboard-tab-") + rawText(theme));
+        press(Qt::Key_Right);
+        EXPECT_EQ(focusedName(), QStringLiteral("tab.") + rawText(tabs[1]));
+        press(Qt::Key_Space);
+        EXPECT_EQ(model().section(), tabs[1]);
+        press(Qt::Key_Left);
+        press(Qt::Key_Return);
+        EXPECT_EQ(model().section(), tabs[0]);
+    }
+}
+
+TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheUninstallersSearch) {
+    model().setSection(AppSection::report);
+    settle();
+    ASSERT_TRUE(tabTo(QStringLiteral("period.last30Days")));
+    expectRing("a report period");
+    press(Qt::Key_Right);
+    ASSERT_EQ(focusedName(), "period.allTime");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(window->activeFocusItem()->property("selected").toBool());
+
+    // With junk to find, a checkup leaves findings to deal with; Tab reaches them, the arrows move between
+    // them, Return opens one.
+    const std::filesystem::path cache = std::filesystem::path(runningHome()) / ".cache/keyboard-findings";
+    std::filesystem::create_directories(cache);
+    {
+        const int fd = ::open((cache / "cache.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::posix_fallocate(fd, 0, 300'000'000), 0);
+        ::close(fd);
+    }
+    press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return model().checkup()->checkupPhase() == ScanPhase::done; }));
+    settle();
+    for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+        model().setTheme(theme);
+        press(Qt::Key_1, Qt::ControlModifier);
+        ASSERT_TRUE(tabUntil([](const QString& name) { return name.startsWith(QStringLiteral("finding.")); }));
+        expectRing("a home finding");
+    }
+    const QString first = focusedName();
+    press(Qt::Key_Down);
+    const QString second = focusedName();
+    EXPECT_TRUE(second.startsWith(QStringLiteral("finding.")));
+    if (second != first) {
+        press(Qt::Key_Up);
+        EXPECT_EQ(focusedName(), first);
+    }
+    press(Qt::Key_Return);
+    EXPECT_NE(model().section(), AppSection::checkup);
+    std::filesystem::remove_all(cache);
+
+    press(Qt::Key_4, Qt::ControlModifier);
+    model().setSection(AppSection::uninstall);
+    settle();
+    ASSERT_TRUE(tabTo(QStringLiteral("search")));
+    expectRing("the uninstaller's search");
+    for (const char key : {'z', 'z', 'q'}) QTest::keyClick(window, key);
+    settle();
+    EXPECT_EQ(window->activeFocusItem()->property("text").toString(), "zzq");
+}
+
+TEST_F(KeyboardTest, SettingsScrollToWhatTakesTheFocus) {
+    press(Qt::Key_6, Qt::ControlModifier);
+    ASSERT_EQ(model().section(), AppSection::settings);
+    bool scrolled = false;
+    for (int i = 0; i < 60; ++i) {
+        press(Qt::Key_Tab);
+        QQuickItem* focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        QQuickItem* page = focused->parentItem();
+        while (page && !page->inherits("QQuickFlickable")) page = page->parentItem();
+        if (!page || focused->objectName().startsWith(QStringLiteral("sidebarRow."))) continue;
+        const QRectF shown = focused->mapRectToItem(page, QRectF(0, 0, focused->width(), focused->height()));
+        EXPECT_GE(shown.top(), -0.5) << focused->objectName().toStdString();
+        EXPECT_LE(shown.bottom(), page->height() + 0.5) << focused->objectName().toStdString();
+        scrolled = scrolled || page->property("contentY").toDouble() > 0;
+    }
+    EXPECT_TRUE(scrolled) << "the walk never reached below the first screen";
+}
+
+// With the Trash first off, Clean Now asks before deleting for good and names the amount; Escape
+// leaves the question and nothing is cleaned.
+TEST_F(KeyboardTest, DeletingForGoodAsksAndEscapeCancels) {
+    const std::filesystem::path cache = std::filesystem::path(runningHome()) / ".cache/keyboard-journey";
+    std::filesystem::create_directories(cache);
+    std::ofstream(cache / "blob") << std::string(200'000, 'k');
+    model().setTrashFirst(false);
+
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(tabTo(QStringLiteral("tab.junk")));
+    press(Qt::Key_Return);
+    ASSERT_EQ(model().section(), AppSection::junk);
+    QQuickItem* screen = visibleItem(QStringLiteral("screen.junk"));
+    ASSERT_NE(screen, nullptr);
+    auto* presenter = qobject_cast<JunkPresenter*>(
+        screen->property("item").value<QObject*>()->property("presenter").value<QObject*>());
+    ASSERT_NE(presenter, nullptr);
+    ASSERT_TRUE(waitFor([&] { return presenter->hasReport() && !presenter->scanning(); }));
+    settle();
+    ASSERT_EQ(presenter->pageModeText(), "dock");
+
+    for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+        model().setTheme(theme);
+        ASSERT_TRUE(tabTo(QStringLiteral("cleanNow")));
+        expectRing("the clean button on the action dock");
+        shot(QStringLiteral("keyboard-dock-") + rawText(theme));
+    }
+    press(Qt::Key_Space);
+    ASSERT_TRUE(presenter->confirmingForGood());
+    QQuickItem* title = visibleItem(QStringLiteral("confirmTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), presenter->forGoodTitle());
+    EXPECT_TRUE(presenter->forGoodTitle().contains(QStringLiteral(" KB")) ||
+                presenter->forGoodTitle().contains(QStringLiteral(" MB")));
+    shot(QStringLiteral("keyboard-forGood-dark"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(presenter->confirmingForGood());
+    EXPECT_EQ(visibleItem(QStringLiteral("confirmTitle")), nullptr);
+    EXPECT_EQ(presenter->pageModeText(), "dock");
+    EXPECT_FALSE(presenter->cleaning());
+    EXPECT_TRUE(std::filesystem::exists(cache / "blob"));
+
+    // The same from the clean shortcut.
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(presenter->confirmingForGood());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(presenter->confirmingForGood());
+    std::filesystem::remove_all(cache);
+}
+
+} // namespace
+} // namespace sorvane::testing
