@@ -28,12 +28,13 @@ constexpr double labelHeight = 46;
 SpaceMapPresenter::SpaceMapPresenter(QObject* parent) : QObject(parent), revealFile(&revealInFileManager) {}
 
 std::vector<SpaceMapPresenter::Crumb> SpaceMapPresenter::breadcrumb(const std::string& path,
-                                                                    const std::string& home) {
+                                                                    const std::string& home,
+                                                                    const QString& homeName) {
     // A whole leading home folder only: "/home/me2" is not inside "/home/me".
     const bool inHome = !home.empty() && home != "/" &&
                         (path == home || (path.starts_with(home) && path[home.size()] == '/'));
     const std::string rootPath = inHome ? home : "/";
-    std::vector<Crumb> crumbs{{inHome ? QStringLiteral("~") : QStringLiteral("/"), rootPath}};
+    std::vector<Crumb> crumbs{{inHome ? homeName : QStringLiteral("/"), rootPath}};
     std::string running = inHome ? home : std::string();
     const std::string_view rest = std::string_view(path).substr(inHome ? home.size() : 0);
     std::size_t start = 0;
@@ -79,12 +80,14 @@ std::vector<SpaceMapPresenter::Tile> SpaceMapPresenter::tilesFor(const std::vect
     return tiles;
 }
 
-QString SpaceMapPresenter::rowColor(int position) {
-    static constexpr std::array<const char*, 8> tokens{"memoryApps",  "lime",          "good",
-                                                       "memoryCompressed", "mapShade4", "memoryCached",
-                                                       "pressedFill", "mutedFill"};
-    const auto index = static_cast<std::size_t>(std::clamp(position, 0, static_cast<int>(tokens.size()) - 1));
-    return QString::fromLatin1(tokens[index]);
+std::vector<int> SpaceMapPresenter::tileIndexes(const std::vector<SpaceNode>& nodes) {
+    std::vector<int> indexes;
+    int measured = 0;
+    for (const SpaceNode& node : nodes) {
+        indexes.push_back(node.measured ? std::min(measured, topTiles) : -1);
+        if (node.measured) ++measured;
+    }
+    return indexes;
 }
 
 double SpaceMapPresenter::barFill(double size, double largest, double width) {
@@ -166,7 +169,7 @@ QVariantList SpaceMapPresenter::crumbs() const {
     QVariantList list;
     const SpaceMapModel* map = space();
     if (!map) return list;
-    const auto all = breadcrumb(map->session().path, model_->home());
+    const auto all = breadcrumb(map->session().path, model_->home(), model_->t().string(QStringLiteral("space.home")));
     for (std::size_t i = 0; i < all.size(); ++i) {
         list.append(QVariantMap{{QStringLiteral("name"), all[i].name},
                                 {QStringLiteral("last"), i + 1 == all.size()}});
@@ -206,6 +209,7 @@ QVariantList SpaceMapPresenter::rows() const {
     if (!map) return list;
     const auto& shown = nodes();
     const auto count = std::min<std::size_t>(shown.size(), listedRows);
+    const std::vector<int> tiles = tileIndexes(shown);
     for (std::size_t i = 0; i < count; ++i) {
         const SpaceNode& entry = shown[i];
         list.append(QVariantMap{
@@ -217,7 +221,7 @@ QVariantList SpaceMapPresenter::rows() const {
             {QStringLiteral("isDirectory"), entry.isDirectory},
             {QStringLiteral("openable"), isOpenable(entry)},
             {QStringLiteral("canTrash"), map->canTrash(entry.path)},
-            {QStringLiteral("color"), rowColor(static_cast<int>(i))},
+            {QStringLiteral("tile"), tiles[i]},
         });
     }
     return list;
@@ -262,7 +266,7 @@ void SpaceMapPresenter::cancel() {
 void SpaceMapPresenter::openCrumb(int index) {
     const SpaceMapModel* map = space();
     if (!map) return;
-    const auto all = breadcrumb(map->session().path, model_->home());
+    const auto all = breadcrumb(map->session().path, model_->home(), model_->t().string(QStringLiteral("space.home")));
     if (index >= 0 && static_cast<std::size_t>(index) < all.size()) open(all[static_cast<std::size_t>(index)].path);
 }
 

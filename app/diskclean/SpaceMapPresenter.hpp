@@ -80,13 +80,15 @@ public:
     explicit SpaceMapPresenter(QObject* parent = nullptr);
 
     // From the home folder ("~") when the path is the home folder or lies inside it, else from "/".
-    [[nodiscard]] static std::vector<Crumb> breadcrumb(const std::string& path, const std::string& home);
+    [[nodiscard]] static std::vector<Crumb> breadcrumb(const std::string& path, const std::string& home,
+                                                    const QString& homeName);
     // The first 14 measured entries and, when the rest measures more than nothing, the other tile, laid
     // out in a card of the given size: 8 in from its edges, 4 between tiles.
     [[nodiscard]] static std::vector<Tile> tilesFor(const std::vector<SpaceNode>& nodes, double width,
                                                     double height);
-    // The colour token of a list row by its place; the eighth and later share the last.
-    [[nodiscard]] static QString rowColor(int position);
+    // For each entry, the index of the tile that draws it, which picks the tile's shade and the list
+    // row's dot alike: its own tile, the other tile past the first 14, or -1 when it was not measured.
+    [[nodiscard]] static std::vector<int> tileIndexes(const std::vector<SpaceNode>& nodes);
     // The fill of a size bar: in proportion to the largest entry, never narrower than 4.
     Q_INVOKABLE [[nodiscard]] static double barFill(double size, double largest, double width);
     // A folder that was measured; only those open on a click.

@@ -259,7 +259,9 @@ PageLayout {
                                 implicitWidth: 10
                                 implicitHeight: 10
                                 radius: 5
-                                color: Color[entry.modelData.color]
+                                // The shade of the tile that draws the entry.
+                                color: entry.modelData.tile < 0 ? Color.mutedFill
+                                     : Color.ramp[Math.min(entry.modelData.tile, Color.ramp.length - 1)]
                             }
                             Item {
                                 implicitWidth: 24
@@ -356,8 +358,17 @@ PageLayout {
                                     implicitWidth: options.implicitWidth + leftPadding + rightPadding
                                     implicitHeight: options.implicitHeight + topPadding + bottomPadding
 
-                                    background: GlassSurface {
-                                        radius: 14
+                                    // Opaque: the rows under the menu must not show through it.
+                                    background: Item {
+                                        Rectangle {
+                                            anchors.fill: parent
+                                            radius: 14
+                                            color: Color.canvas
+                                        }
+                                        GlassSurface {
+                                            anchors.fill: parent
+                                            radius: 14
+                                        }
                                     }
                                     contentItem: Column {
                                         id: options
@@ -421,9 +432,7 @@ PageLayout {
         padding: 24
         onClosed: if (presenter.confirming) presenter.dismissTrash()
 
-        T.Overlay.modal: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.28)
-        }
+        T.Overlay.modal: Scrim {}
         background: Item {
             Rectangle {
                 anchors.fill: parent
@@ -453,13 +462,11 @@ PageLayout {
                 SecondaryButton {
                     objectName: "notNow"
                     text: presenter.texts["common.notNow"] ?? ""
-                    focusPolicy: Qt.NoFocus
                     onClicked: presenter.dismissTrash()
                 }
                 PrimaryButton {
                     objectName: "confirmTrash"
                     text: presenter.texts["space.trash"] ?? ""
-                    focusPolicy: Qt.NoFocus
                     onClicked: presenter.confirmTrash()
                 }
             }

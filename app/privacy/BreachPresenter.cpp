@@ -125,8 +125,8 @@ QVariantList BreachPresenter::rows() const {
 QVariantMap BreachPresenter::texts() const {
     QVariantMap map;
     if (!model_) return map;
-    for (const char* key : {"nav.breaches", "breach.placeholder", "breach.none", "breach.whatToDo",
-                            "breach.step1", "breach.step2", "breach.step3", "breach.list",
+    for (const char* key : {"nav.breaches", "breach.placeholder", "breach.idleTitle", "breach.idleDetail",
+                            "breach.none", "breach.whatToDo", "breach.step1", "breach.step2", "breach.step3", "breach.list",
                             "breach.passwordTag", "breach.barNote", "breach.check", "common.cancel"})
         map.insert(QString::fromLatin1(key), model_->t().string(QString::fromLatin1(key)));
     return map;

@@ -103,16 +103,44 @@ PageWithDock {
             objectName: "idleCard"
             Layout.fillWidth: true
             visible: presenter.resultState === "idle"
-            implicitHeight: 88 + 72
+            implicitHeight: idleContent.implicitHeight + 60
 
             GlassSurface {
                 anchors.fill: parent
                 radius: 24
             }
-            GlassObject {
+            // What the page does, before the first check.
+            ColumnLayout {
+                id: idleContent
+
                 anchors.centerIn: parent
-                systemName: "key"
-                size: 88
+                width: Math.min(460, parent.width - 40)
+                spacing: 8
+
+                GlassObject {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 8
+                    systemName: "key"
+                    size: 72
+                }
+                KitText {
+                    objectName: "idleTitle"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: presenter.texts["breach.idleTitle"] ?? ""
+                    size: 17
+                    weight: Font.Bold
+                    wrapMode: Text.Wrap
+                }
+                KitText {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: presenter.texts["breach.idleDetail"] ?? ""
+                    size: 14
+                    weight: Font.Medium
+                    color: Color.inkSecondary
+                    wrapMode: Text.Wrap
+                }
             }
         }
 

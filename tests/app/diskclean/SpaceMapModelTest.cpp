@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -247,14 +248,15 @@ TEST(SpaceMapPage, BreadcrumbFromTheHomeFolderOnlyForWholeComponents) {
         std::vector<Crumb> crumbs;
     };
     const Case cases[] = {
-        {"/home/me", {{"~", "/home/me"}}},
+        {"/home/me", {{"Home", "/home/me"}}},
         {"/home/me/.cache/thumbnails",
-         {{"~", "/home/me"}, {".cache", "/home/me/.cache"}, {"thumbnails", "/home/me/.cache/thumbnails"}}},
+         {{"Home", "/home/me"}, {".cache", "/home/me/.cache"}, {"thumbnails", "/home/me/.cache/thumbnails"}}},
         {"/home/me2/x", {{"/", "/"}, {"home", "/home"}, {"me2", "/home/me2"}, {"x", "/home/me2/x"}}},
         {"/opt/tools", {{"/", "/"}, {"opt", "/opt"}, {"tools", "/opt/tools"}}},
         {"/", {{"/", "/"}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SpaceMapPresenter::breadcrumb(c.path, "/home/me"), c.crumbs) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(SpaceMapPresenter::breadcrumb(c.path, "/home/me", QStringLiteral("Home")), c.crumbs) << c.path;
 }
 
 TEST(SpaceMapPage, FourteenTilesAndTheOtherTileInsideTheCard) {
@@ -292,10 +294,14 @@ TEST(SpaceMapPage, ALabelNeedsMoreThan84By46) {
 }
 
 TEST(SpaceMapPage, RowColoursAndBars) {
-    const char* colours[] = {"memoryApps",   "lime",         "good",      "memoryCompressed",
-                             "mapShade4",    "memoryCached", "pressedFill", "mutedFill"};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(SpaceMapPresenter::rowColor(i), colours[i]) << i;
-    EXPECT_EQ(SpaceMapPresenter::rowColor(59), "mutedFill");
+    // A row's dot takes its tile's shade: unmeasured entries have no tile, and those after the first 14
+    // measured ones share the other tile.
+    std::vector<SpaceNode> nodes(17);
+    for (SpaceNode& node : nodes) node.measured = true;
+    nodes[1].measured = false;
+    std::vector<int> expected{0, -1};
+    for (int i = 1; i <= 15; ++i) expected.push_back(std::min(i, 14));
+    EXPECT_EQ(SpaceMapPresenter::tileIndexes(nodes), expected);
     EXPECT_DOUBLE_EQ(SpaceMapPresenter::barFill(500, 1000, 300), 150);
     EXPECT_DOUBLE_EQ(SpaceMapPresenter::barFill(1000, 1000, 300), 300);
     EXPECT_DOUBLE_EQ(SpaceMapPresenter::barFill(0, 1000, 300), 4);

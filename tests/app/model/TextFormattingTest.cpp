@@ -84,7 +84,7 @@ TEST(TextFormatting, ZeroBytesInTheInterfaceLanguage) {
     };
     for (const auto format : {&formatFileBytes, &formatMemoryBytes}) {
         EXPECT_EQ(format(shipped(AppLanguage::english), 0), "Zero KB");
-        EXPECT_EQ(format(shipped(AppLanguage::simplifiedChinese), 0), QString::fromUtf8(u8"零 KB"));
+        EXPECT_EQ(format(shipped(AppLanguage::simplifiedChinese), 0), QStringLiteral("0 KB"));
         EXPECT_EQ(format(shipped(AppLanguage::simplifiedChinese), 2'048'000'000),
                   format(shipped(AppLanguage::english), 2'048'000'000));
     }

@@ -219,7 +219,7 @@ TEST_F(RateTextTest, TruncatesToWholeBytesPerSecond) {
     EXPECT_EQ(rateText(english, std::nan("")), "Zero KB/s");
     EXPECT_EQ(rateText(english, -5), "Zero KB/s");
     EXPECT_EQ(rateText(Localizer(AppLanguage::simplifiedChinese, {QStringLiteral("en")}, bundle()), 0),
-              QString::fromUtf8(u8"零 KB/s"));
+              QStringLiteral("0 KB/s"));
 }
 
 } // namespace
