@@ -46,7 +46,7 @@
 #include "cleanup/ActivityLog.hpp"
 #include "cleanup/CleanupItem.hpp"
 #include "cleanup/CleanupResult.hpp"
-#include "cleanup/FinderTrash.hpp"
+#include "cleanup/FreedesktopTrash.hpp"
 #include "cleanup/IgnoreStore.hpp"
 #include "cleanup/LargeFileRules.hpp"
 #include "cleanup/MoveResult.hpp"
@@ -148,7 +148,7 @@ public:
         // Start-up.
         RuleLoader loadRules;
         // Where trash-mode clean-up items go; shared by every clean-up, which run one at a time.
-        std::shared_ptr<const Trashing> trasher = std::make_shared<FinderTrash>();
+        std::shared_ptr<const Trashing> trasher = std::make_shared<FreedesktopTrash>();
 
         // The health model's drive, battery and Wi-Fi readers.
         HealthModel::Readers healthReaders = HealthModel::systemReaders();
