@@ -299,6 +299,10 @@ public:
     [[nodiscard]] const CleanRun& cleanRun() const { return cleanups_.run(); }
     // Whether a clean-up runs or waits for its turn; quitting waits until none does.
     [[nodiscard]] bool cleaningUp() const;
+    // For a quit that cannot wait: the running clean-up stops once its current item is done (a folder it
+    // deletes rather than trashes, at the next folder inside), and any later one removes nothing. The rest
+    // is skipped as "cancelled"; each still writes its log line, counting what did go.
+    void stopCleanups();
 
     [[nodiscard]] const std::optional<CleanupResult>& lastCleanup() const { return lastCleanup_; }
     void setLastCleanup(const std::optional<CleanupResult>& value);
@@ -461,6 +465,7 @@ private:
     std::shared_ptr<const ProcessRunning> commandRunner_;
     std::shared_ptr<const PackageRemoving> packageRemover_;
     CleanupQueue cleanups_{[this] { emit cleanRunChanged(); }};
+    std::shared_ptr<CancelFlag> cleanupsStopped_ = std::make_shared<CancelFlag>();
     std::optional<CleanupResult> lastCleanup_;
     bool lastCleanupUsedTrash_ = true;
     std::map<std::string, CleanupReport, std::less<>> cleanupReports_;
