@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "core/CanonicalPath.hpp"
+#include "core/Log.hpp"
 #include "core/PathPolicy.hpp"
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
@@ -83,6 +84,13 @@ void runHelperBatch(const CleanupExecutor& executor, const std::vector<const Cle
             skip(result, answer->path, answer->reason.value_or("helper"));
         }
     }
+}
+
+// No other route is tried for what the Trash refuses: anything but the Trash itself would reach the item by
+// its path again, past the check of the folder it was found in.
+std::string trashWord(const TrashError& error) {
+    if (error.domain == TrashError::Domain::changed) return "changed";
+    return error.isPermissionRefusal() ? "permission" : "trash-failed";
 }
 
 std::string refusalWord(const PackageRemoving::Refusal& refusal) {
@@ -249,8 +257,10 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                 result.removedItems += 1;
                 result.freedBytes += item.estimatedSize.bytes;
             } else {
-                skip(result, item.path,
-                     trashed.error().domain == TrashError::Domain::changed ? "changed" : "trash-failed");
+                const std::string word = trashWord(trashed.error());
+                writeLog(LogLevel::info, "cleanup",
+                         "kept " + item.path + " (" + word + "): " + trashed.error().description);
+                skip(result, item.path, word);
             }
             continue;
         }

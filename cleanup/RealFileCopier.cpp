@@ -71,7 +71,8 @@ void flushFolderOf(const std::string& path) {
 std::expected<void, FileCopier::Error> RealFileCopier::copy(const std::string& source,
                                                             const std::string& destination,
                                                             const std::function<bool()>& isCancelled) const {
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Non-blocking: a FIFO put in the listed file's place must not hold the move.
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (in.get() < 0) return std::unexpected(failure(errno));
     struct stat sourceStat {};
     if (::fstat(in.get(), &sourceStat) != 0) return std::unexpected(failure(errno));

@@ -8,10 +8,9 @@ namespace sorvane {
 // Why an item did not reach the Trash.
 struct TrashError {
     enum class Domain {
-        system,   // `code` is the errno of the call that failed
-        fallback, // the Trash's fallback tool failed; `code` is 1
-        changed,  // the item is no longer the one that was checked (moved, swapped, or a folder above it
-                  // became a link); nothing was moved. `code` is the errno that told, or 0
+        system,  // `code` is the errno of the call that failed
+        changed, // the item is no longer the one that was checked (moved, swapped, or a folder above it
+                 // became a link); nothing was moved. `code` is the errno that told, or 0
     };
 
     Domain domain = Domain::system;
@@ -26,7 +25,7 @@ struct TrashError {
         return {Domain::changed, errorNumber, std::move(description)};
     }
 
-    // The system refused for lack of rights (EACCES, EPERM): the one failure another route may get past.
+    // The system refused for lack of rights (EACCES, EPERM).
     [[nodiscard]] bool isPermissionRefusal() const;
 
     friend bool operator==(const TrashError&, const TrashError&) = default;

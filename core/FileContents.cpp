@@ -9,9 +9,11 @@
 namespace sorvane {
 
 std::expected<std::string, FileSystemError> readWholeFile(const std::filesystem::path& path,
-                                                          std::size_t maxBytes) {
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+                                                          std::size_t maxBytes, FinalLink finalLink) {
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the kind is judged on what was
+    // opened, never on the name before.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                                            (finalLink == FinalLink::refuse ? O_NOFOLLOW : 0));
     if (fd < 0)
         return std::unexpected(FileSystemError::fromErrno(errno, path.string()));
     const auto fail = [&](int errorNumber) {

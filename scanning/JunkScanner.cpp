@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,15 +30,20 @@ using Job = std::function<void()>;
 // An item's allocated bytes, counted as SizeCalculator counts them but walked by open folder: each entry
 // costs a lookup of its own name rather than of every folder above it, which is most of a deep cache's
 // cost. Items are measured side by side on the scan's threads, so each walk takes one.
-ByteCount measuredSize(const std::string& path, const CancelTest& cancelled) {
+SpaceMapWalk::Measured measuredSize(const std::string& path, const CancelTest& cancelled) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return ByteCount::zero;
+    if (::lstat(path.c_str(), &status) != 0) return {};
     const ByteCount own{static_cast<std::int64_t>(status.st_blocks) * 512};
-    if (!S_ISDIR(status.st_mode)) return own;
+    if (!S_ISDIR(status.st_mode)) {
+        if (status.st_nlink < 2) return {own, {}};
+        return {own, {{status.st_dev, status.st_ino, own.bytes}}};
+    }
     SpaceMapWalk::Options options;
     options.threads = 1;
     options.isCancelled = cancelled;
-    return SpaceMapWalk::measure({{path, own.bytes}}, options).front().value_or(own);
+    return SpaceMapWalk::measureLinked({{path, own.bytes}}, options)
+        .front()
+        .value_or(SpaceMapWalk::Measured{own, {}});
 }
 
 // The children of one scan share a bounded set of threads. Measuring jobs go to the front of the queue,
@@ -84,6 +91,8 @@ private:
 struct Finished {
     std::size_t position = 0;
     std::optional<JunkGroup> group;
+    // Each item's files with several links, by item path.
+    std::unordered_map<std::string, std::vector<SpaceMapWalk::LinkedFile>> linked{};
 };
 
 // Finished rules, handed from the workers to the thread that runs the scan.
@@ -123,6 +132,7 @@ private:
 struct Measuring {
     std::size_t position = 0;
     JunkGroup group;
+    std::vector<std::vector<SpaceMapWalk::LinkedFile>> linked;
     std::atomic<std::size_t> remaining{0};
 };
 
@@ -154,9 +164,34 @@ unsigned workerLimit() {
 
 void finishGroup(Measuring& measuring, FinishedQueue& finished) {
     auto& items = measuring.group.items;
+    std::unordered_map<std::string, std::vector<SpaceMapWalk::LinkedFile>> linked;
+    for (std::size_t index = 0; index < measuring.linked.size(); ++index) {
+        if (!measuring.linked[index].empty())
+            linked.emplace(items[index].id(), std::move(measuring.linked[index]));
+    }
     std::erase_if(items, [](const JunkItem& item) { return item.size <= ByteCount::zero; });
     std::ranges::stable_sort(items, std::ranges::greater{}, &JunkItem::size);
-    finished.push({measuring.position, std::move(measuring.group)});
+    finished.push({measuring.position, std::move(measuring.group), std::move(linked)});
+}
+
+// A file with several links, in two caches or twice in one, is counted in the first item of the report
+// that holds it: the items add up to what the disk holds.
+void countLinksOnce(std::vector<Finished>& results) {
+    std::set<std::pair<std::uint64_t, std::uint64_t>> counted;
+    for (Finished& result : results) {
+        if (!result.group || result.linked.empty()) continue;
+        bool changed = false;
+        for (JunkItem& item : result.group->items) {
+            const auto found = result.linked.find(item.id());
+            if (found == result.linked.end()) continue;
+            for (const SpaceMapWalk::LinkedFile& file : found->second) {
+                if (counted.insert({file.device, file.inode}).second) continue;
+                item.size.bytes -= file.bytes;
+                changed = true;
+            }
+        }
+        if (changed) std::ranges::stable_sort(result.group->items, std::ranges::greater{}, &JunkItem::size);
+    }
 }
 
 } // namespace
@@ -232,6 +267,7 @@ JunkReport JunkScanner::scan(const CancelTest& isCancelled, const Progress& prog
             measuring->group.items.push_back({std::move(match.path), ByteCount::zero, std::move(holder)});
         }
         const std::size_t count = measuring->group.items.size();
+        measuring->linked.resize(count);
         if (count == 0) return finishGroup(*measuring, finished);
 
         measuring->remaining.store(count, std::memory_order_relaxed);
@@ -239,7 +275,9 @@ JunkReport JunkScanner::scan(const CancelTest& isCancelled, const Progress& prog
         for (std::size_t index = 0; index < count; ++index) {
             jobs.pushFront([measuring, index, &cancelled, &finished] {
                 JunkItem& item = measuring->group.items[index];
-                item.size = measuredSize(item.path.text(), cancelled);
+                SpaceMapWalk::Measured measured = measuredSize(item.path.text(), cancelled);
+                item.size = measured.size;
+                measuring->linked[index] = std::move(measured.linked);
                 if (measuring->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
                     finishGroup(*measuring, finished);
             });
@@ -283,6 +321,7 @@ JunkReport JunkScanner::scan(const CancelTest& isCancelled, const Progress& prog
     workers.clear();
 
     std::ranges::sort(results, {}, &Finished::position);
+    countLinksOnce(results);
     JunkReport report;
     for (Finished& result : results) {
         if (result.group && (result.group->unreadable || !result.group->items.empty()))

@@ -1,7 +1,11 @@
 #include "scanning/LargeFileScanner.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "scanning/DirectoryWalk.hpp"
 
@@ -30,6 +34,8 @@ std::vector<LargeFile> LargeFileScanner::scan(const CancelTest& isCancelled) con
     options.skipHidden = true;
     options.isCancelled = isCancelled;
     std::vector<std::vector<LargeFile>> byWorker(walkWorkers(options));
+    using LinkKey = std::pair<std::uint64_t, std::uint64_t>;
+    std::vector<std::unordered_map<std::string, LinkKey>> linkedByWorker(byWorker.size());
     walkDirectories({home}, options, [&](const WalkEntry& entry, unsigned worker) {
         if (entry.level == 1 && tableContains(topLevelExclusions, entry.name))
             return WalkAction::skipDescendants;
@@ -54,6 +60,9 @@ std::vector<LargeFile> LargeFileScanner::scan(const CancelTest& isCancelled) con
         if (allocated < minimumSize) return WalkAction::skipDescendants;
         // The last-used date is the access time: the desktop keeps no separate usage catalogue.
         byWorker[worker].push_back({entry.path(), allocated, accessTime(entry.status), kindOf(extension)});
+        if (entry.status.stx_nlink > 1)
+            linkedByWorker[worker].emplace(byWorker[worker].back().path,
+                                           LinkKey{entry.device(), entry.status.stx_ino});
         return WalkAction::skipDescendants;
     });
     std::vector<LargeFile> found;
@@ -61,6 +70,16 @@ std::vector<LargeFile> LargeFileScanner::scan(const CancelTest& isCancelled) con
     std::ranges::sort(found, [](const LargeFile& a, const LargeFile& b) {
         if (a.size != b.size) return a.size > b.size;
         return walkOrderLess(a.path, b.path);
+    });
+    // One file under several names is listed once, by its first name in the order above, so that the
+    // list adds up to what the disk holds.
+    std::set<LinkKey> listed;
+    std::erase_if(found, [&](const LargeFile& file) {
+        for (const auto& linked : linkedByWorker) {
+            if (const auto key = linked.find(file.path); key != linked.end())
+                return !listed.insert(key->second).second;
+        }
+        return false;
     });
     return found;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/UniqueFd.hpp"
@@ -14,6 +15,8 @@ ProgramContent programContent(const std::string& path) {
     // Non-blocking: a FIFO renamed to look like a program must not hold the scan.
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOATIME));
     if (!fd.valid()) return ProgramContent::unknown;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return ProgramContent::unknown;
     std::array<char, 4> head{};
     ssize_t got = -1;
     do {

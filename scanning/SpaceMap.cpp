@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "core/FileStat.hpp"
 #include "core/FileSystem.hpp"
@@ -53,6 +55,7 @@ std::string childPath(const std::string& folder, const std::string& name) {
 struct Entry {
     SpaceNode node;
     std::optional<std::size_t> walkIndex; // a folder measured by the walk
+    std::optional<SpaceMapWalk::LinkedFile> link{}; // a file of the listing with several links
 };
 
 } // namespace
@@ -92,8 +95,9 @@ std::vector<SpaceNode> SpaceMap::children(const Request& request, const CancelTe
             continue;
         }
         if (!directory) {
-            entries.push_back(
-                {{std::move(path), ByteCount{status->allocatedSize}, false, true}, std::nullopt});
+            Entry file{{std::move(path), ByteCount{status->allocatedSize}, false, true}, std::nullopt};
+            if (status->linkCount > 1) file.link = {status->device, status->inode, status->allocatedSize};
+            entries.push_back(std::move(file));
             continue;
         }
         if (const auto known = request.knownSizes.find(path); known != request.knownSizes.end()) {
@@ -105,7 +109,7 @@ std::vector<SpaceNode> SpaceMap::children(const Request& request, const CancelTe
     }
     listed->directory.reset();
 
-    std::vector<std::optional<ByteCount>> sizes;
+    std::vector<std::optional<SpaceMapWalk::Measured>> sizes;
     if (!cancelled && !folders.empty()) {
         const std::size_t settled = entries.size() - folders.size();
         SpaceMapWalk::Options options;
@@ -119,16 +123,27 @@ std::vector<SpaceNode> SpaceMap::children(const Request& request, const CancelTe
         options.onFinished = [&](std::size_t finished) {
             if (settled + finished < count) report(static_cast<double>(settled + finished) / count);
         };
-        sizes = SpaceMapWalk::measure(folders, options);
+        sizes = SpaceMapWalk::measureLinked(folders, options);
     }
 
     std::vector<SpaceNode> nodes;
     nodes.reserve(entries.size());
+    // A file with several links counts once in the listing: in the first entry, in name order, that holds it.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
+    const auto countedBefore = [&linked](const SpaceMapWalk::LinkedFile& file) {
+        return !linked.insert({file.device, file.inode}).second;
+    };
     for (Entry& entry : entries) {
         if (entry.walkIndex) {
             // Not begun before a cancellation.
             if (*entry.walkIndex >= sizes.size() || !sizes[*entry.walkIndex]) continue;
-            entry.node.size = *sizes[*entry.walkIndex];
+            const SpaceMapWalk::Measured& measured = *sizes[*entry.walkIndex];
+            entry.node.size = measured.size;
+            for (const auto& file : measured.linked) {
+                if (countedBefore(file)) entry.node.size.bytes -= file.bytes;
+            }
+        } else if (entry.link && countedBefore(*entry.link)) {
+            entry.node.size = ByteCount::zero;
         }
         if (entry.node.measured && entry.node.size <= ByteCount::zero) continue;
         nodes.push_back(std::move(entry.node));

@@ -1,5 +1,7 @@
 #include "scanning/SpaceMapWalk.hpp"
 
+#include <functional>
+#include <sys/sysmacros.h>
 #include <unordered_set>
 
 #include "scanning/DirectoryWalk.hpp"
@@ -8,18 +10,43 @@ namespace sorvane {
 
 namespace {
 
-struct LinkedFile {
-    std::uint64_t inode = 0;
-    std::int64_t bytes = 0;
-};
-
 // Keeps the counts of two threads off one cache line.
 constexpr std::size_t kGap = 64 / sizeof(std::int64_t);
+
+struct LinkKey {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const LinkKey&, const LinkKey&) = default;
+};
+struct LinkKeyHash {
+    std::size_t operator()(const LinkKey& key) const noexcept {
+        return std::hash<std::uint64_t>{}(key.inode * 31 + key.device);
+    }
+};
 
 } // namespace
 
 std::vector<std::optional<ByteCount>> SpaceMapWalk::measure(const std::vector<Folder>& folders,
                                                             const Options& options) {
+    std::vector<std::optional<ByteCount>> totals;
+    totals.reserve(folders.size());
+    std::unordered_set<LinkKey, LinkKeyHash> counted;
+    for (const std::optional<Measured>& measured : measureLinked(folders, options)) {
+        if (!measured) {
+            totals.emplace_back();
+            continue;
+        }
+        std::int64_t bytes = measured->size.bytes;
+        for (const LinkedFile& file : measured->linked) {
+            if (!counted.insert({file.device, file.inode}).second) bytes -= file.bytes;
+        }
+        totals.emplace_back(ByteCount{bytes});
+    }
+    return totals;
+}
+
+std::vector<std::optional<SpaceMapWalk::Measured>>
+SpaceMapWalk::measureLinked(const std::vector<Folder>& folders, const Options& options) {
     if (folders.empty()) return {};
     std::vector<std::string> roots;
     roots.reserve(folders.size());
@@ -42,7 +69,9 @@ std::vector<std::optional<ByteCount>> SpaceMapWalk::measure(const std::vector<Fo
             if (entry.status.stx_nlink < 2) {
                 counted[worker * stride + entry.root] += bytes;
             } else {
-                linked[worker][entry.root].push_back({entry.status.stx_ino, bytes});
+                linked[worker][entry.root].push_back(
+                    {makedev(entry.status.stx_dev_major, entry.status.stx_dev_minor), entry.status.stx_ino,
+                     bytes});
             }
             return WalkAction::skipDescendants;
         }
@@ -51,18 +80,20 @@ std::vector<std::optional<ByteCount>> SpaceMapWalk::measure(const std::vector<Fo
         return WalkAction::descend; // a mount point counts its own blocks but is not entered
     });
 
-    std::vector<std::optional<ByteCount>> totals(folders.size());
+    std::vector<std::optional<Measured>> totals(folders.size());
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (!outcome.begun[i]) continue;
-        std::int64_t bytes = folders[i].ownBytes;
-        std::unordered_set<std::uint64_t> linkedInodes;
+        Measured measured{ByteCount{folders[i].ownBytes}, {}};
+        std::unordered_set<LinkKey, LinkKeyHash> linkedInodes;
         for (unsigned worker = 0; worker < workers; ++worker) {
-            bytes += counted[worker * stride + i];
+            measured.size.bytes += counted[worker * stride + i];
             for (const LinkedFile& file : linked[worker][i]) {
-                if (linkedInodes.insert(file.inode).second) bytes += file.bytes;
+                if (!linkedInodes.insert({file.device, file.inode}).second) continue;
+                measured.size.bytes += file.bytes;
+                measured.linked.push_back(file);
             }
         }
-        totals[i] = ByteCount{bytes};
+        totals[i] = std::move(measured);
     }
     return totals;
 }

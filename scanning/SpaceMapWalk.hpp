@@ -32,11 +32,29 @@ struct SpaceMapWalk {
         std::function<void(std::size_t finished)> onFinished;
     };
 
-    // The allocated bytes of each folder, hard-linked files counted once per folder. Never fails: what
-    // cannot be read counts nothing. After a cancellation a folder whose walk had begun has its partial
-    // total and one that had not begun has none.
+    // A file with more than one link, as a walk met it.
+    struct LinkedFile {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t bytes = 0;
+
+        friend bool operator==(const LinkedFile&, const LinkedFile&) = default;
+    };
+    struct Measured {
+        ByteCount size;
+        // The files with several links inside the folder, each once; `size` includes them.
+        std::vector<LinkedFile> linked;
+    };
+
+    // The allocated bytes of each folder, a file with several links counted once in all of them: in the
+    // first folder of the list that holds it. Never fails: what cannot be read counts nothing. After a
+    // cancellation a folder whose walk had begun has its partial total and one that had not begun has none.
     [[nodiscard]] static std::vector<std::optional<ByteCount>> measure(const std::vector<Folder>& folders,
                                                                        const Options& options);
+    // Each folder on its own, with its files of several links, for a caller that counts them once across
+    // more than one walk.
+    [[nodiscard]] static std::vector<std::optional<Measured>>
+    measureLinked(const std::vector<Folder>& folders, const Options& options);
 };
 
 } // namespace sorvane

@@ -193,7 +193,9 @@ std::vector<StartupItem> StartupItemScanner::scan() const {
                     // Drop-ins beside the unit's file, then the administrator's beside the link, which win.
                     std::vector<std::string> dropInFolders{target.parent_path().string()};
                     if (dropInFolders.front() != directory.path) dropInFolders.push_back(directory.path);
-                    const auto unit = StartupProgram::readUnit(target.string(), name, dropInFolders);
+                    // Resolved above: a link in the unit's place now is a swap, not the unit.
+                    const auto unit =
+                        StartupProgram::readUnit(target.string(), name, dropInFolders, FinalLink::refuse);
                     if (!unit) continue;
                     if (!firstOfItsName(StartupItem::Source::systemdUnit, directory.scope, name)) continue;
                     auto item = makeUnitItem(*unit, target.string(), name, directory.scope);

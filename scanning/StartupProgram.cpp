@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sys/stat.h>
+#include <utility>
 
 namespace sorvane::StartupProgram {
 
 namespace {
 
 // Start-up files are a few lines; anything far larger is not one.
-constexpr std::uintmax_t maxFileBytes = 1'000'000;
+constexpr std::size_t maxFileBytes = 1'000'000;
 
 // Finds a program the way a desktop or systemd starts it: a bare name through the search path. Anything
 // left to the shell or to a specifier cannot be repeated here and is never taken for absent.
@@ -48,17 +48,12 @@ std::string expanded(std::string_view text, const std::string& home) {
     return result;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > maxFileBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
-    return text;
+// Opened once, without blocking, and judged by what was opened: a unit or drop-in swapped for a FIFO or a
+// device after its folder was listed is not read.
+std::optional<std::string> readSmallFile(const std::string& path, FinalLink finalLink) {
+    auto text = readWholeFile(path, maxFileBytes, finalLink);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 } // namespace
@@ -97,8 +92,9 @@ Judgement ofUnit(const std::vector<KeyFile>& unitAndDropIns, const std::vector<s
 }
 
 std::optional<std::vector<KeyFile>> readUnit(const std::string& unitPath, const std::string& name,
-                                             const std::vector<std::string>& dropInFolders) {
-    const auto text = readSmallFile(unitPath);
+                                             const std::vector<std::string>& dropInFolders,
+                                             FinalLink unitLink) {
+    const auto text = readSmallFile(unitPath, unitLink);
     if (!text) return std::nullopt;
     std::vector<KeyFile> files{KeyFile::parse(*text)};
     std::map<std::string, std::string> dropIns; // by file name, the later folder's winning
@@ -110,7 +106,8 @@ std::optional<std::vector<KeyFile>> readUnit(const std::string& unitPath, const 
         }
     }
     for (const auto& [file, path] : dropIns) {
-        if (auto dropIn = readSmallFile(path)) files.push_back(KeyFile::parse(*dropIn));
+        // A drop-in may be a link, which systemd follows.
+        if (auto dropIn = readSmallFile(path, FinalLink::follow)) files.push_back(KeyFile::parse(*dropIn));
     }
     return files;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileContents.hpp"
 #include "scanning/KeyFile.hpp"
 
 namespace sorvane::StartupProgram {
@@ -32,8 +33,11 @@ Judgement ofUnit(const std::vector<KeyFile>& unitAndDropIns, const std::vector<s
 
 // The unit at `unitPath` followed by its drop-ins: the "*.conf" files of "NAME.d" in each of
 // `dropInFolders`, a name in a later folder overriding the same name in an earlier one, applied by name.
-// Files that cannot be read are left out; none when the unit itself cannot be read.
+// Files that cannot be read are left out; none when the unit itself cannot be read. Each file is opened
+// once without blocking and read only if it is a regular file; `unitLink` says whether a link at
+// `unitPath` is read through (a caller that resolved the path itself refuses one).
 std::optional<std::vector<KeyFile>> readUnit(const std::string& unitPath, const std::string& name,
-                                             const std::vector<std::string>& dropInFolders);
+                                             const std::vector<std::string>& dropInFolders,
+                                             FinalLink unitLink = FinalLink::follow);
 
 } // namespace sorvane::StartupProgram

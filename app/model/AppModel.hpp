@@ -46,7 +46,7 @@
 #include "cleanup/ActivityLog.hpp"
 #include "cleanup/CleanupItem.hpp"
 #include "cleanup/CleanupResult.hpp"
-#include "cleanup/FinderTrash.hpp"
+#include "cleanup/FreedesktopTrash.hpp"
 #include "cleanup/IgnoreStore.hpp"
 #include "cleanup/LargeFileRules.hpp"
 #include "cleanup/MoveResult.hpp"
@@ -148,7 +148,7 @@ public:
         // Start-up.
         RuleLoader loadRules;
         // Where trash-mode clean-up items go; shared by every clean-up, which run one at a time.
-        std::shared_ptr<const Trashing> trasher = std::make_shared<FinderTrash>();
+        std::shared_ptr<const Trashing> trasher = std::make_shared<FreedesktopTrash>();
 
         // The health model's drive, battery and Wi-Fi readers.
         HealthModel::Readers healthReaders = HealthModel::systemReaders();
@@ -299,6 +299,10 @@ public:
     [[nodiscard]] const CleanRun& cleanRun() const { return cleanups_.run(); }
     // Whether a clean-up runs or waits for its turn; quitting waits until none does.
     [[nodiscard]] bool cleaningUp() const;
+    // For a quit that cannot wait: the running clean-up stops once its current item is done (a folder it
+    // deletes rather than trashes, at the next folder inside), and any later one removes nothing. The rest
+    // is skipped as "cancelled"; each still writes its log line, counting what did go.
+    void stopCleanups();
 
     [[nodiscard]] const std::optional<CleanupResult>& lastCleanup() const { return lastCleanup_; }
     void setLastCleanup(const std::optional<CleanupResult>& value);
@@ -461,6 +465,7 @@ private:
     std::shared_ptr<const ProcessRunning> commandRunner_;
     std::shared_ptr<const PackageRemoving> packageRemover_;
     CleanupQueue cleanups_{[this] { emit cleanRunChanged(); }};
+    std::shared_ptr<CancelFlag> cleanupsStopped_ = std::make_shared<CancelFlag>();
     std::optional<CleanupResult> lastCleanup_;
     bool lastCleanupUsedTrash_ = true;
     std::map<std::string, CleanupReport, std::less<>> cleanupReports_;

@@ -69,10 +69,10 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
         .packageRoot = uninstall_->inventory().packageRoot.value_or("/"),
     };
     inBackground(
-        // Nothing cancels a clean-up once it has started. Its line is written here, with the removal: a
-        // call queued to the model would be dropped if the model went first.
-        [executor, items, log = activityLog_, kind, detail, dryRun] {
-            const CleanupResult result = executor.run(items, {});
+        // Only a quit that cannot wait stops a clean-up, between items. Its line is written here, with the
+        // removal: a call queued to the model would be dropped if the model went first.
+        [executor, items, log = activityLog_, kind, detail, dryRun, stopped = cleanupsStopped_] {
+            const CleanupResult result = executor.run(items, [&stopped] { return stopped->isCancelled(); });
             const ActivityLog::Entry entry{
                 .date = std::chrono::system_clock::now(),
                 .kind = kind,
@@ -92,6 +92,10 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
             if (*unapproved) showError(QStringLiteral("error.helperNotAuthorized"), std::nullopt);
             finishCleanup(result, kind, dryRun, done);
         });
+}
+
+void AppModel::stopCleanups() {
+    cleanupsStopped_->cancel();
 }
 
 bool AppModel::cleaningUp() const {

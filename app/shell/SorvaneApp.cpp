@@ -16,6 +16,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/shell/FileManagerEntry.hpp"
 #include "app/shell/InstallLocation.hpp"
+#include "app/shell/QuitSignals.hpp"
 #include "app/shell/TrayHost.hpp"
 #include "app/model/JsonSettingsStore.hpp"
 #include "app/model/Settings.hpp"
@@ -108,6 +109,16 @@ void SorvaneApp::finishCleanups(std::chrono::milliseconds quietFor) {
             finishing = qobject_cast<QQuickWindow*>(engine_.rootObjects().last());
     }
     if (finishing) finishing->close();
+}
+
+int SorvaneApp::run() {
+    const QuitSignals quitOnSignals([this] {
+        model_->stopCleanups();
+        QCoreApplication::quit();
+    });
+    const int code = QGuiApplication::exec();
+    finishCleanups();
+    return code;
 }
 
 void SorvaneApp::loadScenes(bool panelWindow) {

@@ -54,6 +54,11 @@ public:
     // finished and been logged, showing after `quietFor` a small window that says why the program is still
     // there.
     void finishCleanups(std::chrono::milliseconds quietFor = std::chrono::seconds(1));
+    // The program's life from here: the event loop, then `finishCleanups`. SIGTERM, SIGINT and SIGHUP end
+    // it as the window's Quit does, except that a running clean-up stops after the item at hand
+    // (AppModel::stopCleanups), as whoever sent the signal may not wait for the rest. Returns the event
+    // loop's exit code.
+    int run();
 
 private:
     void loadScenes(bool panelWindow);

@@ -42,8 +42,7 @@ int main(int argc, char** argv) {
     }
     sorvane::SceneGraphChoice::ofThisMachine().apply();
     sorvane::SorvaneApp sorvane(QGuiApplication::arguments());
-    const int code = QGuiApplication::exec();
-    sorvane.finishCleanups();
+    const int code = sorvane.run();
     endWithinLimit(code);
     return code;
 }

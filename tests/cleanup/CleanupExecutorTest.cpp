@@ -56,12 +56,14 @@ class FolderTrash final : public Trashing {
 public:
     explicit FolderTrash(std::string folder) : folder_(std::move(folder)) { fs::create_directories(folder_); }
 
-    std::set<std::string> refuse;
+    // The errno each refused path fails with.
+    std::map<std::string, int> refuse;
 
     std::expected<void, TrashError> trash(const ValidatedPath& item) const override {
         const std::string path = item.path.description();
         calls_.push_back(path);
-        if (refuse.contains(path)) return std::unexpected(TrashError::system(EIO, "refused"));
+        if (const auto refused = refuse.find(path); refused != refuse.end())
+            return std::unexpected(TrashError::system(refused->second, "refused"));
         fs::rename(path, folder_ + "/" + std::to_string(calls_.size()));
         return {};
     }
@@ -248,11 +250,15 @@ TEST_F(CleanupExecutorTest, TrashGoesOnlyForTheFileThatWasValidated) {
     EXPECT_EQ(readFile(swapped), "someone else's");
     EXPECT_FALSE(exists(tmp / "data/Trash/files/swapped.txt"));
 
-    trash->refuse.insert(refused);
-    const auto failed = executor().run({local("refused.txt", Mode::trash, 5)}, kNever);
-    EXPECT_EQ(failed.skipped, (Skips{{refused, "trash-failed"}}));
+    // What the Trash cannot move stays where it is, with the reason; no other route is tried.
+    const std::string forbidden = tmp.file("home/.cache/app/forbidden.txt", 1);
+    trash->refuse = {{refused, EIO}, {forbidden, EACCES}};
+    const auto failed = executor().run(
+        {local("refused.txt", Mode::trash, 5), local("forbidden.txt", Mode::trash, 5)}, kNever);
+    EXPECT_EQ(failed.skipped, (Skips{{refused, "trash-failed"}, {forbidden, "permission"}}));
     EXPECT_EQ(failed.freedBytes, 0);
-    EXPECT_EQ(trash->calls(), std::vector<std::string>{refused});
+    EXPECT_EQ(trash->calls(), (std::vector<std::string>{refused, forbidden}));
+    EXPECT_TRUE(exists(refused) && exists(forbidden));
 }
 
 // A second thread keeps exchanging a folder on the item's way with a link to the user's documents. Every

@@ -133,7 +133,7 @@ TEST_F(FreedesktopTrashTest, LeavesWhatItCannotMoveAndNoInfoFileBehind) {
               TrashError::changed(ENOENT, tmp / "missing.txt changed since it was checked"));
     EXPECT_EQ(trash.trash(checkedItem("/")).error().code, EINVAL);
 
-    // A folder the user may not change: the refusal is a permission refusal, so a fallback may try.
+    // A folder the user may not change: the refusal is a permission refusal, and the item stays.
     const std::string locked = tmp.write("shared/locked/file.txt", "x");
     fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
     fs::permissions(tmp / "shared", fs::perms::owner_all | fs::perms::others_all);

@@ -12,6 +12,7 @@
 #include "core/BoundedJson.hpp"
 #include "core/FileContents.hpp"
 #include "core/JsonText.hpp"
+#include "core/UnseenOpen.hpp"
 #include "core/UserDirs.hpp"
 #include "tests/support/AsNobody.hpp"
 #include "tests/support/TempDir.hpp"
@@ -91,6 +92,28 @@ TEST(FileContents, RefusesWhatIsNotARegularFileOrTooLarge) {
         EXPECT_EQ(read.error().errorNumber, errorNumber) << name;
     }
     EXPECT_EQ(readWholeFile(tmp / "large", 101), std::string(101, 'x'));
+
+    // A file found by walking: a link in its place is not read through.
+    fs::create_symlink(tmp / "large", tmp / "link");
+    EXPECT_EQ(readWholeFile(tmp / "link", 101), std::string(101, 'x'));
+    EXPECT_EQ(readWholeFile(tmp / "link", 101, FinalLink::refuse).error().errorNumber, ELOOP);
+}
+
+// Walked files are opened by name after the walk judged them: whatever took the name since must neither
+// block the open nor be read.
+TEST(UnseenOpen, GivesRegularFilesOnlyWithoutBlockingOrFollowingALink) {
+    TempDir tmp;
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    const std::string file = tmp.write("file", "content");
+    fs::create_symlink(file, tmp / "link");
+    tmp.dir("folder");
+    const std::pair<std::string, int> cases[] = {{"fifo", EINVAL}, {"link", ELOOP}, {"folder", EINVAL}};
+    for (const auto& [name, errorNumber] : cases) {
+        errno = 0;
+        EXPECT_FALSE(openUnseen(tmp / name).valid()) << name;
+        EXPECT_EQ(errno, errorNumber) << name;
+    }
+    EXPECT_TRUE(openUnseen(file).valid());
 }
 
 TEST(JsonText, CompactWithEscapedSlashesAndRawUnicode) {

@@ -111,6 +111,28 @@ TEST(JunkScanner, ItemsWithTheirAllocatedSizesLargestFirst) {
     EXPECT_EQ(run.progress, countUp(1));
 }
 
+TEST(JunkScanner, AFileWithSeveralLinksCountsOnceInTheReport) {
+    Fixture f({rule("caches", "~/.cache"), rule("logs", "~/logs")});
+    const std::string data = f.home.file(".cache/a/data", 98 * kBlock);
+    f.home.dir(".cache/b");
+    f.home.dir("logs");
+    for (const char* name : {".cache/b/data", ".cache/b/again", ".cache/twin", "logs/old.log"})
+        ASSERT_EQ(::link(data.c_str(), (f.home / name).c_str()), 0) << name;
+
+    const ScanResult run = f.run();
+    ASSERT_EQ(groupIDs(run.report), (std::vector<std::string>{"caches", "logs"}));
+    std::int64_t total = 0;
+    for (const JunkGroup& group : run.report.groups) {
+        for (const JunkItem& item : group.items) total += item.size.bytes;
+    }
+    EXPECT_EQ(total, allocated(f.home / ".cache/a") + allocated(data) + allocated(f.home / ".cache/b"));
+    // The first item that holds the file counts it; the others stay listed, as removing the file frees
+    // nothing until every name of it goes.
+    EXPECT_EQ(itemNames(run.report.groups[0]), (std::vector<std::string>{"a", "b", "twin"}));
+    EXPECT_EQ(run.report.groups[0].items[0].size.bytes, allocated(f.home / ".cache/a") + allocated(data));
+    EXPECT_EQ(run.report.groups[1].items.at(0).size, ByteCount::zero);
+}
+
 TEST(JunkScanner, KeptRulesFollowHelperAndCategoryChoices) {
     Rule system = rule("system", "~/sys", Category::systemCaches);
     system.requiresHelper = true;

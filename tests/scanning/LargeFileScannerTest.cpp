@@ -53,6 +53,13 @@ TEST(LargeFileScanner, ListsBigFilesWithTheirKindLargestFirst) {
 
     // The minimum is inclusive.
     EXPECT_EQ(scanHome(home.str(), minimum + 1).size(), 2U);
+
+    // A second name of a file is no second file.
+    ASSERT_EQ(::link(movie.c_str(), (home / "Videos/Trip again.mov").c_str()), 0);
+    ASSERT_EQ(::link(movie.c_str(), (home / "Downloads/Trip.MOV").c_str()), 0);
+    const auto linked = scanHome(home.str(), minimum);
+    ASSERT_EQ(linked.size(), 4U);
+    EXPECT_EQ(linked[0].path, home / "Downloads/Trip.MOV");
 }
 
 TEST(LargeFileScanner, SkipsLibrariesBundlesHiddenFilesAndLinks) {

@@ -108,30 +108,34 @@ TEST(SpaceMapChildren, EqualSizesKeepNameOrderAndATrailingSlashAddsNone) {
                                                top + "/c"}));
 }
 
-TEST(SpaceMapChildren, HardLinksCountOncePerEntry) {
+TEST(SpaceMapChildren, AFileWithSeveralLinksCountsOnceInTheFirstEntryThatHoldsIt) {
     TempDir tmp;
     const auto original = tmp.file("top/one/original", 64 * 1024);
     ASSERT_EQ(::link(original.c_str(), (tmp / "top/one/second").c_str()), 0);
     tmp.dir("top/one/inner");
     ASSERT_EQ(::link(original.c_str(), (tmp / "top/one/inner/third").c_str()), 0);
-    ASSERT_EQ(::link(original.c_str(), (tmp / "top/direct").c_str()), 0);
     tmp.dir("top/two");
     ASSERT_EQ(::link(original.c_str(), (tmp / "top/two/again").c_str()), 0);
+    const auto other = tmp.file("top/three/other", 32 * 1024);
+    ASSERT_EQ(::link(other.c_str(), (tmp / "top/direct").c_str()), 0);
     const std::string top = tmp / "top";
     const std::int64_t fileBlocks = blocksOf(original);
 
     const auto nodes = list(top);
 
+    // Entries in name order: "direct", "one", "three", "two".
+    const SpaceNode* direct = find(nodes, top + "/direct");
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->size.bytes, blocksOf(other));
     const SpaceNode* one = find(nodes, top + "/one");
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->size.bytes, blocksOf(top + "/one") + blocksOf(top + "/one/inner") + fileBlocks);
-    // Each entry is measured on its own, as each would be alone.
     const SpaceNode* two = find(nodes, top + "/two");
     ASSERT_NE(two, nullptr);
-    EXPECT_EQ(two->size.bytes, blocksOf(top + "/two") + fileBlocks);
-    const SpaceNode* direct = find(nodes, top + "/direct");
-    ASSERT_NE(direct, nullptr);
-    EXPECT_EQ(direct->size.bytes, fileBlocks);
+    EXPECT_EQ(two->size.bytes, blocksOf(top + "/two"));
+    const SpaceNode* three = find(nodes, top + "/three");
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->size.bytes, blocksOf(top + "/three"));
 }
 
 TEST(SpaceMapChildren, ExcludedPathsAndPhotoLibrariesAreListedUnmeasured) {

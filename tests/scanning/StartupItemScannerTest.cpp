@@ -1,9 +1,16 @@
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/XdgHomes.hpp"
@@ -381,6 +388,63 @@ TEST_F(LinuxStartupTest, ReadsAutostartEntriesAndUnitsFindingBareProgramsThrough
     auto sortedExpected = expected;
     std::ranges::stable_sort(sortedExpected, {}, &StartupItem::label);
     for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], sortedExpected[i]) << found[i].label;
+}
+
+// A second thread keeps putting a FIFO in the place of a unit, its drop-in and an autostart entry, and a
+// regular file back. A scan that opened one of them by name with a blocking open would wait for a writer
+// that never comes; every scan must end. Should one hang all the same, the FIFOs are opened for writing
+// until it is released, so the test fails rather than stalls.
+TEST_F(LinuxStartupTest, AFileSwappedForAFifoDuringTheScanNeverHoldsIt) {
+    const std::string unit =
+        temp.write("home/.config/systemd/user/race.service", "[Service]\nExecStart=/opt/race\n");
+    const std::string dropIn =
+        temp.write("home/.config/systemd/user/race.service.d/override.conf", "[Service]\nExecStart=\n");
+    const std::string entry =
+        temp.write("home/.config/autostart/race.desktop", "[Desktop Entry]\nExec=/opt/race\n");
+    temp.dir("home/.config/systemd/user/default.target.wants");
+    fs::create_symlink("../race.service",
+                       temp / "home/.config/systemd/user/default.target.wants/race.service");
+    const std::vector<std::string> swapped{unit, dropIn, entry};
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (std::size_t round = 0; !stop; ++round) {
+            const std::string& place = swapped[round % swapped.size()];
+            const std::string aside = place + ".new";
+            ::unlink(aside.c_str());
+            if (::mkfifo(aside.c_str(), 0600) == 0) ::rename(aside.c_str(), place.c_str());
+            std::this_thread::yield();
+            ::unlink(aside.c_str());
+            std::ofstream(aside) << "[Service]\nExecStart=/opt/race\n";
+            ::rename(aside.c_str(), place.c_str());
+        }
+    });
+    const StartupItemScanner scanning =
+        scanner(std::make_shared<TableInspector>(std::map<std::string, SigningInfo>{}));
+    constexpr int kRounds = 1000;
+    std::atomic<int> finished{0};
+    std::thread scans([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            (void)scanning.scan();
+            ++finished;
+        }
+    });
+
+    // Generous for a loaded machine: the rounds take a few seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (finished < kRounds && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(finished, kRounds) << "a scan hung on a FIFO";
+    while (finished < kRounds) {
+        for (const std::string& place : swapped) {
+            const int writer = ::open(place.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    scans.join();
 }
 
 TEST(StartupItemsTest, FiltersKeepListOrderAndSystemItemsNeedTheHelper) {
