@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -136,8 +137,19 @@ std::vector<ClientCheck::Mapping> ClientCheck::executableMappingsIn(std::string_
             std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), inode).ptr !=
                 fields[4].data() + fields[4].size())
             continue;
-        Mapping mapping{std::string(fields[0]), makedev(major, minor), static_cast<ino_t>(inode),
-                        std::string(path)};
+        const auto dash = fields[0].find('-');
+        unsigned long long first = 0;
+        unsigned long long last = 0;
+        const auto address = [](std::string_view text, unsigned long long& value) {
+            return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value, 16).ptr ==
+                                        text.data() + text.size();
+        };
+        if (dash == std::string_view::npos || !address(fields[0].substr(0, dash), first) ||
+            !address(fields[0].substr(dash + 1), last))
+            continue;
+        char range[40];
+        std::snprintf(range, sizeof range, "%llx-%llx", first, last);
+        Mapping mapping{range, makedev(major, minor), static_cast<ino_t>(inode), std::string(path)};
         if (mapping.inode != 0 && std::ranges::any_of(mappings, [&](const Mapping& seen) {
                 return seen.device == mapping.device && seen.inode == mapping.inode &&
                        seen.path == mapping.path;
@@ -276,6 +288,14 @@ std::expected<unsigned long long, std::string> ClientCheck::admit(pid_t pid,
         return std::unexpected(executable + " has an untrusted owner");
     if ((running.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return std::unexpected(executable + " is writable by others");
+
+    // The kernel gives the files of a process's /proc folder (not the folder itself) to root once the
+    // process is not dumpable.
+    struct stat statusOwner {};
+    if (::fstatat(folder.get(), "status", &statusOwner, 0) != 0)
+        return std::unexpected(folderPath + "/status: " + std::strerror(errno));
+    if (settings_.refuseDumpable && statusOwner.st_uid != 0)
+        return std::unexpected(std::string("the client is dumpable, so its user's processes may trace it"));
 
     const auto status = readAt(folder.get(), "status");
     if (!status) return std::unexpected(status.error());

@@ -15,7 +15,8 @@ namespace sorvane {
 // Who may talk to the helper: root or a member of the administrators' group, running one of the
 // application's installed executables, owned by a trusted user and writable by nobody else, started
 // without loader or plug-in overrides, with only trusted code mapped, not under a debugger, and the
-// only process holding its end of the connection.
+// only process holding its end of the connection; and not dumpable, so no other process of its user
+// may trace it and borrow an approval given to it.
 class ClientCheck {
 public:
     struct Settings {
@@ -26,6 +27,8 @@ public:
         // The administrators' group; without one only root is admitted.
         std::optional<gid_t> adminGroup;
         std::filesystem::path proc = "/proc";
+        // A dumpable client can be traced by any process of its user, which would then ask in its name.
+        bool refuseDumpable = true;
     };
 
     // Start-environment variables that name folders or files code is loaded from. Variables that only
@@ -69,7 +72,9 @@ public:
 
     // One executable mapping of a /proc/PID/maps text.
     struct Mapping {
-        std::string range; // "start-end", the mapping's name under /proc/PID/map_files
+        // "start-end" in hexadecimal without leading zeros: the mapping's name under /proc/PID/map_files,
+        // where maps pads the addresses of a program loaded low.
+        std::string range;
         dev_t device = 0;  // of the mapped file, as the kernel sees it in the client's namespace
         ino_t inode = 0;
         std::string path; // empty for anonymous memory; a deleted file keeps its " (deleted)" mark

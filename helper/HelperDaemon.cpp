@@ -1,6 +1,11 @@
 #include "helper/HelperDaemon.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+
 #include "core/Log.hpp"
+#include "helperprotocol/HelperNotice.hpp"
 #include "helper/PeerSocket.hpp"
 
 namespace sorvane {
@@ -34,6 +39,68 @@ void HelperDaemon::reapFinished() {
         }
     }
 }
+
+void HelperDaemon::releaseSlot() {
+    std::lock_guard lock(workersMutex_);
+    --busy_;
+    slotFreed_.notify_all();
+}
+
+void HelperDaemon::takeSlot() {
+    std::unique_lock lock(workersMutex_);
+    slotFreed_.wait(lock, [&] { return busy_ < settings_.maxConnections; });
+    ++busy_;
+}
+
+bool HelperDaemon::beginApproval(uid_t uid) {
+    std::lock_guard lock(workersMutex_);
+    return awaitingApproval_.insert(uid).second;
+}
+
+void HelperDaemon::endApproval(uid_t uid) {
+    std::lock_guard lock(workersMutex_);
+    awaitingApproval_.erase(uid);
+}
+
+// The connection as the service sees it while it handles the request.
+class HelperDaemon::Link final : public ClientLink {
+public:
+    Link(HelperDaemon& daemon, FramedSocket& connection, uid_t uid, std::function<bool()> stillAdmitted)
+        : daemon_(daemon), connection_(connection), uid_(uid), stillAdmitted_(std::move(stillAdmitted)) {}
+
+    std::expected<void, Refusal> awaitApproval(const Ask& ask, bool notify) override {
+        if (!daemon_.beginApproval(uid_))
+            return std::unexpected(Refusal{"an approval for this user is already awaited",
+                                           Refusal::Reason::alreadyPending});
+        if (notify) tell(HelperNotice::waitingForApproval);
+        daemon_.releaseSlot();
+        auto approved = ask();
+        daemon_.takeSlot();
+        daemon_.endApproval(uid_);
+        if (approved && notify) tell(HelperNotice::approved);
+        return approved;
+    }
+
+    std::expected<void, std::string> stillWaiting() override {
+        pollfd watched{connection_.fd(), POLLRDHUP, 0};
+        if (::poll(&watched, 1, 0) < 0) return std::unexpected(std::string("poll: ") + std::strerror(errno));
+        if ((watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+            return std::unexpected(std::string("the client closed the connection"));
+        if (!stillAdmitted_()) return std::unexpected(std::string("the client is no longer the admitted process"));
+        return {};
+    }
+
+private:
+    void tell(HelperNotice notice) {
+        (void)connection_.writeFrame(HelperNotices::encode(notice),
+                                     FramedSocket::Clock::now() + daemon_.settings_.replyTimeout);
+    }
+
+    HelperDaemon& daemon_;
+    FramedSocket& connection_;
+    uid_t uid_;
+    std::function<bool()> stillAdmitted_;
+};
 
 int HelperDaemon::run() {
     using Clock = LocalListener::Clock;
@@ -104,7 +171,8 @@ void HelperDaemon::serve(FramedSocket connection, unsigned long long acceptedAt)
             return refuse(peer->pid, alone.error());
         return true;
     };
-    HelperEndpoint endpoint(service_, activity_, Caller{peer->pid, peer->uid, *started});
+    Link link(*this, connection, peer->uid, admitRequest);
+    HelperEndpoint endpoint(service_, activity_, Caller{peer->pid, peer->uid, *started}, link);
     const ServeOptions options{settings_.requestTimeout, settings_.replyTimeout, admitRequest};
     if (const auto served = serveRequest(connection, endpoint, options); !served) {
         if (auto line = refusals_.admit("request not served: " + served.error().description()))

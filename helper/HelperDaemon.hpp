@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "helper/Activity.hpp"
@@ -17,7 +18,8 @@
 namespace sorvane {
 
 // The helper's serving loop: takes connections, admits only the application, serves one request on
-// each in a thread of its own, and returns once it has been idle long enough with nothing under way.
+// each in a thread of its own, and returns once it has been idle long enough with nothing under way
+// (an approval still awaited counts as under way).
 class HelperDaemon {
 public:
     struct Settings {
@@ -46,8 +48,17 @@ private:
         bool done = false;
     };
 
+    class Link;
+
     void serve(FramedSocket connection, unsigned long long acceptedAt);
     void reapFinished();
+    // A request that waits for an administrator gives its serving place up meanwhile, so a wait of
+    // minutes never holds up anyone else; it takes a place again before it acts.
+    void releaseSlot();
+    void takeSlot();
+    // At most one approval per user is awaited at a time; false when one already is.
+    bool beginApproval(uid_t uid);
+    void endApproval(uid_t uid);
 
     LocalListener listener_;
     HelperService service_;
@@ -60,6 +71,7 @@ private:
     std::condition_variable slotFreed_;
     std::list<Worker> workers_;
     int busy_ = 0;
+    std::set<uid_t> awaitingApproval_;
 };
 
 } // namespace sorvane

@@ -10,18 +10,19 @@ namespace sorvane {
 // What an admitted connection talks to: stamps the request's start, then answers it for its caller.
 class HelperEndpoint final : public SorvaneHelperXPC {
 public:
-    HelperEndpoint(const HelperService& service, Activity& activity, Caller caller)
-        : service_(service), activity_(activity), caller_(caller) {}
+    HelperEndpoint(const HelperService& service, Activity& activity, Caller caller, ClientLink& link)
+        : service_(service), activity_(activity), caller_(caller), link_(link) {}
 
     void handle(std::string request, const Reply& reply) override {
         activity_.stamp();
-        reply(service_.handle(request, caller_));
+        reply(service_.handle(request, caller_, link_));
     }
 
 private:
     const HelperService& service_;
     Activity& activity_;
     Caller caller_;
+    ClientLink& link_;
 };
 
 } // namespace sorvane

@@ -54,6 +54,11 @@ std::expected<HelperOptions, std::string> HelperOptions::parse(std::span<const s
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const auto name = arguments[i];
         if (name == "--test-mode") continue;
+        // A helper without root rights cannot read the /proc entries of a client that is not dumpable.
+        if (name == "--admit-dumpable-clients" && options.testMode) {
+            options.admitDumpableClients = true;
+            continue;
+        }
         if (i + 1 >= arguments.size()) return std::unexpected("missing value for " + std::string(name));
         const std::string value(arguments[++i]);
         const auto milliseconds = [&]() -> std::expected<std::chrono::milliseconds, std::string> {

@@ -30,6 +30,8 @@ struct HelperOptions {
     // Development and tests: only allowed without root rights, so it can never weaken the installed
     // helper. The client check still runs in full, against the clients given on the command line.
     bool testMode = false;
+    // Test mode only, for tests that cannot give the helper the right to read a client's /proc entries.
+    bool admitDumpableClients = false;
 
     // The build's settings, before any argument.
     static HelperOptions fromBuild();
@@ -38,8 +40,8 @@ struct HelperOptions {
 
     // Arguments: "--socket PATH", and in test mode ("--test-mode") also "--allow-client PATH",
     // "--admin-group NAME", "--system-root DIR", "--tools-root DIR", "--polkit-bus ADDRESS", "--signing-team
-    // TEXT", "--idle-limit-ms N" and
-    // "--idle-check-ms N". `euid` decides whether test mode is allowed.
+    // TEXT", "--idle-limit-ms N",
+    // "--idle-check-ms N" and "--admit-dumpable-clients". `euid` decides whether test mode is allowed.
     static std::expected<HelperOptions, std::string> parse(std::span<const std::string_view> arguments,
                                                            uid_t euid, HelperOptions defaults = fromBuild());
 };

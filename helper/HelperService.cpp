@@ -10,6 +10,7 @@
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
 #include "core/Unicode.hpp"
+#include "helper/Approvals.hpp"
 #include "helper/AuditLog.hpp"
 #include "helper/MaintenanceCommands.hpp"
 #include "helper/RotatedLogs.hpp"
@@ -81,6 +82,11 @@ bool HelperService::changesSystem(HelperRequest::Kind kind) {
 }
 
 std::string HelperService::handle(std::string_view request, const Caller& caller) const {
+    InProcessLink link;
+    return handle(request, caller, link);
+}
+
+std::string HelperService::handle(std::string_view request, const Caller& caller, ClientLink& link) const {
     HelperResponse response;
     const auto envelope = HelperCoding::decode<HelperEnvelope>(request);
     if (!envelope) {
@@ -91,12 +97,29 @@ std::string HelperService::handle(std::string_view request, const Caller& caller
     } else if (!changesSystem(envelope->request.kind())) {
         response = dispatch(envelope->request);
     } else {
-        const auto approved =
-            environment_.authority
-                ? environment_.authority->authorize(caller)
-                : std::expected<void, std::string>(std::unexpected(std::string("no authority")));
-        response = approved ? dispatch(envelope->request)
-                            : HelperResponse::failure(HelperFailure::notAuthorized(approved.error()));
+        std::expected<void, Refusal> approved;
+        if (const auto approval = Approvals::forRequest(envelope->request)) {
+            const auto& authority = environment_.authority;
+            approved = authority ? link.awaitApproval([&] { return authority->authorize(caller, *approval); },
+                                                      envelope->notices)
+                                 : std::unexpected(Refusal{"no authority", Refusal::Reason::unavailable});
+        }
+        const std::string who = "uid " + std::to_string(caller.uid) + " pid " + std::to_string(caller.pid) + ": ";
+        if (!approved) {
+            response = HelperResponse::failure(HelperFailure::notAuthorized(approved.error()));
+            for (const auto& line : AuditLog::outcomeLines(caller, envelope->request, response))
+                if (auto admitted = refusalLog_->admit(line)) writeLog(LogLevel::info, "SorvaneHelper", *admitted);
+            return HelperCoding::encode(response);
+        }
+        // Right before acting: a client that gave up, or whose process is no longer the one admitted,
+        // gets nothing done, however long ago it was approved.
+        if (const auto waiting = link.stillWaiting(); !waiting) {
+            writeLog(LogLevel::warning, "SorvaneHelper",
+                     who + std::string(toRaw(envelope->request.kind())) + " not done: " +
+                         AuditLog::escaped(waiting.error()));
+            return HelperCoding::encode(HelperResponse::failure(HelperFailure::notAllowed(waiting.error())));
+        }
+        response = dispatch(envelope->request);
         for (const auto& line : AuditLog::outcomeLines(caller, envelope->request, response))
             writeLog(LogLevel::info, "SorvaneHelper", line);
     }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/CanonicalPath.hpp"
+#include "helper/AuditLog.hpp"
 #include "helper/HelperEnvironment.hpp"
 #include "helperprotocol/HelperRequest.hpp"
 #include "helperprotocol/HelperResponse.hpp"
@@ -20,14 +22,17 @@ public:
     explicit HelperService(HelperEnvironment environment) : environment_(std::move(environment)) {}
 
     // Never fails; empty only when the response cannot be encoded. A request that changes the system
-    // is carried out only once the authority approved it for `caller`, and what it did is logged.
+    // is carried out only once the authority approved it for `caller`, and only while `link` says the
+    // caller still waits for it; what it did is logged, refusals as often as the log can take them.
+    [[nodiscard]] std::string handle(std::string_view request, const Caller& caller, ClientLink& link) const;
     [[nodiscard]] std::string handle(std::string_view request, const Caller& caller) const;
     [[nodiscard]] HelperResponse dispatch(const HelperRequest& request) const;
 
     // One result per path, in order; what one path does never stops the others.
     [[nodiscard]] std::vector<ItemResult> removeItems(const std::vector<std::string>& paths,
                                                       bool dryRun) const;
-    // Whether a request changes the system (removals, tasks, memory): those need the authority's approval.
+    // Whether a request may change the system (removals, tasks, memory): those are logged, and need the
+    // authority's approval unless they are dry runs.
     static bool changesSystem(HelperRequest::Kind kind);
     // The cheap refusals before validation: "policy", "not-allowed", "protected" or none.
     [[nodiscard]] std::optional<std::string> precheck(std::string_view path) const;
@@ -65,9 +70,11 @@ private:
     // folder's descriptor, never through a walk.
     [[nodiscard]] HelperResponse removeLinuxStartupItem(const std::string& received,
                                                         const CanonicalPath& path, LaunchFolder kind,
-                                                        bool wantsLink, bool dryRun) const;
+                                                        bool enablingLink, bool dryRun) const;
 
     HelperEnvironment environment_;
+    std::shared_ptr<AuditLog::RateLimited> refusalLog_ =
+        std::make_shared<AuditLog::RateLimited>(20, std::chrono::seconds(60));
 };
 
 } // namespace sorvane

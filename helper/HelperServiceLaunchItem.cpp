@@ -60,7 +60,7 @@ HelperResponse HelperService::removeLaunchItem(const std::string& plistPath, boo
     const auto folderTexts = launchFolders(environment_.systemRoot);
     std::vector<CanonicalPath> folders;
     std::optional<LaunchFolder> kind;
-    bool wantsLink = false;
+    bool enablingLink = false;
     const auto grandparent = parent->parent();
     const auto parentName = parent->lastComponent();
     for (std::size_t i = 0; i < folderTexts.size(); ++i) {
@@ -68,13 +68,15 @@ HelperResponse HelperService::removeLaunchItem(const std::string& plistPath, boo
         if (!folder) continue;
         const auto folderKind = static_cast<LaunchFolder>(i);
         if (*folder == *parent) kind = folderKind;
-        // A unit enabled by a link in one of the folder's "*.wants" folders.
+        // A unit enabled by a link in one of the folder's "*.wants" or "*.requires" folders.
         const bool unitFolder =
             folderKind == LaunchFolder::systemUnits || folderKind == LaunchFolder::userUnits;
-        if (unitFolder && grandparent && *folder == *grandparent && parentName &&
-            parentName->ends_with(".wants") && parentName->size() > 6) {
+        const auto enablingFolder = [](std::string_view name) {
+            return (name.ends_with(".wants") && name.size() > 6) || (name.ends_with(".requires") && name.size() > 9);
+        };
+        if (unitFolder && grandparent && *folder == *grandparent && parentName && enablingFolder(*parentName)) {
             kind = folderKind;
-            wantsLink = true;
+            enablingLink = true;
         }
         folders.push_back(std::move(*folder));
     }
@@ -83,7 +85,7 @@ HelperResponse HelperService::removeLaunchItem(const std::string& plistPath, boo
     const auto name = path->lastComponent();
     if (!name) return refuse();
     const bool launchd = *kind == LaunchFolder::launchDaemons || *kind == LaunchFolder::launchAgents;
-    if (!launchd) return removeLinuxStartupItem(plistPath, *path, *kind, wantsLink, dryRun);
+    if (!launchd) return removeLinuxStartupItem(plistPath, *path, *kind, enablingLink, dryRun);
     if (!unicode::lowercased(*name).ends_with(".plist")) return refuse();
 
     const std::string canonical = path->description();
@@ -126,7 +128,7 @@ HelperResponse HelperService::removeLaunchItem(const std::string& plistPath, boo
 }
 
 HelperResponse HelperService::removeLinuxStartupItem(const std::string& received, const CanonicalPath& path,
-                                                     LaunchFolder kind, bool wantsLink, bool dryRun) const {
+                                                     LaunchFolder kind, bool enablingLink, bool dryRun) const {
     const auto refuse = [&] { return HelperResponse::failure(HelperFailure::notAllowed(received)); };
     const std::string name = *path.lastComponent();
     const bool units = kind == LaunchFolder::systemUnits || kind == LaunchFolder::userUnits;
@@ -139,7 +141,7 @@ HelperResponse HelperService::removeLinuxStartupItem(const std::string& received
     if (!folder) return refuse();
     struct stat entry {};
     if (::fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return refuse();
-    if (wantsLink ? !S_ISLNK(entry.st_mode) : !S_ISREG(entry.st_mode)) return refuse();
+    if (enablingLink ? !S_ISLNK(entry.st_mode) : !S_ISREG(entry.st_mode)) return refuse();
 
     const std::string canonical = path.description();
     const std::vector<std::string> searchPath(std::begin(programFolders), std::end(programFolders));
@@ -149,9 +151,9 @@ HelperResponse HelperService::removeLinuxStartupItem(const std::string& received
         // administrator's beside the unit folder, which win.
         std::vector<std::string> dropInFolders;
         char target[PATH_MAX];
-        if (wantsLink && ::realpath(canonical.c_str(), target) != nullptr)
+        if (enablingLink && ::realpath(canonical.c_str(), target) != nullptr)
             dropInFolders.push_back(std::filesystem::path(target).parent_path().string());
-        const std::string unitFolder = wantsLink ? path.parent()->parent()->description() : folderPath;
+        const std::string unitFolder = enablingLink ? path.parent()->parent()->description() : folderPath;
         if (dropInFolders.empty() || dropInFolders.front() != unitFolder) dropInFolders.push_back(unitFolder);
         const auto unit = StartupProgram::readUnit(canonical, name, dropInFolders);
         if (!unit) return refuse();
@@ -181,7 +183,7 @@ HelperResponse HelperService::removeLinuxStartupItem(const std::string& received
     struct stat again {};
     if (::fstatat(folder.get(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0) {
         // The disable took the link away itself.
-        if (!(wantsLink && errno == ENOENT))
+        if (!(enablingLink && errno == ENOENT))
             result = {canonical, false, 0, "error(" + std::to_string(errno) + ")"};
     } else if (again.st_dev != entry.st_dev || again.st_ino != entry.st_ino) {
         result = {canonical, false, 0, "changed"};

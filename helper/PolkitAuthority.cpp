@@ -9,6 +9,7 @@ namespace sorvane {
 namespace {
 
 constexpr std::uint32_t allowUserInteraction = 1;
+using Reason = Refusal::Reason;
 
 struct BusClose {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
@@ -19,44 +20,46 @@ struct MessageUnref {
 using Bus = std::unique_ptr<sd_bus, BusClose>;
 using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
 
-std::string failed(const char* step, int result) {
-    return std::string("polkit: ") + step + ": " + std::strerror(-result);
+Refusal unavailable(const char* step, int result) {
+    return {std::string("polkit: ") + step + ": " + std::strerror(-result), Reason::unavailable};
 }
 
-} // namespace
+struct Answer {
+    bool authorized = false;
+    bool challenge = false;
+    bool dismissed = false;
+};
 
-std::expected<void, std::string> PolkitAuthority::authorize(const Caller& caller) const {
-    sd_bus* rawBus = nullptr;
-    int result = sd_bus_new(&rawBus);
-    if (result < 0) return std::unexpected(failed("bus", result));
-    Bus bus(rawBus);
-    if ((result = sd_bus_set_address(bus.get(), busAddress_.c_str())) < 0 ||
-        (result = sd_bus_set_bus_client(bus.get(), 1)) < 0 || (result = sd_bus_start(bus.get())) < 0)
-        return std::unexpected(failed("connect to the system bus", result));
-
+std::expected<Answer, Refusal> check(sd_bus* bus, const Caller& caller, const Approval& approval,
+                                     std::uint32_t flags, std::chrono::seconds timeout) {
     sd_bus_message* rawCall = nullptr;
-    result = sd_bus_message_new_method_call(bus.get(), &rawCall, "org.freedesktop.PolicyKit1",
-                                            "/org/freedesktop/PolicyKit1/Authority",
-                                            "org.freedesktop.PolicyKit1.Authority", "CheckAuthorization");
-    if (result < 0) return std::unexpected(failed("call", result));
+    int result = sd_bus_message_new_method_call(bus, &rawCall, "org.freedesktop.PolicyKit1",
+                                                "/org/freedesktop/PolicyKit1/Authority",
+                                                "org.freedesktop.PolicyKit1.Authority", "CheckAuthorization");
+    if (result < 0) return std::unexpected(unavailable("call", result));
     Message call(rawCall);
     // The subject as polkit's own clients name a process; this polkit takes no process descriptor.
-    const std::string actionId(action);
-    result = sd_bus_message_append(
-        call.get(), "(sa{sv})sa{ss}us", "unix-process", 3, "pid", "u", static_cast<std::uint32_t>(caller.pid),
-        "start-time", "t", static_cast<std::uint64_t>(caller.startTime), "uid", "i",
-        static_cast<std::int32_t>(caller.uid), actionId.c_str(), 0, allowUserInteraction, "");
-    if (result < 0) return std::unexpected(failed("call", result));
+    result = sd_bus_message_append(call.get(), "(sa{sv})s", "unix-process", 3, "pid", "u",
+                                   static_cast<std::uint32_t>(caller.pid), "start-time", "t",
+                                   static_cast<std::uint64_t>(caller.startTime), "uid", "i",
+                                   static_cast<std::int32_t>(caller.uid), approval.action.c_str());
+    if (result >= 0) result = sd_bus_message_open_container(call.get(), 'a', "{ss}");
+    for (const auto& [key, value] : approval.details) {
+        if (result >= 0) result = sd_bus_message_append(call.get(), "{ss}", key.c_str(), value.c_str());
+    }
+    if (result >= 0) result = sd_bus_message_close_container(call.get());
+    if (result >= 0) result = sd_bus_message_append(call.get(), "us", flags, "");
+    if (result < 0) return std::unexpected(unavailable("call", result));
 
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* rawReply = nullptr;
-    result = sd_bus_call(bus.get(), call.get(), static_cast<std::uint64_t>(timeout_.count()) * 1'000'000ULL,
-                         &error, &rawReply);
+    result = sd_bus_call(bus, call.get(), static_cast<std::uint64_t>(timeout.count()) * 1'000'000ULL, &error,
+                         &rawReply);
     if (result < 0) {
         std::string text =
             "polkit: " + std::string(error.message != nullptr ? error.message : std::strerror(-result));
         sd_bus_error_free(&error);
-        return std::unexpected(std::move(text));
+        return std::unexpected(Refusal{std::move(text), Reason::unavailable});
     }
     Message reply(rawReply);
     int authorized = 0;
@@ -64,21 +67,43 @@ std::expected<void, std::string> PolkitAuthority::authorize(const Caller& caller
     if ((result = sd_bus_message_enter_container(reply.get(), 'r', "bba{ss}")) < 0 ||
         (result = sd_bus_message_read(reply.get(), "bb", &authorized, &challenge)) < 0 ||
         (result = sd_bus_message_enter_container(reply.get(), 'a', "{ss}")) < 0)
-        return std::unexpected(failed("reply", result));
-    bool dismissed = false;
+        return std::unexpected(unavailable("reply", result));
+    Answer answer{authorized != 0, challenge != 0, false};
     const char* key = nullptr;
     const char* value = nullptr;
     while ((result = sd_bus_message_read(reply.get(), "{ss}", &key, &value)) > 0) {
-        if (std::strcmp(key, "polkit.dismissed") == 0 && std::strcmp(value, "true") == 0) dismissed = true;
+        if (std::strcmp(key, "polkit.dismissed") == 0 && std::strcmp(value, "true") == 0) answer.dismissed = true;
     }
-    if (result < 0) return std::unexpected(failed("reply", result));
+    if (result < 0) return std::unexpected(unavailable("reply", result));
+    return answer;
+}
 
-    if (authorized != 0) return {};
-    if (dismissed) return std::unexpected(std::string("the administrator's approval was dismissed"));
-    if (challenge != 0)
-        return std::unexpected(
-            std::string("an administrator's approval is needed and no agent could ask for it"));
-    return std::unexpected(std::string("the system's policy refuses it"));
+} // namespace
+
+std::expected<void, Refusal> PolkitAuthority::authorize(const Caller& caller, const Approval& approval) const {
+    sd_bus* rawBus = nullptr;
+    int result = sd_bus_new(&rawBus);
+    if (result < 0) return std::unexpected(unavailable("bus", result));
+    Bus bus(rawBus);
+    if ((result = sd_bus_set_address(bus.get(), busAddress_.c_str())) < 0 ||
+        (result = sd_bus_set_bus_client(bus.get(), 1)) < 0 || (result = sd_bus_start(bus.get())) < 0)
+        return std::unexpected(unavailable("connect to the system bus", result));
+
+    const auto quiet = check(bus.get(), caller, approval, 0, timeout_);
+    if (!quiet) return std::unexpected(quiet.error());
+    if (quiet->authorized) return {};
+    if (!quiet->challenge) return std::unexpected(Refusal{"the system's policy refuses it", Reason::policy});
+
+    const auto asked = check(bus.get(), caller, approval, allowUserInteraction, timeout_);
+    if (!asked) return std::unexpected(asked.error());
+    if (asked->authorized) return {};
+    if (asked->dismissed)
+        return std::unexpected(Refusal{"the administrator's approval was dismissed", Reason::dismissed});
+    if (asked->challenge)
+        return std::unexpected(Refusal{"an administrator's approval is needed and no agent could ask for it",
+                                       Reason::noAgent});
+    return std::unexpected(
+        Refusal{"no administrator's password was accepted", Reason::authenticationFailed});
 }
 
 } // namespace sorvane

@@ -4,21 +4,23 @@
 #include <string>
 
 #include "helper/Authorizing.hpp"
+#include "helperprotocol/HelperConstants.hpp"
 
 namespace sorvane {
 
-// Asks the system's polkit authority on the message bus, interactively, so the desktop's agent asks an
-// administrator once and polkit remembers the answer for a while (the action's "auth_admin_keep").
+// Asks the system's polkit authority on the message bus. It asks first without letting anyone be
+// prompted, so that a refusal by the system's policy is told from an administrator who was asked and
+// did not approve; then, where polkit wants an administrator, through the desktop's agent.
 class PolkitAuthority final : public Authorizing {
 public:
-    static constexpr std::string_view action = "com.sorvane.Sorvane.helper.maintain";
     static constexpr std::string_view systemBus = "unix:path=/run/dbus/system_bus_socket";
 
     explicit PolkitAuthority(std::string busAddress = std::string(systemBus),
-                             std::chrono::seconds timeout = std::chrono::minutes(5))
+                             std::chrono::seconds timeout = HelperConstants::approvalWait)
         : busAddress_(std::move(busAddress)), timeout_(timeout) {}
 
-    [[nodiscard]] std::expected<void, std::string> authorize(const Caller& caller) const override;
+    [[nodiscard]] std::expected<void, Refusal> authorize(const Caller& caller,
+                                                         const Approval& approval) const override;
 
 private:
     std::string busAddress_;

@@ -1,14 +1,18 @@
 #include "helper/RotatedLogs.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <dirent.h>
+#include <expected>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Log.hpp"
 #include "helperprotocol/UniqueFd.hpp"
 
 namespace sorvane::RotatedLogs {
@@ -39,6 +43,19 @@ std::optional<unsigned long> flagsOf(int fdinfoFolder, const char* name) {
     if (std::from_chars(text.data() + start, text.data() + text.size(), flags, 8).ec != std::errc())
         return std::nullopt;
     return flags;
+}
+
+// The helper's own folder inside the log folder, on the same file system: made when missing, and used
+// only while it is the helper's alone.
+std::expected<UniqueFd, std::string> setAsideFolder(int logFolder) {
+    if (::mkdirat(logFolder, setAsideName.data(), 0700) != 0 && errno != EEXIST) return std::unexpected(errorReason(errno));
+    UniqueFd folder(::openat(logFolder, setAsideName.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return std::unexpected(errorReason(errno));
+    struct stat status {};
+    if (::fstat(folder.get(), &status) != 0) return std::unexpected(errorReason(errno));
+    if (status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0700)
+        return std::unexpected(std::string("not-allowed"));
+    return folder;
 }
 
 } // namespace
@@ -112,12 +129,31 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
 
     const auto freed = static_cast<std::int64_t>(opened.st_blocks) * 512;
     if (dryRun) return {std::move(reported), true, freed, std::nullopt};
-    struct stat again {};
-    if (::fstatat(directory.get(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
-        again.st_dev != opened.st_dev || again.st_ino != opened.st_ino)
+
+    // The name may be given to another file at any moment; only the file judged may go. It is moved out
+    // of reach first, into a folder only the helper may change, then judged once more there by what it is.
+    const auto aside = setAsideFolder(directory.get());
+    if (!aside) return kept(std::move(reported), aside.error());
+    static std::atomic<unsigned long> counter{0};
+    const std::string taken = std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    if (::renameat2(directory.get(), name.c_str(), aside->get(), taken.c_str(), RENAME_NOREPLACE) != 0)
+        return kept(std::move(reported), errno == ENOENT ? "changed" : errorReason(errno));
+    struct stat moved {};
+    const bool same = ::fstatat(aside->get(), taken.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(moved.st_mode) && moved.st_dev == opened.st_dev && moved.st_ino == opened.st_ino &&
+                      moved.st_nlink == 1;
+    if (!same) {
+        if (::renameat2(aside->get(), taken.c_str(), directory.get(), name.c_str(), RENAME_NOREPLACE) != 0)
+            writeLog(LogLevel::warning, "SorvaneHelper",
+                     "kept " + folder + "/" + name + " aside as " + std::string(setAsideName) + "/" + taken +
+                         ": its name was taken meanwhile");
         return kept(std::move(reported), "changed");
-    if (::unlinkat(directory.get(), name.c_str(), 0) != 0)
-        return kept(std::move(reported), errorReason(errno));
+    }
+    if (::unlinkat(aside->get(), taken.c_str(), 0) != 0) {
+        const int error = errno;
+        (void)::renameat2(aside->get(), taken.c_str(), directory.get(), name.c_str(), RENAME_NOREPLACE);
+        return kept(std::move(reported), errorReason(error));
+    }
     return {std::move(reported), true, freed, std::nullopt};
 }
 

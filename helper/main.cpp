@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         writeLog(LogLevel::warning, "SorvaneHelper",
                  "no group \"" + options->adminGroup + "\" on this system; only root may connect");
     if (options->testMode) check.trustedOwners.push_back(::geteuid());
+    check.refuseDumpable = !options->admitDumpableClients;
 
     HelperDaemon::Settings settings;
     settings.idleLimit = options->idleLimit;

@@ -6,6 +6,7 @@
 #include "helperprotocol/FramedSocket.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
+#include "helperprotocol/HelperNotice.hpp"
 
 namespace sorvane {
 
@@ -74,7 +75,8 @@ std::expected<HelperResponse, HelperClientError> HelperClient::send(const Helper
     if (!serviceIs(ServiceStatus::enabled)) return std::unexpected(HelperClientError::notEnabled());
 
     // What cannot be sent whole is sent as nothing; the helper answers that as a malformed request.
-    std::string bytes = HelperCoding::encode(HelperEnvelope{HelperConstants::protocolVersion, request});
+    std::string bytes =
+        HelperCoding::encode(HelperEnvelope{HelperConstants::protocolVersion, request, /*notices=*/true});
     if (bytes.size() > HelperConstants::maxRequestBytes) bytes.clear();
 
     const auto reply = deliver(bytes, options_.timeoutFor(request));
@@ -87,11 +89,14 @@ std::expected<HelperResponse, HelperClientError> HelperClient::send(const Helper
     return std::move(*response);
 }
 
-// One connection, one message each way, all within one deadline. The request ends here exactly once,
-// and the connection closes with it; a reply that comes later finds no one listening.
+// One connection, one request and its reply, within the request's time-out; only the time an
+// administrator is being asked does not count. The request ends here exactly once, and the connection
+// closes with it: a reply that comes later finds no one listening, and the helper does not act for a
+// client that has gone.
 std::expected<std::string, HelperClientError> HelperClient::deliver(const std::string& bytes,
                                                                     std::chrono::milliseconds timeout) const {
-    const auto deadline = FramedSocket::Clock::now() + timeout;
+    using Clock = FramedSocket::Clock;
+    auto deadline = Clock::now() + timeout;
     auto connection = FramedSocket::connect(options_.socketPath, deadline);
     if (!connection) return std::unexpected(connectionFailed(connection.error()));
 
@@ -105,13 +110,20 @@ std::expected<std::string, HelperClientError> HelperClient::deliver(const std::s
     if (auto written = connection->writeFrame(bytes, deadline); !written) {
         return std::unexpected(connectionFailed(written.error()));
     }
-    auto reply = connection->readFrame(HelperConstants::maxReplyBytes, deadline);
-    if (!reply) {
-        if (reply.error().kind == SocketError::Kind::tooLarge)
-            return std::unexpected(HelperClientError::badResponse());
-        return std::unexpected(connectionFailed(reply.error()));
+    while (true) {
+        auto reply = connection->readFrame(HelperConstants::maxReplyBytes, deadline);
+        if (!reply) {
+            if (reply.error().kind == SocketError::Kind::tooLarge)
+                return std::unexpected(HelperClientError::badResponse());
+            return std::unexpected(connectionFailed(reply.error()));
+        }
+        const auto notice = HelperNotices::decode(*reply);
+        if (!notice) return std::move(*reply);
+        // The helper gives up on the administrator after its own wait; a little more covers its reply.
+        deadline = *notice == HelperNotice::waitingForApproval
+                       ? Clock::now() + HelperConstants::approvalWait + std::chrono::seconds(30)
+                       : Clock::now() + timeout;
     }
-    return std::move(*reply);
 }
 
 bool HelperClient::repair() {

@@ -13,7 +13,8 @@
 namespace sorvane {
 
 // The application's side of the helper: registration through the service manager, and one request
-// per connection to the helper's local socket, each with its own time-out and never retried.
+// per connection to the helper's local socket, each with its own time-out (which stands still while an
+// administrator is asked to approve it) and never retried.
 class HelperClient final : public HelperConnecting {
 public:
     struct Options {

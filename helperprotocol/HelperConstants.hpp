@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,10 @@ inline constexpr std::int64_t protocolVersion = 2;
 
 // The local socket the helper listens on unless configured otherwise.
 inline constexpr std::string_view defaultSocketPath = "/run/sorvane/helper.sock";
+// How long the helper waits for an administrator's answer before it gives up; the client waits that
+// long, and a little more, once the helper says it is asking.
+inline constexpr std::chrono::seconds approvalWait{300};
+
 // Size caps of one framed message; a longer one is refused unread.
 inline constexpr std::size_t maxRequestBytes = std::size_t{8} << 20;
 inline constexpr std::size_t maxReplyBytes = std::size_t{16} << 20;

@@ -12,6 +12,9 @@ namespace sorvane {
 struct HelperEnvelope {
     std::int64_t version = 0;
     HelperRequest request;
+    // The client reads notices before the reply (see HelperNotice); a client that does not say so gets
+    // the one reply only.
+    bool notices = false;
 };
 
 void to_json(nlohmann::json& j, const HelperEnvelope& envelope);

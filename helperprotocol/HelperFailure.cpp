@@ -1,5 +1,7 @@
 #include "helperprotocol/HelperFailure.hpp"
 
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 #include "helperprotocol/WireJson.hpp"
@@ -15,7 +17,7 @@ void to_json(nlohmann::json& j, const HelperFailure& failure) {
     } else if (const auto* command = std::get_if<HelperFailure::CommandFailed>(&failure.payload)) {
         payload = {{"_0", command->text}};
     } else if (const auto* unapproved = std::get_if<HelperFailure::NotAuthorized>(&failure.payload)) {
-        payload = {{"_0", unapproved->text}};
+        payload = {{"_0", unapproved->text}, {"reason", std::string(toRaw(unapproved->reason))}};
     }
     j = wire::caseObject(toRaw(failure.kind()), std::move(payload));
 }
@@ -34,8 +36,17 @@ void from_json(const nlohmann::json& j, HelperFailure& failure) {
         failure = HelperFailure::commandFailed(wire::stringMember(*payload, "_0"));
         return;
     case Kind::notAuthorized:
-        failure = HelperFailure::notAuthorized(wire::stringMember(*payload, "_0"));
+    {
+        // A helper of the first protocol said no reason.
+        auto reason = HelperFailure::NotAuthorized::Reason::policy;
+        if (const auto raw = wire::optionalStringMember(*payload, "reason")) {
+            const auto parsed = fromRaw<HelperFailure::NotAuthorized::Reason>(*raw);
+            if (!parsed) throw std::invalid_argument("unknown approval refusal " + *raw);
+            reason = *parsed;
+        }
+        failure = HelperFailure::notAuthorized(wire::stringMember(*payload, "_0"), reason);
         return;
+    }
     }
 }
 

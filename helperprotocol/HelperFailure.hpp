@@ -35,10 +35,19 @@ struct HelperFailure {
         friend bool operator==(const CommandFailed&, const CommandFailed&) = default;
     };
 
-    // No administrator approved a request that changes the system (refused, dismissed, no agent to ask,
-    // or the authority unreachable), so nothing was done; the text says which.
+    // No administrator approved a request that changes the system, so nothing was done; the reason says
+    // why for the window's words, the text says it for the log.
     struct NotAuthorized {
+        enum class Reason {
+            policy,               // the system's policy refuses it
+            authenticationFailed, // asked, and no administrator's password was accepted
+            dismissed,            // the prompt was closed
+            noAgent,              // no agent could ask anyone
+            alreadyPending,       // an approval for the same user is still awaited
+            unavailable           // the authority could not be asked
+        };
         std::string text;
+        Reason reason = Reason::policy;
         friend bool operator==(const NotAuthorized&, const NotAuthorized&) = default;
     };
 
@@ -53,7 +62,11 @@ struct HelperFailure {
     static HelperFailure malformedRequest() { return {MalformedRequest{}}; }
     static HelperFailure notAllowed(std::string text) { return {NotAllowed{std::move(text)}}; }
     static HelperFailure commandFailed(std::string text) { return {CommandFailed{std::move(text)}}; }
-    static HelperFailure notAuthorized(std::string text) { return {NotAuthorized{std::move(text)}}; }
+    static HelperFailure notAuthorized(std::string text,
+                                       NotAuthorized::Reason reason = NotAuthorized::Reason::policy) {
+        return {NotAuthorized{std::move(text), reason}};
+    }
+    static HelperFailure notAuthorized(NotAuthorized refusal) { return {std::move(refusal)}; }
 
     [[nodiscard]] Kind kind() const { return static_cast<Kind>(payload.index()); }
 
@@ -66,6 +79,12 @@ template <> struct EnumTraits<HelperFailure::Kind> {
                                                            "notAllowed", "commandFailed", "notAuthorized"};
 };
 static_assert(EnumTraits<HelperFailure::Kind>::names.size() == std::variant_size_v<HelperFailure::Payload>);
+
+template <> struct EnumTraits<HelperFailure::NotAuthorized::Reason> {
+    static constexpr std::string_view typeName = "NotAuthorized.Reason";
+    static constexpr std::array<std::string_view, 6> names{"policy",  "authenticationFailed", "dismissed",
+                                                           "noAgent", "alreadyPending",       "unavailable"};
+};
 
 void to_json(nlohmann::json& j, const HelperFailure& failure);
 void from_json(const nlohmann::json& j, HelperFailure& failure);

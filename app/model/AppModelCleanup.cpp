@@ -41,15 +41,18 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
                           const std::optional<std::string>& detail, const CleanupDone& done) {
     // Read now, when the turn has come, not when the caller asked.
     CleanupExecutor::HelperCall helperCall;
-    // Set on the worker when the helper's removals were not approved, read once the clean-up is over.
-    auto unapproved = std::make_shared<std::atomic<bool>>(false);
+    // Set on the worker when the helper's removals were not approved (to why not), read once the
+    // clean-up is over.
+    auto unapproved = std::make_shared<std::atomic<int>>(-1);
     if (helperStatus_.isEnabled()) {
         helperCall = [&helper = helper_, unapproved](const HelperRequest& request) -> std::optional<HelperResponse> {
             auto response = helper.send(request);
             if (response) return std::move(*response);
             qCWarning(cleanupLog).noquote()
                 << "helper removal failed:" << QString::fromStdString(describe(response.error()));
-            if (response.error().isNotAuthorized()) *unapproved = true;
+            if (const auto* failure = std::get_if<HelperFailure>(&response.error().payload))
+                if (const auto* refusal = std::get_if<HelperFailure::NotAuthorized>(&failure->payload))
+                    *unapproved = static_cast<int>(refusal->reason);
             // The helper's refusal is its answer: the executor tells an approval no one gave from the rest.
             if (const auto* failure = std::get_if<HelperFailure>(&response.error().payload))
                 return HelperResponse::failure(*failure);
@@ -89,7 +92,9 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
             return result;
         },
         [this, kind, dryRun, done, unapproved](const CleanupResult& result) {
-            if (*unapproved) showError(QStringLiteral("error.helperNotAuthorized"), std::nullopt);
+            if (const int reason = *unapproved; reason >= 0)
+                showError(notApprovedAlertKey(static_cast<HelperFailure::NotAuthorized::Reason>(reason)),
+                          std::nullopt);
             finishCleanup(result, kind, dryRun, done);
         });
 }

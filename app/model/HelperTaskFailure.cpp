@@ -14,8 +14,23 @@ std::string describe(const HelperClientError& error) {
     return "unknown failure";
 }
 
+QString notApprovedAlertKey(HelperFailure::NotAuthorized::Reason reason) {
+    using Reason = HelperFailure::NotAuthorized::Reason;
+    switch (reason) {
+    case Reason::authenticationFailed: return QStringLiteral("error.helperPasswordNotAccepted");
+    case Reason::dismissed: return QStringLiteral("error.helperApprovalDismissed");
+    case Reason::alreadyPending: return QStringLiteral("error.helperApprovalPending");
+    case Reason::policy:
+    case Reason::noAgent:
+    case Reason::unavailable: break;
+    }
+    return QStringLiteral("error.helperNotAuthorized");
+}
+
 QString helperAlertKey(const HelperClientError& error) {
-    return error.isNotAuthorized() ? QStringLiteral("error.helperNotAuthorized") : QStringLiteral("error.taskFailed");
+    const auto* failure = std::get_if<HelperFailure>(&error.payload);
+    const auto* refusal = failure != nullptr ? std::get_if<HelperFailure::NotAuthorized>(&failure->payload) : nullptr;
+    return refusal != nullptr ? notApprovedAlertKey(refusal->reason) : QStringLiteral("error.taskFailed");
 }
 
 std::optional<HelperTaskFailure> taskFailureOf(const std::expected<HelperResponse, HelperClientError>& reply) {

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <thread>
 
 #include <QDBusConnection>
@@ -29,6 +30,9 @@ void endWithinLimit(int code) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Not dumpable before anything runs: no other process of the user may trace this one, and so none
+    // can borrow an administrator's approval of its requests to the helper (which refuses it otherwise).
+    ::prctl(PR_SET_DUMPABLE, 0);
     QGuiApplication application(argc, argv);
     sorvane::setLogSink(&sorvane::qtLogSink);
     QGuiApplication::setApplicationName(QStringLiteral("Sorvane"));

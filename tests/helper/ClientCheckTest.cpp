@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -130,6 +131,8 @@ TEST(ClientCheckTest, RefusesAFileOfTheClientsBoundOverARootOwnedPath) {
             const int fd = ::open(library.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 || ::mmap(nullptr, 8192, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0) == MAP_FAILED)
                 report('n');
+            // As the application is: its user's other processes may not trace it.
+            ::prctl(PR_SET_DUMPABLE, 0);
             report('y');
             ::pause();
             ::_exit(0);
@@ -192,14 +195,17 @@ TEST(ClientCheckTest, ReadsLoaderOverridesMappingsAndDescriptorFlags) {
                              "7f02-7f03 r-xp 00000000 fd:01 41 /usr/lib/libc.so.6\n"
                              "7f03-7f04 r-xp 00002000 fd:01 41 /usr/lib/libc.so.6\n"
                              "7f04-7f05 r-xp 00000000 00:01 2048 /memfd:JITCode:QtQml (deleted)\n"
-                             "7ffd-7ffe r-xp 00000000 00:00 0 [vdso]\n";
+                             "7ffd-7ffe r-xp 00000000 00:00 0 [vdso]\n"
+                             // A program loaded at a fixed low address: maps pads, map_files does not.
+                             "00400000-00401000 r-xp 00000000 fd:01 50 /usr/bin/fixed\n";
     using Mapping = ClientCheck::Mapping;
     EXPECT_EQ(ClientCheck::executableMappingsIn(maps),
               (std::vector<Mapping>{{"55d1-55d2", makedev(0xfd, 1), 12, "/usr/bin/Sorvane"},
                                     {"7f00-7f01", makedev(0xfd, 1), 40, "/tmp/evil lib.so (deleted)"},
                                     {"7f01-7f02", 0, 0, ""},
                                     {"7f02-7f03", makedev(0xfd, 1), 41, "/usr/lib/libc.so.6"},
-                                    {"7f04-7f05", makedev(0, 1), 2048, "/memfd:JITCode:QtQml (deleted)"}}));
+                                    {"7f04-7f05", makedev(0, 1), 2048, "/memfd:JITCode:QtQml (deleted)"},
+                                    {"400000-401000", makedev(0xfd, 1), 50, "/usr/bin/fixed"}}));
 
     EXPECT_EQ(ClientCheck::flagsFrom("pos:\t0\nflags:\t02000002\nmnt_id:\t9\n"), 02000002UL);
     EXPECT_EQ(ClientCheck::flagsFrom("pos:\t0\nmnt_id:\t9\n"), std::nullopt);

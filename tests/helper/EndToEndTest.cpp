@@ -25,7 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "helper/PolkitAuthority.hpp"
+#include "helper/Approvals.hpp"
 #include "tests/support/PrivateMounts.hpp"
 #include "tests/support/PrivatePolkit.hpp"
 #include "tests/support/TempDir.hpp"
@@ -39,7 +39,8 @@ using testing::PrivatePolkit;
 using testing::TempDir;
 
 constexpr uid_t nobody = 65534;
-const std::string refuseAll = PrivatePolkit::answering(PolkitAuthority::action, "NO");
+const std::string refuseAll = PrivatePolkit::answering(Approvals::runTasks, "NO") + "\n" +
+                              PrivatePolkit::answering(Approvals::removeSystemFiles, "NO");
 
 // What went wrong inside the namespace, handed back to the test as text.
 class Findings {

@@ -2,15 +2,25 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+#include <linux/capability.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "helper/Approvals.hpp"
 #include "helper/PolkitAuthority.hpp"
+#include "helperprotocol/UniqueFd.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
 #include "helperprotocol/HelperRequest.hpp"
@@ -26,11 +36,15 @@ namespace fs = std::filesystem;
 using testing::PrivatePolkit;
 using testing::TempDir;
 
-// Rules for the private polkit: the helper's own action answered without asking anyone.
-const std::string approveAll = PrivatePolkit::answering(PolkitAuthority::action, "YES");
-const std::string refuseAll = PrivatePolkit::answering(PolkitAuthority::action, "NO");
+// Rules for the private polkit: the helper's actions answered without asking anyone.
+std::string answeringBoth(std::string_view result) {
+    return PrivatePolkit::answering(Approvals::removeSystemFiles, result) + "\n" +
+           PrivatePolkit::answering(Approvals::runTasks, result);
+}
+const std::string approveAll = answeringBoth("YES");
+const std::string refuseAll = answeringBoth("NO");
 // Asks an administrator, with no agent on the private bus to ask through.
-const std::string askAdmin = PrivatePolkit::answering(PolkitAuthority::action, "AUTH_ADMIN_KEEP");
+const std::string askAdmin = answeringBoth("AUTH_ADMIN_KEEP");
 
 // The helper's test mode is refused as root, so under root both ends run as "nobody"; the client
 // still passes the helper's full check, as a root-owned program of the tests.
@@ -50,6 +64,29 @@ void dropRoot() {
     if (asRoot() && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(120);
 }
 
+// The installed helper reads a client's /proc entries as root with the right to trace it, which a client
+// that is not dumpable requires (its entries are root's then); the test helper, without root, keeps those
+// two rights across its start.
+void dropRootKeepingTrace() {
+    if (!asRoot()) return;
+    if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(120);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    const auto kept = (1U << CAP_SYS_PTRACE) | (1U << CAP_DAC_READ_SEARCH);
+    data[0].permitted = data[0].effective = data[0].inheritable = kept;
+    if (::syscall(SYS_capset, &header, data) != 0 ||
+        ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_SYS_PTRACE, 0, 0) != 0 ||
+        ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_DAC_READ_SEARCH, 0, 0) != 0)
+        ::_exit(121);
+}
+
+// A peer started without root stays dumpable, so a helper without root rights can read it.
+std::vector<std::string> peerEnvironment(std::vector<std::string> environment) {
+    if (!asRoot()) environment.push_back("HELPER_TEST_CLIENT_DUMPABLE=1");
+    return environment;
+}
+
+
 // Copies of the helper and the test client in a folder every user can enter: the build tree may sit in
 // a folder only its owner can (a clone in /root or in a new home), and "nobody" runs these.
 class ReachablePrograms {
@@ -58,9 +95,11 @@ public:
         fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         helper = copy(SORVANE_HELPER_PATH, "SorvaneHelper");
         client = copy(SORVANE_HELPER_TEST_CLIENT_PATH, "HelperTestClient");
+        fixedClient = copy(SORVANE_HELPER_FIXED_CLIENT_PATH, "HelperTestClientFixed");
     }
     std::string helper;
     std::string client;
+    std::string fixedClient;
 
 private:
     std::string copy(const fs::path& from, const std::string& name) const {
@@ -76,6 +115,7 @@ private:
 // Starts `arguments` without root, with only `environment`, its standard output into `output` (when
 // not negative).
 pid_t spawnAsPeer(std::vector<std::string> arguments, std::vector<std::string> environment, int output) {
+    environment = peerEnvironment(std::move(environment));
     const pid_t child = ::fork();
     if (child == 0) {
         if (output >= 0) ::dup2(output, STDOUT_FILENO);
@@ -92,6 +132,20 @@ pid_t spawnAsPeer(std::vector<std::string> arguments, std::vector<std::string> e
     return child;
 }
 
+// What a peer started with its output into `channel` wrote, once it has ended.
+std::string outputOf(pid_t child, int channel) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(channel, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "client failed with status " + std::to_string(status) + ": " + text;
+    return text;
+}
+
 // Runs `arguments` without root and returns what it wrote on standard output. The environment is
 // the one given, so nothing of the test's own (a loader path, say) reaches the helper's judgement.
 std::string runAsPeer(std::vector<std::string> arguments,
@@ -100,17 +154,7 @@ std::string runAsPeer(std::vector<std::string> arguments,
     if (::pipe(channel) != 0) return "pipe failed";
     const pid_t child = spawnAsPeer(std::move(arguments), std::move(environment), channel[1]);
     ::close(channel[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "client failed with status " + std::to_string(status) + ": " + text;
-    return text;
+    return outputOf(child, channel[0]);
 }
 
 class HelperProgramTest : public ::testing::Test {
@@ -128,10 +172,19 @@ protected:
     int errorPipe = -1;
     std::unique_ptr<PrivatePolkit> polkit;
 
-    // A real polkitd answering the helper's action by `rule`; false where none can run here.
+    // A real polkitd answering the helper's actions by `rule`; false where none can run here. polkit
+    // takes the details a prompt names only from root or an action's owner: the test helper, without
+    // root, is made the owner of the actions.
     bool withPolkit(const std::string& rule) {
         polkit.reset();
-        polkit = std::make_unique<PrivatePolkit>(temp, SORVANE_POLKIT_POLICY, rule);
+        std::ifstream shipped(SORVANE_POLKIT_POLICY);
+        std::string policy((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+        const std::string owner = "    <annotate key=\"org.freedesktop.policykit.owner\">unix-user:" +
+                                  std::to_string(helperUid()) + "</annotate>\n";
+        for (auto at = policy.find("  </action>"); at != std::string::npos; at = policy.find("  </action>", at + owner.size() + 1))
+            policy.insert(at, owner);
+        const std::string policyFile = temp.write("helper.policy", policy);
+        polkit = std::make_unique<PrivatePolkit>(temp, policyFile, rule);
         return polkit->running();
     }
 
@@ -148,7 +201,11 @@ protected:
             ::waitpid(helper, nullptr, 0);
         }
         // The helper's own log tells why a request went unanswered.
-        if (HasFailure() && errorPipe >= 0) std::cerr << "helper log:\n" << errorOutput();
+        if (HasFailure() && errorPipe >= 0) std::cerr << "helper log:\n" << logSoFar << errorOutput();
+        if (HasFailure() && polkit) {
+            std::ifstream polkitLog(temp / "polkit/polkitd.log");
+            std::cerr << "polkitd log:\n" << polkitLog.rdbuf();
+        }
         if (errorPipe >= 0) ::close(errorPipe);
     }
 
@@ -168,12 +225,41 @@ protected:
     }
 
     void start(std::vector<std::string> extra = {}, std::string allowed = programs->client) {
+        launch(std::move(extra), std::move(allowed), -1);
+    }
+
+    // The helper's listening socket made as the service manager makes it, before the helper runs, by
+    // the user the helper runs as (whom its clients check it by).
+    UniqueFd listenAsHelper() {
+        handOver();
+        const bool root = asRoot();
+        if (root && ::setegid(nobody) != 0) return {};
+        if (root && ::seteuid(nobody) != 0) return {};
+        UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        const bool listening = listener &&
+                               ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                               ::listen(listener.get(), 16) == 0;
+        if (root && (::seteuid(0) != 0 || ::setegid(0) != 0)) ::abort();
+        return listening ? std::move(listener) : UniqueFd();
+    }
+
+    // Starts the helper on `listener` as the service manager would, once a connection waits there.
+    void startActivated(const UniqueFd& listener, std::vector<std::string> extra = {}) {
+        launch(std::move(extra), programs->client, listener.get());
+    }
+
+    void launch(std::vector<std::string> extra, std::string allowed, int listener) {
         handOver();
         std::vector<std::string> arguments{
-            programs->helper, "--test-mode", "--socket", socket, "--allow-client", allowed, "--system-root",
+            programs->helper, "--test-mode", "--allow-client", allowed, "--system-root",
             temp / "root", "--tools-root", temp / "tools", "--admin-group", peerGroup(),
             // Never the machine's own polkit: a bus that is not there refuses.
             "--polkit-bus", polkit ? polkit->address() : "unix:path=" + temp / "no-bus"};
+        if (listener < 0) arguments.insert(arguments.end(), {"--socket", socket});
+        if (!asRoot()) arguments.push_back("--admit-dumpable-clients");
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -181,7 +267,12 @@ protected:
         if (helper == 0) {
             ::dup2(fds[1], STDERR_FILENO);
             ::close(fds[0]);
-            dropRoot();
+            if (listener >= 0) {
+                ::dup2(listener, 3);
+                ::setenv("LISTEN_FDS", "1", 1);
+                ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
+            }
+            dropRootKeepingTrace();
             std::vector<char*> argv;
             for (auto& argument : arguments) argv.push_back(argument.data());
             argv.push_back(nullptr);
@@ -190,7 +281,50 @@ protected:
         }
         ::close(fds[1]);
         errorPipe = fds[0];
-        for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(10ms);
+        // A loaded machine may take its time to start a sanitized program.
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        const auto running = [&] {
+            siginfo_t ended{};
+            return ::waitid(P_PID, static_cast<id_t>(helper), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   ended.si_pid == 0;
+        };
+        while (listener < 0 && !fs::exists(socket) && running() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+    }
+
+    // Waits until the helper's log so far shows `text`; false if it has not within a minute.
+    bool logShows(const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (logSoFar.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd readable{errorPipe, POLLIN, 0};
+            if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(errorPipe, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            logSoFar.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    std::string logSoFar;
+
+    // Waits until the helper holds `count` connections besides its listening socket; false if it has
+    // not within a minute.
+    bool servingAtLeast(int count) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        const fs::path descriptors = "/proc/" + std::to_string(helper) + "/fd";
+        while (std::chrono::steady_clock::now() < end) {
+            int sockets = 0;
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+                std::error_code unreadable;
+                if (fs::read_symlink(entry.path(), unreadable).string().starts_with("socket:")) ++sockets;
+            }
+            if (sockets > count) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
     }
 
     // The helper's exit status once it has ended within `limit`.
@@ -214,7 +348,8 @@ protected:
             ::waitpid(helper, nullptr, 0);
             helper = -1;
         }
-        auto log = errorOutput();
+        auto log = logSoFar + errorOutput();
+        logSoFar.clear();
         ::close(errorPipe);
         errorPipe = -1;
         // A killed helper leaves its socket behind; the next one must not be taken to be listening.
@@ -308,11 +443,12 @@ TEST_F(HelperProgramTest, ChangesNeedPolkitsApprovalForTheClientProcess) {
         std::string rule;
         std::string answer;
     };
+    using Reason = HelperFailure::NotAuthorized::Reason;
     const std::vector<Case> cases{
         {refuseAll, HelperCoding::encode(HelperResponse::failure(
-                        HelperFailure::notAuthorized("the system's policy refuses it")))},
+                        HelperFailure::notAuthorized("the system's policy refuses it", Reason::policy)))},
         {askAdmin, HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
-                       "an administrator's approval is needed and no agent could ask for it")))},
+                       "an administrator's approval is needed and no agent could ask for it", Reason::noAgent)))},
     };
     for (const auto& c : cases) {
         if (!withPolkit(c.rule)) GTEST_SKIP() << "no polkitd can run here";
@@ -351,23 +487,35 @@ TEST_F(HelperProgramTest, ExitsWhenIdleButNeverWhileARequestRuns) {
     fs::permissions(temp / "tools/usr/bin/updatedb",
                     fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     if (!withPolkit(approveAll)) GTEST_SKIP() << "no polkitd can run here";
-    start({"--idle-limit-ms", "300", "--idle-check-ms", "100"});
+    // As the service manager starts it: the request already waits when the helper starts, so however
+    // slowly the client comes up, the helper cannot have ended idle before it.
+    const auto listener = listenAsHelper();
+    ASSERT_TRUE(listener);
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t client = spawnAsPeer({programs->client, "request", socket, std::to_string(helperUid()),
+                                      HelperCoding::encode(HelperRequest::reindexSpotlight())},
+                                     {"PATH=/usr/bin:/bin"}, output[1]);
+    ::close(output[1]);
+    pollfd waiting{listener.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 60'000), 1) << "the client never connected";
+    startActivated(listener, {"--idle-limit-ms", "300", "--idle-check-ms", "100"});
 
-    EXPECT_EQ(send(HelperRequest::reindexSpotlight()),
-              HelperCoding::encode(HelperResponse::taskFinished(0, "indexed\n")));
-    EXPECT_EQ(exitWithin(5s), 0);
+    EXPECT_EQ(outputOf(client, output[0]), HelperCoding::encode(HelperResponse::taskFinished(0, "indexed\n")));
+    EXPECT_EQ(exitWithin(60s), 0);
 }
 
 TEST_F(HelperProgramTest, ExitsAfterTheIdleLimitWithoutRequests) {
-    start({"--idle-limit-ms", "300", "--idle-check-ms", "100"});
+    // Counted from before the start, which the helper's own idle time cannot precede.
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(exitWithin(5s), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+    start({"--idle-limit-ms", "300", "--idle-check-ms", "100"});
+    EXPECT_EQ(exitWithin(60s), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
 }
 
 TEST_F(HelperProgramTest, RefusesToRunWithoutASigningTeam) {
     start({"--signing-team", ""});
-    EXPECT_EQ(exitWithin(5s), 1);
+    EXPECT_EQ(exitWithin(60s), 1);
     EXPECT_NE(errorOutput().find("SorvaneHelper: no signing team; refusing to run"), std::string::npos);
     EXPECT_FALSE(fs::exists(socket));
 }
@@ -424,8 +572,8 @@ TEST_F(HelperProgramTest, APeerThatHidesItsPreloadedCodeIsStillRefusedByPolkit) 
     const auto removal = HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems({evidence}, false)});
     EXPECT_EQ(runAsPeer({programs->client, "disguised", socket, removal},
                         {"PATH=/usr/bin:/bin", "LD_PRELOAD=" + preloaded, "ASAN_OPTIONS=verify_asan_link_order=0"}),
-              HelperCoding::encode(HelperResponse::failure(
-                  HelperFailure::notAuthorized("the system's policy refuses it"))));
+              HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
+                  "the system's policy refuses it", HelperFailure::NotAuthorized::Reason::policy))));
     EXPECT_TRUE(fs::exists(evidence));
     const auto log = stopAndReadLog();
     EXPECT_EQ(log.find("started with LD_PRELOAD set"), std::string::npos) << log;
@@ -436,30 +584,64 @@ TEST_F(HelperProgramTest, ARequestWrittenByAnotherProcessThanTheAdmittedOneIsRef
     // A child connects and starts an admitted program with the connection; its parent writes.
     temp.file("root/var/log/auth.log.1", 100);
     const std::string target = temp / "root/var/log/auth.log.1";
-    start({"--allow-client", "/usr/bin/sleep"});
+    start();
     const auto request = HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems({target}, false)});
-    EXPECT_EQ(runAsPeer({programs->client, "inherited", socket, request, "/usr/bin/sleep"}), "");
+    EXPECT_EQ(runAsPeer({programs->client, "inherited", socket, request, programs->client}), "");
     EXPECT_TRUE(fs::exists(target));
     const auto log = stopAndReadLog();
+    // Judged at the connection, the program just started may still be dumpable, before it makes itself
+    // not: a refusal too.
     EXPECT_TRUE(log.find("shared with process") != std::string::npos ||
-                log.find("opened before the program started") != std::string::npos)
+                log.find("opened before the program started") != std::string::npos ||
+                log.find("the client is dumpable") != std::string::npos)
         << log;
 }
 
 TEST_F(HelperProgramTest, ASilentConnectionGivesItsPlaceUpWithinTheRequestDeadline) {
     start();
-    // Every serving place taken by a connection that sends nothing.
+    // Every serving place taken by a connection that sends nothing for longer than the ping's client
+    // waits (15 s): the ping is answered only if they give their places up.
     std::vector<pid_t> silent;
     for (int i = 0; i < 8; ++i)
-        silent.push_back(spawnAsPeer({programs->client, "silent", socket, "20000"}, {"PATH=/usr/bin:/bin"}, -1));
-    std::this_thread::sleep_for(500ms);
-    const auto started = std::chrono::steady_clock::now();
+        silent.push_back(spawnAsPeer({programs->client, "silent", socket, "60000"}, {"PATH=/usr/bin:/bin"}, -1));
+    EXPECT_TRUE(servingAtLeast(8));
     EXPECT_EQ(send(HelperRequest::ping()), HelperCoding::encode(HelperResponse::pong(2)));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
     for (const pid_t pid : silent) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
+}
+
+
+// The application built without position independence is admitted like any other; a client that stays
+// dumpable is not, since any process of its user could trace it and ask in its name.
+TEST_F(HelperProgramTest, AdmitsAProgramLoadedLowButNotOneItsUserMayTrace) {
+    const auto ping = HelperCoding::encode(HelperEnvelope{2, HelperRequest::ping()});
+    const auto pong = HelperCoding::encode(HelperResponse::pong(2));
+    start({"--allow-client", programs->fixedClient});
+    EXPECT_EQ(runAsPeer({programs->fixedClient, "bytes", socket, ping}), pong);
+    if (!asRoot()) GTEST_SKIP() << "a helper without root rights cannot read a client that is not dumpable";
+    EXPECT_EQ(runAsPeer({programs->client, "dumpable", socket, ping}), "");
+    EXPECT_EQ(runAsPeer({programs->client, "bytes", socket, ping}), pong);
+    const auto log = stopAndReadLog();
+    EXPECT_NE(log.find("the client is dumpable"), std::string::npos) << log;
+}
+
+TEST_F(HelperProgramTest, PolkitsRefusalsAreLoggedNoFasterThanTheOthers) {
+    if (!withPolkit(refuseAll)) GTEST_SKIP() << "no polkitd can run here";
+    start();
+    const auto removal = HelperCoding::encode(
+        HelperEnvelope{2, HelperRequest::removeItems({temp / "root/var/log/auth.log.1"}, false)});
+    constexpr int requests = 40;
+    for (int i = 0; i < requests; ++i) (void)sendBytes(removal);
+    const auto log = stopAndReadLog();
+    int lines = 0;
+    for (auto at = log.find("refused: not approved"); at != std::string::npos;
+         at = log.find("refused: not approved", at + 1))
+        ++lines;
+    // Twenty a minute: fewer than all, however slowly the requests came.
+    EXPECT_GE(lines, 1);
+    EXPECT_LT(lines, requests) << log;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "helper/Approvals.hpp"
 #include "helper/HelperService.hpp"
 #include "helper/LinuxStartupFile.hpp"
 #include "helper/MaintenanceCommands.hpp"
@@ -36,10 +37,12 @@ namespace fs = std::filesystem;
 // about. The program tests ask a real polkitd.
 class Approving final : public Authorizing {
 public:
-    std::optional<std::string> refusal;
+    std::optional<Refusal> refusal;
     mutable std::vector<pid_t> asked;
-    std::expected<void, std::string> authorize(const Caller& caller) const override {
+    mutable std::vector<Approval> approvals;
+    std::expected<void, Refusal> authorize(const Caller& caller, const Approval& approval) const override {
         asked.push_back(caller.pid);
+        approvals.push_back(approval);
         if (refusal) return std::unexpected(*refusal);
         return {};
     }
@@ -74,28 +77,51 @@ TEST_F(HelperServiceTest, EnvelopeChecksComeBeforeAnythingRuns) {
     EXPECT_TRUE(runner->calls().empty());
 }
 
-TEST_F(HelperServiceTest, OnlyReadingRequestsGoWithoutTheAuthoritysApproval) {
+// Removals ask for the action that asks every time, naming how many files and the first; tasks ask
+// for the one whose approval may be kept, naming the task. Reading requests and dry runs change nothing
+// and ask no one.
+TEST_F(HelperServiceTest, OnlyRequestsThatChangeTheSystemNeedTheAuthoritysApproval) {
     const std::string log = root("var/log/syslog.1");
     temp.file("var/log/syslog.1", 10);
-    authority->refusal = "the administrator's approval was dismissed";
+    const std::string startup = root("etc/xdg/autostart/x.desktop");
+    authority->refusal = Refusal{"the administrator's approval was dismissed", Refusal::Reason::dismissed};
     const auto refused = HelperResponse::failure(HelperFailure::notAuthorized(*authority->refusal));
-    for (const auto& request :
-         {HelperRequest::removeItems({log}, false), HelperRequest::removeItems({log}, true),
-          HelperRequest::purgeMemory(), HelperRequest::flushDNSCache(), HelperRequest::runPeriodicScripts(),
-          HelperRequest::removeLaunchItem(root("etc/xdg/autostart/x.desktop"), false)})
-        EXPECT_EQ(send(request), refused) << toRaw(request.kind());
+    struct Case {
+        HelperRequest request;
+        Approval approval;
+    };
+    const std::string removal(Approvals::removeSystemFiles);
+    const std::string task(Approvals::runTasks);
+    const std::vector<Case> cases{
+        {HelperRequest::removeItems({log, root("var/log/b.1")}, false), {removal, {{"count", "2"}, {"first", log}}}},
+        {HelperRequest::removeLaunchItem(startup, false), {removal, {{"count", "1"}, {"first", startup}}}},
+        {HelperRequest::removeItems({"/var/log/a\nb.1"}, false), {removal, {{"count", "1"}, {"first", "/var/log/a\\x0ab.1"}}}},
+        {HelperRequest::purgeMemory(), {task, {{"task", "free memory"}}}},
+        {HelperRequest::flushDNSCache(), {task, {{"task", "clear the DNS cache"}}}},
+        {HelperRequest::runPeriodicScripts(), {task, {{"task", "run the periodic maintenance"}}}},
+    };
+    for (const auto& c : cases) {
+        authority->approvals.clear();
+        EXPECT_EQ(send(c.request), refused) << toRaw(c.request.kind());
+        EXPECT_EQ(authority->approvals, std::vector<Approval>{c.approval}) << toRaw(c.request.kind());
+    }
     EXPECT_TRUE(runner->calls().empty());
     EXPECT_TRUE(fs::exists(log));
-    EXPECT_EQ(authority->asked, std::vector<pid_t>(6, caller.pid));
+    EXPECT_EQ(authority->asked, std::vector<pid_t>(cases.size(), caller.pid));
 
     EXPECT_EQ(send(HelperRequest::ping()), HelperResponse::pong(2));
-    EXPECT_EQ(authority->asked.size(), 6u);
+    const auto dryRun = send(HelperRequest::removeItems({log}, true));
+    ASSERT_EQ(dryRun.kind(), HelperResponse::Kind::items);
+    EXPECT_TRUE(std::get<std::vector<ItemResult>>(dryRun.payload).front().removed);
+    EXPECT_EQ(authority->asked.size(), cases.size());
+    EXPECT_TRUE(fs::exists(log));
     // Without an authority nothing that changes the system is done.
     const HelperService ungated(
         HelperEnvironment{temp.str(), std::make_shared<RealFileSystem>(), runner, {}, nullptr});
     const auto answer = HelperCoding::decode<HelperResponse>(
         ungated.handle(HelperCoding::encode(HelperEnvelope{2, HelperRequest::purgeMemory()}), caller));
-    EXPECT_EQ(answer.value(), HelperResponse::failure(HelperFailure::notAuthorized("no authority")));
+    EXPECT_EQ(answer.value(),
+              HelperResponse::failure(HelperFailure::notAuthorized("no authority", Refusal::Reason::unavailable)));
     EXPECT_TRUE(runner->calls().empty());
 
     authority->refusal.reset();
@@ -103,6 +129,24 @@ TEST_F(HelperServiceTest, OnlyReadingRequestsGoWithoutTheAuthoritysApproval) {
     ASSERT_EQ(removed.kind(), HelperResponse::Kind::items);
     EXPECT_TRUE(std::get<std::vector<ItemResult>>(removed.payload).front().removed);
     EXPECT_FALSE(fs::exists(log));
+}
+
+// The connection's word on whether its client still waits is asked after the approval, right before
+// anything is done.
+TEST_F(HelperServiceTest, NothingIsDoneForAClientThatStoppedWaiting) {
+    class Gone final : public ClientLink {
+    public:
+        std::expected<void, Refusal> awaitApproval(const Ask& ask, bool) override { return ask(); }
+        std::expected<void, std::string> stillWaiting() override {
+            return std::unexpected(std::string("the client closed the connection"));
+        }
+    } gone;
+    temp.file("var/log/syslog.1", 10);
+    const auto bytes = HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems({root("var/log/syslog.1")}, false)});
+    const auto answer = HelperCoding::decode<HelperResponse>(service.handle(bytes, caller, gone));
+    EXPECT_EQ(answer.value(), HelperResponse::failure(HelperFailure::notAllowed("the client closed the connection")));
+    EXPECT_TRUE(fs::exists(root("var/log/syslog.1")));
+    EXPECT_EQ(authority->asked.size(), 1u);
 }
 
 TEST_F(HelperServiceTest, MaintenanceRequestsRunTheirFixedCommands) {
@@ -526,6 +570,15 @@ TEST_F(LaunchItemTest, AnEnabledBrokenUnitLosesItsLinkAndKeepsItsFile) {
     EXPECT_TRUE(fs::exists(unit));
     EXPECT_EQ(runner->calls(), (std::vector<Call>{{"/usr/bin/systemctl", {"disable", "--", "gone.service"}},
                                                   {"/usr/bin/systemctl", {"daemon-reload"}}}));
+
+    // A unit another one needs is enabled the same way, from a "*.requires" folder.
+    temp.dir("etc/systemd/system/multi-user.target.requires");
+    const auto required = root("etc/systemd/system/multi-user.target.requires/gone.service");
+    fs::create_symlink(unit, required);
+    EXPECT_EQ(service.removeLaunchItem(required, false),
+              HelperResponse::items({ItemResult{required, true, 0, std::nullopt}}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(required)));
+    EXPECT_TRUE(fs::exists(unit));
 }
 
 TEST(LinuxStartupFileTest, ServiceNamesThatMayGoToTheServiceTool) {

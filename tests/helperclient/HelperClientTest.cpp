@@ -10,6 +10,7 @@
 #include "helperclient/HelperClient.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
+#include "helperprotocol/HelperNotice.hpp"
 #include "helperprotocol/SorvaneHelperXPC.hpp"
 #include "tests/helperclient/FakeHelper.hpp"
 #include "tests/helperclient/ServiceSubstitute.hpp"
@@ -91,7 +92,7 @@ TEST_F(HelperClientTest, SendsOneEnvelopeAndHandsBackTheResponse) {
     });
     EXPECT_EQ(client()->send(HelperRequest::ping()), Result(HelperResponse::pong(2)));
     EXPECT_EQ(nlohmann::json::parse(received.get_future().get()),
-              nlohmann::json::parse(R"({"version":2,"request":{"ping":{}}})"));
+              nlohmann::json::parse(R"({"version":2,"request":{"ping":{}},"notices":true})"));
     EXPECT_EQ(helper.connections(), 1);
 }
 
@@ -226,6 +227,33 @@ TEST_F(HelperClientTest, TimeOutEndsTheRequestAndDropsALateReply) {
     EXPECT_EQ(client(60ms)->send(HelperRequest::ping()),
               Result(std::unexpected(HelperClientError::connectionFailed("timeout"))));
     EXPECT_TRUE(lateWriteFailed.get_future().get()) << "the client hung up at its time-out";
+}
+
+// While the helper says an administrator is being asked, the time-out stands still; once the approval
+// is given it runs again, whole.
+TEST_F(HelperClientTest, AnAwaitedApprovalDoesNotCountAgainstTheTimeOut) {
+    const auto notice = [](FramedSocket& socket, HelperNotice which) {
+        (void)socket.writeFrame(HelperNotices::encode(which), Clock::now() + 5s);
+    };
+    FakeHelper approving(socketPath, [&](FramedSocket& socket, std::stop_token) {
+        if (!testing::receiveRequest(socket)) return;
+        notice(socket, HelperNotice::waitingForApproval);
+        std::this_thread::sleep_for(6s); // twice the client's time-out
+        notice(socket, HelperNotice::approved);
+        (void)socket.writeFrame(encoded(HelperResponse::taskFinished(0, "done")), Clock::now() + 5s);
+    });
+    EXPECT_EQ(client(3s)->send(HelperRequest::purgeMemory()), Result(HelperResponse::taskFinished(0, "done")));
+}
+
+TEST_F(HelperClientTest, OnceApprovedTheTimeOutRunsAgain) {
+    FakeHelper silent(socketPath, [&](FramedSocket& socket, std::stop_token stop) {
+        if (!testing::receiveRequest(socket)) return;
+        (void)socket.writeFrame(HelperNotices::encode(HelperNotice::waitingForApproval), Clock::now() + 5s);
+        (void)socket.writeFrame(HelperNotices::encode(HelperNotice::approved), Clock::now() + 5s);
+        while (!stop.stop_requested()) std::this_thread::sleep_for(10ms);
+    });
+    EXPECT_EQ(client(200ms)->send(HelperRequest::purgeMemory()),
+              Result(std::unexpected(HelperClientError::connectionFailed("timeout"))));
 }
 
 TEST_F(HelperClientTest, UnencodableRequestIsSentAsNothing) {

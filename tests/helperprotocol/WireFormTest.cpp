@@ -3,6 +3,7 @@
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperConstants.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
+#include "helperprotocol/HelperNotice.hpp"
 #include "helperprotocol/HelperResponse.hpp"
 
 namespace sorvane {
@@ -62,8 +63,11 @@ TEST(HelperWireForm, EveryResponseAndFailureBothWays) {
          R"({"failure":{"_0":{"notAllowed":{"_0":"not a launch item"}}}})"},
         {HelperResponse::failure(HelperFailure::commandFailed("x")),
          R"({"failure":{"_0":{"commandFailed":{"_0":"x"}}}})"},
-        {HelperResponse::failure(HelperFailure::notAuthorized("the approval was dismissed")),
-         R"({"failure":{"_0":{"notAuthorized":{"_0":"the approval was dismissed"}}}})"},
+        {HelperResponse::failure(HelperFailure::notAuthorized("the system's policy refuses it")),
+         R"({"failure":{"_0":{"notAuthorized":{"_0":"the system's policy refuses it","reason":"policy"}}}})"},
+        {HelperResponse::failure(HelperFailure::notAuthorized("the approval was dismissed",
+                                                              HelperFailure::NotAuthorized::Reason::dismissed)),
+         R"({"failure":{"_0":{"notAuthorized":{"_0":"the approval was dismissed","reason":"dismissed"}}}})"},
         {HelperResponse::driveHealth({.criticalWarning = 255,
                                       .temperatureCelsius = 37,
                                       .availableSpare = 100,
@@ -93,6 +97,26 @@ TEST(HelperWireForm, EnvelopeCarriesVersionAndRequest) {
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->version, 1);
     EXPECT_EQ(decoded->request, HelperRequest::purgeMemory());
+    EXPECT_FALSE(decoded->notices);
+    // A client that reads notices says so; one that does not gets the one reply only.
+    EXPECT_EQ(json::parse(HelperCoding::encode(HelperEnvelope{2, HelperRequest::ping(), true})),
+              json::parse(R"({"version":2,"request":{"ping":{}},"notices":true})"));
+    EXPECT_TRUE(HelperCoding::decode<HelperEnvelope>(R"({"version":2,"request":{"ping":{}},"notices":true})")
+                    .value()
+                    .notices);
+}
+
+TEST(HelperWireForm, NoticesAreToldFromReplies) {
+    for (const auto notice : {HelperNotice::waitingForApproval, HelperNotice::approved})
+        EXPECT_EQ(HelperNotices::decode(HelperNotices::encode(notice)), notice);
+    EXPECT_EQ(HelperNotices::encode(HelperNotice::waitingForApproval), R"({"notice":"waitingForApproval"})");
+    for (const std::string_view other : {R"({"pong":{"version":2}})", R"({"notice":"other"})",
+                                         R"({"notice":"approved","pong":{}})", "not json", ""})
+        EXPECT_EQ(HelperNotices::decode(other), std::nullopt) << other;
+    // A helper of the first protocol gave no reason: the policy's refusal, the plainest.
+    EXPECT_EQ(HelperCoding::decode<HelperFailure>(R"({"notAuthorized":{"_0":"no"}})").value(),
+              HelperFailure::notAuthorized("no", HelperFailure::NotAuthorized::Reason::policy));
+    EXPECT_FALSE(HelperCoding::decode<HelperFailure>(R"({"notAuthorized":{"_0":"no","reason":"maybe"}})"));
 }
 
 TEST(HelperWireForm, LenientWhereTheFormAllows) {

@@ -64,6 +64,14 @@ for verb in enable disable; do
     fail "the $verb action is not pinned to its verb"
 done
 ! grep -qF '>/usr/bin/systemctl</annotate>' "$policy" || fail "the policy claims every pkexec systemctl"
+# Removing system files asks every time; only a maintenance task's approval may be kept.
+grep -A8 '<action id="com.sorvane.Sorvane.helper.remove-system-files">' "$policy" |
+  grep -qx '      <allow_active>auth_admin</allow_active>' || fail "removing system files does not ask every time"
+! grep -A8 '<action id="com.sorvane.Sorvane.helper.remove-system-files">' "$policy" | grep -q '_keep' ||
+  fail "removing system files keeps an approval"
+# The peer check asks the kernel over netlink about the client's socket, in the host's network namespace.
+grep -q '^RestrictAddressFamilies=.*AF_NETLINK' "$service" || fail "the service may not ask about its client's socket"
+! grep -qx 'PrivateNetwork=yes' "$service" || fail "the peer check would ask in a network namespace of its own"
 desktop="$work/root/usr/share/applications/com.sorvane.Sorvane.desktop"
 desktop_exec="$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)"
 [ "${desktop_exec%% *}" = "$app" ] || fail "the desktop entry starts $desktop_exec"

@@ -214,7 +214,8 @@ TEST_F(ExecuteTest, SystemItemsNoAdministratorApprovedAreKeptAndSaidSo) {
     const auto model = makeModel();
     model->setHelperStatus(HelperStatus::enabled());
     helper.reply = [](const HelperRequest&) -> std::expected<HelperResponse, HelperClientError> {
-        return std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized("the approval was dismissed")));
+        return std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized(
+            "the administrator's approval was dismissed", HelperFailure::NotAuthorized::Reason::dismissed)));
     };
     const std::string file = home.write(".cache/thumbnails/large/a.png", "1234");
     const CleanupItem system{"/var/log/syslog.2.gz", "/var/log", ByteCount{40}, Mode::helper};
@@ -223,7 +224,7 @@ TEST_F(ExecuteTest, SystemItemsNoAdministratorApprovedAreKeptAndSaidSo) {
     EXPECT_EQ(result.removedItems, 1);
     EXPECT_EQ(result.skipped, (std::vector<CleanupResult::Skip>{{system.path, "not-authorized"}}));
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(model->errorText(), model->t().string(QStringLiteral("error.helperNotAuthorized")));
+    EXPECT_EQ(model->errorText(), model->t().string(QStringLiteral("error.helperApprovalDismissed")));
     const auto entries = model->activityLog().entries();
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].removedItems, 1);

@@ -64,10 +64,19 @@ TEST_F(TuneUpTasksTest, FailuresReturnTheTaskToIdleWithTheAlert) {
         {"time-out", std::unexpected(HelperClientError::connectionFailed("timeout"))},
         {"refused", std::unexpected(HelperClientError::helper(HelperFailure::notAllowed("no")))},
         {"unreadable reply", std::unexpected(HelperClientError::badResponse())},
-        // An approval the administrator did not give says so, not that the task failed.
+        // An approval the administrator did not give says so, not that the task failed, and says why
+        // where polkit tells.
         {"not approved",
-         std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized("the approval was dismissed"))),
+         std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized("the system's policy refuses it"))),
          "error.helperNotAuthorized"},
+        {"wrong password",
+         std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized(
+             "no administrator's password was accepted", HelperFailure::NotAuthorized::Reason::authenticationFailed))),
+         "error.helperPasswordNotAccepted"},
+        {"prompt closed",
+         std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized(
+             "the administrator's approval was dismissed", HelperFailure::NotAuthorized::Reason::dismissed))),
+         "error.helperApprovalDismissed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

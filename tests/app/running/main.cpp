@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <QByteArray>
@@ -62,6 +63,8 @@ std::string runningHome() { return homeFolder; }
 } // namespace sorvane::testing
 
 int main(int argc, char** argv) {
+    // As the application does first: the helper serves no process its user's others may trace.
+    ::prctl(PR_SET_DUMPABLE, 0);
     sorvane::testing::TempDir home;
     sorvane::testing::homeFolder = home.str();
     qputenv("HOME", home.str().c_str());

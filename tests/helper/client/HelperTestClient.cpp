@@ -9,15 +9,23 @@
 //                                                             connection; this process writes the frame
 //   HelperTestClient disguised SOCKET BYTES                   renames LD_PRELOAD in its own environment and
 //                                                             maps anonymous executable memory, then sends
+//   HelperTestClient dumpable SOCKET BYTES                    stays dumpable, then sends one raw frame
+//   HelperTestClient hold SECONDS                             sleeps that long
 //
-// Prints the reply (or "error: …" when the client gave none) on standard output.
+// Like the application, it makes itself not dumpable first (but in "dumpable"). Prints the reply (or
+// "error: …" when the client gave none) on standard output.
 #include <chrono>
 #include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -51,7 +59,7 @@ std::string viaClient(const std::string& socket, uid_t server, const std::string
 }
 
 std::string rawFrame(const std::string& socket, const std::string& bytes) {
-    const auto deadline = FramedSocket::Clock::now() + std::chrono::seconds(5);
+    const auto deadline = FramedSocket::Clock::now() + std::chrono::seconds(60);
     auto connection = FramedSocket::connect(socket, deadline);
     if (!connection || !connection->writeFrame(bytes, deadline)) return {};
     return connection->readFrame(1 << 20, deadline).value_or(std::string());
@@ -66,17 +74,25 @@ std::string inherited(const std::string& socket, const std::string& bytes, const
     const pid_t child = ::fork();
     if (child == 0) {
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
-        ::execl(program.c_str(), program.c_str(), "5", nullptr);
+        ::execl(program.c_str(), program.c_str(), "hold", "5", nullptr);
         ::_exit(127);
     }
-    const auto exe = "/proc/" + std::to_string(child) + "/exe";
-    for (int i = 0; i < 500; ++i) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(exe, error) == program) break;
+    // Until the program runs, and (when it makes itself so) is no longer dumpable: the judgement that
+    // follows is then about the sharing alone.
+    const auto folder = "/proc/" + std::to_string(child);
+    const bool dumpable = std::getenv("HELPER_TEST_CLIENT_DUMPABLE") != nullptr;
+    for (int i = 0; i < 6000; ++i) {
+        std::ifstream in(folder + "/cmdline");
+        std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        struct stat owner {};
+        if (command.find(std::string("\0hold\0", 6)) != std::string::npos &&
+            ::stat((folder + "/status").c_str(), &owner) == 0 &&
+            (dumpable || owner.st_uid == 0))
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     FramedSocket connection{UniqueFd(fd)};
-    const auto deadline = FramedSocket::Clock::now() + std::chrono::seconds(5);
+    const auto deadline = FramedSocket::Clock::now() + std::chrono::seconds(60);
     std::string reply;
     if (connection.writeFrame(bytes, deadline)) reply = connection.readFrame(1 << 20, deadline).value_or("");
     ::kill(child, SIGKILL);
@@ -97,6 +113,9 @@ std::string disguised(const std::string& socket, const std::string& bytes) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
+    // A test whose helper cannot read a process that is not dumpable keeps them all dumpable.
+    const bool dumpable = mode == "dumpable" || std::getenv("HELPER_TEST_CLIENT_DUMPABLE") != nullptr;
+    if (!dumpable) ::prctl(PR_SET_DUMPABLE, 0);
     if (mode == "request" && argc == 5) {
         std::cout << viaClient(argv[2], static_cast<uid_t>(std::stoul(argv[3])), argv[4]);
         return 0;
@@ -114,6 +133,14 @@ int main(int argc, char** argv) {
         auto connection = FramedSocket::connect(argv[2], FramedSocket::Clock::now() + std::chrono::seconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argv[3])));
         return connection ? 0 : 3;
+    }
+    if (mode == "dumpable" && argc == 4) {
+        std::cout << rawFrame(argv[2], argv[3]);
+        return 0;
+    }
+    if (mode == "hold" && argc == 3) {
+        std::this_thread::sleep_for(std::chrono::seconds(std::stoi(argv[2])));
+        return 0;
     }
     if (mode == "disguised" && argc == 4) {
         std::cout << disguised(argv[2], argv[3]);
