@@ -216,10 +216,11 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
             continue;
         }
         if (item.mode == CleanupItem::Mode::package) {
-            // The package is looked up again: the one that owns the entry now, and only while it is free.
+            // The package is looked up again: the row's, only while it still owns the entry (a link may
+            // lead elsewhere now) and nothing holds it.
             if (!database) database = DebianPackages::load(packageRoot);
             const auto owner = database->owner(item.path);
-            const auto package = owner ? database->describe(*owner) : std::nullopt;
+            const auto package = owner && *owner == item.package ? database->describe(*owner) : std::nullopt;
             if (!package) {
                 skip(result, item.path, "changed");
             } else if (package->hold != AppPackage::Hold::none) {

@@ -53,9 +53,9 @@ struct CleanupExecutor {
                                                                                   const std::string& path);
 
     // Items in order, then the helper items in one request. A flatpak item whose command ends with a
-    // non-zero status is skipped as "uninstall-failed". A package item removes the one package that owns
-    // its entry, asked afresh, and only while nothing holds that package in place. An item whose `after`
-    // was skipped is skipped as "kept". `isCancelled` is asked
+    // non-zero status is skipped as "uninstall-failed". A package item removes the package it names, and
+    // only while that package, asked afresh, still owns its entry ("changed" otherwise) and nothing holds it
+    // in place. An item whose `after` was skipped is skipped as "kept". `isCancelled` is asked
     // before each item and by the guarded walk as it enters each folder; empty means never. Blocks until the
     // helper answers.
     [[nodiscard]] CleanupResult run(const std::vector<CleanupItem>& items,

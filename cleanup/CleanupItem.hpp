@@ -28,6 +28,9 @@ struct CleanupItem {
     // An earlier item of the same run this one goes only with: when that one was skipped, so is this one
     // ("kept"), as an application's data stays while the application does.
     std::string after{};
+    // For a `package` item, the package its row was listed with: the one that may go, and only while it
+    // still owns the entry.
+    std::string package{};
 
     friend bool operator==(const CleanupItem&, const CleanupItem&) = default;
 };

@@ -37,6 +37,8 @@ UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
                               : entry.app.kind == Kind::package ? CleanupItem::Mode::package
                                                                 : CleanupItem::Mode::trash;
             add(entry.app.path, entry.app.size, mode);
+            if (mode == CleanupItem::Mode::package && entry.app.package)
+                plan.items.back().package = entry.app.package->name;
             // The user's own launcher goes with the program; Flatpak removes the entries it exported.
             const bool ownsEntry = entry.app.kind == Kind::appImage || entry.app.kind == Kind::homeProgram;
             if (ownsEntry && !entry.app.desktopEntry.empty() && planned.insert(entry.app.desktopEntry).second)

@@ -16,7 +16,7 @@ struct AppPackage {
         priority,   // priority "required" or "important": part of every Debian system
         desktop,    // the desktop's metapackage stands on it (`holders` names that one)
         automatic,  // apt installed it as another package's dependency
-        neededBy,   // installed packages depend on it (`holders` names them)
+        neededBy,   // packages on the system depend on it, configured or not (`holders` names them)
     };
 
     std::string name;

@@ -106,9 +106,14 @@ DebianPackages DebianPackages::load(const std::filesystem::path& root) {
     if (const auto status = readWholeFile(root / "var/lib/dpkg/status")) {
         forEachRecord(*status, [&](const auto& fields) {
             const std::string name = field(fields, "Package");
-            // "install ok installed", "hold ok installed": only the last word says the files are there.
-            const std::string state = field(fields, "Status");
-            if (name.empty() || !state.ends_with(" installed") || database.packages_.contains(name)) return;
+            // "install ok installed", "hold ok unpacked": the last word is the state of the files.
+            const std::string statusField = field(fields, "Status");
+            const std::string state = statusField.substr(statusField.rfind(' ') + 1);
+            if (name.empty() || state == "not-installed" || state == "config-files") return;
+            // A package left unpacked or half-configured still stands on what it depends on, and a removal
+            // may take it along: it holds others in place, but is no installed package itself.
+            auto& into = state == "installed" ? database.packages_ : database.unsettled_;
+            if (database.packages_.contains(name) || into.contains(name)) return;
             Package package{.name = name};
             package.source = packageName(field(fields, "Source"));
             if (package.source.empty()) package.source = name;
@@ -127,7 +132,7 @@ DebianPackages DebianPackages::load(const std::filesystem::path& root) {
             package.recommends = relations(field(fields, "Recommends"));
             for (const auto& clause : relations(field(fields, "Provides")))
                 package.provides.insert(package.provides.end(), clause.begin(), clause.end());
-            database.packages_.emplace(name, std::move(package));
+            into.emplace(name, std::move(package));
         });
     }
     if (const auto marks = readWholeFile(root / "var/lib/apt/extended_states")) {
@@ -168,7 +173,11 @@ bool DebianPackages::satisfies(const std::string& name, const std::string& alter
 
 std::vector<std::string> DebianPackages::dependents(const std::string& name) const {
     std::vector<std::string> found;
-    for (const auto& [other, package] : packages_) {
+    std::map<std::string_view, const Package*> present;
+    for (const auto* set : {&packages_, &unsettled_})
+        for (const auto& [other, package] : *set) present.emplace(other, &package);
+    for (const auto& [other, record] : present) {
+        const Package& package = *record;
         if (other == name) continue;
         // A clause another installed package also satisfies stays satisfied without this one.
         const bool needs = std::ranges::any_of(package.depends, [&](const std::vector<std::string>& clause) {
@@ -181,7 +190,7 @@ std::vector<std::string> DebianPackages::dependents(const std::string& name) con
                        std::ranges::any_of(providers->second, [&](const std::string& p) { return p != name; });
             });
         });
-        if (needs) found.push_back(other);
+        if (needs) found.emplace_back(other);
     }
     return found;
 }

@@ -49,7 +49,8 @@ private:
     void findDesktop();
 
     std::filesystem::path root_;
-    std::map<std::string, Package, std::less<>> packages_;
+    std::map<std::string, Package, std::less<>> packages_;  // installed
+    std::map<std::string, Package, std::less<>> unsettled_; // in any other state that leaves files there
     std::map<std::string, std::vector<std::string>, std::less<>> providers_; // virtual name → packages
     std::map<std::string, std::string, std::less<>> desktopRoot_;            // package → desktop metapackage
     PackageDatabase files_;

@@ -18,10 +18,11 @@ const QString transactionInterface = QStringLiteral("org.freedesktop.PackageKit.
 const QString busService = QStringLiteral("org.freedesktop.DBus");
 const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 
-// PackageKit's enumerations as it sends them: filters as a bit field of PkFilterEnum values, exits as
-// PkExitEnum and errors as PkErrorEnum.
+// PackageKit's enumerations as it sends them: filters and transaction flags as bit fields of PkFilterEnum
+// and PkTransactionFlagEnum values, exits as PkExitEnum and errors as PkErrorEnum.
 constexpr qulonglong installedFilter = 1ULL << 2;
 constexpr qulonglong noTransactionFlags = 0;
+constexpr qulonglong simulateFlag = 1ULL << 2;
 constexpr uint exitSuccess = 1;
 constexpr uint exitCancelled = 3;
 constexpr uint errorNotAuthorized = 48;
@@ -155,10 +156,27 @@ std::expected<void, PackageRemoving::Refusal> PackageKitRemover::remove(const st
     }
     if (!dependents.empty()) return std::unexpected(Refusal{Kind::neededBy, std::move(dependents)});
 
+    // PackageKit's own list of dependents leaves out those dpkg has not configured, yet its removal takes
+    // them along: what the removal would do is asked first, and only that package alone may go.
+    const QVariantList removal{QVariant(ids), QVariant(false), QVariant(false)};
+    const auto simulated = transaction(QStringLiteral("RemovePackages"),
+                                       QVariantList{QVariant::fromValue(simulateFlag)} + removal);
+    if (!simulated.succeeded) return std::unexpected(Refusal{Kind::failed, {}, simulated.error.toStdString()});
+    bool itself = false;
+    for (const auto& id : simulated.packageIds) {
+        const auto other = nameOf(id).toStdString();
+        if (other == package) {
+            itself = true;
+        } else if (std::ranges::find(dependents, other) == dependents.end()) {
+            dependents.push_back(other);
+        }
+    }
+    if (!dependents.empty()) return std::unexpected(Refusal{Kind::neededBy, std::move(dependents)});
+    if (!itself) return std::unexpected(Refusal{Kind::failed, {}, "the package manager would not remove it"});
+
     // That package alone: nothing that depends on it, nothing it leaves unneeded.
     const auto removed = transaction(QStringLiteral("RemovePackages"),
-                                     {QVariant::fromValue(noTransactionFlags), QVariant(ids), QVariant(false),
-                                      QVariant(false)});
+                                     QVariantList{QVariant::fromValue(noTransactionFlags)} + removal);
     if (removed.succeeded) return {};
     if (removed.notAuthorized) return std::unexpected(Refusal{Kind::notAuthorized, {}, removed.error.toStdString()});
     return std::unexpected(Refusal{Kind::failed, {}, removed.error.toStdString()});

@@ -13,8 +13,8 @@ namespace sorvane {
 
 // Removes Debian packages through PackageKit, the system service the desktop's software centre uses; its
 // polkit rules ask an administrator through the desktop's agent. One transaction per question: the
-// installed package by name, what installed depends on it, then the removal of that package alone. Safe to
-// use from a worker thread; each transaction waits at most the time limit.
+// installed package by name, what installed depends on it, what its removal would remove, then the removal
+// of that package alone. Safe to use from a worker thread; each transaction waits at most the time limit.
 class PackageKitRemover final : public PackageRemoving {
 public:
     explicit PackageKitRemover(QDBusConnection connection = QDBusConnection::systemBus(),

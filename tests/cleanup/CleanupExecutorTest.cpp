@@ -23,6 +23,7 @@
 #include "cleanup/CleanupExecutor.hpp"
 #include "cleanup/FreedesktopTrash.hpp"
 #include "cleanup/UninstallPlanner.hpp"
+#include "scanning/DebianPackages.hpp"
 #include "tests/support/AsNobody.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -562,12 +563,13 @@ public:
     }
 };
 
-TEST_F(CleanupExecutorTest, PackageItemsRemoveTheOneFreePackageThatOwnsTheEntryNow) {
+TEST_F(CleanupExecutorTest, PackageItemsRemoveTheirOwnPackageWhileItIsFreeAndStillOwnsTheEntry) {
     tmp.write("system/var/lib/dpkg/status",
               "Package: vlc\nStatus: install ok installed\nPriority: optional\n\n"
               "Package: gimp\nStatus: install ok installed\nPriority: optional\n\n"
               "Package: gimp-help-en\nStatus: install ok installed\nDepends: gimp\n\n"
-              "Package: evince\nStatus: install ok installed\n");
+              "Package: evince\nStatus: install ok installed\n\n"
+              "Package: mpv\nStatus: install ok installed\nPriority: optional\n");
     tmp.write("system/var/lib/apt/extended_states", "Package: evince\nAuto-Installed: 1\n");
     const auto owns = [&](const std::string& package, const std::string& entry) {
         tmp.write("system/var/lib/dpkg/info/" + package + ".list",
@@ -578,19 +580,33 @@ TEST_F(CleanupExecutorTest, PackageItemsRemoveTheOneFreePackageThatOwnsTheEntryN
     const std::string gimp = owns("gimp", "gimp.desktop");
     const std::string evince = owns("evince", "org.gnome.Evince.desktop");
     const std::string nobodys = tmp.write("system/usr/share/applications/mine.desktop", "");
-    const auto item = [](const std::string& entry) {
-        return CleanupItem{entry, UninstallPlanner::parentText(entry), ByteCount{4096}, Mode::package};
+    const auto item = [](const std::string& entry, const std::string& package) {
+        return CleanupItem{entry, UninstallPlanner::parentText(entry), ByteCount{4096}, Mode::package, {}, package};
     };
+    // An entry that is a link, listed as vlc's and then led to another free package's entry.
+    const std::string link = tmp / "system/usr/share/applications/player.desktop";
+    fs::create_symlink(vlc, link);
+    const auto listed = item(link, *DebianPackages::load(tmp / "system").owner(link));
+    EXPECT_EQ(listed.package, "vlc");
+    fs::remove(link);
+    fs::create_symlink(owns("mpv", "mpv.desktop"), link);
 
     auto packages = std::make_shared<RecordingPackages>();
     auto run = executor();
     run.packages = packages;
     run.packageRoot = tmp / "system";
-    auto result = run.run({item(vlc), item(gimp), item(evince), item(nobodys)}, kNever);
+    auto result = run.run({item(vlc, "vlc"), item(gimp, "gimp"), item(evince, "evince"), item(nobodys, "vlc"),
+                           listed, item(vlc, "gimp"), item(vlc, "")},
+                          kNever);
     EXPECT_EQ(packages->removed, std::vector<std::string>{"vlc"});
     EXPECT_EQ(result.removedItems, 1);
     EXPECT_EQ(result.freedBytes, 4096);
-    EXPECT_EQ(result.skipped, (Skips{{gimp, "needed-by"}, {evince, "protected"}, {nobodys, "changed"}}));
+    EXPECT_EQ(result.skipped, (Skips{{gimp, "needed-by"},
+                                     {evince, "protected"},
+                                     {nobodys, "changed"},
+                                     {link, "changed"},
+                                     {vlc, "changed"},
+                                     {vlc, "changed"}}));
 
     using Kind = PackageRemoving::Refusal::Kind;
     for (const auto& [kind, word] :
@@ -600,26 +616,26 @@ TEST_F(CleanupExecutorTest, PackageItemsRemoveTheOneFreePackageThatOwnsTheEntryN
                                                    {Kind::notAuthorized, "not-authorized"},
                                                    {Kind::failed, "uninstall-failed"}}) {
         packages->refusal = PackageRemoving::Refusal{kind};
-        EXPECT_EQ(run.run({item(vlc)}, kNever).skipped, (Skips{{vlc, word}})) << word;
+        EXPECT_EQ(run.run({item(vlc, "vlc")}, kNever).skipped, (Skips{{vlc, word}})) << word;
     }
 
     // The application's data goes only with it.
     tmp.write("home/.cache/app/vlcrc", "kept");
     auto data = local("vlcrc", Mode::trash, 4);
     data.after = vlc;
-    EXPECT_EQ(run.run({item(vlc), data}, kNever).skipped,
+    EXPECT_EQ(run.run({item(vlc, "vlc"), data}, kNever).skipped,
               (Skips{{vlc, "uninstall-failed"}, {data.path, "kept"}}));
     EXPECT_TRUE(exists(data.path));
     packages->refusal.reset();
-    EXPECT_EQ(run.run({item(vlc), data}, kNever).removedItems, 2);
+    EXPECT_EQ(run.run({item(vlc, "vlc"), data}, kNever).removedItems, 2);
     EXPECT_FALSE(exists(data.path));
 
     packages->removed.clear();
     run.dryRun = true;
-    EXPECT_EQ(run.run({item(vlc)}, kNever).removedItems, 1);
+    EXPECT_EQ(run.run({item(vlc, "vlc")}, kNever).removedItems, 1);
     EXPECT_TRUE(packages->removed.empty());
     run.packages = nullptr;
-    EXPECT_EQ(run.run({item(vlc)}, kNever).skipped, (Skips{{vlc, "no-package-manager"}}));
+    EXPECT_EQ(run.run({item(vlc, "vlc")}, kNever).skipped, (Skips{{vlc, "no-package-manager"}}));
 }
 
 TEST_F(CleanupExecutorTest, TrashItemsReachTheSharedTrash) {

@@ -109,7 +109,7 @@ TEST(UninstallPlanner, EachKindTakesWhatGoesWithIt) {
                   {folder.path, "/home/u/.local/opt", ByteCount{30}, Mode::trash},
                   {folder.desktopEntry, entries, ByteCount{}, Mode::trash, folder.path},
                   {paint.path, "/home/u/.local/share/flatpak/app", ByteCount{20}, Mode::flatpak},
-                  {player.path, "/usr/share/applications", ByteCount{100}, Mode::package},
+                  {player.path, "/usr/share/applications", ByteCount{100}, Mode::package, {}, "vlc"},
                   {"/home/u/.config/vlc", "/home/u/.config", ByteCount{7}, Mode::trash, player.path},
               }));
     EXPECT_EQ(plan.apps, (std::vector{image, folder, paint, player}));

@@ -196,6 +196,28 @@ TEST(DebianPackagesTest, HoldsWhatTheSystemTheDesktopOrAnotherPackageStandsOn) {
     EXPECT_EQ(packages.find("vlc-bin")->source, "vlc");
 }
 
+TEST(DebianPackagesTest, ADependentHoldsInEveryStateWhereItsFilesMayBeThere) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"install ok installed", true},      {"install ok unpacked", true},
+        {"install ok half-configured", true}, {"install reinstreq half-installed", true},
+        {"install ok triggers-pending", true}, {"install ok triggers-awaited", true},
+        {"deinstall ok config-files", false}, {"purge ok not-installed", false},
+    };
+    for (const auto& [status, holds] : cases) {
+        TempDir root;
+        root.write("var/lib/dpkg/status", "Package: tidyup\nStatus: install ok installed\nPriority: optional\n\n"
+                                          "Package: tidyup-plugins\nStatus: " + status + "\nDepends: tidyup\n");
+        const auto packages = DebianPackages::load(root.path());
+        const auto described = packages.describe("tidyup");
+        ASSERT_TRUE(described) << status;
+        EXPECT_EQ(described->hold, holds ? Hold::neededBy : Hold::none) << status;
+        EXPECT_EQ(described->holders, holds ? std::vector<std::string>{"tidyup-plugins"} : std::vector<std::string>{})
+            << status;
+        // Held or not, a package that is not configured is no installed package of its own.
+        EXPECT_EQ(packages.describe("tidyup-plugins").has_value(), status.ends_with(" installed")) << status;
+    }
+}
+
 TEST(DebianPackagesTest, OwnerIsTheOneInstalledPackageThatListsThePath) {
     const DebianFixture fixture;
     const auto packages = DebianPackages::load(fixture.root.path());
