@@ -5,7 +5,8 @@
   answer.py HOW --process PID    an agent for PID; prints "ready" once registered, answers one prompt
                                  and stays until SIGTERM
 
-HOW is "password=TEXT" (typed at the prompt), "wrong" (a password that is not the administrator's) or
+HOW is "password=TEXT" (typed at the prompt), "password=TEXT,after=SECONDS" (typed that long after the
+prompt shows, as a person who is slow to find it would), "wrong" (a password that is not the administrator's) or
 "dismiss" (the prompt closed: end of input, upon which this pkttyagent gives up and ends). Prints how
 the agent ended: "complete", "failed", "canceled" or "closed" (it ended after the answer without a
 word) or "never asked". The exit status is COMMAND's.
@@ -92,7 +93,9 @@ def converse(agent, terminal, modes, how, limit, gave_up=lambda: False):
             elif how == "wrong":
                 os.write(terminal, b"not-the-password\n")
             else:
-                os.write(terminal, how.split("=", 1)[1].encode() + b"\n")
+                password, _, after = how.split("=", 1)[1].partition(",after=")
+                time.sleep(float(after or 0))
+                os.write(terminal, password.encode() + b"\n")
         for marker, outcome in OUTCOMES.items():
             if marker in said:
                 return outcome

@@ -155,8 +155,9 @@ for how in wrong dismiss none; do
   stop_agent
 done
 
-phase "a change approved with the administrator's password is done and logged"
-press_free_memory "password=$password"
+phase "a change approved after 20 s with the administrator's password is done and logged"
+# Longer than the client's time-out for an answer: waiting for a person is not a failure.
+press_free_memory "password=$password,after=20"
 [ "$agent_said" = complete ] || fail "the right password ended the prompt $agent_said"
 within 60 logged "uid $admin_uid pid $app_pid: ran purgeMemory, exit code 0" ||
   { helper_said; journalctl --no-pager -o cat -u polkit -n 5 >&2
@@ -198,10 +199,10 @@ systemctl stop ci-x
 DEBIAN_FRONTEND=noninteractive apt-get purge -y sorvane >/tmp/purge.log 2>&1 ||
   { cat /tmp/purge.log >&2; fail "apt-get purge failed"; }
 # Everything of the package's: its units and their links, its policy, programs, resources, documents and
-# dpkg's own records. The administrator's home keeps what the program wrote there, as with any package, and
-# the socket's emptied folder in /run is systemd's, gone at the next start.
+# dpkg's own records, and the socket's folder. The administrator's home keeps what the program wrote there,
+# as with any package.
 left="$(find /etc /usr /var /run \( -path /var/log/journal -o -path /run/user \) -prune -o \
-  \( -iname '*sorvane*' ! \( -path /run/sorvane -type d -empty \) -print \) 2>/dev/null)"
+  -iname '*sorvane*' -print 2>/dev/null)"
 [ -z "$left" ] || fail "purging left $left"
 ! systemctl is-active -q "$socket" || fail "the socket listens after purge"
 [ "$(systemctl show -p LoadState --value "$socket")" = not-found ] || fail "systemd still knows the socket"
