@@ -89,7 +89,7 @@ TEST_F(CheckupJourneyTest, ACheckupRunsEveryScanAndRecordsOneScore) {
     const auto scores = model.scoreHistory().load();
     ASSERT_EQ(scores.size(), 1U);
     EXPECT_EQ(scores[0].score, checkup.score());
-    EXPECT_TRUE(std::filesystem::exists(SupportDirectory::url(home.str()) / "scores.json"));
+    EXPECT_TRUE(std::filesystem::exists(SupportDirectory::url(XdgHomes::under(home.str())) / "scores.json"));
     ASSERT_TRUE(Settings(*settings).lastCheckup());
 
     // Dismissing the finding is kept across launches.
