@@ -238,7 +238,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
         if (item.mode == CleanupItem::Mode::trash) {
             if (dryRun) {
                 result.removedItems += 1;
-                result.freedBytes += item.estimatedSize.bytes;
+                result.trashedBytes += item.estimatedSize.bytes;
                 continue;
             }
             // The Trash itself makes sure the item is still the very file that was validated.
@@ -247,7 +247,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                                                std::unexpected(TrashError::system(ENOSYS, "no Trash")));
             if (trashed) {
                 result.removedItems += 1;
-                result.freedBytes += item.estimatedSize.bytes;
+                result.trashedBytes += item.estimatedSize.bytes;
             } else {
                 skip(result, item.path,
                      trashed.error().domain == TrashError::Domain::changed ? "changed" : "trash-failed");
