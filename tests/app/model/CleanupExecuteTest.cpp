@@ -146,7 +146,9 @@ TEST_F(ExecuteTest, OverlappingCleanupsRunInCallOrderEachWithTheSettingsOfItsTur
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_EQ(entries[0].kind, "junk");
     EXPECT_EQ(entries[0].removedItems, 1);
-    EXPECT_EQ(entries[0].freedBytes, 5);
+    // Moved to the Trash, not freed.
+    EXPECT_EQ(entries[0].freedBytes, 0);
+    EXPECT_EQ(entries[0].trashedBytes, 5);
     EXPECT_EQ(entries[0].skippedItems, 1);
     EXPECT_FALSE(entries[0].dryRun);
     EXPECT_EQ(entries[1].kind, "startup");
@@ -200,7 +202,7 @@ TEST_F(ExecuteTest, DryRunAndInertModeOnlyReport) {
         const std::string file = home.write("old.iso", "1234567");
         const auto result = run(*model, {trashItem(file, 7)});
         EXPECT_EQ(result.removedItems, 1);
-        EXPECT_EQ(result.freedBytes, 7);
+        EXPECT_EQ(result.trashedBytes, 7);
         EXPECT_EQ(fs::exists(file), !c.removes);
         EXPECT_EQ(model->activityLog().entries().back().dryRun, !c.removes);
         fs::remove(file);
