@@ -54,6 +54,10 @@ std::expected<std::string, EncodingError> ActivityLog::encodeLine(const Entry& e
                                   {"skippedItems", entry.skippedItems}, {"dryRun", entry.dryRun}};
     if (entry.detail)
         object["detail"] = *entry.detail;
+    if (entry.removedApps > 0)
+        object["removedApps"] = entry.removedApps;
+    if (entry.trashedBytes > 0)
+        object["trashedBytes"] = entry.trashedBytes;
     auto text = compactJsonText(object);
     if (!text)
         return std::unexpected(EncodingError{text.error()});
@@ -77,6 +81,8 @@ std::optional<ActivityLog::Entry> ActivityLog::decodeLine(std::string_view line)
     const auto* skipped = field("skippedItems");
     const auto* dryRun = field("dryRun");
     const auto* detail = field("detail");
+    const auto* removedApps = field("removedApps");
+    const auto* trashed = field("trashedBytes");
     if (!date || !kind || !removed || !freed || !skipped || !dryRun)
         return std::nullopt;
     if (!date->is_string() || !kind->is_string() || !dryRun->is_boolean())
@@ -99,6 +105,18 @@ std::optional<ActivityLog::Entry> ActivityLog::decodeLine(std::string_view line)
     entry.dryRun = dryRun->get<bool>();
     if (detail && detail->is_string())
         entry.detail = detail->get<std::string>();
+    if (removedApps) {
+        const auto apps = jsonWholeNumber(*removedApps);
+        if (!apps || *apps < 0 || *apps > entry.removedItems)
+            return std::nullopt;
+        entry.removedApps = *apps;
+    }
+    if (trashed) {
+        const auto bytes = jsonWholeNumber(*trashed);
+        if (!bytes || *bytes < 0)
+            return std::nullopt;
+        entry.trashedBytes = *bytes;
+    }
     return entry;
 }
 

@@ -26,6 +26,11 @@ struct ActivityLog {
         std::int64_t skippedItems = 0;
         bool dryRun = false;
         std::optional<std::string> detail;
+        // Of `removedItems`, the applications an uninstall removed (the rest went with them); written only
+        // when above zero, so a line without it reads as before.
+        std::int64_t removedApps = 0;
+        // Moved to the Trash rather than freed; written only when above zero, as older lines lack it.
+        std::int64_t trashedBytes = 0;
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };

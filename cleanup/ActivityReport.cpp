@@ -90,6 +90,7 @@ ActivityReport ActivityReport::build(std::span<const ActivityLog::Entry> entries
     std::vector<const ActivityLog::Entry*> removing;
     for (const auto* entry : counted) {
         addSaturating(report.freedBytes, entry->freedBytes);
+        addSaturating(report.trashedBytes, entry->trashedBytes);
         const bool removed = entry->removedItems > 0;
         if (removed) {
             ++report.cleanups;
@@ -97,10 +98,12 @@ ActivityReport ActivityReport::build(std::span<const ActivityLog::Entry> entries
         }
         if (entry->kind == "junk" || entry->kind == "large-files")
             addSaturating(report.itemsCleaned, entry->removedItems);
+        // A line from before the count of applications stands for one.
         if (entry->kind == "uninstall" && removed)
-            ++report.appsRemoved;
-        if (entry->kind == "startup")
-            addSaturating(report.startupItemsFixed, entry->removedItems);
+            addSaturating(report.appsRemoved, std::max<std::int64_t>(entry->removedApps, 1));
+        // One clean-up per startup item, however many files (a unit and its links) it took.
+        if (entry->kind == "startup" && removed)
+            ++report.startupItemsFixed;
     }
     const std::size_t keep = std::min(recentLimit, removing.size());
     for (auto it = removing.end() - static_cast<std::ptrdiff_t>(keep); it != removing.end(); ++it) {

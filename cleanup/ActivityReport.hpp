@@ -26,10 +26,11 @@ struct ActivityReport {
     };
 
     std::int64_t freedBytes = 0;
+    std::int64_t trashedBytes = 0;                 // moved to the Trash, which frees nothing yet
     std::int64_t cleanups = 0;                     // counted clean-ups that removed something
     std::int64_t itemsCleaned = 0;                 // removed by "junk" and "large-files" clean-ups
-    std::int64_t appsRemoved = 0;                  // "uninstall" clean-ups that removed something
-    std::int64_t startupItemsFixed = 0;            // removed by "startup" clean-ups
+    std::int64_t appsRemoved = 0;                  // applications "uninstall" clean-ups removed
+    std::int64_t startupItemsFixed = 0;            // "startup" clean-ups that removed something
     std::vector<Bucket> buckets;                   // oldest first
     std::optional<ScoreHistory::Point> firstScore; // only when the period holds two scores or more
     std::optional<ScoreHistory::Point> latestScore;

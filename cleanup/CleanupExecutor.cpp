@@ -247,7 +247,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
         if (item.mode == CleanupItem::Mode::trash) {
             if (dryRun) {
                 result.removedItems += 1;
-                result.freedBytes += item.estimatedSize.bytes;
+                result.trashedBytes += item.estimatedSize.bytes;
                 continue;
             }
             // The Trash itself makes sure the item is still the very file that was validated.
@@ -256,7 +256,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                                                std::unexpected(TrashError::system(ENOSYS, "no Trash")));
             if (trashed) {
                 result.removedItems += 1;
-                result.freedBytes += item.estimatedSize.bytes;
+                result.trashedBytes += item.estimatedSize.bytes;
             } else {
                 const std::string word = trashWord(trashed.error());
                 writeLog(LogLevel::info, "cleanup",

@@ -38,6 +38,7 @@ void to_json(nlohmann::json& j, const CleanupResult& result) {
                        {"freedBytes", result.freedBytes},
                        {"skipped", result.skipped},
                        {"duration", result.duration}};
+    if (result.trashedBytes != 0) j["trashedBytes"] = result.trashedBytes;
 }
 
 void from_json(const nlohmann::json& j, CleanupResult& result) {
@@ -50,6 +51,7 @@ void from_json(const nlohmann::json& j, CleanupResult& result) {
             302, std::string("expected a number, found ") + duration.type_name(), &duration);
     }
     result.duration = duration.get<double>();
+    result.trashedBytes = j.contains("trashedBytes") ? wholeNumber(j, "trashedBytes") : 0;
 }
 
 } // namespace sorvane

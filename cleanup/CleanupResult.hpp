@@ -21,11 +21,14 @@ struct CleanupResult {
 
     // Items (or helper results) removed, or that a dry run counts as removed.
     std::int64_t removedItems = 0;
+    // Deleted for good: space the volume has back.
     std::int64_t freedBytes = 0;
     // In the order the skips arose.
     std::vector<Skip> skipped;
     // Seconds.
     double duration = 0;
+    // Moved to the Trash: still on the volume until the Trash is emptied, so never counted as freed.
+    std::int64_t trashedBytes = 0;
 
     static CleanupResult empty() { return {}; }
 

@@ -41,7 +41,11 @@ std::chrono::milliseconds HelperClient::timeoutFor(const HelperRequest& request)
 }
 
 HelperStatus HelperClient::statusFrom(const std::expected<ServiceStatus, ServiceError>& status) {
-    if (!status) return HelperStatus::unavailable(status.error().description);
+    if (!status) {
+        return status.error().cause == ServiceError::Cause::noServiceManager
+                   ? HelperStatus::unsupported(status.error().description)
+                   : HelperStatus::unavailable(status.error().description);
+    }
     switch (*status) {
     case ServiceStatus::notRegistered:
     case ServiceStatus::notFound: return HelperStatus::notInstalled();

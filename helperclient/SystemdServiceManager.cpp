@@ -1,6 +1,7 @@
 #include "helperclient/SystemdServiceManager.hpp"
 
 #include <cstring>
+#include <sys/stat.h>
 
 #include "core/Subprocess.hpp"
 
@@ -54,7 +55,15 @@ std::map<std::string, std::string> SystemdServiceManager::parseProperties(std::s
     return properties;
 }
 
+std::optional<ServiceError> SystemdServiceManager::withoutSystemd() const {
+    struct stat marker {};
+    if (::stat(options_.bootedMarker.c_str(), &marker) == 0 && S_ISDIR(marker.st_mode)) return std::nullopt;
+    return ServiceError{"System has not been booted with systemd (" + options_.bootedMarker + " is missing)",
+                        ServiceError::Cause::noServiceManager};
+}
+
 std::expected<ServiceStatus, ServiceError> SystemdServiceManager::status() {
+    if (auto error = withoutSystemd()) return std::unexpected(std::move(*error));
     const auto shown =
         runSubprocess(options_.systemctl, {"show", "--property=LoadState,UnitFileState", "--", options_.unit},
                       {.timeout = options_.statusTimeout, .input = {}});
@@ -75,6 +84,7 @@ std::expected<ServiceStatus, ServiceError> SystemdServiceManager::status() {
 }
 
 std::expected<void, ServiceError> SystemdServiceManager::asAdministrator(std::string_view verb) {
+    if (auto error = withoutSystemd()) return std::unexpected(std::move(*error));
     // No time limit: the approval prompt waits for the person.
     const auto run = runSubprocess(options_.pkexec, {options_.socketSwitch, std::string(verb)});
     if (!run) return std::unexpected(ServiceError{options_.pkexec + ": " + std::strerror(run.error())});

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ public:
         // Takes "enable" or "disable" and does only that to the socket unit.
         std::string socketSwitch = "/usr/libexec/sorvane/helper-socket";
         std::chrono::milliseconds statusTimeout{10'000};
+        // Present only on a system booted with systemd, as sd_booted(3) tells.
+        std::string bootedMarker = "/run/systemd/system";
     };
 
     // What an administrator runs to allow the helper once its socket unit has been masked: nothing
@@ -44,6 +47,8 @@ public:
     void openApprovalSettings() override {}
 
 private:
+    // The error for a system without systemd, where nothing is asked of systemctl or pkexec.
+    [[nodiscard]] std::optional<ServiceError> withoutSystemd() const;
     std::expected<void, ServiceError> asAdministrator(std::string_view verb);
 
     Options options_;

@@ -14,6 +14,7 @@
 #include "core/UserDirs.hpp"
 #include "core/XdgHomes.hpp"
 #include "scanning/DesktopEntry.hpp"
+#include "scanning/LaunchedProgram.hpp"
 #include "scanning/ProgramAccessTime.hpp"
 #include "scanning/ProgramFile.hpp"
 
@@ -272,6 +273,44 @@ void DesktopApplications::settleRemovalRoots(std::vector<InstalledApp>& apps, bo
     }
 }
 
+std::optional<std::string> DesktopApplications::resolvedProgram(const std::string& program) const {
+    if (program.find('/') == std::string::npos) {
+        const auto found = std::ranges::find_if(searchPath, [&](const std::string& folder) {
+            return folder.starts_with('/') && isExecutableFile(folder + "/" + program);
+        });
+        if (found == searchPath.end()) return std::nullopt;
+        return fs::path(*found + "/" + program).lexically_normal().string();
+    }
+    if (!program.starts_with('/') || !isExecutableFile(program)) return std::nullopt;
+    return fs::path(program).lexically_normal().string();
+}
+
+// The access time of what the entry really runs: a wrapper's own is touched by every entry that uses it
+// (and by this program's own helper switch, in pkexec's case).
+std::optional<InstalledApp::Date>
+DesktopApplications::lastUsedOf(const std::vector<std::string>& arguments) const {
+    const auto launched = LaunchedProgram::of(arguments);
+    if (!launched) return std::nullopt;
+    if (!launched->flatpakApp.empty()) {
+        const auto& command = launched->flatpakCommand;
+        if (!isFlatpakId(launched->flatpakApp) || !command || command->empty() ||
+            command->find('/') != std::string::npos || *command == "." || *command == "..")
+            return std::nullopt;
+        for (const std::string& installation : {dataHome + "/flatpak", std::string("/var/lib/flatpak")}) {
+            const std::string deploy = installation + "/app/" + launched->flatpakApp;
+            std::error_code error;
+            if (fs::is_directory(deploy, error))
+                return programAccessTime(deploy + "/current/active/files/bin/" + *command);
+        }
+        return std::nullopt;
+    }
+    // A script is read, not run, so it needs no execute bit.
+    const std::string& program = launched->program;
+    if (program.starts_with('/')) return programAccessTime(fs::path(program).lexically_normal().string());
+    const auto found = resolvedProgram(program);
+    return found ? programAccessTime(*found) : std::nullopt;
+}
+
 std::optional<InstalledApp> DesktopApplications::read(const Candidate& candidate, bool measureSizes,
                                                       const CancelTest& isCancelled) const {
     const auto entry = DesktopEntry::readFile(candidate.path);
@@ -295,19 +334,11 @@ std::optional<InstalledApp> DesktopApplications::read(const Candidate& candidate
     }
 
     if (arguments.empty()) return std::nullopt;
-    std::string program = arguments[0];
-    if (program.find('/') == std::string::npos) {
-        const auto found = std::ranges::find_if(searchPath, [&](const std::string& folder) {
-            return folder.starts_with('/') && isExecutableFile(folder + "/" + program);
-        });
-        if (found == searchPath.end()) return std::nullopt;
-        program = *found + "/" + program;
-    } else if (!program.starts_with('/') || !isExecutableFile(program)) {
-        return std::nullopt;
-    }
-    program = fs::path(program).lexically_normal().string();
+    const auto resolved = resolvedProgram(arguments[0]);
+    if (!resolved) return std::nullopt;
+    const std::string& program = *resolved;
     // Before any size walk, which could read the program.
-    auto lastUsed = programAccessTime(program);
+    auto lastUsed = lastUsedOf(arguments);
     // A program the user may remove must be one by its content; elsewhere an unreadable one is the
     // system's and is only listed.
     const ProgramContent content = programContent(program);

@@ -57,6 +57,14 @@ struct DesktopApplications {
     // A Flatpak application id: dotted words of letters, digits, "_" and "-", at least three words, not
     // beginning with "-", so it can stand in a command line as itself.
     [[nodiscard]] static bool isFlatpakId(std::string_view id);
+
+private:
+    // A program named in an entry, as an absolute path: a bare name through the search path; none when it
+    // is not an executable file.
+    [[nodiscard]] std::optional<std::string> resolvedProgram(const std::string& program) const;
+    // When the program the entry starts, past any wrapper, was last read; none when it cannot be told.
+    [[nodiscard]] std::optional<InstalledApp::Date>
+    lastUsedOf(const std::vector<std::string>& arguments) const;
 };
 
 } // namespace sorvane

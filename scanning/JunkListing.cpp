@@ -14,6 +14,12 @@ std::vector<JunkGroup> JunkListing::visibleGroups(const std::vector<JunkGroup>& 
     return visible;
 }
 
+ByteCount JunkListing::listedBytes(const std::vector<JunkGroup>& groups) {
+    ByteCount total = ByteCount::zero;
+    for (const JunkGroup& group : visibleGroups(groups)) total += group.availableBytes();
+    return total;
+}
+
 bool JunkListing::hasUnreadable(const std::vector<JunkGroup>& groups) {
     return std::ranges::any_of(groups, [](const JunkGroup& group) { return group.unreadable; });
 }

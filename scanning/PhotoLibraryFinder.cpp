@@ -113,11 +113,10 @@ std::vector<SimilarPhotoGroup> PhotoLibraryFinder::find(const PhotoLibrary& libr
     }
     report(1.0);
 
-    return SimilarPhotoClustering::groups(sortedPhotos, window, [&](std::size_t i, std::size_t j) {
-        if (!sortedPrints[i] || !sortedPrints[j]) return false;
-        const float distance =
-            sortedPrints[i]->distance(*sortedPrints[j]).value_or(std::numeric_limits<float>::infinity());
-        return distance < threshold; // false for NaN
+    return SimilarPhotoClustering::groups(sortedPhotos, window, threshold, [&](std::size_t i, std::size_t j) {
+        constexpr float unknown = std::numeric_limits<float>::infinity();
+        if (!sortedPrints[i] || !sortedPrints[j]) return unknown;
+        return sortedPrints[i]->distance(*sortedPrints[j]).value_or(unknown);
     });
 }
 

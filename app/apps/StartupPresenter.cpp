@@ -134,7 +134,7 @@ QVariantMap StartupPresenter::row(const StartupItem& item) const {
                                                                : QStringLiteral("startup.suspicious"))},
         {QStringLiteral("tone"), broken ? QStringLiteral("warning") : QStringLiteral("negative")},
         {QStringLiteral("removeEnabled"), removable},
-        {QStringLiteral("removeTooltip"), removable ? QString() : localizer.string(QStringLiteral("error.helperNeeded"))},
+        {QStringLiteral("removeTooltip"), removable ? QString() : model_->helperNeededText()},
     };
 }
 

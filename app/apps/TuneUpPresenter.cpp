@@ -130,9 +130,11 @@ bool TuneUpPresenter::runEnabled() const {
 QString TuneUpPresenter::promptText() const {
     if (!model_) return {};
     if (refusedInert_) return t().string(QStringLiteral("inert.notDone"));
-    return t().string(model_->helperStatus().kind() == HelperStatus::Kind::requiresApproval
-                          ? QStringLiteral("helper.approve")
-                          : QStringLiteral("helper.promptDetail"));
+    switch (model_->helperStatus().kind()) {
+    case HelperStatus::Kind::requiresApproval: return t().string(QStringLiteral("helper.approve"));
+    case HelperStatus::Kind::unsupported: return t().string(QStringLiteral("helper.noSystemd"));
+    default: return t().string(QStringLiteral("helper.promptDetail"));
+    }
 }
 
 QVariantMap TuneUpPresenter::texts() const {
@@ -174,7 +176,7 @@ void TuneUpPresenter::runFrom(std::size_t index, std::shared_ptr<QPromise<void>>
 }
 
 void TuneUpPresenter::turnOnHelper() {
-    if (!model_) return;
+    if (!canTurnOnHelper()) return;
     if (model_->inertMode()) {
         refusedInert_ = true;
         emit changed();

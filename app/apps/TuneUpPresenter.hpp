@@ -36,6 +36,8 @@ class TuneUpPresenter : public QObject {
     Q_PROPERTY(bool runEnabled READ runEnabled NOTIFY changed)
     // The helper prompt's text while the helper is not ready.
     Q_PROPERTY(QString promptText READ promptText NOTIFY changed)
+    // Whether the prompt offers to turn the helper on: not where it cannot run.
+    Q_PROPERTY(bool canTurnOnHelper READ canTurnOnHelper NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
@@ -58,6 +60,7 @@ public:
     [[nodiscard]] QString selectedText() const;
     [[nodiscard]] bool runEnabled() const;
     [[nodiscard]] QString promptText() const;
+    [[nodiscard]] bool canTurnOnHelper() const { return model_ && model_->helperStatus().canBeTurnedOn(); }
     [[nodiscard]] QVariantMap texts() const;
     [[nodiscard]] const QStringList& picked() const { return picked_; }
 

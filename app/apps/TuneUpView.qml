@@ -193,6 +193,7 @@ PageWithDock {
             }
             PrimaryButton {
                 objectName: "turnOn"
+                visible: presenter.canTurnOnHelper
                 anchors.verticalCenter: parent.verticalCenter
                 large: true
                 text: presenter.texts["helper.turnOn"] ?? ""

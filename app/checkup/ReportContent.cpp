@@ -44,12 +44,13 @@ QString symbol(const std::string& kind) {
 QString sentence(const ActivityLog::Entry& entry, const Localizer& t) {
     if (entry.kind == "junk") return t.string(QStringLiteral("report.did.junk"));
     if (entry.kind == "large-files") return t.plural(QStringLiteral("report.did.largeFiles"), entry.removedItems);
-    if (entry.kind == "startup") return t.plural(QStringLiteral("report.did.startup"), entry.removedItems);
+    if (entry.kind == "startup") return t.plural(QStringLiteral("report.did.startup"), 1);
     if (entry.kind == "uninstall") {
         const QString name =
             entry.detail ? QString::fromStdString(*entry.detail) : t.string(QStringLiteral("report.anApp"));
-        // The application itself is one of the removed items; the rest are its leftovers.
-        const std::int64_t leftovers = std::max<std::int64_t>(entry.removedItems - 1, 0);
+        // The applications are among the removed items; the rest (launchers, data) are their leftovers.
+        const std::int64_t apps = std::max<std::int64_t>(entry.removedApps, 1);
+        const std::int64_t leftovers = std::max<std::int64_t>(entry.removedItems - apps, 0);
         if (leftovers == 0) return t.format(QStringLiteral("report.did.uninstall"), {name});
         return t.format(leftovers == 1 ? QStringLiteral("report.did.uninstallLeftovers")
                                        : QStringLiteral("report.did.uninstallLeftovers.many"),

@@ -17,8 +17,12 @@ QDateTime dateOf(TimePoint time) {
         std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
 }
 
-QString bytesOrDash(const Localizer& t, std::int64_t bytes) {
-    return bytes >= 1 ? formatFileBytes(t, bytes) : QStringLiteral("—");
+// What an entry freed, or else what it moved to the Trash, said as such.
+QString bytesText(const Localizer& t, const ActivityLog::Entry& entry) {
+    if (entry.freedBytes >= 1) return formatFileBytes(t, entry.freedBytes);
+    if (entry.trashedBytes >= 1)
+        return t.format(QStringLiteral("report.toTrash"), {formatFileBytes(t, entry.trashedBytes)});
+    return QStringLiteral("—");
 }
 
 } // namespace
@@ -92,10 +96,15 @@ QString ReportPresenter::freedText() const {
 }
 
 QString ReportPresenter::cleanupsText() const {
-    if (!model_) return {};
-    const std::int64_t cleanups = cache_.report() ? cache_.report()->cleanups : 0;
+    if (!model_ || !cache_.report()) return {};
+    const std::int64_t cleanups = cache_.report()->cleanups;
     if (cleanups == 0) return model_->t().string(QStringLiteral("report.empty"));
     return model_->t().plural(QStringLiteral("report.cleanups"), cleanups);
+}
+
+QString ReportPresenter::trashedText() const {
+    if (!model_ || !cache_.report() || cache_.report()->trashedBytes <= 0) return {};
+    return t().format(QStringLiteral("report.trashed"), {formatFileBytes(t(), cache_.report()->trashedBytes)});
 }
 
 QVariantList ReportPresenter::bars() const {
@@ -144,7 +153,7 @@ QVariantList ReportPresenter::recent() const {
             {QStringLiteral("symbol"), ReportContent::symbol(entry.kind)},
             {QStringLiteral("sentence"), ReportContent::sentence(entry, model_->t())},
             {QStringLiteral("date"), model_->relativeDate(dateOf(entry.date))},
-            {QStringLiteral("bytes"), bytesOrDash(t(), entry.freedBytes)},
+            {QStringLiteral("bytes"), bytesText(t(), entry)},
         });
     }
     return list;

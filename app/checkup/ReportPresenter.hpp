@@ -26,9 +26,13 @@ class ReportPresenter : public QObject {
     // "last30Days" or "allTime".
     Q_PROPERTY(QString period READ period WRITE setPeriod NOTIFY changed)
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
+    // A report is on screen, of the chosen period or, while that one is built, the last.
+    Q_PROPERTY(bool built READ built NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString freedText READ freedText NOTIFY changed)
     Q_PROPERTY(QString cleanupsText READ cleanupsText NOTIFY changed)
+    // What went to the Trash, apart from what was freed; empty when nothing did.
+    Q_PROPERTY(QString trashedText READ trashedText NOTIFY changed)
     // One map per bar: "height", "peak", "help", "label".
     Q_PROPERTY(QVariantList bars READ bars NOTIFY changed)
     // One map per tile: "id", "title", "value", "note".
@@ -48,10 +52,12 @@ public:
     void setPeriod(const QString& raw);
     // A report of the chosen period is shown; until then the last one stays, under its own title.
     [[nodiscard]] bool ready() const { return cache_.report() && cache_.period() == period_; }
+    [[nodiscard]] bool built() const { return cache_.report().has_value(); }
     [[nodiscard]] const std::optional<ActivityReport>& report() const { return cache_.report(); }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString freedText() const;
     [[nodiscard]] QString cleanupsText() const;
+    [[nodiscard]] QString trashedText() const;
     [[nodiscard]] QVariantList bars() const;
     [[nodiscard]] QVariantList tiles() const;
     [[nodiscard]] QVariantList recent() const;

@@ -108,8 +108,10 @@ PageLayout {
             }
         }
 
-        // Freed bytes and the chart.
+        // Freed bytes and the chart; nothing of a report is shown before one is built, which would read
+        // as "nothing cleaned".
         RowLayout {
+            visible: view.presenter.built
             Layout.fillWidth: true
             spacing: 28
 
@@ -136,6 +138,16 @@ PageLayout {
                     size: 12
                     weight: Font.Medium
                     color: Color.inkTertiary
+                }
+                KitText {
+                    objectName: "trashed"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: view.presenter.trashedText
+                    size: 12
+                    weight: Font.Medium
+                    color: Color.inkTertiary
+                    wrapMode: Text.Wrap
                 }
             }
             Item {
@@ -195,12 +207,14 @@ PageLayout {
         }
 
         TileRow {
+            visible: view.presenter.built
             objectName: "reportTiles"
             tiles: view.presenter.tiles
         }
 
         // Recent actions.
         ColumnLayout {
+            visible: view.presenter.built
             Layout.fillWidth: true
             spacing: 8
 

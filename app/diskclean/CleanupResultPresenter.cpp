@@ -13,9 +13,10 @@ CleanupResultPresenter::CleanupResultPresenter(QObject* parent)
     : QObject(parent), openTrashFolder(&openTrashInFileManager) {}
 
 CleanupResultPresenter::Wording CleanupResultPresenter::wording(const CleanupReport& report) {
+    const char* would = report.usedTrash ? "done.wouldTrash" : "done.wouldFree";
     switch (report.removal) {
-    case CleanupReport::Removal::dryRun: return {"done.wouldFree", "done.dryRunDetail", "done.wouldClean", false};
-    case CleanupReport::Removal::inert: return {"done.wouldFree", "done.inertDetail", "done.wouldClean", false};
+    case CleanupReport::Removal::dryRun: return {would, "done.dryRunDetail", "done.wouldClean", false};
+    case CleanupReport::Removal::inert: return {would, "done.inertDetail", "done.wouldClean", false};
     case CleanupReport::Removal::performed: break;
     }
     if (report.usedTrash) return {"done.trashed", "done.trashDetail", "done.cleaned", true};
@@ -92,8 +93,9 @@ QString CleanupResultPresenter::timeText() const {
 QString CleanupResultPresenter::title() const {
     const CleanupReport* shown = report();
     if (!shown) return {};
-    return model_->t().format(QString::fromLatin1(wording(*shown).title),
-                              {formatFileBytes(model_->t(), shown->result.freedBytes)});
+    // Moved to the Trash and freed are told apart: the title names the one its wording says.
+    const std::int64_t bytes = shown->usedTrash ? shown->result.trashedBytes : shown->result.freedBytes;
+    return model_->t().format(QString::fromLatin1(wording(*shown).title), {formatFileBytes(model_->t(), bytes)});
 }
 
 QString CleanupResultPresenter::detail() const {

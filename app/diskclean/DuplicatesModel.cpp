@@ -338,19 +338,21 @@ QFuture<void> DuplicatesModel::removeSelectedPhotos() {
                     removed.insert(photo.path);
             }
             if (!removed.empty()) {
-                std::int64_t freed = 0;
+                // Photos go to the Trash: nothing is freed until it is emptied.
+                std::int64_t trashed = 0;
                 for (const SimilarPhoto& photo : libraryPhotos)
-                    if (removed.contains(photo.path)) freed += photo.size.bytes;
+                    if (removed.contains(photo.path)) trashed += photo.size.bytes;
                 // The runner's own entry below has no counts; this one has them. A failed append is
                 // not worth an alert.
                 (void)log.append(ActivityLog::Entry{
                     .date = std::chrono::system_clock::now(),
                     .kind = "photos",
                     .removedItems = static_cast<std::int64_t>(removed.size()),
-                    .freedBytes = freed,
+                    .freedBytes = 0,
                     .skippedItems = static_cast<std::int64_t>(libraryPhotos.size() - removed.size()),
                     .dryRun = dryRun,
                     .detail = std::nullopt,
+                    .trashedBytes = trashed,
                 });
             }
             return deleted;

@@ -253,6 +253,10 @@ ByteCount JunkModel::regenerableBytes() const {
     return report_ ? JunkSelection::regenerableBytes(report_->groups) : ByteCount::zero;
 }
 
+ByteCount JunkModel::listedBytes() const {
+    return report_ ? JunkListing::listedBytes(report_->groups) : ByteCount::zero;
+}
+
 bool JunkModel::hasUnreadableGroup() const {
     return report_ && JunkListing::hasUnreadable(report_->groups);
 }

@@ -102,6 +102,8 @@ public:
     [[nodiscard]] std::vector<JunkSelection::Entry> selectedItems() const;
     // Whatever the user chose.
     [[nodiscard]] ByteCount regenerableBytes() const;
+    // What the listed rows add up to, the screen's headline.
+    [[nodiscard]] ByteCount listedBytes() const;
 
     // Starts a scan, or joins the running one, and finishes when that scan has ended, cancelled or not.
     QFuture<void> scan();

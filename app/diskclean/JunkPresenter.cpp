@@ -92,7 +92,7 @@ double JunkPresenter::progress() const {
 
 QString JunkPresenter::figureText() const {
     const JunkModel* j = junk();
-    return j && j->hasReport() ? formatFileBytes(model_->t(), j->regenerableBytes().bytes) : QString();
+    return j && j->hasReport() ? formatFileBytes(model_->t(), j->listedBytes().bytes) : QString();
 }
 
 bool JunkPresenter::cancelledVisible() const {

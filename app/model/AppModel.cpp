@@ -14,6 +14,7 @@ namespace sorvane {
 namespace {
 
 Q_LOGGING_CATEGORY(ignoreLog, "stores")
+Q_LOGGING_CATEGORY(helperLog, "helper")
 
 QString rawText(auto value) {
     const std::string_view raw = toRaw(value);
@@ -92,6 +93,9 @@ QString AppModel::menuBarUnavailableReason() const {
 }
 
 void AppModel::setHelperStatus(const HelperStatus& value) {
+    // The system's own words go to the log; the screens say what they mean in the person's language.
+    if (value != helperStatus_ && !value.message().empty())
+        qCInfo(helperLog).noquote() << "helper status:" << QString::fromStdString(value.message());
     store(this, helperStatus_, value, &AppModel::helperStatusChanged);
 }
 
@@ -130,7 +134,17 @@ void AppModel::setErrorAction(const std::optional<AlertAction>& value) {
     store(this, errorAction_, value, &AppModel::errorActionChanged);
 }
 
+QString AppModel::helperNeededText() const {
+    return t_.string(helperStatus_.canBeTurnedOn() ? QStringLiteral("error.helperNeeded")
+                                                   : QStringLiteral("error.helperNoSystemd"));
+}
+
 void AppModel::showError(const QString& key, std::optional<AlertAction> action) {
+    if (key == QLatin1StringView("error.helperNeeded")) {
+        setErrorAction(helperStatus_.canBeTurnedOn() ? action : std::nullopt);
+        setErrorMessage(helperNeededText());
+        return;
+    }
     setErrorAction(action);
     setErrorMessage(t_.string(key));
 }

@@ -130,6 +130,8 @@ public:
     // What the model is built from; tests pass a temporary home, a settings file and fakes.
     struct Services {
         std::string home;
+        // The XDG data home, which holds the data folder; empty means "~/.local/share" under `home`.
+        std::string dataHome;
         // Both must outlive the model.
         HelperConnecting& helper;
         SettingsStore& settings;
@@ -216,6 +218,9 @@ public:
     [[nodiscard]] const HelperStatus& helperStatus() const { return helperStatus_; }
     void setHelperStatus(const HelperStatus& value);
     [[nodiscard]] bool helperEnabled() const { return helperStatus_.isEnabled(); }
+    // What every screen says of a step that needs the helper while it is off: turn it on in Settings, or,
+    // where it cannot run at all, that this system cannot run it.
+    [[nodiscard]] QString helperNeededText() const;
     [[nodiscard]] bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
     void setHasFullDiskAccess(bool value);
 
@@ -235,7 +240,8 @@ public:
     [[nodiscard]] QString errorText() const { return errorMessage_.value_or(QString()); }
 
     // Shows the alert with the key's text; the action is set first, so whoever reacts to the message
-    // sees the matching action.
+    // sees the matching action. "error.helperNeeded" follows `helperNeededText`, with no way to Settings
+    // where they could not help.
     void showError(const QString& key, std::optional<AlertAction> action = std::nullopt);
     // The alert for a helper an administrator has masked, with the command that allows it.
     void showHelperApproval();

@@ -1,6 +1,8 @@
 // The application's one way to remove files: serialised clean-ups, and what the last one did.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <unordered_set>
 #include <utility>
 
 #include <QLoggingCategory>
@@ -16,6 +18,16 @@ namespace {
 
 Q_LOGGING_CATEGORY(cleanupLog, "cleanup")
 Q_LOGGING_CATEGORY(storesLog, "stores")
+
+// The applications an uninstall removed: its items that go with no other (launchers and data go after
+// their application), less those left in place.
+std::int64_t removedApplications(const std::vector<CleanupItem>& items, const CleanupResult& result) {
+    std::unordered_set<std::string> skipped;
+    for (const auto& skip : result.skipped) skipped.insert(skip.path);
+    return std::ranges::count_if(
+        items, [&](const CleanupItem& item) { return item.after.empty() && !skipped.contains(item.path); });
+}
+
 } // namespace
 
 QFuture<CleanupResult> AppModel::execute(std::vector<CleanupItem> items, std::string kind,
@@ -84,6 +96,8 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
                 .skippedItems = static_cast<std::int64_t>(result.skipped.size()),
                 .dryRun = dryRun,
                 .detail = detail,
+                .removedApps = kind == "uninstall" ? removedApplications(items, result) : 0,
+                .trashedBytes = result.trashedBytes,
             };
             if (const auto appended = log.append(entry); !appended)
                 qCWarning(storesLog).noquote()

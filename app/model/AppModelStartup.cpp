@@ -43,13 +43,28 @@ std::expected<void, std::string> trashPhoto(const Trashing& trasher, const std::
     return {};
 }
 
+// The data folder in the XDG data home, with what an earlier build wrote under "~/Library" moved into
+// it on the first start. Inert mode writes nothing, so it reads the folder as it is.
+std::filesystem::path dataFolder(const std::string& home, const std::string& dataHome, bool inert) {
+    XdgHomes homes = XdgHomes::under(home);
+    if (!dataHome.empty()) homes.data = dataHome;
+    auto folder = SupportDirectory::url(homes);
+    if (inert) return folder;
+    for (const std::string& kept : SupportDirectory::moveLegacyFolder(home, folder).kept)
+        qCWarning(storesLog).noquote() << "left in ~/Library/Application Support/Sorvane:"
+                                       << QString::fromStdString(kept);
+    return folder;
+}
+
 } // namespace
 
 AppModel::Services AppModel::defaultServices(HelperConnecting& helper, SettingsStore& settings,
                                              QStringList arguments) {
     const auto executable = InstallLocation::runningExecutable();
+    const std::string home = qEnvironmentVariable("HOME").toStdString();
     return Services{
-        .home = qEnvironmentVariable("HOME").toStdString(),
+        .home = home,
+        .dataHome = XdgHomes::fromEnvironment(home).data,
         .helper = helper,
         .settings = settings,
         .arguments = std::move(arguments),
@@ -69,9 +84,10 @@ AppModel::Services AppModel::defaultServices(HelperConnecting& helper, SettingsS
 
 AppModel::AppModel(Services services, QObject* parent)
     : QObject(parent), home_(std::move(services.home)), helper_(services.helper),
-      settings_(services.settings), ignoreStore_(SupportDirectory::url(home_)),
-      activityLog_(SupportDirectory::url(home_), activityLogMaxBytes),
-      scoreHistory_(SupportDirectory::url(home_), scoreHistoryLimit),
+      settings_(services.settings),
+      ignoreStore_(dataFolder(home_, services.dataHome, services.arguments.contains(QStringLiteral("-snapshot")))),
+      activityLog_(ignoreStore_.file.parent_path(), activityLogMaxBytes),
+      scoreHistory_(ignoreStore_.file.parent_path(), scoreHistoryLimit),
       inertMode_(services.arguments.contains(QStringLiteral("-snapshot"))),
       makeLocalizer_(std::move(services.makeLocalizer)), readability_(std::move(services.readability)),
       openNetworkSettings_(std::move(services.openNetworkSettings)),

@@ -11,6 +11,7 @@ namespace sorvane {
 namespace {
 
 Q_LOGGING_CATEGORY(loginItemLog, "loginItem")
+Q_LOGGING_CATEGORY(helperSetupLog, "helper")
 
 } // namespace
 
@@ -64,9 +65,13 @@ QFuture<void> AppModel::setHelperEnabled(bool enabled) {
         },
         [this, enabled, promise](const HelperSwitch& result) {
             if (!result.outcome) {
-                setErrorAction(AlertAction::openSettings);
-                setErrorMessage(t_.string(QStringLiteral("error.helperInstall")) + QLatin1Char('\n') +
-                                QString::fromStdString(result.outcome.error().description));
+                // The tool's own words (pkexec's, systemctl's) are for the log, in no one's language.
+                qCWarning(helperSetupLog).noquote() << QString::fromStdString(result.outcome.error().description);
+                if (result.outcome.error().cause == ServiceError::Cause::noServiceManager) {
+                    showError(QStringLiteral("error.helperNoSystemd"));
+                } else {
+                    showError(QStringLiteral("error.helperInstall"), AlertAction::openSettings);
+                }
             }
             applyStatus(result.status);
             if (enabled && helperStatus_.kind() == HelperStatus::Kind::requiresApproval) showHelperApproval();

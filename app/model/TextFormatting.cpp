@@ -106,7 +106,7 @@ QString formatMemoryBytes(const Localizer& t, qint64 bytes) {
         return sign + QString::number(whole) +
                (whole == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
     }
-    static constexpr std::array<const char16_t*, 6> units{u"KB", u"MB", u"GB", u"TB", u"PB", u"EB"};
+    static constexpr std::array<const char16_t*, 6> units{u"KiB", u"MiB", u"GiB", u"TiB", u"PiB", u"EiB"};
     // Kilobytes are whole, megabytes carry one decimal, larger units two: as for sizes on disk.
     static constexpr std::array<int, 6> decimals{0, 1, 2, 2, 2, 2};
     double value = magnitude / 1024.0;

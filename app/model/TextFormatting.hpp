@@ -29,7 +29,8 @@ QString skipReasonText(const Localizer& t, const QString& reason);
 // same in every language; only nothing ("Zero KB") is said in the interface language.
 QString formatFileBytes(const Localizer& t, qint64 bytes);
 
-// A size in memory in binary units under the same unit names: 1,073,741,824 bytes give "1 GB".
+// A size in memory in binary units, named as such so they are never read as the decimal units of sizes
+// on disk: 1,073,741,824 bytes give "1 GiB".
 QString formatMemoryBytes(const Localizer& t, qint64 bytes);
 
 } // namespace sorvane

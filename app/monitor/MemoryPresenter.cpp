@@ -165,7 +165,7 @@ QString MemoryPresenter::freeLabel() const {
 
 QString MemoryPresenter::freeHelp() const {
     if (!model_ || model_->helperEnabled()) return {};
-    return model_->t().string(QStringLiteral("error.helperNeeded"));
+    return model_->helperNeededText();
 }
 
 QVariantMap MemoryPresenter::texts() const {

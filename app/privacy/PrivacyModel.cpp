@@ -49,6 +49,8 @@ PrivacyModel::PrivacyModel(std::string home, RuleSet rules,
       inertMode_(inertMode), scanFactory_(realScanner()), breachClientFactory_(realBreachClient()),
       quitApplications_(realQuitter()) {
     scanWorkers_.setMaxThreadCount(1);
+    quitWatch_.setInterval(quitWatchInterval);
+    connect(&quitWatch_, &QTimer::timeout, this, &PrivacyModel::followRunningApps);
 }
 
 PrivacyModel::~PrivacyModel() { closing_->cancel(); }
@@ -104,7 +106,10 @@ void PrivacyModel::beginScan() {
     pendingCleanResult_.reset();
     if (isCleanRun_) return;
 
-    auto work = scanFactory_(*this, runningApps_->runningBundleIdentifiers(), ignoredPaths_());
+    auto running = runningApps_->runningBundleIdentifiers();
+    scannedWith_.clear();
+    for (const std::string& id : running) scannedWith_.insert(lowered(id));
+    auto work = scanFactory_(*this, std::move(running), ignoredPaths_());
     auto task = std::make_shared<ScanTask>();
     runningScan_ = task;
     const QPointer<PrivacyModel> self(this);
@@ -233,8 +238,27 @@ void PrivacyModel::quitBrowser(const std::vector<std::string>& names) {
     workers_.start([quit = quitApplications_, names] {
         for (const std::string& name : names) quit(name);
     });
-    // Nothing waits for the browser to be gone: one that asks its user first is still found running.
-    QTimer::singleShot(quitRescanDelay, this, [this] { scan(); });
+    for (const std::string& name : names) quitting_.insert(lowered(name));
+    seenRunning_ = runningBundleIDs();
+    quitWatchEnds_ = std::chrono::steady_clock::now() + quitWatchLimit;
+    quitWatch_.start();
+}
+
+void PrivacyModel::followRunningApps() {
+    auto running = runningBundleIDs();
+    if (running != seenRunning_) {
+        seenRunning_ = std::move(running);
+        emit runningAppsChanged();
+    }
+    // A scan under way was made with an older list; the next look starts a fresh one once it is done.
+    const bool reportCurrent = seenRunning_ == scannedWith_;
+    if (!reportCurrent && !isScanRunning() && privacyRun_.state.phase != ScanPhase::working) scan();
+    const bool gone =
+        std::ranges::none_of(quitting_, [&](const std::string& name) { return seenRunning_.contains(name); });
+    if ((gone && reportCurrent && !isScanRunning()) || std::chrono::steady_clock::now() > quitWatchEnds_) {
+        quitWatch_.stop();
+        quitting_.clear();
+    }
 }
 
 // ---- Breach check ----

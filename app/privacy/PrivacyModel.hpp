@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include "breaches/Breach.hpp"
@@ -52,8 +53,10 @@ public:
     using Execute = std::function<QFuture<CleanupResult>(std::vector<CleanupItem> items, std::string kind,
                                                          std::optional<std::string> detail)>;
 
-    // After asking a browser to quit, the time it gets before the traces are scanned again.
-    static constexpr std::chrono::milliseconds quitRescanDelay{1500};
+    // After asking a browser to quit, how often the running applications are looked at, and for how long:
+    // a browser may take seconds to close, or ask its user first.
+    static constexpr std::chrono::milliseconds quitWatchInterval{250};
+    static constexpr std::chrono::seconds quitWatchLimit{60};
 
     PrivacyModel(std::string home, RuleSet rules, std::shared_ptr<const RunningAppsProviding> runningApps,
                  bool inertMode, QObject* parent = nullptr);
@@ -89,8 +92,9 @@ public:
     [[nodiscard]] bool reportHasRule(const std::string& id) const;
     // Lower-cased.
     [[nodiscard]] std::unordered_set<std::string> runningBundleIDs() const;
-    // Asks the application to quit under every name it runs as, and scans again a moment later; nothing
-    // in inert mode.
+    // Asks the application to quit under every name it runs as, then follows the running applications
+    // until it has gone (or the watch's limit): each change is told, and the traces are scanned again
+    // with it, so the page shows what is open within a moment. Nothing in inert mode.
     void quitBrowser(const std::vector<std::string>& names);
 
     // ---- Breach check ----
@@ -113,6 +117,8 @@ signals:
     void reportChanged();
     void selectionChanged();
     void privacyResultChanged();
+    // The running applications changed while a quit was followed.
+    void runningAppsChanged();
     void breachChanged();
     void breachEmailChanged();
 
@@ -121,6 +127,7 @@ private:
 
     void beginScan();
     void commitResult();
+    void followRunningApps();
     [[nodiscard]] std::vector<CleanupItem> plannedItems() const;
     void setBreachPhase(ScanPhase phase);
 
@@ -144,6 +151,13 @@ private:
     std::optional<JunkReport> pendingReport_;
     std::optional<CleanupResult> pendingCleanResult_;
     bool isCleanRun_ = false;
+    // The running applications (lower-cased) the last scan was made with, and those last seen.
+    std::unordered_set<std::string> scannedWith_;
+    std::unordered_set<std::string> seenRunning_;
+    // The names of the applications asked to quit (lower-cased), followed until they have gone.
+    std::unordered_set<std::string> quitting_;
+    QTimer quitWatch_;
+    std::chrono::steady_clock::time_point quitWatchEnds_;
 
     ScanPhase breachPhase_ = ScanPhase::idle;
     std::optional<BreachReport> breachReport_;

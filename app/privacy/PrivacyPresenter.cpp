@@ -62,7 +62,8 @@ void PrivacyPresenter::setModel(QObject* model) {
     model_ = appModel;
     if (model_) {
         for (auto signal : {&PrivacyModel::privacyRunChanged, &PrivacyModel::reportChanged,
-                            &PrivacyModel::selectionChanged, &PrivacyModel::privacyResultChanged})
+                            &PrivacyModel::selectionChanged, &PrivacyModel::privacyResultChanged,
+                            &PrivacyModel::runningAppsChanged})
             connections_.push_back(connect(model_->privacy(), signal, this, &PrivacyPresenter::changed));
         connections_.push_back(connect(model_, &AppModel::tChanged, this, &PrivacyPresenter::changed));
     }

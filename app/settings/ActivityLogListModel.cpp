@@ -43,6 +43,10 @@ QString kindText(const Localizer& t, const ActivityLog::Entry& entry) {
 }
 
 QString summaryText(const Localizer& t, const ActivityLog::Entry& entry) {
+    if (entry.trashedBytes > 0)
+        return t.format(QStringLiteral("log.summaryTrash"),
+                        {formatCount(t, entry.removedItems), formatFileBytes(t, entry.freedBytes),
+                         formatFileBytes(t, entry.trashedBytes), formatCount(t, entry.skippedItems)});
     return t.format(QStringLiteral("log.summary"),
                     {formatCount(t, entry.removedItems), formatFileBytes(t, entry.freedBytes),
                      formatCount(t, entry.skippedItems)});

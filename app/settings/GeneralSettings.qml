@@ -67,6 +67,7 @@ SettingsGroup {
             title: group.model.t.string("settings.helper")
             detail: group.presenter.helperDetail
             value: group.presenter.helperOn
+            enabled: group.presenter.helperSwitchable
             onFlipped: wanted => group.model.setHelperEnabled(wanted)
         }
         KitText {

@@ -28,6 +28,7 @@ QString helperStatusText(const Localizer& t, const HelperStatus& status) {
     case HelperStatus::Kind::requiresApproval: return t.string(QStringLiteral("helper.approve"));
     case HelperStatus::Kind::enabled: return t.string(QStringLiteral("settings.helperOn"));
     case HelperStatus::Kind::unavailable: return t.string(QStringLiteral("settings.helperUnavailable"));
+    case HelperStatus::Kind::unsupported: return t.string(QStringLiteral("helper.noSystemd"));
     }
     return {};
 }
@@ -83,7 +84,12 @@ QString SettingsPresenter::helperDetail() const {
 }
 
 QString SettingsPresenter::helperProblem() const {
-    return model_ ? QString::fromStdString(model_->helperStatus().message()) : QString();
+    if (!model_ || model_->helperStatus().kind() != HelperStatus::Kind::unavailable) return {};
+    return model_->t().string(QStringLiteral("settings.helperUnknown"));
+}
+
+bool SettingsPresenter::helperSwitchable() const {
+    return model_ && model_->helperStatus().canBeTurnedOn();
 }
 
 bool SettingsPresenter::approvalPending() const {

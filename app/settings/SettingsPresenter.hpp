@@ -33,8 +33,11 @@ class SettingsPresenter : public QObject {
     Q_PROPERTY(QVariantList scheduleOptions READ scheduleOptions NOTIFY textsChanged)
     Q_PROPERTY(bool helperOn READ helperOn NOTIFY helperChanged)
     Q_PROPERTY(QString helperDetail READ helperDetail NOTIFY helperChanged)
-    // The system's own words for why the helper is unavailable, as it gave them; empty otherwise.
+    // Under the row while the helper's state cannot be read: that it will be asked again. The system's own
+    // words go to the log, in no one's language.
     Q_PROPERTY(QString helperProblem READ helperProblem NOTIFY helperChanged)
+    // False where the helper cannot run at all, so the switch offers nothing.
+    Q_PROPERTY(bool helperSwitchable READ helperSwitchable NOTIFY helperChanged)
     Q_PROPERTY(bool approvalPending READ approvalPending NOTIFY helperChanged)
     Q_PROPERTY(QString approvalCommand READ approvalCommand CONSTANT)
     Q_PROPERTY(QString ignoredCount READ ignoredCount NOTIFY ignoredCountChanged)
@@ -51,6 +54,7 @@ public:
     [[nodiscard]] bool helperOn() const;
     [[nodiscard]] QString helperDetail() const;
     [[nodiscard]] QString helperProblem() const;
+    [[nodiscard]] bool helperSwitchable() const;
     [[nodiscard]] static QString approvalCommand() { return helperApprovalCommand(); }
     [[nodiscard]] bool approvalPending() const;
     [[nodiscard]] QString ignoredCount() const;

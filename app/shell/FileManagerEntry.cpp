@@ -96,6 +96,15 @@ bool FileManagerEntry::handOver(QDBusConnection bus, const std::vector<std::stri
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+bool FileManagerEntry::handOverPanel(QDBusConnection bus) {
+    if (!bus.isConnected()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath,
+                                                       QStringLiteral("org.freedesktop.Application"),
+                                                       QStringLiteral("ActivateAction"));
+    call << QStringLiteral("panel") << QVariantList() << QVariantMap();
+    return bus.call(call, QDBus::BlockWithGui, 5000).type() == QDBusMessage::ReplyMessage;
+}
+
 bool FileManagerEntry::callerIsUs() {
     if (!calledFromDBus()) return true;
     if (sameUser(bus_, message().service())) return true;
@@ -117,7 +126,12 @@ void FileManagerEntry::Open(const QStringList& uris, const QVariantMap&) {
 }
 
 void FileManagerEntry::ActivateAction(const QString& name, const QVariantList&, const QVariantMap&) {
-    if (callerIsUs()) sendErrorReply(QDBusError::NotSupported, QStringLiteral("No action \"%1\".").arg(name));
+    if (!callerIsUs()) return;
+    if (name == QLatin1StringView("panel") && showPanel_) {
+        showPanel_();
+        return;
+    }
+    sendErrorReply(QDBusError::NotSupported, QStringLiteral("No action \"%1\".").arg(name));
 }
 
 } // namespace sorvane

@@ -45,11 +45,16 @@ public:
     // Hands the paths to the instance that holds the name, or without paths brings it to the front; false
     // when no instance answered. An instance given no local file does nothing.
     [[nodiscard]] static bool handOver(QDBusConnection bus, const std::vector<std::string>& paths);
+    // Asks the instance that holds the name to show its menu-bar panel ("--panel" of a second start);
+    // false when no instance answered or it has no panel to show.
+    [[nodiscard]] static bool handOverPanel(QDBusConnection bus);
+    // What the "panel" action does in this instance; without it the action is refused.
+    void setShowPanel(Raise showPanel) { showPanel_ = std::move(showPanel); }
 
 public slots:
     Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
     Q_SCRIPTABLE void Open(const QStringList& uris, const QVariantMap& platformData);
-    // The entry declares no action of its own to start this way.
+    // The one action is "panel", which a second start with "--panel" asks for.
     Q_SCRIPTABLE void ActivateAction(const QString& name, const QVariantList& parameter,
                                      const QVariantMap& platformData);
 
@@ -59,6 +64,7 @@ private:
     QDBusConnection bus_;
     OpenPaths open_;
     Raise activate_;
+    Raise showPanel_;
     bool registered_ = false;
 };
 

@@ -58,8 +58,15 @@ void MonthCardPresenter::setPollInterval(std::chrono::milliseconds interval) {
 
 QString MonthCardPresenter::freedText() const {
     if (!model_) return {};
+    const Localizer& t = model_->t();
     const std::int64_t freed = cache_.report() ? cache_.report()->freedBytes : 0;
-    return model_->t().format(QStringLiteral("month.freed"), {formatFileBytes(model_->t(), freed)});
+    const std::int64_t trashed = cache_.report() ? cache_.report()->trashedBytes : 0;
+    // What went to the Trash is still on the disk: it is never called freed.
+    if (trashed > 0 && freed > 0)
+        return t.format(QStringLiteral("month.freedAndTrashed"),
+                        {formatFileBytes(t, freed), formatFileBytes(t, trashed)});
+    if (trashed > 0) return t.format(QStringLiteral("month.trashed"), {formatFileBytes(t, trashed)});
+    return t.format(QStringLiteral("month.freed"), {formatFileBytes(t, freed)});
 }
 
 QString MonthCardPresenter::cleanupsText() const {

@@ -82,6 +82,7 @@ SorvaneApp::SorvaneApp(const QStringList& arguments, const AdjustServices& adjus
         QDBusConnection::sessionBus(),
         [this](const std::vector<std::string>& paths) { uninstallFromFileManager(paths); },
         [this] { raiseWindow(); });
+    fileManagerEntry_->setShowPanel([this] { showPanel(); });
     fileManagerEntry_->registerOnBus();
     if (const auto paths = uninstallArguments(arguments); paths && !paths->empty()) {
         QMetaObject::invokeMethod(this, [this, paths = *paths] { uninstallFromFileManager(paths); },
@@ -136,18 +137,30 @@ void SorvaneApp::loadScenes(bool panelWindow) {
         if (mainWindow_->isVisible()) windowShown();
     }
 
-    if (panelWindow) {
-        engine_.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())},
-                                      {QStringLiteral("asTool"), false},
-                                      {QStringLiteral("visible"), true}});
-        const qsizetype before = engine_.rootObjects().size();
-        engine_.load(QUrl(moduleFolder + QStringLiteral("PanelWindow.qml")));
-        if (engine_.rootObjects().size() > before)
-            panelWindow_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().last());
-    }
+    if (panelWindow) loadPanelWindow();
     connect(model_.get(), &AppModel::menuBarEnabledChanged, this, &SorvaneApp::followTray);
     followTray();
     loadTrayWhenHostAnswers();
+}
+
+void SorvaneApp::loadPanelWindow() {
+    engine_.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())},
+                                  {QStringLiteral("asTool"), false},
+                                  {QStringLiteral("visible"), true}});
+    const qsizetype before = engine_.rootObjects().size();
+    engine_.load(QUrl(moduleFolder + QStringLiteral("PanelWindow.qml")));
+    if (engine_.rootObjects().size() > before)
+        panelWindow_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().last());
+}
+
+void SorvaneApp::showPanel() {
+    if (!panelWindow_) {
+        loadPanelWindow();
+        return;
+    }
+    panelWindow_->show();
+    panelWindow_->raise();
+    panelWindow_->requestActivate();
 }
 
 // Desktops show tray icons through a StatusNotifier host on the session bus; without one Qt has no tray to

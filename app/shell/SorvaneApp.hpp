@@ -42,8 +42,11 @@ public:
     [[nodiscard]] Updater& updater() const { return *updater_; }
     [[nodiscard]] QQmlApplicationEngine& engine() { return engine_; }
     [[nodiscard]] QQuickWindow* mainWindow() const { return mainWindow_; }
-    // The panel's window of "--panel"; none without the argument.
+    // The panel's window of "--panel"; none without the argument until `showPanel`.
     [[nodiscard]] QQuickWindow* panelWindow() const { return panelWindow_; }
+    // Opens the menu-bar panel as an ordinary window, or brings it to the front: "--panel", here or from
+    // a second start.
+    void showPanel();
     // Whether closing the main window leaves the program running: only with the tray icon on and a tray
     // on the desktop to hold it, as nothing else could bring the window back.
     [[nodiscard]] bool keepsRunningInTray() const;
@@ -62,6 +65,7 @@ public:
 
 private:
     void loadScenes(bool panelWindow);
+    void loadPanelWindow();
     void loadTrayWhenHostAnswers();
     void windowShown();
     void followTray();

@@ -39,13 +39,16 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Sorvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.sorvane.Sorvane"));
     // A second start hands its paths, if any, to the running instance and ends: one window, one uninstaller.
-    if (sorvane::FileManagerEntry::handOver(QDBusConnection::sessionBus(),
-                                            sorvane::uninstallArguments(QGuiApplication::arguments()).value_or(
-                                                std::vector<std::string>{}))) {
+    // Asked only for the panel, it has the running instance show its own.
+    const QStringList arguments = QGuiApplication::arguments();
+    const auto paths = sorvane::uninstallArguments(arguments).value_or(std::vector<std::string>{});
+    const bool panelOnly = paths.empty() && arguments.contains(QStringLiteral("--panel"));
+    if (panelOnly ? sorvane::FileManagerEntry::handOverPanel(QDBusConnection::sessionBus())
+                  : sorvane::FileManagerEntry::handOver(QDBusConnection::sessionBus(), paths)) {
         return 0;
     }
     sorvane::SceneGraphChoice::ofThisMachine().apply();
-    sorvane::SorvaneApp sorvane(QGuiApplication::arguments());
+    sorvane::SorvaneApp sorvane(arguments);
     const int code = sorvane.run();
     endWithinLimit(code);
     return code;

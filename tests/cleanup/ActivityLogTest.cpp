@@ -34,10 +34,10 @@ constexpr const char* kJunkLine =
 
 TEST(ActivityLog, FirstAppendCreatesTheFolderAndOneLine) {
     TempDir home;
-    const ActivityLog log(SupportDirectory::url(home.str()), 5'000'000);
+    const ActivityLog log(SupportDirectory::url(XdgHomes::under(home.str())), 5'000'000);
     EXPECT_TRUE(log.entries().empty());
     ASSERT_TRUE(log.append(junk()));
-    EXPECT_EQ(readFile(home.path() / "Library/Application Support/Sorvane/activity.log"),
+    EXPECT_EQ(readFile(home.path() / ".local/share/Sorvane/activity.log"),
               std::string(kJunkLine) + "\n");
     EXPECT_EQ(log.entries(), std::vector{junk()});
 }
@@ -56,6 +56,17 @@ TEST(ActivityLog, WritesDetailOnlyWhenPresentAndWholeSeconds) {
                   std::string(kJunkLine) + "\n");
     withDetail.date = at("2025-03-01T09:30:00Z");
     EXPECT_EQ(log.entries(), (std::vector{withDetail, junk()}));
+
+    // An uninstall of several applications says how many, after the keys every line has.
+    ActivityLog::Entry apps{at("2025-03-02T09:30:00Z"), "uninstall", 6, 70, 0, false, "A, B", 2};
+    const std::string line = R"({"date":"2025-03-02T09:30:00Z","kind":"uninstall","removedItems":6,"freedBytes":70,)"
+                             R"("skippedItems":0,"dryRun":false,"detail":"A, B","removedApps":2})";
+    EXPECT_EQ(ActivityLog::encodeLine(apps), line);
+    EXPECT_EQ(ActivityLog::decodeLine(line), apps);
+    for (const char* bad : {R"("removedApps":7})", R"("removedApps":-1})", R"("removedApps":"2"})"}) {
+        std::string wrong = line.substr(0, line.find(R"("removedApps")")) + bad;
+        EXPECT_EQ(ActivityLog::decodeLine(wrong), std::nullopt) << wrong;
+    }
 }
 
 TEST(ActivityLog, RotatesOnlyWhenStrictlyLargerThanTheLimit) {
@@ -177,8 +188,8 @@ TEST(ActivityLog, AppendsFromTwoProcessesAreAllKept) {
 
 TEST(ActivityLog, FailuresReachTheAppenderAndReadingStaysQuiet) {
     TempDir home;
-    home.file("Library");
-    const auto blocked = ActivityLog(SupportDirectory::url(home.str()), 100).append(junk());
+    home.file(".local/share");
+    const auto blocked = ActivityLog(SupportDirectory::url(XdgHomes::under(home.str())), 100).append(junk());
     ASSERT_FALSE(blocked);
     EXPECT_EQ(std::get<FileSystemError>(blocked.error()).kind, FileSystemError::Kind::notADirectory);
 

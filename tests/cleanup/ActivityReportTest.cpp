@@ -100,11 +100,24 @@ TEST(ActivityReport, CountingRulesByKind) {
     EXPECT_EQ(report.cleanups, 7);
     EXPECT_EQ(report.itemsCleaned, 6);
     EXPECT_EQ(report.appsRemoved, 1);
-    EXPECT_EQ(report.startupItemsFixed, 4);
+    // One clean-up per startup item, whatever number of files each took.
+    EXPECT_EQ(report.startupItemsFixed, 2);
     EXPECT_EQ(report.recent.size(), 7U);
     EXPECT_EQ(report.recent.front().kind, "junk");
     EXPECT_EQ(report.recent.front().removedItems, 4);
     EXPECT_EQ(report.since, kNow - 10h);
+}
+
+// One uninstall may remove several applications: the log says how many, and a line from before it said
+// stands for one.
+TEST(ActivityReport, AppsRemovedCountTheApplicationsOfEachUninstall) {
+    auto two = entry(kNow - 3h, "uninstall", 6, 10);
+    two.removedApps = 2;
+    auto one = entry(kNow - 2h, "uninstall", 2, 10);
+    one.removedApps = 1;
+    const auto older = entry(kNow - 1h, "uninstall", 4, 10);
+    EXPECT_EQ(build({two, one}, Period::last30Days, {}, 100).appsRemoved, 3);
+    EXPECT_EQ(build({two, older}, Period::last30Days, {}, 100).appsRemoved, 3);
 }
 
 TEST(ActivityReport, RecentKeepsTheLatestInDateOrderWhateverTheInputOrder) {

@@ -14,20 +14,21 @@ using testing::readFile;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-TEST(SupportDirectory, NamesTheDataFolderUnderTheHomeWithoutTouchingIt) {
+TEST(SupportDirectory, NamesTheDataFolderInTheDataHomeWithoutTouchingIt) {
     TempDir home;
-    EXPECT_EQ(SupportDirectory::url(home.str()), home.path() / "Library/Application Support/Sorvane");
-    const IgnoreStore store(SupportDirectory::url(home.str()));
-    EXPECT_EQ(store.file, home.path() / "Library/Application Support/Sorvane/ignored.json");
-    EXPECT_FALSE(fs::exists(home.path() / "Library"));
+    EXPECT_EQ(SupportDirectory::url(XdgHomes::under(home.str())), home.path() / ".local/share/Sorvane");
+    EXPECT_EQ(SupportDirectory::url(XdgHomes{"/c", "/k", "/elsewhere/data", "/s"}), "/elsewhere/data/Sorvane");
+    const IgnoreStore store(SupportDirectory::url(XdgHomes::under(home.str())));
+    EXPECT_EQ(store.file, home.path() / ".local/share/Sorvane/ignored.json");
+    EXPECT_FALSE(fs::exists(home.path() / ".local"));
 }
 
 TEST(IgnoreStore, NewAccountStartsEmptyAndTheFirstAddCreatesTheFolder) {
     TempDir home;
-    const IgnoreStore store(SupportDirectory::url(home.str()));
+    const IgnoreStore store(SupportDirectory::url(XdgHomes::under(home.str())));
     EXPECT_TRUE(store.load().empty());
     EXPECT_EQ(store.read(), IgnoreList{});
-    EXPECT_FALSE(fs::exists(home.path() / "Library"));
+    EXPECT_FALSE(fs::exists(home.path() / ".local"));
 
     ASSERT_TRUE(store.add("/b"));
     EXPECT_EQ(readFile(store.file), R"(["\/b"])");
@@ -119,8 +120,8 @@ TEST(IgnoreStore, EveryDamagedCopyIsKept) {
 
 TEST(IgnoreStore, FailedWritesReachTheCallerAndChangeNothing) {
     TempDir home;
-    home.file("Library");
-    const IgnoreStore blocked(SupportDirectory::url(home.str()));
+    home.file(".local/share");
+    const IgnoreStore blocked(SupportDirectory::url(XdgHomes::under(home.str())));
     const auto result = blocked.add("/x");
     ASSERT_FALSE(result);
     EXPECT_EQ(std::get<FileSystemError>(result.error()).kind, FileSystemError::Kind::notADirectory);

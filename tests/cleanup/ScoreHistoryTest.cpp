@@ -42,11 +42,11 @@ void fill(const TempDir& folder, int count) {
 
 TEST(ScoreHistory, FirstAppendCreatesTheFolderAndAOneElementArray) {
     TempDir home;
-    const ScoreHistory history(SupportDirectory::url(home.str()), 500);
+    const ScoreHistory history(SupportDirectory::url(XdgHomes::under(home.str())), 500);
     EXPECT_TRUE(history.load().empty());
-    EXPECT_FALSE(fs::exists(home.path() / "Library"));
+    EXPECT_FALSE(fs::exists(home.path() / ".local"));
     ASSERT_TRUE(history.append({at("2025-03-01T09:30:00Z") + 750ms, 87}));
-    EXPECT_EQ(readFile(home.path() / "Library/Application Support/Sorvane/scores.json"),
+    EXPECT_EQ(readFile(home.path() / ".local/share/Sorvane/scores.json"),
               R"([{"date":"2025-03-01T09:30:00Z","score":87}])");
     EXPECT_EQ(history.load(), (std::vector<ScoreHistory::Point>{{at("2025-03-01T09:30:00Z"), 87}}));
 }
@@ -113,8 +113,8 @@ TEST(ScoreHistory, DamagedFileIsKeptAsideBeforeTheNextAppend) {
 
 TEST(ScoreHistory, FolderFailureReachesTheCaller) {
     TempDir home;
-    home.file("Library");
-    const auto result = ScoreHistory(SupportDirectory::url(home.str()), 500).append(point(0, 1));
+    home.file(".local/share");
+    const auto result = ScoreHistory(SupportDirectory::url(XdgHomes::under(home.str())), 500).append(point(0, 1));
     ASSERT_FALSE(result);
     EXPECT_EQ(std::get<FileSystemError>(result.error()).kind, FileSystemError::Kind::notADirectory);
 }

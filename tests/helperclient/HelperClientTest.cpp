@@ -343,14 +343,18 @@ TEST(HelperClientStatus, MapsTheServiceManagersWord) {
         {ServiceStatus::requiresApproval, HelperStatus::requiresApproval()},
         {ServiceStatus::notFound, HelperStatus::notInstalled()},
         {ServiceStatus::unknown, HelperStatus::unavailable("unknown")},
-        {std::unexpected(ServiceError{"System has not been booted with systemd"}),
-         HelperStatus::unavailable("System has not been booted with systemd")},
+        {std::unexpected(ServiceError{"systemctl did not answer in time"}),
+         HelperStatus::unavailable("systemctl did not answer in time")},
+        {std::unexpected(ServiceError{"no systemd", ServiceError::Cause::noServiceManager}),
+         HelperStatus::unsupported("no systemd")},
     };
     for (const auto& [state, expected] : cases) {
         HelperClient client(std::make_shared<ServiceSubstitute>(state), {});
         EXPECT_EQ(client.status(), expected);
     }
     EXPECT_NE(HelperStatus::unavailable("a"), HelperStatus::unavailable("b"));
+    EXPECT_FALSE(HelperStatus::unsupported("a").canBeTurnedOn());
+    EXPECT_TRUE(HelperStatus::unavailable("a").canBeTurnedOn());
 }
 
 TEST_F(HelperClientTest, RegisterOpensApprovalOnlyWhenItIsAwaited) {

@@ -35,7 +35,8 @@ protected:
                                       .systemctl = std::move(systemctl),
                                       .pkexec = std::move(pkexec),
                                       .socketSwitch = dir / "helper-socket",
-                                      .statusTimeout = std::chrono::seconds(10)});
+                                      .statusTimeout = std::chrono::seconds(10),
+                                      .bootedMarker = dir.str()});
     }
 
     testing::TempDir dir;
@@ -75,16 +76,35 @@ TEST_F(SystemdServiceManagerTest, StatusAsksSystemctlWithoutRights) {
 }
 
 TEST_F(SystemdServiceManagerTest, StatusThatCannotBeHadIsUnavailableWithTheReason) {
-    const std::string reason =
-        "System has not been booted with systemd as init system (PID 1). Can't operate.";
-    auto noSystemd = manager(tool("systemctl", "", reason + "\nFailed to connect to bus\n", 1));
-    EXPECT_EQ(noSystemd.status().error(), ServiceError{reason});
-    EXPECT_EQ(HelperClient::statusFrom(noSystemd.status()), HelperStatus::unavailable(reason));
+    const std::string reason = "Failed to connect to bus: No such file or directory";
+    auto noBus = manager(tool("systemctl", "", reason + "\nmore\n", 1));
+    EXPECT_EQ(noBus.status().error(), ServiceError{reason});
+    EXPECT_EQ(HelperClient::statusFrom(noBus.status()), HelperStatus::unavailable(reason));
 
     EXPECT_EQ(manager(tool("systemctl", "", "", 3)).status().error(),
               ServiceError{"systemctl exited with status 3"});
     EXPECT_EQ(manager(dir / "absent").status().error(),
               ServiceError{dir / "absent" + ": " + std::strerror(ENOENT)});
+}
+
+// A system not booted with systemd (a container, another init) cannot run the helper: nothing is asked of
+// systemctl or pkexec, and the status says it cannot be turned on rather than that it is unknown.
+TEST_F(SystemdServiceManagerTest, WithoutSystemdNothingIsAskedAndTheHelperIsUnsupported) {
+    SystemdServiceManager::Options options{.systemctl = tool("systemctl", "LoadState=loaded\n", "", 0),
+                                           .pkexec = tool("pkexec", "", "", 0),
+                                           .bootedMarker = dir / "no-such-folder"};
+    SystemdServiceManager noSystemd(options);
+    ASSERT_FALSE(noSystemd.status());
+    EXPECT_EQ(noSystemd.status().error().cause, ServiceError::Cause::noServiceManager);
+    EXPECT_EQ(HelperClient::statusFrom(noSystemd.status()).kind(), HelperStatus::Kind::unsupported);
+    EXPECT_EQ(noSystemd.registerService().error().cause, ServiceError::Cause::noServiceManager);
+    EXPECT_EQ(noSystemd.unregisterService().error().cause, ServiceError::Cause::noServiceManager);
+    EXPECT_FALSE(std::filesystem::exists(dir / "systemctl.args"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "pkexec.args"));
+    // A file where the folder should be is no sign of systemd either.
+    dir.write("marker", "");
+    options.bootedMarker = dir / "marker";
+    EXPECT_EQ(SystemdServiceManager(options).status().error().cause, ServiceError::Cause::noServiceManager);
 }
 
 TEST_F(SystemdServiceManagerTest, RegistrationChangesRunAsAdministratorWithFixedArguments) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <map>
 #include <tuple>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,47 @@ TEST_F(DesktopApplicationsFixture, EachEntryBecomesTheApplicationItsKindRemoves)
         EXPECT_EQ(byId.at(id)->size, ByteCount::zero) << id;
     }
     EXPECT_FALSE(tool.isProtected());
+}
+
+// "Last used" is the access time of what an entry really starts: a wrapper's is shared with every entry
+// that uses it, and this program's own helper switch reads pkexec.
+TEST_F(DesktopApplicationsFixture, LastUsedIsTheWrappedProgramsNeverTheWrappers) {
+    const auto setAccessed = [](const std::string& path, std::time_t when) {
+        const struct timespec times[2] = {{when, 0}, {0, UTIME_OMIT}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
+    const std::string script = program(root, "home/scripts/game.sh");
+    for (const char* wrapper : {"pkexec", "env", "sh", "python3", "flatpak"}) {
+        setAccessed(program(root, std::string("usr/bin/") + wrapper), 2'000'000'000);
+    }
+    setAccessed(root / "usr/bin/viewer", 1'000'000'000);
+    setAccessed(script, 1'100'000'000);
+    setAccessed(root / "home/.local/share/flatpak/app/org.example.Paint/x86_64/stable/abc/files/bin/paint",
+                1'200'000'000);
+    const auto at = [](std::time_t when) { return std::optional(std::chrono::system_clock::from_time_t(when)); };
+    const std::vector<std::pair<std::string, std::optional<InstalledApp::Date>>> cases{
+        {"viewer %f", at(1'000'000'000)},
+        {"pkexec viewer", at(1'000'000'000)},
+        {"pkexec --user root env LANG=C viewer %F", at(1'000'000'000)},
+        {"env A=1 viewer", at(1'000'000'000)},
+        {R"(sh -c "exec viewer --fresh")", at(1'000'000'000)},
+        {R"(sh -c "cd /tmp && viewer")", std::nullopt},
+        {R"(sh -c "viewer *.png")", std::nullopt},
+        {"sh " + script, at(1'100'000'000)},
+        {"python3 -u " + script, at(1'100'000'000)},
+        {"python3 -m game", std::nullopt},
+        {"flatpak run --branch=stable --command=paint org.example.Paint", at(1'200'000'000)},
+        {"flatpak run org.example.Paint", std::nullopt},
+        {"pkexec", std::nullopt},
+    };
+    const DesktopApplications applications = sources();
+    for (const auto& [exec, lastUsed] : cases) {
+        SCOPED_TRACE(exec);
+        const std::string file = root.write("usr/share/applications/wrapped.desktop", entry("Wrapped", exec));
+        const auto app = applications.read({"wrapped", file}, false);
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->lastUsed, lastUsed);
+    }
 }
 
 TEST_F(DesktopApplicationsFixture, ReportsEveryEntryAsACandidate) {

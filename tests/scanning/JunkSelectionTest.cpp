@@ -124,5 +124,16 @@ TEST(JunkListing, VisibleGroupsAndUnreadable) {
     EXPECT_FALSE(JunkListing::hasUnreadable({groups[0], groups[2]}));
 }
 
+// The headline is what the rows add up to: every listed group counts whatever its safety (the Trash's
+// row is one to review), and held items count in no row.
+TEST(JunkListing, ListedBytesAreTheSumOfTheRows) {
+    auto groups = report();
+    ByteCount rows = ByteCount::zero;
+    for (const auto& group : JunkListing::visibleGroups(groups)) rows += group.availableBytes();
+    EXPECT_EQ(JunkListing::listedBytes(groups), rows);
+    EXPECT_GT(JunkListing::listedBytes(groups), JunkSelection::regenerableBytes(groups));
+    EXPECT_EQ(JunkListing::listedBytes({}), ByteCount::zero);
+}
+
 } // namespace
 } // namespace sorvane

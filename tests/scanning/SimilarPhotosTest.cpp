@@ -1,5 +1,6 @@
 #include <atomic>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -30,36 +31,63 @@ std::vector<std::vector<std::string>> namesOf(const std::vector<SimilarPhotoGrou
     return names;
 }
 
-// Likeness given as pairs of positions.
-std::function<bool(std::size_t, std::size_t)> pairs(std::set<std::pair<std::size_t, std::size_t>> alike) {
-    return [alike = std::move(alike)](std::size_t i, std::size_t j) {
+constexpr float threshold = 0.5F;
+
+// Distances given for pairs of positions; any other pair is far apart.
+std::function<float(std::size_t, std::size_t)>
+distances(std::map<std::pair<std::size_t, std::size_t>, float> given) {
+    return [given = std::move(given)](std::size_t i, std::size_t j) {
         EXPECT_LT(i, j);
-        return alike.contains({i, j});
+        const auto found = given.find({i, j});
+        return found == given.end() ? 1.0F : found->second;
     };
 }
 
-TEST(SimilarPhotoClustering, WindowedUnionFindChainsLikeness) {
+// Likeness given as pairs of positions, all equally close.
+std::function<float(std::size_t, std::size_t)>
+pairs(const std::set<std::pair<std::size_t, std::size_t>>& alike) {
+    std::map<std::pair<std::size_t, std::size_t>, float> given;
+    for (const auto& pair : alike) given[pair] = 0.1F;
+    return distances(std::move(given));
+}
+
+TEST(SimilarPhotoClustering, AGroupHoldsOnlyPhotosAllAlikeWithinTheWindowFirst) {
     std::vector<SimilarPhoto> photos;
     for (int i = 0; i < 8; ++i) photos.push_back(photo(std::to_string(i)));
     struct Case {
         const char* name;
         std::int64_t window;
-        std::set<std::pair<std::size_t, std::size_t>> alike;
+        std::map<std::pair<std::size_t, std::size_t>, float> distance;
         std::vector<std::vector<std::string>> groups;
     };
     const std::vector<Case> cases{
-        {"chain A-B, B-C", 2, {{0, 1}, {1, 2}}, {{"0", "1", "2"}}},
-        {"chain spanning more than the window", 1, {{0, 1}, {1, 2}, {2, 3}}, {{"0", "1", "2", "3"}}},
-        {"alike but beyond the window", 3, {{0, 5}}, {}},
-        {"window 0 compares nothing", 0, {{0, 1}}, {}},
-        {"two groups", 2, {{0, 2}, {5, 6}}, {{"0", "2"}, {"5", "6"}}},
+        {"every pair alike", 2, {{{0, 1}, 0.1F}, {{1, 2}, 0.1F}, {{0, 2}, 0.2F}}, {{"0", "1", "2"}}},
+        {"A like B and B like C, but A unlike C: no chain",
+         2,
+         {{{0, 1}, 0.1F}, {{1, 2}, 0.2F}},
+         {{"0", "1"}}},
+        {"the closer pair wins the shared photo", 2, {{{0, 1}, 0.3F}, {{1, 2}, 0.1F}}, {{"1", "2"}}},
+        {"a chain longer than the window stays in pairs",
+         1,
+         {{{0, 1}, 0.1F}, {{1, 2}, 0.2F}, {{2, 3}, 0.1F}},
+         {{"0", "1"}, {"2", "3"}}},
+        {"members are compared beyond the window once a group holds them",
+         1,
+         {{{0, 1}, 0.1F}, {{1, 2}, 0.2F}, {{0, 2}, 0.3F}},
+         {{"0", "1", "2"}}},
+        {"at the threshold is not alike", 2, {{{0, 1}, threshold}}, {}},
+        {"NaN is not alike", 2, {{{0, 1}, std::numeric_limits<float>::quiet_NaN()}}, {}},
+        {"alike but beyond the window", 3, {{{0, 5}, 0.1F}}, {}},
+        {"window 0 compares nothing", 0, {{{0, 1}, 0.1F}}, {}},
+        {"two groups", 2, {{{0, 2}, 0.1F}, {{5, 6}, 0.1F}}, {{"0", "2"}, {"5", "6"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(namesOf(SimilarPhotoClustering::groups(photos, c.window, pairs(c.alike))), c.groups);
+        EXPECT_EQ(namesOf(SimilarPhotoClustering::groups(photos, c.window, threshold, distances(c.distance))),
+                  c.groups);
     }
-    EXPECT_TRUE(SimilarPhotoClustering::groups({}, 40, pairs({})).empty());
-    EXPECT_TRUE(SimilarPhotoClustering::groups({photo("x")}, 40, pairs({})).empty());
+    EXPECT_TRUE(SimilarPhotoClustering::groups({}, 40, threshold, pairs({})).empty());
+    EXPECT_TRUE(SimilarPhotoClustering::groups({photo("x")}, 40, threshold, pairs({})).empty());
 }
 
 TEST(SimilarPhotoClustering, KeeperIsTheLargestPhotoThenTheLargerFileThenTheNewer) {
@@ -83,10 +111,10 @@ TEST(SimilarPhotoClustering, KeeperIsTheLargestPhotoThenTheLargerFileThenTheNewe
           photo("new", 1, 200, at(20)), photo("small", 1, 10, at(99)), photo("heavy", 7, 200, at(5))},
          {"big", "heavy", "new", "old", "undated", "small"}},
     };
-    const auto all = [](std::size_t, std::size_t) { return true; };
+    const auto all = [](std::size_t, std::size_t) { return 0.1F; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(namesOf(SimilarPhotoClustering::groups(c.photos, 40, all)),
+        EXPECT_EQ(namesOf(SimilarPhotoClustering::groups(c.photos, 40, threshold, all)),
                   (std::vector<std::vector<std::string>>{c.order}));
     }
 }
@@ -94,7 +122,8 @@ TEST(SimilarPhotoClustering, KeeperIsTheLargestPhotoThenTheLargerFileThenTheNewe
 TEST(SimilarPhotoClustering, GroupsComeByReclaimableBytes) {
     const std::vector<SimilarPhoto> photos{photo("a", 100, 2), photo("b", 1, 1), photo("c", 5, 3),
                                            photo("d", 3, 2), photo("e", 2, 1)};
-    const auto groups = SimilarPhotoClustering::groups(photos, 40, pairs({{0, 1}, {2, 3}, {3, 4}}));
+    const auto groups =
+        SimilarPhotoClustering::groups(photos, 40, threshold, pairs({{0, 1}, {2, 3}, {3, 4}, {2, 4}}));
     EXPECT_EQ(namesOf(groups), (std::vector<std::vector<std::string>>{{"c", "d", "e"}, {"a", "b"}}));
     EXPECT_EQ(groups[0].reclaimableBytes(), ByteCount{5});
     EXPECT_EQ(groups[0].id(), "photos://c");

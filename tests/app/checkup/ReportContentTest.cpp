@@ -55,13 +55,18 @@ TEST(ReportContent, SentencesByKind) {
         {entry("uninstall", 2, "Editor"), "uninstalled [Editor] +1 leftover"},
         {entry("uninstall", 7, "Editor"), "uninstalled [Editor] +6 leftovers"},
         {entry("uninstall", 0, "Editor"), "uninstalled [Editor]"},
-        {entry("startup", 3), "3 startups"},
+        // One line per startup item, however many files it took.
+        {entry("startup", 3), "1 startup"},
         {entry("photos", 2), "Similar photos"},
         // A word the program does not write is shown as it is, never looked up as a key.
         {entry("report.did.junk", 1), "report.did.junk"},
         {entry("rocket", 1), "rocket"},
     };
     for (const auto& [e, expected] : cases) EXPECT_EQ(ReportContent::sentence(e, t), expected) << e.kind;
+    // Two applications and what went with them: the leftovers are the rest.
+    auto two = entry("uninstall", 6, "Notetaker, Tidyup");
+    two.removedApps = 2;
+    EXPECT_EQ(ReportContent::sentence(two, t), "uninstalled [Notetaker, Tidyup] +4 leftovers");
     EXPECT_EQ(ReportContent::symbol("photos"), "photo.on.rectangle");
     EXPECT_EQ(ReportContent::symbol("duplicates"), "photo.on.rectangle");
     EXPECT_EQ(ReportContent::symbol("uninstall"), "square.grid.2x2");

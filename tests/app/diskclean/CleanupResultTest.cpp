@@ -27,7 +27,10 @@ TEST(CleanupResultWording, TellsWhereTheItemsWentOrThatNothingWasRemoved) {
     const Case cases[] = {
         {"trash", {{}, true, Removal::performed}, "done.trashed", "done.trashDetail", "done.cleaned", true},
         {"delete", {{}, false, Removal::performed}, "done.deleted", "done.deleteDetail", "done.cleaned", false},
-        {"dry run", {{}, true, Removal::dryRun}, "done.wouldFree", "done.dryRunDetail", "done.wouldClean", false},
+        // What would go to the Trash would not be freed either.
+        {"dry run", {{}, true, Removal::dryRun}, "done.wouldTrash", "done.dryRunDetail", "done.wouldClean", false},
+        {"dry run, deleting", {{}, false, Removal::dryRun}, "done.wouldFree", "done.dryRunDetail", "done.wouldClean",
+         false},
         {"inert", {{}, false, Removal::inert}, "done.wouldFree", "done.inertDetail", "done.wouldClean", false},
     };
     for (const Case& c : cases) {
@@ -85,7 +88,8 @@ TEST_F(AppModelTest, TheResultScreenShowsItsOwnFeaturesCleanup) {
     presenter.setFeature(QStringLiteral("junk"));
     EXPECT_FALSE(presenter.hasReport());
 
-    const CleanupResult junk{3, 2'500'000, {{"/x", "locked"}, {"/y", "no-such-word"}, {"/z", "locked"}}, 0.2};
+    // 2.5 MB went to the Trash and 1 KB (the helper's) was deleted: the title tells the Trash's alone.
+    const CleanupResult junk{3, 1'000, {{"/x", "locked"}, {"/y", "no-such-word"}, {"/z", "locked"}}, 0.2, 2'500'000};
     model->recordCleanup("junk", junk, true);
     model->recordCleanup(CleanupResult{9, 1, {}, 10}, true);
     model->recordCleanup("space-map", CleanupResult{1, 7, {}, 1}, true);
@@ -139,7 +143,7 @@ TEST_F(AppModelTest, ADryRunOrInertCleanupSaysNothingWasRemoved) {
         CleanupResultPresenter presenter;
         presenter.setModel(model.get());
         presenter.setFeature(QStringLiteral("junk"));
-        EXPECT_TRUE(presenter.title().endsWith(QStringLiteral(" would be freed"))) << presenter.title().toStdString();
+        EXPECT_EQ(presenter.title(), "4 KB would be moved to the Trash");
         EXPECT_EQ(presenter.detail(), inert ? "Sorvane runs in inert mode, so nothing was removed."
                                             : "Dry run is on, so nothing was removed.");
         EXPECT_EQ(presenter.cleanedLabel(), "Would be cleaned");

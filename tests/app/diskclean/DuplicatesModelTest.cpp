@@ -107,7 +107,8 @@ TEST_F(DuplicatesModelTest, RemovingLeavesOneCopyOfEachGroupAndScansAgain) {
     EXPECT_TRUE(fs::exists(dataHome / "Trash/files/clip.mkv"));
     ASSERT_TRUE(model->lastCleanup().has_value());
     EXPECT_EQ(model->lastCleanup()->removedItems, 3);
-    EXPECT_EQ(model->lastCleanup()->freedBytes, 8'000'000);
+    EXPECT_EQ(model->lastCleanup()->freedBytes, 0);
+    EXPECT_EQ(model->lastCleanup()->trashedBytes, 8'000'000);
     EXPECT_TRUE(model->lastCleanupUsedTrash());
     const auto entries = model->activityLog().entries();
     ASSERT_EQ(entries.size(), 1U);
@@ -187,7 +188,9 @@ TEST_F(DuplicatesModelTest, SimilarPhotosAreGroupedAndTheTickedOnesLeaveThePictu
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries[0].kind, "photos");
     EXPECT_EQ(entries[0].removedItems, 1);
-    EXPECT_EQ(entries[0].freedBytes, freed);
+    // Photos go to the Trash, which frees nothing yet.
+    EXPECT_EQ(entries[0].freedBytes, 0);
+    EXPECT_EQ(entries[0].trashedBytes, freed);
     EXPECT_EQ(entries[1].kind, "photos");
     EXPECT_EQ(entries[1].removedItems, 0);
     EXPECT_TRUE(dup.photoGroups().empty());
@@ -319,7 +322,7 @@ TEST_F(DuplicatesModelTest, PhotosThatReachedTheTrashAreLoggedWhenAnotherFails) 
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries[0].kind, "photos");
     EXPECT_EQ(entries[0].removedItems, 1);
-    EXPECT_EQ(entries[0].freedBytes, goingSize);
+    EXPECT_EQ(entries[0].trashedBytes, goingSize);
     EXPECT_EQ(entries[0].skippedItems, 1);
 }
 

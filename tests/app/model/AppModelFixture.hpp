@@ -160,6 +160,7 @@ protected:
     AppModel::Services services(QStringList arguments = {}) {
         return AppModel::Services{
             .home = home.str(),
+            .dataHome = {},
             .helper = helper,
             .settings = *settings,
             .arguments = std::move(arguments),

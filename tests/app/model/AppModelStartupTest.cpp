@@ -184,8 +184,8 @@ TEST_F(AppModelTest, BrokenRuleFilesLeaveNoRulesAndSayWhy) {
 }
 
 TEST_F(AppModelTest, DamagedIgnoreListReadsEmptyAndSaysWhy) {
-    const fs::path list = home.path() / "Library/Application Support/Sorvane/ignored.json";
-    home.write("Library/Application Support/Sorvane/ignored.json", R"(["/a", 1])");
+    const fs::path list = home.path() / ".local/share/Sorvane/ignored.json";
+    home.write(".local/share/Sorvane/ignored.json", R"(["/a", 1])");
     {
         const LoggedWarnings warnings;
         const auto model = makeModel();
@@ -193,7 +193,7 @@ TEST_F(AppModelTest, DamagedIgnoreListReadsEmptyAndSaysWhy) {
         EXPECT_EQ(warnings.taken(), std::vector<std::string>{"stores: " + list.string() +
                                                              ": cannot be read as a list of paths"});
     }
-    home.write("Library/Application Support/Sorvane/ignored.json", R"(["/a"])");
+    home.write(".local/share/Sorvane/ignored.json", R"(["/a"])");
     const LoggedWarnings warnings;
     EXPECT_EQ(makeModel()->ignored(), IgnoreList{"/a"});
     EXPECT_TRUE(warnings.taken().empty());

@@ -191,7 +191,7 @@ TEST_F(AppModelTest, IgnoredPathsAreReloadedFromTheStore) {
     EXPECT_EQ(model->ignoredPaths(), QStringList{path});
     model->addToIgnore(path);
     EXPECT_EQ(ignoredChanged.count(), 1);
-    EXPECT_TRUE(std::filesystem::exists(home / "Library/Application Support/Sorvane/ignored.json"));
+    EXPECT_TRUE(std::filesystem::exists(home / ".local/share/Sorvane/ignored.json"));
 }
 
 TEST_F(AppModelTest, TextsFollowTheInterfaceLanguage) {

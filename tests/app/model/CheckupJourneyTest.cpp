@@ -89,7 +89,7 @@ TEST_F(CheckupJourneyTest, ACheckupRunsEveryScanAndRecordsOneScore) {
     const auto scores = model.scoreHistory().load();
     ASSERT_EQ(scores.size(), 1U);
     EXPECT_EQ(scores[0].score, checkup.score());
-    EXPECT_TRUE(std::filesystem::exists(SupportDirectory::url(home.str()) / "scores.json"));
+    EXPECT_TRUE(std::filesystem::exists(SupportDirectory::url(XdgHomes::under(home.str())) / "scores.json"));
     ASSERT_TRUE(Settings(*settings).lastCheckup());
 
     // Dismissing the finding is kept across launches.
@@ -176,7 +176,9 @@ TEST_F(CheckupJourneyTest, TheReportShowsAJunkCleanWithItsBytes) {
     ASSERT_EQ(report.recent().size(), 1);
     const QVariantMap row = report.recent()[0].toMap();
     EXPECT_EQ(row["sentence"].toString(), model.t().string("report.did.junk"));
-    EXPECT_EQ(row["bytes"].toString(), formatFileBytes(model.t(), model.lastCleanup()->freedBytes));
+    // The junk went to the Trash, and the row says so rather than calling it freed.
+    EXPECT_EQ(row["bytes"].toString(), model.t().format(QStringLiteral("report.toTrash"),
+                                                        {formatFileBytes(model.t(), model.lastCleanup()->trashedBytes)}));
     EXPECT_EQ(report.tiles()[0].toMap()["value"].toString(), QString::number(model.lastCleanup()->removedItems));
     // No score yet and no checkup done: the score tile has nothing to show.
     EXPECT_EQ(report.tiles()[3].toMap()["value"].toString(), "—");

@@ -146,7 +146,9 @@ TEST_F(ExecuteTest, OverlappingCleanupsRunInCallOrderEachWithTheSettingsOfItsTur
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_EQ(entries[0].kind, "junk");
     EXPECT_EQ(entries[0].removedItems, 1);
-    EXPECT_EQ(entries[0].freedBytes, 5);
+    // Moved to the Trash, not freed.
+    EXPECT_EQ(entries[0].freedBytes, 0);
+    EXPECT_EQ(entries[0].trashedBytes, 5);
     EXPECT_EQ(entries[0].skippedItems, 1);
     EXPECT_FALSE(entries[0].dryRun);
     EXPECT_EQ(entries[1].kind, "startup");
@@ -200,7 +202,7 @@ TEST_F(ExecuteTest, DryRunAndInertModeOnlyReport) {
         const std::string file = home.write("old.iso", "1234567");
         const auto result = run(*model, {trashItem(file, 7)});
         EXPECT_EQ(result.removedItems, 1);
-        EXPECT_EQ(result.freedBytes, 7);
+        EXPECT_EQ(result.trashedBytes, 7);
         EXPECT_EQ(fs::exists(file), !c.removes);
         EXPECT_EQ(model->activityLog().entries().back().dryRun, !c.removes);
         fs::remove(file);
@@ -234,7 +236,7 @@ TEST_F(ExecuteTest, SystemItemsNoAdministratorApprovedAreKeptAndSaidSo) {
 TEST_F(ExecuteTest, AnUnwritableActivityLogIsLoggedAndTheCallerStillGetsItsResult) {
     const auto model = makeModel();
     // The data folder cannot be made where a file stands.
-    home.write("Library", "not a folder");
+    home.write(".local/share/Sorvane", "not a folder");
     const std::string file = home.write("film.mkv", "12");
     const CapturingWarnings warningsLogged;
     const auto result = run(*model, {trashItem(file, 2)});
@@ -244,6 +246,24 @@ TEST_F(ExecuteTest, AnUnwritableActivityLogIsLoggedAndTheCallerStillGetsItsResul
     ASSERT_EQ(warnings.size(), 1U);
     EXPECT_NE(warnings[0].find("activity log"), std::string::npos);
     EXPECT_EQ(model->cleanRun().state.phase, CleanPhase::idle);
+}
+
+// A Linux home keeps its own layout: what an earlier build wrote under "~/Library" moves into the data
+// home at the first start, and the first clean-up logs there.
+TEST_F(ExecuteTest, DataLivesInTheXdgDataHomeAndAnEarlierLibraryFolderMovesThere) {
+    const std::string earlier = R"({"date":"2026-01-02T03:04:05Z","kind":"junk","removedItems":1,)"
+                                R"("freedBytes":5,"skippedItems":0,"dryRun":false})";
+    home.write("Library/Application Support/Sorvane/activity.log", earlier + "\n");
+    const auto model = makeModel();
+    EXPECT_FALSE(fs::exists(home.path() / "Library"));
+    ASSERT_EQ(model->activityLog().entries().size(), 1U);
+
+    const std::string file = home.write("film.mkv", "12");
+    EXPECT_EQ(run(*model, {trashItem(file, 2)}).removedItems, 1);
+    const fs::path data = home.path() / ".local/share/Sorvane";
+    EXPECT_EQ(model->activityLog().file, data / "activity.log");
+    EXPECT_EQ(ActivityLog(data, 1'000'000).entries().size(), 2U);
+    EXPECT_FALSE(fs::exists(home.path() / "Library"));
 }
 
 // Quitting in the middle of a clean-up: the one under way still ends, and its line is in the log.
@@ -260,7 +280,7 @@ TEST_F(ExecuteTest, CleanupsStillOpenWhenTheModelGoesAreCancelledButTheRunningOn
     EXPECT_TRUE(waiting.isCanceled());
 
     EXPECT_FALSE(std::filesystem::exists(file));
-    const auto entries = ActivityLog(SupportDirectory::url(home.str()), 1'000'000).entries();
+    const auto entries = ActivityLog(SupportDirectory::url(XdgHomes::under(home.str())), 1'000'000).entries();
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].kind, "junk");
     EXPECT_EQ(entries[0].removedItems, 1);

@@ -129,10 +129,12 @@ TEST_F(HelperSetupTest, SwitchingTheHelperShowsFailuresAndTheStatusAfterwards) {
         Calls calls;
         std::optional<QString> message;
         std::optional<AlertAction> action;
+        ServiceError::Cause cause = ServiceError::Cause::failed;
     };
     const auto approval = HelperStatus::requiresApproval();
     const auto open = AlertAction::openSettings;
-    const QString install = text("error.helperInstall") + QStringLiteral("\npkexec: not authorised");
+    // pkexec's own words stay in the log: the alert is in the person's language only.
+    const QString install = text("error.helperInstall");
     const Case cases[] = {
         {"off",
          true,
@@ -191,6 +193,16 @@ TEST_F(HelperSetupTest, SwitchingTheHelperShowsFailuresAndTheStatusAfterwards) {
          {"register", "status"},
          approvalText(),
          std::nullopt},
+        // Settings could not help: the alert says why and offers nothing.
+        {"on without systemd",
+         true,
+         true,
+         "System has not been booted with systemd",
+         HelperStatus::unsupported("System has not been booted with systemd"),
+         {"register", "status"},
+         text("error.helperNoSystemd"),
+         std::nullopt,
+         ServiceError::Cause::noServiceManager},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +211,7 @@ TEST_F(HelperSetupTest, SwitchingTheHelperShowsFailuresAndTheStatusAfterwards) {
         const auto model = freshModel();
         const auto answer = [&]() -> std::expected<void, ServiceError> {
             helper.setStatus(c.after);
-            if (c.failure) return std::unexpected(ServiceError{*c.failure});
+            if (c.failure) return std::unexpected(ServiceError{*c.failure, c.cause});
             return {};
         };
         helper.onRegister = answer;

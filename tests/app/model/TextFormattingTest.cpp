@@ -67,10 +67,16 @@ TEST(TextFormatting, SkipReasonsFallBackToTheErrorText) {
 
 TEST(TextFormatting, ByteCountsInFileAndMemoryStyle) {
     EXPECT_EQ(formatFileBytes(english, 1'500'000), "1.5 MB");
+    // Binary units carry binary names: /proc/meminfo's 24,682,080 kB is 23.54 GiB, never "23.54 GB".
     const std::pair<qint64, const char*> memory[] = {
-        {1, "1 byte"},           {1023, "1023 bytes"},    {1024, "1 KB"},
-        {1536 * 1024, "1.5 MB"}, {1'073'741'824, "1 GB"}, {17'179'869'184 + 536'870'912, "16.5 GB"},
-        {-2048, "-2 KB"},
+        {1, "1 byte"},
+        {1023, "1023 bytes"},
+        {1024, "1 KiB"},
+        {1536 * 1024, "1.5 MiB"},
+        {1'073'741'824, "1 GiB"},
+        {17'179'869'184 + 536'870'912, "16.5 GiB"},
+        {24'682'080LL * 1024, "23.54 GiB"},
+        {-2048, "-2 KiB"},
     };
     for (const auto& [bytes, text] : memory) EXPECT_EQ(formatMemoryBytes(english, bytes), text) << bytes;
 }

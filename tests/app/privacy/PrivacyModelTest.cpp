@@ -159,7 +159,8 @@ TEST(PrivacyModelTest, ASequenceOnlyFinishesTheTaskItStarted) {
     EXPECT_EQ(f.model.privacyResult()->removedItems, 3);
 }
 
-TEST(PrivacyModelTest, QuittingAsksTheOwnerAndScansAgainUnlessInert) {
+// What follows the quit on the page is in the presenters' test, with browsers that take their time.
+TEST(PrivacyModelTest, QuittingAsksEveryNameOfTheOwnerUnlessInert) {
     for (const bool inert : {false, true}) {
         ensureCoreApplication();
         PrivacyModel model{"/home/u", RuleSet{}, std::make_shared<StaticRunningApps>(Strings{}), inert};
@@ -176,13 +177,15 @@ TEST(PrivacyModelTest, QuittingAsksTheOwnerAndScansAgainUnlessInert) {
         });
         model.quitBrowser({"firefox", "Firefox-ESR"});
         if (inert) {
-            QTest::qWait(static_cast<int>(PrivacyModel::quitRescanDelay.count()) + 300);
+            QTest::qWait(static_cast<int>(PrivacyModel::quitWatchInterval.count()) * 4);
             EXPECT_EQ(scans, 0);
             EXPECT_TRUE(quit.empty());
             continue;
         }
-        ASSERT_TRUE(waitUntil([&] { return model.privacyRun().state.phase == ScanPhase::done; }));
-        EXPECT_EQ(scans, 1);
+        ASSERT_TRUE(waitUntil([&] {
+            const std::lock_guard lock(mutex);
+            return quit.size() == 2;
+        }));
         const std::lock_guard lock(mutex);
         EXPECT_EQ(quit, (std::vector<std::string>{"firefox", "Firefox-ESR"}));
     }

@@ -2,11 +2,13 @@
 // a substitute scan and a substitute lookup service.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include <QTest>
 #include <QVariantMap>
 
 #include "app/privacy/BreachPresenter.hpp"
@@ -85,6 +87,87 @@ protected:
     PrivacyPresenter privacy;
     BreachPresenter breach;
 };
+
+// Stands in for the process list while browsers close: the test takes a browser off it when it has
+// "closed", as long after the quit as it likes.
+class StandInProcesses final : public RunningAppsProviding {
+public:
+    explicit StandInProcesses(std::unordered_set<std::string> running) : running_(std::move(running)) {}
+    std::unordered_set<std::string> runningBundleIdentifiers() const override {
+        const std::lock_guard lock(mutex_);
+        return running_;
+    }
+    void close(const std::string& name) {
+        const std::lock_guard lock(mutex_);
+        running_.erase(name);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_set<std::string> running_;
+};
+
+// After the page's own Quit button the rows follow the browsers without a Scan Again: a browser that takes
+// longer to close than any fixed wait still has its Quit button while it runs, and once it has gone its
+// rows have their switches back and "Some apps are open" goes with the last one.
+class PrivacyQuitTest : public AppModelTest {
+protected:
+    PrivacyQuitTest() {
+        runningApps = processes;
+        model = makeModel();
+        // The traces of a browser are in use while it runs.
+        model->privacy()->setScanFactory([](const PrivacyModel&, std::unordered_set<std::string> running, IgnoreList) {
+            return std::function<JunkReport()>([running] {
+                return JunkReport{{group("privacy.ff.cookies", "firefox", 1, running.contains("firefox")),
+                                   group("privacy.ch.history", "chromium", 1, running.contains("chromium"))}};
+            });
+        });
+        model->privacy()->setQuitApplications([this](const std::string& name) {
+            const std::lock_guard lock(mutex);
+            asked.push_back(name);
+        });
+        privacy.setModel(model.get());
+        QFuture<void> done = model->privacy()->scan();
+        EXPECT_TRUE(waitUntil([&] { return done.isFinished(); }));
+    }
+    QString control(const char* owner, const char* id) const {
+        for (const QVariant& section : privacy.sections()) {
+            if (section.toMap().value("owner") == QLatin1StringView(owner))
+                return rowOf(section.toMap().value("rows").toList(), QLatin1StringView(id)).value("control").toString();
+        }
+        return QStringLiteral("(no row)");
+    }
+
+    std::shared_ptr<StandInProcesses> processes =
+        std::make_shared<StandInProcesses>(std::unordered_set<std::string>{"firefox", "chromium"});
+    std::unique_ptr<AppModel> model;
+    PrivacyPresenter privacy;
+    std::mutex mutex;
+    std::vector<std::string> asked;
+};
+
+TEST_F(PrivacyQuitTest, RowsFollowTheBrowsersAfterTheirQuitButtons) {
+    EXPECT_EQ(control("chromium", "privacy.ch.history"), "quit");
+    EXPECT_EQ(control("firefox", "privacy.ff.cookies"), "quit");
+    EXPECT_FALSE(privacy.runningText().isEmpty());
+
+    privacy.quit(QStringLiteral("privacy.ch.history"));
+    // Still closing after longer than a fixed wait would give it: the button stays while it runs.
+    QTest::qWait(2000);
+    EXPECT_EQ(control("chromium", "privacy.ch.history"), "quit");
+    processes->close("chromium");
+    EXPECT_TRUE(waitUntil([&] { return control("chromium", "privacy.ch.history") == "switch"; }));
+    EXPECT_EQ(control("firefox", "privacy.ff.cookies"), "quit");
+    EXPECT_FALSE(privacy.runningText().isEmpty());
+
+    privacy.quit(QStringLiteral("privacy.ff.cookies"));
+    processes->close("firefox");
+    EXPECT_TRUE(waitUntil([&] { return control("firefox", "privacy.ff.cookies") == "switch"; }));
+    EXPECT_EQ(control("chromium", "privacy.ch.history"), "switch");
+    EXPECT_TRUE(privacy.runningText().isEmpty());
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(asked, (std::vector<std::string>{"chromium", "firefox"}));
+}
 
 TEST_F(PrivacyPresentersTest, BrowserNamesAndOwnerOrder) {
     const std::pair<const char*, const char*> names[] = {

@@ -66,6 +66,7 @@ AppModel* ModelHarness::newModel() {
     const LocalizationBundle bundle(localization_);
     f.model = std::make_unique<AppModel>(AppModel::Services{
         .home = f.home.path().toStdString(),
+        .dataHome = {},
         .helper = f.helper,
         .settings = f.settings,
         .arguments = {},
@@ -92,6 +93,7 @@ void ModelHarness::setHelperStatus(const QString& kind, const QString& message) 
     if (kind == u"requiresApproval") current().helper.setStatus(HelperStatus::requiresApproval());
     else if (kind == u"enabled") current().helper.setStatus(HelperStatus::enabled());
     else if (kind == u"unavailable") current().helper.setStatus(HelperStatus::unavailable(message.toStdString()));
+    else if (kind == u"unsupported") current().helper.setStatus(HelperStatus::unsupported(message.toStdString()));
     else current().helper.setStatus(HelperStatus::notInstalled());
 }
 

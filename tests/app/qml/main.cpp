@@ -79,6 +79,7 @@ public:
           junkRules_(writeJunkFixture(home_)),
           model_(sorvane::AppModel::Services{
               .home = home_,
+              .dataHome = {},
               .helper = helper_,
               .settings = settings_,
               .arguments = {},

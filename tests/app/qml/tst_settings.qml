@@ -189,13 +189,28 @@ Item {
             verify(!row.toggle.checked)
             compare(row.detail, model.t.string("settings.helperDetail"))
 
-            // A helper that does not answer is off; its system's words stand apart from the sentence.
+            // A helper that does not answer is off; the system's words go to the log, and the screen says
+            // in the person's language that it will ask again.
             harness.setHelperStatus("unavailable", "Unit not found.")
             model.refreshStatus()
             tryCompare(row, "detail", model.t.string("settings.helperUnavailable"))
             verify(!row.toggle.checked)
-            compare(findChild(view, "helperProblem").text, "Unit not found.")
+            compare(findChild(view, "helperProblem").text, model.t.string("settings.helperUnknown"))
             verify(!strip.visible)
+
+            // Without systemd the helper cannot run: the row says so and its switch offers nothing.
+            harness.setHelperStatus("unsupported", "System has not been booted with systemd")
+            model.refreshStatus()
+            tryCompare(row, "detail", model.t.string("helper.noSystemd"))
+            verify(!row.enabled)
+            verify(!findChild(view, "helperProblem").visible)
+            mouseClick(row.toggle)
+            verify(!row.toggle.checked)
+            compare(harness.helperCalls().indexOf("register"), -1)
+
+            harness.setHelperStatus("unavailable", "Unit not found.")
+            model.refreshStatus()
+            tryCompare(row, "enabled", true)
 
             // Switching on registers anew; switching off unregisters.
             mouseClick(row.toggle)

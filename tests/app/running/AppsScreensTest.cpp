@@ -153,15 +153,43 @@ TEST_F(AppsScreensTest, TrashingAFileManagerPluginMovesItAndLogsIt) {
 }
 
 // A copy in the build tree never switches the helper on, so the tasks stay locked: a tick does nothing,
-// and the screen's own "turn on" says what is true on Linux, that the package must be installed. Nothing of
-// this reaches the activity log, which records clean-ups only.
+// and the screen's own "turn on" says what is true on Linux, that the package must be installed. On a
+// system not started with systemd the helper cannot run at all: the screen says so and offers nothing,
+// as Settings does. Nothing of this reaches the activity log, which records clean-ups only.
 TEST_F(AppsScreensTest, TuneUpWithoutTheHelperLocksTheTasksAndSaysHowToGetIt) {
     const auto logged = model().activityLog().entries().size();
+    bool refreshed = false;
+    const QMetaObject::Connection watching =
+        QObject::connect(&model(), &AppModel::statusRefreshed, [&] { refreshed = true; });
+    model().refreshStatus();
+    ASSERT_TRUE(waitFor([&] { return refreshed; }));
+    QObject::disconnect(watching);
     model().setSection(AppSection::tuneUp);
     ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("task.dns")) != nullptr; }));
     click(within(QStringLiteral("task.dns"), QStringLiteral("check")));
     // Without the helper there is nothing to run the tasks with: the bar offers the helper instead.
     EXPECT_EQ(visibleItem(QStringLiteral("run")), nullptr);
+    if (!model().helperStatus().canBeTurnedOn()) {
+        EXPECT_EQ(visibleItem(QStringLiteral("turnOn")), nullptr);
+        QQuickItem* prompt = visibleItem(QStringLiteral("prompt"));
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->property("text").toString(), model().t().string(QStringLiteral("helper.noSystemd")));
+        for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+            model().setLanguage(language);
+            for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+                model().setTheme(theme);
+                settle();
+                shot(QStringLiteral("tuneup-no-systemd-%1-%2")
+                         .arg(theme == AppTheme::light ? "light" : "dark",
+                              language == AppLanguage::english ? "en" : "zh"));
+            }
+        }
+        model().setLanguage(AppLanguage::english);
+        model().setTheme(AppTheme::light);
+        EXPECT_TRUE(model().taskStateMap().isEmpty());
+        EXPECT_EQ(model().activityLog().entries().size(), logged);
+        return;
+    }
     ASSERT_NE(visibleItem(QStringLiteral("turnOn")), nullptr);
     shot(QStringLiteral("tuneup-locked"));
 

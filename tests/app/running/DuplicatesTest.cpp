@@ -186,7 +186,8 @@ TEST_F(DuplicatesTest, TickedCopiesGoToTheTrashAndTheKeptOnesStay) {
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back().kind, "duplicates");
     EXPECT_EQ(entries.back().removedItems, 2);
-    EXPECT_EQ(entries.back().freedBytes, 4'000'000);
+    EXPECT_EQ(entries.back().freedBytes, 0);
+    EXPECT_EQ(entries.back().trashedBytes, 4'000'000);
     // The rescan pairs the two reports that stayed.
     QTRY_COMPARE_WITH_TIMEOUT(model().duplicates()->duplicateGroups().size(), std::size_t{1}, 10000);
 }

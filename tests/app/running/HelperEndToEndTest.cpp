@@ -27,7 +27,7 @@ TEST_F(HelperEndToEnd, FreeingMemoryWithoutAnAdministratorsApprovalSaysSoAndFree
     model().setLanguage(AppLanguage::english);
     model().refreshStatus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().helperEnabled(); }, 10000));
-    const std::string logBefore = readFile(SupportDirectory::url(runningHome()) / "activity.log");
+    const std::string logBefore = readFile(SupportDirectory::url(XdgHomes::fromEnvironment(runningHome())) / "activity.log");
 
     click(visibleItem(QStringLiteral("sidebarRow.speed")));
     if (model().section() != AppSection::memory) click(visibleItem(QStringLiteral("tab.memory")));
@@ -40,7 +40,7 @@ TEST_F(HelperEndToEnd, FreeingMemoryWithoutAnAdministratorsApprovalSaysSoAndFree
     EXPECT_EQ(model().errorText(), model().t().string(QStringLiteral("error.helperNotAuthorized")));
     EXPECT_EQ(model().monitor()->purgePhase(), ScanPhase::done);
     EXPECT_EQ(model().monitor()->memoryFreedByPurge(), std::nullopt);
-    EXPECT_EQ(readFile(SupportDirectory::url(runningHome()) / "activity.log"), logBefore);
+    EXPECT_EQ(readFile(SupportDirectory::url(XdgHomes::fromEnvironment(runningHome())) / "activity.log"), logBefore);
 }
 
 } // namespace

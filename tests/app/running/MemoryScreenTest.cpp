@@ -50,7 +50,7 @@ protected:
 
 TEST_F(MemoryScreenTest, FiguresChangeBetweenTicksWhileTheScreenIsOpen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor().loopStarted(); }, 5000));
-    const auto logBefore = readFile(SupportDirectory::url(runningHome()) / "activity.log");
+    const auto logBefore = readFile(SupportDirectory::url(XdgHomes::fromEnvironment(runningHome())) / "activity.log");
 
     openMemory();
     ASSERT_EQ(model().section(), AppSection::memory);
@@ -82,7 +82,7 @@ TEST_F(MemoryScreenTest, FiguresChangeBetweenTicksWhileTheScreenIsOpen) {
     model().setSection(AppSection::checkup);
     settle();
     EXPECT_FALSE(monitor().memoryViewVisible());
-    EXPECT_EQ(readFile(SupportDirectory::url(runningHome()) / "activity.log"), logBefore);
+    EXPECT_EQ(readFile(SupportDirectory::url(XdgHomes::fromEnvironment(runningHome())) / "activity.log"), logBefore);
 }
 
 TEST_F(MemoryScreenTest, Screenshots) {

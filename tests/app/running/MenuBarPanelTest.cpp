@@ -138,5 +138,22 @@ TEST_F(MenuBarPanelTest, ScreenshotsWithAndWithoutTheJunkHero) {
     shotPanel(QStringLiteral("hero"));
 }
 
+// Started without "--panel", the panel opens when a second start asks for it, and comes back once closed.
+class PanelOnRequestTest : public RunningApp {};
+
+TEST_F(PanelOnRequestTest, ShowPanelOpensTheRunningInstancesPanelAndBringsItBack) {
+    EXPECT_EQ(app->panelWindow(), nullptr);
+    app->showPanel();
+    QQuickWindow* panel = app->panelWindow();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    panel->close();
+    settle();
+    EXPECT_FALSE(panel->isVisible());
+    app->showPanel();
+    EXPECT_EQ(app->panelWindow(), panel);
+    EXPECT_TRUE(panel->isVisible());
+}
+
 } // namespace
 } // namespace sorvane::testing

@@ -92,11 +92,13 @@ TEST_F(QuitTest, QuittingInTheMiddleOfACleanupWaitsForItAndItsLogLine) {
     ASSERT_NE(finishing, nullptr);
     EXPECT_FALSE(model().cleaningUp());
     EXPECT_FALSE(std::filesystem::exists(file));
-    const auto entries = ActivityLog(SupportDirectory::url(runningHome()), 5'000'000).entries();
+    // The log is in the XDG data home, and a Linux home gets no "~/Library".
+    const auto entries = ActivityLog(SupportDirectory::url(XdgHomes::fromEnvironment(runningHome())), 5'000'000).entries();
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back().kind, "junk");
     EXPECT_EQ(entries.back().removedItems, 1);
     EXPECT_FALSE(entries.back().dryRun);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(runningHome()) / "Library"));
 }
 
 } // namespace

@@ -64,5 +64,40 @@ TEST_F(ReportTest, ShowsTheSeededMonthAndSwitchesPeriod) {
     model().setLanguage(AppLanguage::english);
 }
 
+// Each time the screen opens it builds its report afresh; every frame drawn meanwhile shows no figure and
+// never "nothing yet", and the content is there once the report is.
+TEST_F(ReportTest, OpeningShowsTheReportOnceBuiltAndNeverNothingYetMeanwhile) {
+    QStringList wrongFrames;
+    int framesWhileBuilding = 0;
+    const QMetaObject::Connection watching = QObject::connect(window, &QQuickWindow::afterAnimating, [&] {
+        QQuickItem* view = visibleItem(QStringLiteral("reportView"));
+        auto* presenter = view ? qobject_cast<ReportPresenter*>(view->property("presenter").value<QObject*>()) : nullptr;
+        if (presenter == nullptr || presenter->ready()) return;
+        ++framesWhileBuilding;
+        for (const char* name : {"recentEmpty", "freed", "reportTiles"}) {
+            if (visibleItem(QString::fromLatin1(name))) wrongFrames.append(QString::fromLatin1(name));
+        }
+        if (presenter->cleanupsText() == model().t().string(QStringLiteral("report.empty")))
+            wrongFrames.append(QStringLiteral("cleanups"));
+    });
+    for (int opening = 0; opening < 3; ++opening) {
+        model().setSection(AppSection::checkup);
+        settle();
+        model().setSection(AppSection::report);
+        QQuickItem* view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = visibleItem(QStringLiteral("reportView"))) != nullptr, 5000);
+        auto* presenter = qobject_cast<ReportPresenter*>(view->property("presenter").value<QObject*>());
+        ASSERT_NE(presenter, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(presenter->ready(), 5000);
+        settle();
+        EXPECT_NE(visibleItem(QStringLiteral("freed")), nullptr);
+        EXPECT_NE(visibleItem(QStringLiteral("recent.0")), nullptr);
+        EXPECT_EQ(visibleItem(QStringLiteral("recentEmpty")), nullptr);
+    }
+    QObject::disconnect(watching);
+    EXPECT_TRUE(wrongFrames.isEmpty()) << wrongFrames.join(u' ').toStdString() << " in " << framesWhileBuilding
+                                       << " frames";
+}
+
 } // namespace
 } // namespace sorvane::testing

@@ -41,7 +41,7 @@ void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
 
 // Three clean-ups and a dry run in the last 30 days, one clean-up before them.
 void seedActivityLog(const std::string& home) {
-    const ActivityLog log(SupportDirectory::url(home), 5'000'000);
+    const ActivityLog log(SupportDirectory::url(XdgHomes::fromEnvironment(home)), 5'000'000);
     const auto now = std::chrono::system_clock::now();
     const auto day = std::chrono::hours(24);
     const ActivityLog::Entry entries[] = {

@@ -19,7 +19,8 @@ TEST(HelperRowTest, StatusGivesSwitchDetailAndStrip) {
         {{QStringLiteral("settings.helperDetail"), QStringLiteral("Cleans system caches")},
          {QStringLiteral("helper.approve"), QStringLiteral("Approve it")},
          {QStringLiteral("settings.helperOn"), QStringLiteral("On and ready")},
-         {QStringLiteral("settings.helperUnavailable"), QStringLiteral("Unavailable")}},
+         {QStringLiteral("settings.helperUnavailable"), QStringLiteral("Unavailable")},
+         {QStringLiteral("helper.noSystemd"), QStringLiteral("Not started with systemd")}},
         {});
     struct Case {
         HelperStatus status;
@@ -34,6 +35,7 @@ TEST(HelperRowTest, StatusGivesSwitchDetailAndStrip) {
         // The system's message stays out of the sentence, and a helper that does not answer is not on.
         {HelperStatus::unavailable("Unit sorvane-helper.socket not found."), false, "Unavailable", false},
         {HelperStatus::unavailable(""), false, "Unavailable", false},
+        {HelperStatus::unsupported("System has not been booted with systemd"), false, "Not started with systemd", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(helperSwitchOn(c.status), c.on) << c.detail;

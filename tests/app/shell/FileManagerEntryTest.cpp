@@ -99,7 +99,16 @@ TEST_F(FileManagerEntryTest, ASecondStartHandsItsPathsToTheFirst) {
         activate << QVariantMap();
         EXPECT_EQ(second.call(activate, QDBus::BlockWithGui).type(), QDBusMessage::ReplyMessage);
         EXPECT_EQ(activated, 1);
+
+        // "--panel" of a second start: refused until the instance can show one, then shown there.
+        EXPECT_FALSE(FileManagerEntry::handOverPanel(second));
+        int panels = 0;
+        entry.setShowPanel([&] { ++panels; });
+        EXPECT_TRUE(FileManagerEntry::handOverPanel(second));
+        EXPECT_EQ(panels, 1);
+        EXPECT_EQ(activated, 1);
     }
+    EXPECT_FALSE(FileManagerEntry::handOverPanel(second));
     // The instance has gone: its name is free again.
     EXPECT_FALSE(FileManagerEntry::handOver(second, {"/opt/Tool.AppImage"}));
 }

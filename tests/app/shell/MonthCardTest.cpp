@@ -39,9 +39,9 @@ TEST(MonthCardBars, ScaleToTheFullestBucket) {
 class MonthCardTest : public AppModelTest {
 protected:
     void append(std::int64_t freed, std::int64_t removed, bool dryRun = false,
-                std::chrono::hours age = std::chrono::hours(1)) {
+                std::chrono::hours age = std::chrono::hours(1), std::int64_t trashed = 0) {
         ActivityLog::Entry entry{
-            std::chrono::system_clock::now() - age, "junk", removed, freed, 0, dryRun, {}};
+            std::chrono::system_clock::now() - age, "junk", removed, freed, 0, dryRun, {}, 0, trashed};
         ASSERT_TRUE(model->activityLog().append(entry).has_value());
     }
 
@@ -77,6 +77,19 @@ TEST_F(MonthCardTest, CountsRealCleanupsAndFollowsTheLog) {
 
     model->setLanguage(AppLanguage::simplifiedChinese);
     EXPECT_NE(card.freedText(), "3.5 MB freed");
+}
+
+// What went to the Trash is still on the disk: the card never calls it freed.
+TEST_F(MonthCardTest, TrashedBytesAreToldApartFromFreedOnes) {
+    MonthCardPresenter card;
+    card.setPollInterval(20ms);
+    card.setModel(model.get());
+    append(0, 3, false, std::chrono::hours(1), 24'000'000);
+    ASSERT_TRUE(waitUntil([&] { return card.cleanups() == 1; }));
+    EXPECT_EQ(card.freedText(), "24 MB moved to the Trash");
+    append(1'500'000, 1);
+    ASSERT_TRUE(waitUntil([&] { return card.cleanups() == 2; }));
+    EXPECT_EQ(card.freedText(), "1.5 MB freed · 24 MB in the Trash");
 }
 
 TEST_F(MonthCardTest, OpensTheReport) {

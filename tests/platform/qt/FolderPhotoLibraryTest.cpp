@@ -1,10 +1,12 @@
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 
 #include "platform/qt/FolderPhotoLibrary.hpp"
@@ -128,6 +130,55 @@ TEST(FolderPhotoLibrary, SearchGroupsCopiesOfEachPicture) {
     }
     EXPECT_EQ(reported.size(), 10U);
     EXPECT_EQ(reported.back(), 1.0);
+}
+
+// A picture with a faint ghost of another over it, as an edit or a collage leaves one: still a variant of
+// the first, yet close enough to the second that likeness chained through it would join two pictures.
+QImage ghosted(const QImage& picture, const QImage& other, double opacity) {
+    QImage result = picture.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&result);
+    painter.setOpacity(opacity);
+    painter.drawImage(result.rect(), other);
+    return result;
+}
+
+// Originals taken years before their variants were saved: date order puts every original before every
+// variant. One edit of p6 carries a ghost of p7 at half strength, which leaves it within the threshold of
+// both (0.29 and 0.31 against 0.35): likeness chained through it would join two different pictures. A group
+// holds one picture's files, and the edit stays with its own.
+TEST(FolderPhotoLibrary, VariantsDatedFarFromTheirOriginalsNeverJoinTwoPictures) {
+    TempDir pictures;
+    constexpr std::uint32_t count = 10;
+    constexpr std::int64_t taken = 1'560'000'000;    // 2019
+    constexpr std::int64_t variants = 1'720'000'000; // 2024
+    std::vector<QImage> scenes;
+    for (std::uint32_t i = 0; i < count; ++i) scenes.push_back(testing::scene(400 + i));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        setModified(save(pictures, "camera/" + name + ".jpg", encoded(scenes[i])), taken + i * 3600);
+        setModified(save(pictures, "shared/" + name + "-small.jpg",
+                         encoded(scenes[i].scaledToWidth(320, Qt::SmoothTransformation), "JPEG", 40)),
+                    variants + i * 3600);
+    }
+    setModified(save(pictures, "shared/p6-edit.jpg", encoded(ghosted(scenes[6], scenes[7], 0.5))), variants + 60);
+    const FolderPhotoLibrary library(pictures.str(), noTrash);
+    const auto pictureOf = [](const std::string& path) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        return name.substr(0, name.find_first_of("-."));
+    };
+    const auto groups = PhotoLibraryFinder{}.find(library, {}, {});
+    std::set<std::string> grouped;
+    for (const auto& group : groups) {
+        std::set<std::string> of;
+        for (const auto& photo : group.photos) of.insert(pictureOf(photo.path));
+        EXPECT_EQ(of.size(), 1U) << group.id();
+        grouped.insert(of.begin(), of.end());
+        if (of.contains("p6")) {
+            EXPECT_EQ(group.photos.size(), 3U);
+        }
+    }
+    // The search still finds them: every picture's copies are grouped.
+    EXPECT_EQ(grouped.size(), count);
 }
 
 TEST(FolderPhotoLibrary, FetchesNewestImagesByCaptureDateThenModificationTime) {
