@@ -52,7 +52,9 @@ struct CleanupExecutor {
     [[nodiscard]] static std::optional<std::vector<std::string>> flatpakUninstall(const std::string& home,
                                                                                   const std::string& path);
 
-    // Items in order, then the helper items in one request. A flatpak item whose command ends with a
+    // Items in order, then the helper items in one request. A trash item whose path is no longer the file
+    // or folder it was listed as (`identity`), or a folder that no longer holds what it held (`fingerprint`),
+    // is skipped as "changed"; a trash item's `stopUnit` is stopped just before it goes. A flatpak item whose command ends with a
     // non-zero status is skipped as "uninstall-failed". A package item removes the one package that owns
     // its entry, asked afresh, and only while nothing holds that package in place. An item whose `after`
     // was skipped is skipped as "kept". `isCancelled` is asked

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/ByteCount.hpp"
+#include "core/FileIdentity.hpp"
 #include "core/RawEnum.hpp"
 
 namespace sorvane {
@@ -28,6 +31,12 @@ struct CleanupItem {
     // An earlier item of the same run this one goes only with: when that one was skipped, so is this one
     // ("kept"), as an application's data stays while the application does.
     std::string after{};
+    // What the path was when it was listed: a trashed item must still be that file or folder ("changed").
+    std::optional<FileIdentity> identity{};
+    // A folder must still hold what it held then, entry for entry (`ProgramFolder::fingerprint`).
+    std::optional<std::uint64_t> fingerprint{};
+    // A user systemd unit stopped before this item goes.
+    std::string stopUnit{};
 
     friend bool operator==(const CleanupItem&, const CleanupItem&) = default;
 };
