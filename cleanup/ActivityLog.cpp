@@ -54,6 +54,8 @@ std::expected<std::string, EncodingError> ActivityLog::encodeLine(const Entry& e
                                   {"skippedItems", entry.skippedItems}, {"dryRun", entry.dryRun}};
     if (entry.detail)
         object["detail"] = *entry.detail;
+    if (entry.changedItems != 0)
+        object["changedItems"] = entry.changedItems;
     auto text = compactJsonText(object);
     if (!text)
         return std::unexpected(EncodingError{text.error()});
@@ -99,6 +101,12 @@ std::optional<ActivityLog::Entry> ActivityLog::decodeLine(std::string_view line)
     entry.dryRun = dryRun->get<bool>();
     if (detail && detail->is_string())
         entry.detail = detail->get<std::string>();
+    if (const auto* changed = field("changedItems")) {
+        const auto changedItems = jsonWholeNumber(*changed);
+        if (!changedItems)
+            return std::nullopt;
+        entry.changedItems = *changedItems;
+    }
     return entry;
 }
 

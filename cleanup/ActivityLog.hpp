@@ -26,6 +26,8 @@ struct ActivityLog {
         std::int64_t skippedItems = 0;
         bool dryRun = false;
         std::optional<std::string> detail;
+        // Of the skipped items, those kept because they were no longer what was listed ("changed").
+        std::int64_t changedItems = 0;
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };

@@ -1,4 +1,5 @@
 // The application's one way to remove files: serialised clean-ups, and what the last one did.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <utility>
@@ -81,6 +82,7 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
                 .skippedItems = static_cast<std::int64_t>(result.skipped.size()),
                 .dryRun = dryRun,
                 .detail = detail,
+                .changedItems = std::ranges::count(result.skipped, std::string("changed"), &CleanupResult::Skip::reason),
             };
             if (const auto appended = log.append(entry); !appended)
                 qCWarning(storesLog).noquote()
