@@ -45,7 +45,6 @@ struct DesktopApplications {
     [[nodiscard]] std::optional<InstalledApp> read(const Candidate& candidate, bool measureSizes,
                                                    const CancelTest& isCancelled = {}) const;
 
-    // Whether another application's files lie in a program's folder is only known once every entry is read.
     // How long a pause between two files still counts as one install (`ProgramFolder`).
     std::chrono::nanoseconds installGap = ProgramFolder::kInstallGap;
 
