@@ -58,6 +58,8 @@ std::expected<std::string, EncodingError> ActivityLog::encodeLine(const Entry& e
         object["removedApps"] = entry.removedApps;
     if (entry.trashedBytes > 0)
         object["trashedBytes"] = entry.trashedBytes;
+    if (entry.changedItems != 0)
+        object["changedItems"] = entry.changedItems;
     auto text = compactJsonText(object);
     if (!text)
         return std::unexpected(EncodingError{text.error()});
@@ -116,6 +118,12 @@ std::optional<ActivityLog::Entry> ActivityLog::decodeLine(std::string_view line)
         if (!bytes || *bytes < 0)
             return std::nullopt;
         entry.trashedBytes = *bytes;
+    }
+    if (const auto* changed = field("changedItems")) {
+        const auto changedItems = jsonWholeNumber(*changed);
+        if (!changedItems)
+            return std::nullopt;
+        entry.changedItems = *changedItems;
     }
     return entry;
 }

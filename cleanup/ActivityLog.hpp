@@ -31,6 +31,8 @@ struct ActivityLog {
         std::int64_t removedApps = 0;
         // Moved to the Trash rather than freed; written only when above zero, as older lines lack it.
         std::int64_t trashedBytes = 0;
+        // Of the skipped items, those kept because they were no longer what was listed ("changed").
+        std::int64_t changedItems = 0;
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };

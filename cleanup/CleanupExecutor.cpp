@@ -14,7 +14,9 @@
 #include "core/SafeDelete.hpp"
 #include "core/Unicode.hpp"
 #include "scanning/DebianPackages.hpp"
+#include "cleanup/LaunchAgentControl.hpp"
 #include "scanning/DesktopApplications.hpp"
+#include "scanning/ProgramFolder.hpp"
 
 namespace sorvane {
 
@@ -245,6 +247,18 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
         }
 
         if (item.mode == CleanupItem::Mode::trash) {
+            // Still what was listed: the same file or folder, and a folder holding what it held.
+            const bool same =
+                (!item.identity ||
+                 (validated->stat.device == item.identity->device && validated->stat.inode == item.identity->inode)) &&
+                (!item.fingerprint || ProgramFolder::fingerprint(validated->path.text()) == item.fingerprint);
+            if (!same) {
+                skip(result, item.path, "changed");
+                continue;
+            }
+            // The unit's process would keep its program busy and start again from its file; stopping may fail
+            // (no user manager), and the file goes anyway, as the startup items' removal does.
+            if (!item.stopUnit.empty() && !dryRun && runner) (void)LaunchAgentControl{runner}.stopUserUnit(item.stopUnit);
             if (dryRun) {
                 result.removedItems += 1;
                 result.trashedBytes += item.estimatedSize.bytes;

@@ -52,10 +52,13 @@ struct CleanupExecutor {
     [[nodiscard]] static std::optional<std::vector<std::string>> flatpakUninstall(const std::string& home,
                                                                                   const std::string& path);
 
-    // Items in order, then the helper items in one request. A flatpak item whose command ends with a
-    // non-zero status is skipped as "uninstall-failed". A package item removes the package it names, and
-    // only while that package, asked afresh, still owns its entry ("changed" otherwise) and nothing holds it
-    // in place. An item whose `after` was skipped is skipped as "kept". `isCancelled` is asked
+    // Items in order, then the helper items in one request. A trash item whose path is no longer the file
+    // or folder it was listed as (`identity`), or a folder that no longer holds what it held (`fingerprint`),
+    // is skipped as "changed"; a trash item's `stopUnit` is stopped just before it goes. A flatpak item whose
+    // command ends with a non-zero status is skipped as "uninstall-failed". A package item removes the
+    // package it names, and only while that package, asked afresh, still owns its entry ("changed"
+    // otherwise) and nothing holds it in place. An item whose `after` was skipped is skipped as "kept".
+    // `isCancelled` is asked
     // before each item and by the guarded walk as it enters each folder; empty means never. Blocks until the
     // helper answers.
     [[nodiscard]] CleanupResult run(const std::vector<CleanupItem>& items,

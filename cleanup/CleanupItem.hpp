@@ -1,10 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/ByteCount.hpp"
+#include "core/FileIdentity.hpp"
 #include "core/RawEnum.hpp"
 
 namespace sorvane {
@@ -31,6 +34,12 @@ struct CleanupItem {
     // For a `package` item, the package its row was listed with: the one that may go, and only while it
     // still owns the entry.
     std::string package{};
+    // What the path was when it was listed: a trashed item must still be that file or folder ("changed").
+    std::optional<FileIdentity> identity{};
+    // A folder must still hold what it held then, entry for entry (`ProgramFolder::fingerprint`).
+    std::optional<std::uint64_t> fingerprint{};
+    // A user systemd unit stopped before this item goes.
+    std::string stopUnit{};
 
     friend bool operator==(const CleanupItem&, const CleanupItem&) = default;
 };

@@ -140,6 +140,11 @@ std::vector<InstalledApp> AppInventory::applications(bool measureSizes, const Pr
         if (progress) progress(++done, total);
     }
     if (desktopEntries) desktopEntries->settleRemovalRoots(read, measureSizes, isCancelled);
+    // What each path is now is what may go later.
+    for (auto& app : read) {
+        if (!app.identity) app.identity = FileIdentity::of(app.path);
+        if (!app.desktopEntry.empty() && !app.entryIdentity) app.entryIdentity = FileIdentity::of(app.desktopEntry);
+    }
     std::vector<InstalledApp> apps;
     std::unordered_set<std::string> paths;
     for (auto& app : read) {

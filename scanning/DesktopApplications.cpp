@@ -194,82 +194,94 @@ bool namedFor(std::string_view folderName, const std::vector<std::string>& keys)
     return std::ranges::any_of(keys, [&](const std::string& key) { return folder.starts_with(key); });
 }
 
-// Signs of the user's own work, which no application folder ships: a version-control folder, a build
-// description, a document.
-constexpr std::array<std::string_view, 7> versionControl{".git", ".hg", ".svn", ".bzr", "_darcs", "CVS", ".fossil"};
-constexpr std::array<std::string_view, 10> buildFiles{"Makefile",       "CMakeLists.txt", "meson.build",
-                                                      "configure.ac",   "Cargo.toml",     "go.mod",
-                                                      "pyproject.toml", "setup.py",       "pom.xml",
-                                                      "build.gradle"};
-// Read-me files in Markdown are left out: release archives ship them.
-constexpr std::array<std::string_view, 14> documentExtensions{".pdf", ".tex",  ".bib", ".odt", ".ods",
-                                                              ".odp", ".doc",  ".docx", ".xls", ".xlsx",
-                                                              ".ppt", ".pptx", ".rtf", ".kdbx"};
-// Above this many entries the folder is not looked through, and so not taken.
-constexpr int maxEntriesLookedAt = 50'000;
-
-bool looksLikeWork(const fs::directory_entry& entry) {
-    const std::string name = entry.path().filename().string();
-    std::error_code error;
-    if (entry.is_directory(error)) return std::ranges::find(versionControl, name) != versionControl.end();
-    if (std::ranges::find(buildFiles, name) != buildFiles.end()) return true;
-    const std::string extension = unicode::lowercased(entry.path().extension().string());
-    return std::ranges::find(documentExtensions, extension) != documentExtensions.end();
-}
-
-// Whether `folder` holds only the application: nothing of the user's work, no program of another listed
-// application, and few enough entries to tell. Links are not followed.
-bool holdsOnlyTheApplication(const std::string& folder, const std::set<std::string>& otherPrograms,
-                             const CancelTest& isCancelled) {
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
-    if (error) return false;
-    int seen = 0;
-    for (; walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        if (error || ++seen > maxEntriesLookedAt || (isCancelled && isCancelled())) return false;
-        if (looksLikeWork(*walk) || otherPrograms.contains(walk->path().string())) return false;
-    }
-    return !error;
-}
-
 } // namespace
 
-std::string DesktopApplications::removalRoot(const InstalledApp& app, const std::vector<InstalledApp>& others,
-                                             const CancelTest& isCancelled) const {
+std::set<std::string> DesktopApplications::entryTargets() const {
+    std::set<std::string> targets;
+    for (const auto& candidate : candidates()) {
+        const auto entry = DesktopEntry::readFile(candidate.path);
+        if (!entry) continue;
+        const auto arguments = withoutEnv(entry->execArguments());
+        if (arguments.empty()) continue;
+        std::string program = arguments[0];
+        if (program.find('/') == std::string::npos) {
+            const auto found = std::ranges::find_if(searchPath, [&](const std::string& folder) {
+                return folder.starts_with('/') && isExecutableFile(folder + "/" + program);
+            });
+            if (found == searchPath.end()) continue;
+            program = *found + "/" + program;
+        }
+        std::error_code error;
+        const auto resolved = fs::weakly_canonical(program, error);
+        if (!error) targets.insert(resolved.string());
+    }
+    return targets;
+}
+
+DesktopApplications::RemovalRoot DesktopApplications::removalRoot(const InstalledApp& app,
+                                                                  const std::set<std::string>& otherPrograms,
+                                                                  const CancelTest& isCancelled) const {
     const std::string& program = app.path;
-    if (app.kind != InstalledApp::Kind::homeProgram || !under(program, home)) return program;
+    RemovalRoot alone{program, std::nullopt, std::nullopt};
+    if (app.kind != InstalledApp::Kind::homeProgram || !under(program, home)) return alone;
+    fs::path folder = fs::path(program).parent_path();
+    if (folder.filename() == "bin") folder = folder.parent_path();
+    const std::string text = folder.string();
+    if (!under(text, home)) return alone;
     const UserDirs folders = UserDirs::read(home, configHome);
-    std::set<std::string> shared{home + "/bin", home + "/Applications", home + "/opt", home + "/snap"};
-    for (const std::string* folder : {&folders.desktop, &folders.downloads, &folders.templates, &folders.publicShare,
-                                      &folders.documents, &folders.music, &folders.pictures, &folders.videos}) {
-        shared.insert(*folder);
+    std::set<std::string> shared{home + "/bin", home + "/Applications", home + "/opt", home + "/snap",
+                                 home + "/.local/opt"};
+    for (const std::string* place : {&folders.desktop, &folders.downloads, &folders.templates, &folders.publicShare,
+                                     &folders.documents, &folders.music, &folders.pictures, &folders.videos}) {
+        shared.insert(*place);
     }
-    std::set<std::string> otherPrograms;
-    for (const auto& other : others) {
-        if (other.path != program) otherPrograms.insert(other.path);
-    }
-    const auto keys = ownNames(app);
-    // Containers of applications are the only hidden folders an application's own may lie in.
-    const std::string localOpt = home + "/.local/opt";
-    for (fs::path folder = fs::path(program).parent_path(); under(folder.string(), home);
-         folder = folder.parent_path()) {
-        const std::string text = folder.string();
-        if (text == localOpt || shared.contains(text) || folder.filename().string().starts_with('.')) break;
-        if (!namedFor(folder.filename().string(), keys)) continue;
-        // The nearest folder named for it decides: one above it would hold more.
-        return holdsOnlyTheApplication(text, otherPrograms, isCancelled) ? text : program;
-    }
-    return program;
+    // Hidden folders are the desktop's and the programs' settings; only a container of applications holds
+    // an application's own folder among them.
+    const std::string relative = fs::path(text).lexically_relative(home).string();
+    const bool hidden = relative.starts_with('.') && !under(text, home + "/.local/opt");
+    if (shared.contains(text) || hidden || !namedFor(folder.filename().string(), ownNames(app))) return alone;
+
+    std::set<std::string> others = otherPrograms;
+    std::error_code error;
+    others.erase(fs::weakly_canonical(program, error).string());
+    const auto judgement = ProgramFolder::judge(text, program, others, installGap, isCancelled);
+    const std::string real = fs::canonical(folder, error).string();
+    if (judgement.provable && !error) return {real, judgement.fingerprint, std::nullopt};
+    // A folder that could not be read whole is not offered either: nobody could say what in it is whose.
+    if (!judgement.fingerprint) return alone;
+    Leftover offered{text, {}, {}, Leftover::Match::possible, Leftover::Kind::programFolder,
+                     FileIdentity::of(text)};
+    offered.userFiles = judgement.userFiles;
+    offered.userFileCount = judgement.userFileCount;
+    offered.otherPrograms = judgement.otherPrograms;
+    offered.fingerprint = judgement.fingerprint;
+    alone.ownFolder = std::move(offered);
+    return alone;
 }
 
 void DesktopApplications::settleRemovalRoots(std::vector<InstalledApp>& apps, bool measureSizes,
                                              const CancelTest& isCancelled) const {
-    const std::vector<InstalledApp> listed = apps;
+    if (std::ranges::none_of(apps, [](const InstalledApp& app) { return app.kind == InstalledApp::Kind::homeProgram; }))
+        return;
+    std::set<std::string> programs = entryTargets();
+    for (const auto& app : apps) {
+        if (app.kind != InstalledApp::Kind::appImage && app.kind != InstalledApp::Kind::homeProgram) continue;
+        std::error_code error;
+        const auto resolved = fs::weakly_canonical(app.path, error);
+        if (!error) programs.insert(resolved.string());
+    }
     for (auto& app : apps) {
         if (app.kind != InstalledApp::Kind::homeProgram) continue;
         if (isCancelled && isCancelled()) break;
-        app.path = removalRoot(app, listed, isCancelled);
-        if (measureSizes) app.size = SizeCalculator::allocatedSize(app.path, isCancelled);
+        auto root = removalRoot(app, programs, isCancelled);
+        app.path = std::move(root.path);
+        app.folderFingerprint = root.fingerprint;
+        app.identity = FileIdentity::of(app.path);
+        app.ownFolder = std::move(root.ownFolder);
+        if (measureSizes) {
+            app.size = SizeCalculator::allocatedSize(app.path, isCancelled);
+            if (app.ownFolder) app.ownFolder->size = SizeCalculator::allocatedSize(app.ownFolder->path, isCancelled);
+        }
     }
 }
 

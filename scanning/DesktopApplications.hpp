@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/SizeCalculator.hpp"
 #include "scanning/InstalledApp.hpp"
+#include "scanning/ProgramFolder.hpp"
 
 namespace sorvane {
 
@@ -42,13 +45,25 @@ struct DesktopApplications {
     [[nodiscard]] std::optional<InstalledApp> read(const Candidate& candidate, bool measureSizes,
                                                    const CancelTest& isCancelled = {}) const;
 
-    // What goes with `app`, a program under the home folder listed by its program's path: the smallest
-    // folder around the program that is plainly the application's own (named for it, holding no program of
-    // `others` and nothing that looks like the user's work), or else the program alone. A folder the user
-    // keeps other things in (hidden folders, "bin", "Applications", "opt", the desktop's user folders) is
-    // never taken, nor any folder above one.
-    [[nodiscard]] std::string removalRoot(const InstalledApp& app, const std::vector<InstalledApp>& others,
+    // How long a pause between two files still counts as one install (`ProgramFolder`).
+    std::chrono::nanoseconds installGap = ProgramFolder::kInstallGap;
+
+    // What goes with a home program: `path` is its own folder when that folder is provably the program's
+    // (`ProgramFolder`), else the program alone; then the folder, when it is the program's own place, is
+    // `ownFolder`, offered unticked with what in it is the user's.
+    struct RemovalRoot {
+        std::string path;
+        std::optional<std::uint64_t> fingerprint; // with a folder
+        std::optional<Leftover> ownFolder;
+    };
+    // The program's own folder is its parent, or the one above a "bin" folder, and carries its name; no
+    // folder further up is ever taken. A folder the user keeps other things in (hidden folders, "bin",
+    // "Applications", "opt", the desktop's user folders, the home folder) is never taken or offered.
+    // `otherPrograms`: the other applications' programs and every desktop entry's target, links resolved.
+    [[nodiscard]] RemovalRoot removalRoot(const InstalledApp& app, const std::set<std::string>& otherPrograms,
                                           const CancelTest& isCancelled = {}) const;
+    // The programs every entry of the applications folders starts, hidden ones too, links resolved.
+    [[nodiscard]] std::set<std::string> entryTargets() const;
     // Gives every home program of `apps` its removal root and, with `measureSizes`, the root's size: only
     // once every entry is read can a folder be known to hold no other application.
     void settleRemovalRoots(std::vector<InstalledApp>& apps, bool measureSizes,

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "core/ByteCount.hpp"
+#include "core/FileIdentity.hpp"
 #include "scanning/AppPackage.hpp"
+#include "scanning/Leftover.hpp"
 
 namespace sorvane {
 
@@ -32,6 +34,13 @@ struct InstalledApp {
     std::string desktopEntry{};
     // Set for `package` applications.
     std::optional<AppPackage> package{};
+    // What `path` and `desktopEntry` were when listed; at removal each must still be that file or folder.
+    std::optional<FileIdentity> identity{};
+    std::optional<FileIdentity> entryIdentity{};
+    // A home program whose `path` is its folder: what the folder held when it was judged the program's.
+    std::optional<std::uint64_t> folderFingerprint{};
+    // A home program that goes alone: its folder, offered unticked with what in it is the user's.
+    std::optional<Leftover> ownFolder{};
 
     // The platform vendor's applications, the maker's own, the system's and packages held in place: never
     // removed or counted. Case-sensitive on purpose: the identifier is compared as the bundle stores it.

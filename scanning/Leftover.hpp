@@ -1,10 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ByteCount.hpp"
+#include "core/FileIdentity.hpp"
 #include "core/RawEnum.hpp"
 
 namespace sorvane {
@@ -14,11 +18,28 @@ struct Leftover {
     // `exact` entries were found by the bundle identifier and start ticked; `possible` ones only by the
     // application's name, so they start unticked.
     enum class Match { exact, possible };
+    // `data` is found by name in the data folders; `programFolder` is the folder around the application's
+    // program when it holds more than the program's install (always possible); `startup` is an autostart
+    // entry or user unit that starts the application's program.
+    enum class Kind { data, programFolder, startup };
 
     std::string path;
     std::string location; // the Library folder it was found in, e.g. "Caches"
     ByteCount size{};
     Match match = Match::exact;
+    Kind kind = Kind::data;
+    // What `path` was when it was found; at removal it must still be that file or folder.
+    std::optional<FileIdentity> identity{};
+    // A program folder: what in it is the user's (the first few named, relative, and all counted) and the
+    // other applications' programs it holds, and what it held when found.
+    std::vector<std::string> userFiles{};
+    std::int64_t userFileCount = 0;
+    std::vector<std::string> otherPrograms{};
+    std::optional<std::uint64_t> fingerprint{};
+    // A startup item: the links that enable a unit, which go before its file, and the user unit stopped
+    // before anything of it goes.
+    std::vector<std::string> links{};
+    std::string unit{};
 
     friend bool operator==(const Leftover&, const Leftover&) = default;
 };

@@ -1,11 +1,14 @@
 #include "scanning/LeftoverSearch.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <unordered_map>
 
 #include "core/FileSystem.hpp"
 #include "core/Unicode.hpp"
+#include "core/UserDirs.hpp"
+#include "scanning/StartupItemScanner.hpp"
 
 namespace sorvane {
 
@@ -78,6 +81,58 @@ std::optional<Leftover::Match> matchEntry(std::string_view lowerName, const Left
     return std::nullopt;
 }
 
+// The home folder and the desktop's user folders, links resolved.
+std::vector<std::filesystem::path> usersOwnPlaces(const std::string& home, const std::string& configHome) {
+    const UserDirs dirs = UserDirs::read(home, configHome);
+    std::vector<std::filesystem::path> places;
+    for (const std::string* place : {&home, &dirs.desktop, &dirs.documents, &dirs.downloads, &dirs.music,
+                                     &dirs.pictures, &dirs.videos, &dirs.publicShare, &dirs.templates}) {
+        std::error_code error;
+        auto resolved = std::filesystem::weakly_canonical(*place, error);
+        if (!error) places.push_back(std::move(resolved));
+    }
+    return places;
+}
+
+// The home folder itself, or a user folder or anything inside one.
+bool isUsersOwn(const std::string& base, const std::vector<std::filesystem::path>& places) {
+    std::error_code error;
+    const auto resolved = std::filesystem::weakly_canonical(base, error);
+    if (error) return true;
+    if (!places.empty() && resolved == places.front()) return true;
+    return std::ranges::any_of(places.begin() + (places.empty() ? 0 : 1), places.end(), [&](const auto& place) {
+        const auto relative = resolved.lexically_relative(place);
+        return !relative.empty() && !relative.string().starts_with("..");
+    });
+}
+
+// The user's autostart entries and units that start `program`, or a program inside it when it is a folder.
+std::vector<Leftover> startupItemsOf(const std::string& program, const std::string& home, const XdgHomes& bases) {
+    std::error_code error;
+    const auto own = std::filesystem::weakly_canonical(program, error);
+    if (error) return {};
+    std::vector<StartupItemScanner::Directory> directories;
+    for (auto& directory : StartupItemScanner::linuxDirectories(bases.config, bases.data)) {
+        if (directory.scope == StartupItem::Scope::userAgent) directories.push_back(std::move(directory));
+    }
+    std::vector<Leftover> found;
+    for (const auto& item : StartupItemScanner(home, nullptr, directories).scan()) {
+        if (!item.program || !item.removesFile) continue;
+        const auto started = std::filesystem::weakly_canonical(*item.program, error);
+        if (error) continue;
+        const auto relative = started.lexically_relative(own);
+        if (started != own && (relative.empty() || relative.string().starts_with(".."))) continue;
+        Leftover leftover{item.plistPath,
+                          item.source == StartupItem::Source::systemdUnit ? "systemd/user" : "autostart",
+                          SizeCalculator::allocatedSize(item.plistPath), Leftover::Match::exact,
+                          Leftover::Kind::startup, FileIdentity::of(item.plistPath)};
+        leftover.links = item.links;
+        if (item.source == StartupItem::Source::systemdUnit) leftover.unit = item.label;
+        found.push_back(std::move(leftover));
+    }
+    return found;
+}
+
 } // namespace
 
 bool LeftoverSearch::isShared(std::string_view lowerName) {
@@ -97,6 +152,8 @@ LeftoverSearch LeftoverSearch::forApp(std::string home, const InstalledApp& app,
         search.packageName = app.package->name;
         search.relatedNames = app.package->relatedNames;
     }
+    if (app.kind == InstalledApp::Kind::appImage || app.kind == InstalledApp::Kind::homeProgram) search.program = app.path;
+    search.ownFolder = app.ownFolder;
     return search;
 }
 
@@ -105,7 +162,8 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
     const std::string app = unicode::lowercased(appName);
     const bool byIdentifier = unicode::graphemeCount(id) >= 5 && !id.starts_with("com.apple.");
     const std::string package = unicode::lowercased(packageName);
-    if (!byIdentifier && package.empty()) return {};
+    const bool byName = byIdentifier || !package.empty();
+    if (!byName && program.empty() && !ownFolder) return {};
     std::vector<std::string> related;
     for (const auto& name : relatedNames) related.push_back(unicode::lowercased(name));
     // A package's names are whole folder or file names of the XDG folders, never a prefix.
@@ -146,16 +204,21 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
     std::unordered_map<std::string, std::size_t> indexByPath;
 
     std::vector<std::pair<std::string, const Folder*>> folders;
-    for (const auto& folder : libraryFolders) folders.emplace_back(home + "/Library/" + std::string(folder.name), &folder);
     const XdgHomes bases = xdg.config.empty() ? XdgHomes::under(home) : xdg;
-    for (const auto& row : xdgFolders) {
-        std::string base = row.base == Base::config  ? bases.config
-                           : row.base == Base::cache ? bases.cache
-                           : row.base == Base::data  ? bases.data
-                           : row.base == Base::state ? bases.state
-                                                     : home;
-        if (!row.below.empty()) base += "/" + std::string(row.below);
-        folders.emplace_back(std::move(base), &row.folder);
+    if (byName) {
+        for (const auto& folder : libraryFolders)
+            folders.emplace_back(home + "/Library/" + std::string(folder.name), &folder);
+        const auto usersOwn = usersOwnPlaces(home, bases.config);
+        for (const auto& row : xdgFolders) {
+            std::string base = row.base == Base::config  ? bases.config
+                               : row.base == Base::cache ? bases.cache
+                               : row.base == Base::data  ? bases.data
+                               : row.base == Base::state ? bases.state
+                                                         : home;
+            if (row.base != Base::home && isUsersOwn(base, usersOwn)) continue;
+            if (!row.below.empty()) base += "/" + std::string(row.below);
+            folders.emplace_back(std::move(base), &row.folder);
+        }
     }
 
     for (const auto& [folderPath, folderRow] : folders) {
@@ -172,7 +235,8 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
             const auto held = indexByPath.find(path);
             if (held != indexByPath.end() && *match == Leftover::Match::possible) continue;
             Leftover leftover{path, std::string(folder.name),
-                              SizeCalculator::allocatedSize(path, isCancelled), *match};
+                              SizeCalculator::allocatedSize(path, isCancelled), *match, Leftover::Kind::data,
+                              FileIdentity::of(path)};
             if (held != indexByPath.end()) {
                 found[held->second] = std::move(leftover);
             } else {
@@ -181,6 +245,18 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
             }
         }
     }
+
+    if (!program.empty() && !cancelled()) {
+        for (auto& item : startupItemsOf(program, home, bases)) {
+            if (const auto held = indexByPath.find(item.path); held != indexByPath.end()) {
+                found[held->second] = std::move(item);
+            } else {
+                indexByPath.emplace(item.path, found.size());
+                found.push_back(std::move(item));
+            }
+        }
+    }
+    if (ownFolder && !indexByPath.contains(ownFolder->path)) found.push_back(*ownFolder);
 
     std::ranges::stable_sort(found, [](const Leftover& a, const Leftover& b) {
         if (a.match != b.match) return a.match == Leftover::Match::exact;

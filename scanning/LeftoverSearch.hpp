@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,14 +90,21 @@ struct LeftoverSearch {
     // desktop's shared names never. They are searched even when the identifier is too short to search by.
     std::string packageName{};
     std::vector<std::string> relatedNames{};
+    // An AppImage's or home program's path (its program or its folder): the autostart entries and user units
+    // that start a program there are its leftovers, exact, whatever their names.
+    std::string program{};
+    // A home program's folder that did not go with it (`DesktopApplications::RemovalRoot`).
+    std::optional<Leftover> ownFolder{};
 
     // The search for `app`, told about every other application of `installed`; there is no default, as a
     // forgotten list would hand the others' files to this one.
     static LeftoverSearch forApp(std::string home, const InstalledApp& app,
                                  const std::vector<InstalledApp>& installed, XdgHomes xdg = {});
 
-    // Exact matches first, then possible ones, larger first within each. Empty for an identifier shorter than
-    // five characters or of the platform vendor, without reading the disk, unless package names are given.
+    // Exact matches first, then possible ones, larger first within each. By name, nothing for an identifier
+    // shorter than five characters or of the platform vendor, unless package names are given. An XDG folder
+    // that is the home folder, or one of the desktop's user folders (Documents, Downloads…) or inside one,
+    // holds the user's own things and is not searched by name.
     // A name under the identifier ("<id>.extra") matches only when the identifier is a reverse-DNS name of
     // three words or more: a domain such as "org.gnome" names no application. Never fails; a cancelled
     // search returns what it found so far.

@@ -13,7 +13,7 @@ Item {
 
     objectName: "line:" + root.line.path
     Layout.fillWidth: true
-    implicitHeight: 52
+    implicitHeight: Math.max(52, lineText.implicitHeight + 16)
     Controls.ToolTip.text: root.line.path
     Controls.ToolTip.visible: hover.hovered
     Controls.ToolTip.delay: 800
@@ -41,6 +41,8 @@ Item {
             }
         }
         ColumnLayout {
+            id: lineText
+
             Layout.fillWidth: true
             spacing: 1
 
@@ -60,6 +62,17 @@ Item {
                 color: Color.inkTertiary
                 maximumLineCount: 1
                 elide: Text.ElideMiddle
+            }
+            KitText {
+                objectName: "leftoverNote"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: root.line.note ?? ""
+                textFormat: Text.PlainText
+                size: 11.5
+                weight: Font.Medium
+                color: Color.warning
+                wrapMode: Text.Wrap
             }
         }
         Pill {

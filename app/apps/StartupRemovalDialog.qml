@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Sorvane
 
 // The confirmation of a destructive step: its title and message, Cancel and the destructive action. Shown
-// exactly while `shown` holds; closing it any other way counts as Cancel.
+// exactly while `shown` holds; closing it any other way counts as Cancel. With `paths`, a button shows every
+// path the step takes.
 Controls.Popup {
     id: dialog
 
@@ -13,6 +14,10 @@ Controls.Popup {
     property string message
     property string actionText
     property string cancelText
+    property var paths: []
+    property string listText
+    property string hideText
+    property bool listShown: false
 
     signal accepted()
     signal dismissed()
@@ -26,6 +31,7 @@ Controls.Popup {
     // Escape reaches the popup only while it holds the focus.
     focus: true
     onClosed: if (shown) dismissed()
+    onShownChanged: listShown = false
 
     Controls.Overlay.modal: Scrim {}
 
@@ -62,6 +68,44 @@ Controls.Popup {
             weight: Font.Medium
             color: Color.inkSecondary
             wrapMode: Text.Wrap
+        }
+        SecondaryButton {
+            objectName: "confirmShowList"
+            visible: dialog.paths.length > 0
+            text: dialog.listShown ? dialog.hideText : dialog.listText
+            onClicked: dialog.listShown = !dialog.listShown
+        }
+        Flickable {
+            objectName: "confirmPathList"
+            visible: dialog.listShown
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(pathColumn.implicitHeight, 220)
+            contentHeight: pathColumn.implicitHeight
+            clip: true
+
+            Column {
+                id: pathColumn
+
+                width: parent.width
+                spacing: 4
+
+                Repeater {
+                    model: dialog.paths
+
+                    KitText {
+                        required property string modelData
+
+                        objectName: "confirmPath"
+                        width: pathColumn.width
+                        text: modelData
+                        textFormat: Text.PlainText
+                        size: 12
+                        weight: Font.Medium
+                        color: Color.inkSecondary
+                        elide: Text.ElideMiddle
+                    }
+                }
+            }
         }
         RowLayout {
             Layout.topMargin: 12

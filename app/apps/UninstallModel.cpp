@@ -289,6 +289,10 @@ QFuture<void> UninstallModel::remove() {
     }
     const auto planned = plan();
     if (planned.items.empty()) return QtFuture::makeReadyFuture();
+    if (!lastKept_.empty()) {
+        lastKept_.clear();
+        emit lastKeptChanged();
+    }
     const auto effects = send(UninstallFlow::Event::startRemoval());
     if (std::ranges::none_of(effects, [](const auto& effect) {
             return effect.kind == UninstallFlow::Effect::Kind::beginRemoval;
@@ -300,11 +304,13 @@ QFuture<void> UninstallModel::remove() {
         .then(this,
               [this, promise, planned](const CleanupResult& result) {
                   onCleanupDone_(result);
+                  lastKept_ = result.skipped;
+                  emit lastKeptChanged();
                   std::set<std::vector<std::string>> skipped;
                   for (const auto& skip : result.skipped) skipped.insert(placeKey(skip.path));
                   UninstallFlow::AppSet failed;
-                  for (const auto& removed : planned.apps) {
-                      if (skipped.contains(placeKey(removed.path))) failed.insert(removed.path);
+                  for (std::size_t i = 0; i < planned.apps.size(); ++i) {
+                      if (skipped.contains(placeKey(planned.appItems[i]))) failed.insert(planned.apps[i].path);
                   }
                   // What was left may have changed under the applications that stay: look again next time.
                   if (!result.skipped.empty()) {

@@ -99,6 +99,8 @@ public:
         return vendorUninstallers_;
     }
     [[nodiscard]] const PathSet& deselectedLeftovers() const { return deselectedLeftovers_; }
+    // What the last removal kept, with the executor's word for each, in its order; empty before one.
+    [[nodiscard]] const std::vector<CleanupResult::Skip>& lastKept() const { return lastKept_; }
     void setDeselectedLeftovers(const PathSet& value);
     // The screen's tick box of one leftover line.
     Q_INVOKABLE void setLeftoverTicked(const QString& path, bool ticked);
@@ -162,6 +164,7 @@ signals:
     void leftoversLoadingChanged();
     void vendorUninstallersChanged();
     void deselectedLeftoversChanged();
+    void lastKeptChanged();
 
 private:
     struct RunningScan {
@@ -206,6 +209,7 @@ private:
     std::int64_t scanDone_ = 0;
     std::int64_t scanTotal_ = 0;
     PathSet deselectedLeftovers_;
+    std::vector<CleanupResult::Skip> lastKept_;
     std::map<std::string, std::vector<Leftover>> leftoversByApp_;
     std::map<std::string, std::string> vendorUninstallers_;
     UninstallFlowRun flowRun_;

@@ -106,7 +106,8 @@ void UninstallPresenter::setModel(QObject* model) {
                             &UninstallModel::scanDoneChanged, &UninstallModel::scanTotalChanged,
                             &UninstallModel::flowRunChanged, &UninstallModel::leftoversByAppChanged,
                             &UninstallModel::leftoversLoadingChanged,
-                            &UninstallModel::vendorUninstallersChanged, &UninstallModel::deselectedLeftoversChanged}) {
+                            &UninstallModel::vendorUninstallersChanged, &UninstallModel::deselectedLeftoversChanged,
+                            &UninstallModel::lastKeptChanged}) {
             connections_.push_back(connect(m, signal, this, changed));
         }
     }
@@ -271,6 +272,7 @@ QVariantList UninstallPresenter::openLines() const {
         {"path", QString::fromStdString(app->path)},
         {"title", model_->t().string(QStringLiteral("uninstall.application"))},
         {"pathText", shownApplication(*app)},
+        {"note", QString()},
         {"sizeText", bytes(app->size.bytes)},
         {"possible", false},
         {"ticked", true},
@@ -283,6 +285,7 @@ QVariantList UninstallPresenter::openLines() const {
             {"path", QString::fromStdString(app->desktopEntry)},
             {"title", model_->t().string(QStringLiteral("uninstall.launcher"))},
             {"pathText", shownPath(app->desktopEntry)},
+            {"note", QString()},
             {"sizeText", QString()},
             {"possible", false},
             {"ticked", true},
@@ -292,9 +295,15 @@ QVariantList UninstallPresenter::openLines() const {
     const auto found = uninstall()->leftoversByApp().find(app->path);
     if (found == uninstall()->leftoversByApp().end()) return lines;
     for (const auto& leftover : found->second) {
+        const QString title = leftover.kind == Leftover::Kind::programFolder
+                                  ? model_->t().string(QStringLiteral("uninstall.programFolder"))
+                              : leftover.kind == Leftover::Kind::startup
+                                  ? model_->t().string(QStringLiteral("uninstall.startupItem"))
+                                  : QString::fromStdString(leftover.location);
         lines.append(QVariantMap{
             {"path", QString::fromStdString(leftover.path)},
-            {"title", QString::fromStdString(leftover.location)},
+            {"title", title},
+            {"note", folderNoteFor(model_->t(), leftover)},
             {"pathText", shownPath(leftover.path)},
             {"sizeText", bytes(leftover.size.bytes)},
             {"possible", leftover.match == Leftover::Match::possible},
@@ -360,6 +369,57 @@ QString UninstallPresenter::confirmDetail() const {
     return detail;
 }
 
+QStringList UninstallPresenter::confirmPaths() const {
+    QStringList paths;
+    if (!showDock()) return paths;
+    const auto plan = uninstall()->plan();
+    for (const auto& item : plan.items) {
+        const auto app = std::ranges::find(plan.apps, item.path, &InstalledApp::path);
+        paths.append(app != plan.apps.end() ? shownApplication(*app) : shownPath(item.path));
+    }
+    return paths;
+}
+
+QString UninstallPresenter::confirmListText() const {
+    if (!showDock()) return {};
+    const auto count = static_cast<qint64>(uninstall()->plan().items.size());
+    return model_->t().plural(QStringLiteral("uninstall.confirmShow"), count);
+}
+
+QString UninstallPresenter::keptNote() const {
+    if (!uninstall()) return {};
+    QStringList changed;
+    for (const auto& kept : uninstall()->lastKept()) {
+        if (kept.reason == "changed") changed.append(shownPath(kept.path));
+    }
+    if (changed.isEmpty()) return {};
+    const auto count = static_cast<qint64>(changed.size());
+    if (changed.size() > 3) changed = changed.mid(0, 3) << QStringLiteral("…");
+    return model_->t().format(count == 1 ? QStringLiteral("uninstall.keptChanged")
+                                         : QStringLiteral("uninstall.keptChanged.many"),
+                              {count, changed.join(QStringLiteral(", "))});
+}
+
+QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& leftover) {
+    if (leftover.kind != Leftover::Kind::programFolder) return {};
+    QStringList parts;
+    if (leftover.userFileCount > 0) {
+        QStringList names;
+        for (const auto& name : leftover.userFiles) names.append(QString::fromStdString(name));
+        if (leftover.userFileCount > static_cast<std::int64_t>(leftover.userFiles.size()))
+            names.append(QStringLiteral("…"));
+        parts.append(t.format(leftover.userFileCount == 1 ? QStringLiteral("uninstall.folderYours")
+                                                          : QStringLiteral("uninstall.folderYours.many"),
+                              {static_cast<qint64>(leftover.userFileCount), names.join(QStringLiteral(", "))}));
+    }
+    if (!leftover.otherPrograms.empty()) {
+        QStringList names;
+        for (const auto& name : leftover.otherPrograms) names.append(QString::fromStdString(name));
+        parts.append(t.format(QStringLiteral("uninstall.folderOthers"), {names.join(QStringLiteral(", "))}));
+    }
+    return parts.join(u' ');
+}
+
 QString UninstallPresenter::confirmTitle() const {
     return showDock() ? confirmTitleFor(model_->t(), uninstall()->plan()) : QString();
 }
@@ -369,7 +429,8 @@ QVariantMap UninstallPresenter::texts() const {
     if (!model_) return map;
     for (const char* key : {"nav.uninstall", "uninstall.unusedKicker", "uninstall.loading", "uninstall.noMatch",
                             "uninstall.possible", "uninstall.go", "uninstall.running",
-                            "dup.reveal", "uninstall.openUninstaller", "kb.hint.toggle", "common.cancel"}) {
+                            "dup.reveal", "uninstall.openUninstaller", "kb.hint.toggle", "common.cancel",
+                            "uninstall.confirmHide"}) {
         map.insert(QString::fromLatin1(key), model_->t().string(QString::fromLatin1(key)));
     }
     return map;

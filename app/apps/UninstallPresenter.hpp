@@ -42,8 +42,8 @@ class UninstallPresenter : public QObject {
     Q_PROPERTY(QString searchPlaceholder READ searchPlaceholder NOTIFY viewChanged)
     // [{ value, label }] in row order.
     Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY viewChanged)
-    // The open application's lines: { path, title, pathText, sizeText, possible, ticked }, the application
-    // line first.
+    // The open application's lines: { path, title, pathText, note, sizeText, possible, ticked }, the
+    // application line first; a program folder's note says what in it is the user's.
     Q_PROPERTY(QVariantList openLines READ openLines NOTIFY viewChanged)
     Q_PROPERTY(QString footnote READ footnote NOTIFY viewChanged)
     Q_PROPERTY(bool showDock READ showDock NOTIFY viewChanged)
@@ -51,6 +51,11 @@ class UninstallPresenter : public QObject {
     Q_PROPERTY(QString dockDetail READ dockDetail NOTIFY viewChanged)
     Q_PROPERTY(bool dockWarning READ dockWarning NOTIFY viewChanged)
     Q_PROPERTY(QString confirmDetail READ confirmDetail NOTIFY viewChanged)
+    // Every path the confirmed removal takes, in the order it goes, as shown; and the button that shows them.
+    Q_PROPERTY(QStringList confirmPaths READ confirmPaths NOTIFY viewChanged)
+    Q_PROPERTY(QString confirmListText READ confirmListText NOTIFY viewChanged)
+    // What the last removal kept because it was no longer what was listed; empty when nothing was.
+    Q_PROPERTY(QString keptNote READ keptNote NOTIFY viewChanged)
     Q_PROPERTY(bool goEnabled READ goEnabled NOTIFY viewChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY viewChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY viewChanged)
@@ -100,6 +105,11 @@ public:
     [[nodiscard]] QString dockDetail() const;
     [[nodiscard]] bool dockWarning() const;
     [[nodiscard]] QString confirmDetail() const;
+    [[nodiscard]] QStringList confirmPaths() const;
+    [[nodiscard]] QString confirmListText() const;
+    [[nodiscard]] QString keptNote() const;
+    // What in a program folder is the user's and which other applications it holds; empty for other lines.
+    [[nodiscard]] static QString folderNoteFor(const Localizer& t, const Leftover& leftover);
     [[nodiscard]] bool goEnabled() const;
     [[nodiscard]] QString confirmTitle() const;
     [[nodiscard]] QVariantMap texts() const;

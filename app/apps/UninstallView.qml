@@ -25,6 +25,18 @@ PageWithDock {
             title: presenter.texts["nav.uninstall"] ?? ""
         }
 
+        KitText {
+            objectName: "keptNote"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: presenter.keptNote
+            textFormat: Text.PlainText
+            size: 13
+            weight: Font.Medium
+            color: Color.warning
+            wrapMode: Text.Wrap
+        }
+
         ColumnLayout {
             objectName: "unusedSummary"
             visible: presenter.showSummary
@@ -291,6 +303,9 @@ PageWithDock {
         message: presenter.confirmDetail
         actionText: presenter.texts["uninstall.go"] ?? ""
         cancelText: presenter.texts["common.cancel"] ?? ""
+        paths: presenter.confirmPaths
+        listText: presenter.confirmListText
+        hideText: presenter.texts["uninstall.confirmHide"] ?? ""
         onAccepted: {
             shown = false
             presenter.remove()

@@ -98,6 +98,7 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
                 .detail = detail,
                 .removedApps = kind == "uninstall" ? removedApplications(items, result) : 0,
                 .trashedBytes = result.trashedBytes,
+                .changedItems = std::ranges::count(result.skipped, std::string("changed"), &CleanupResult::Skip::reason),
             };
             if (const auto appended = log.append(entry); !appended)
                 qCWarning(storesLog).noquote()

@@ -116,6 +116,49 @@ TEST(UninstallPlanner, EachKindTakesWhatGoesWithIt) {
     EXPECT_EQ(plan.totalSize, ByteCount{202});
 }
 
+// What each item was when listed travels with it; a program folder the user ticked is the application's
+// item, the program inside going with it; a unit's links go first, the unit stopped before the first.
+TEST(UninstallPlanner, ItemsCarryWhatTheyWereAndTheUsersChoiceOfTheFolder) {
+    using Kind = InstalledApp::Kind;
+    InstalledApp notes{"/home/u/Notes/bin/notes", "Notes", "notes", ByteCount{10}, std::nullopt, Kind::homeProgram,
+                       "/home/u/.local/share/applications/notes.desktop"};
+    notes.identity = FileIdentity{1, 11};
+    notes.entryIdentity = FileIdentity{1, 12};
+    Leftover folder{"/home/u/Notes", {}, ByteCount{500}, Leftover::Match::possible, Leftover::Kind::programFolder,
+                    FileIdentity{1, 13}};
+    folder.fingerprint = 77;
+    folder.userFileCount = 1;
+    Leftover unit{"/home/u/.config/systemd/user/notes.service", "systemd/user", ByteCount{1}, Leftover::Match::exact,
+                  Leftover::Kind::startup, FileIdentity{1, 14}};
+    unit.links = {"/home/u/.config/systemd/user/default.target.wants/notes.service"};
+    unit.unit = "notes.service";
+    const std::string units = "/home/u/.config/systemd/user";
+    const std::string entries = "/home/u/.local/share/applications";
+
+    // Unticked, the folder stays and the program goes alone.
+    auto plan = UninstallPlanner::plan({{notes, {unit, folder}}}, {folder.path}, runningNamed({}));
+    auto program = CleanupItem{notes.path, "/home/u/Notes/bin", ByteCount{10}, Mode::trash};
+    program.identity = notes.identity;
+    auto entry = CleanupItem{notes.desktopEntry, entries, ByteCount{}, Mode::trash, notes.path};
+    entry.identity = notes.entryIdentity;
+    auto link = CleanupItem{unit.links[0], units + "/default.target.wants", ByteCount{}, Mode::trash, notes.path};
+    link.stopUnit = "notes.service";
+    auto file = CleanupItem{unit.path, units, ByteCount{1}, Mode::trash, notes.path};
+    file.identity = unit.identity;
+    EXPECT_EQ(plan.items, (std::vector{program, entry, link, file}));
+    EXPECT_EQ(plan.appItems, std::vector{notes.path});
+
+    // Ticked by the user, the folder is the application's item, checked against what it held.
+    plan = UninstallPlanner::plan({{notes, {unit, folder}}}, {}, runningNamed({}));
+    auto whole = CleanupItem{folder.path, "/home/u", ByteCount{500}, Mode::trash};
+    whole.identity = folder.identity;
+    whole.fingerprint = 77;
+    entry.after = link.after = file.after = folder.path;
+    EXPECT_EQ(plan.items, (std::vector{whole, entry, link, file}));
+    EXPECT_EQ(plan.apps, std::vector{notes});
+    EXPECT_EQ(plan.appItems, std::vector{folder.path});
+}
+
 TEST(UninstallPlanner, ParentTextDropsTheLastComponent) {
     const struct {
         const char* path;

@@ -184,7 +184,7 @@ TEST_F(DesktopApplicationsFixture, ReportsEveryEntryAsACandidate) {
 }
 
 // Each case in a home of its own: the program, what lies around it, and what goes with it.
-TEST(RemovalRootTest, TakesTheSmallestFolderThatHoldsOnlyTheApplication) {
+TEST(RemovalRootTest, TakesOnlyTheProgramsOwnFolderNamedForIt) {
     const struct {
         std::string program;
         std::string name;
@@ -206,11 +206,12 @@ TEST(RemovalRootTest, TakesTheSmallestFolderThatHoldsOnlyTheApplication) {
         // A folder that does not carry the application's name is someone else's.
         {"go/bin/hugo", "Hugo", {"go/src/example.org/site/main.go", "go/pkg/mod/x"}, "go/bin/hugo"},
         {"stuff/run.sh", "Tool", {}, "stuff/run.sh"},
-        // Named for it but holding the user's work: a source tree, a version-control folder, documents.
+        // Only the program's own folder, never one further up that its name happens to match.
         {"projects/mytool/build/mytool", "mytool", {"projects/mytool/.git/HEAD", "projects/thesis.tex"},
          "projects/mytool/build/mytool"},
         {"mytool/build/mytool", "mytool", {"mytool/CMakeLists.txt", "mytool/src/main.cpp"}, "mytool/build/mytool"},
-        {"Tool/tool", "Tool", {"Tool/notes/plan.odt"}, "Tool/tool"},
+        {"code/VSCode-linux-x64/bin/code", "Visual Studio Code", {"code/scripts/backup.py"},
+         "code/VSCode-linux-x64/bin/code"},
         {"GOG Games/Alpha/start.sh", "Alpha", {"GOG Games/Alpha/game/data.pak", "GOG Games/saves/alpha.sav"},
          "GOG Games/Alpha"},
     };
@@ -221,7 +222,7 @@ TEST(RemovalRootTest, TakesTheSmallestFolderThatHoldsOnlyTheApplication) {
         const InstalledApp app{program(root, "home/" + c.program), c.name, "org.example.Thing", {}, {},
                                Kind::homeProgram};
         const DesktopApplications desktop{home, home + "/.local/share", {}, {}, {}};
-        EXPECT_EQ(desktop.removalRoot(app, {app}), home + "/" + c.root) << c.program;
+        EXPECT_EQ(desktop.removalRoot(app, {}).path, home + "/" + c.root) << c.program;
     }
 }
 

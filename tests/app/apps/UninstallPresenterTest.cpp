@@ -92,6 +92,11 @@ TEST_F(UninstallPresenterTest, OneOrManyTickedAppsNameTheDockAndTheConfirmation)
     EXPECT_EQ(presenter.confirmDetail(), t("uninstall.confirmDetail") +
                                              QStringLiteral("\n~/Applications/Tool.AppImage"
                                                             "\n~/.local/share/applications/tool-app.desktop"));
+    // And every path that goes, one click away: the ticked leftovers too.
+    EXPECT_EQ(presenter.confirmPaths(),
+              (QStringList{"~/Applications/Tool.AppImage", "~/.local/share/applications/tool-app.desktop",
+                           "~/.cache/tool-app", "~/.config/tool-app"}));
+    EXPECT_EQ(presenter.confirmListText(), QStringLiteral("Show all 4 items that go"));
     EXPECT_TRUE(presenter.goEnabled());
 
     presenter.toggle(QString::fromStdString(editor));

@@ -82,6 +82,10 @@ protected:
         write(runningHome() + "/.config/quillpad-app/settings.ini", std::string(300, 's'));
         write(runningHome() + "/.cache/quillpad-app/blob", std::string(5000, 'b'));
         write(runningHome() + "/.config/Quillpad/notes", "mine");
+        // Its own start at log-in, named otherwise: it goes with it.
+        write(runningHome() + "/.config/autostart/quillpad-tray.desktop",
+              "[Desktop Entry]\nType=Application\nName=Quillpad tray\nExec=\"" + runningHome() +
+                  "/Applications/Quillpad.AppImage\" --tray\n");
 
         // A program the user built inside a source tree, among the user's other work and the desktop's own
         // settings: its folder, named for it, holds a version-control folder and goes nowhere.
@@ -117,6 +121,17 @@ protected:
         QQuickItem* screen = visibleItem(QStringLiteral("screen.uninstall"));
         auto* view = screen ? screen->property("item").value<QObject*>() : nullptr;
         return view ? qobject_cast<UninstallPresenter*>(view->property("presenter").value<QObject*>()) : nullptr;
+    }
+    // The texts of the visible items named `name`, in the order the window holds them.
+    QStringList visibleTexts(const QString& name) const {
+        QStringList texts;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (!item->isVisible()) return;
+            if (item->objectName() == name) texts.append(item->property("text").toString());
+            for (QQuickItem* child : item->childItems()) collect(child);
+        };
+        collect(window->contentItem());
+        return texts;
     }
     QQuickItem* within(const QString& parent, const QString& child) const {
         QQuickItem* holder = visibleItem(parent);
@@ -175,21 +190,51 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
     click(visibleItem(QStringLiteral("uninstallButton")));
     ASSERT_NE(visibleItem(QStringLiteral("confirmAction")), nullptr);
 
+    // Every path that will go is one click away: the application, its launcher, its start at log-in and
+    // its exact leftovers.
+    const std::string launcher = dataHome() + "/applications/quillpad-app.desktop";
+    const std::string autostart = runningHome() + "/.config/autostart/quillpad-tray.desktop";
+    const std::string cache = runningHome() + "/.cache/quillpad-app";
+    EXPECT_TRUE(visibleTexts(QStringLiteral("confirmPath")).isEmpty());
+    click(visibleItem(QStringLiteral("confirmShowList")));
+    settle();
+    auto listed = visibleTexts(QStringLiteral("confirmPath"));
+    listed.sort();
+    QStringList expected{QStringLiteral("~/Applications/Quillpad.AppImage"), QStringLiteral("~/.cache/quillpad-app"),
+                         QStringLiteral("~/.config/autostart/quillpad-tray.desktop"),
+                         QStringLiteral("~/.config/quillpad-app"),
+                         QString::fromStdString("~/" + fs::relative(launcher, runningHome()).string())};
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    shootAll(QStringLiteral("confirm-list"));
+
+    // Between the listing and the removal a folder of the user's takes the cache's place: it stays.
+    fs::rename(cache, runningHome() + "/.cache/quillpad-old");
+    write(cache + "/mine.txt", "the user's");
     click(visibleItem(QStringLiteral("confirmAction")));
     ASSERT_TRUE(waitFor([&] { return !fs::exists(quillpad) && !model().uninstall()->removing(); }));
     ASSERT_TRUE(waitFor([&] { return model().uninstall()->apps().size() == 4; }));
     const auto trashed = trashedPaths();
-    for (const std::string& gone : {quillpad, dataHome() + "/applications/quillpad-app.desktop",
-                                    runningHome() + "/.config/quillpad-app", runningHome() + "/.cache/quillpad-app"}) {
+    for (const std::string& gone : {quillpad, launcher, autostart, runningHome() + "/.config/quillpad-app"}) {
         EXPECT_TRUE(trashed.contains(gone)) << gone;
         EXPECT_FALSE(fs::exists(gone)) << gone;
     }
+    EXPECT_FALSE(trashed.contains(cache));
+    EXPECT_TRUE(fs::exists(cache + "/mine.txt"));
     EXPECT_FALSE(trashed.contains(possible));
     EXPECT_TRUE(fs::exists(possible + "/notes"));
+    // The log matches the list: what went and what stayed add up to it, the changed one named as such.
     const auto entries = model().activityLog().entries();
     ASSERT_EQ(entries.size(), logged + 1);
     EXPECT_EQ(entries.back().kind, "uninstall");
     EXPECT_EQ(entries.back().detail, "Quillpad");
+    EXPECT_EQ(entries.back().removedItems, 4);
+    EXPECT_EQ(entries.back().skippedItems, 1);
+    EXPECT_EQ(entries.back().changedItems, 1);
+    EXPECT_EQ(entries.back().removedItems + entries.back().skippedItems, listed.size());
+    QQuickItem* kept = visibleItem(QStringLiteral("keptNote"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->property("text").toString().contains(QStringLiteral("~/.cache/quillpad-app")));
     EXPECT_FALSE(model().hasError());
     EXPECT_EQ(visibleItem(QStringLiteral("dockHeadline")), nullptr);
 }

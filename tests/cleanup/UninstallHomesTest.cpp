@@ -1,0 +1,360 @@
+// Homes built the way real users' are: programs unpacked among the user's own files, games inside games,
+// links in the path, things changed between the listing and the removal, XDG folders set to odd places. Each
+// is listed, planned as the uninstaller plans it (possible matches unticked) and removed through the real
+// executor into the real freedesktop Trash of a temporary data home; then the disk says what went.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "cleanup/CleanupExecutor.hpp"
+#include "cleanup/FreedesktopTrash.hpp"
+#include "cleanup/UninstallPlanner.hpp"
+#include "scanning/AppInventory.hpp"
+#include "scanning/AppInventoryRules.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+constexpr auto kGap = std::chrono::seconds{2};
+const std::string kScript = "#!/bin/sh\nexit 0\n";
+const std::string kElf = std::string("\x7f" "ELF\x02\x01\x01\0", 8) + std::string(200, 'x');
+
+// Records each command and whether the unit's file was still there when it ran.
+struct StopRecorder final : ProcessRunning {
+    std::string unitFile;
+    mutable std::mutex mutex;
+    mutable std::vector<std::string> calls;
+    mutable bool fileWasThere = false;
+
+    std::int32_t run(const std::string& executable, const std::vector<std::string>& arguments) const override {
+        const std::lock_guard lock(mutex);
+        std::string call = executable;
+        for (const auto& argument : arguments) call += " " + argument;
+        calls.push_back(call);
+        fileWasThere = fs::exists(unitFile);
+        return 0;
+    }
+};
+
+struct Case {
+    std::string name;
+    Files before{};  // the user's, there before the program came
+    Files install{}; // the program's own, unpacked at once
+    Files later{};   // the user's, added after the install
+    std::vector<std::pair<std::string, std::string>> links{}; // link -> target, relative to the home
+    // id, name, program (relative to the home) of each desktop entry in the data home
+    std::vector<std::array<std::string, 3>> entries{};
+    std::string uninstall{}; // the id removed
+    std::function<void(AppInventory&, const std::string& home)> configure{};
+    std::function<void(const std::string& home)> afterListing{};
+    std::vector<std::string> trashed{}; // relative to the home: in the Trash, gone from its place
+    std::vector<std::string> kept{};    // still in place
+    std::vector<std::string> changed{}; // skipped as "changed"
+    bool entryKept = false;           // the desktop entry stays with the program
+    std::string offered{};            // the program folder offered unticked
+    std::int64_t offeredUserFiles = 0;
+    std::vector<std::string> offeredOthers{};
+};
+
+std::string write(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    if (content.starts_with("#!") || content.starts_with("\x7f" "ELF")) fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+std::int64_t changeTime(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return 0;
+    return static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+}
+
+// Waits until a file written now lies more than the install gap after `mark`.
+void waitPast(const std::string& probe, std::int64_t mark) {
+    const auto gap = std::chrono::nanoseconds(kGap).count();
+    while (true) {
+        write(probe, "tick");
+        if (changeTime(probe) > mark + gap) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    fs::remove(probe);
+}
+
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// The original places of what the Trash holds, from its info files.
+std::set<std::string> trashedPaths(const std::string& dataHome) {
+    std::set<std::string> paths;
+    std::error_code error;
+    for (const auto& info : fs::directory_iterator(dataHome + "/Trash/info", error)) {
+        std::ifstream file(info.path());
+        for (std::string line; std::getline(file, line);) {
+            if (line.starts_with("Path=")) paths.insert(percentDecoded(line.substr(5)));
+        }
+    }
+    return paths;
+}
+
+std::vector<Case> homes() {
+    const auto atHome = [](const std::string& home, const std::string& relative) { return home + "/" + relative; };
+    return {
+        {.name = "Blender, with a scene and ideas saved beside the program",
+         .install = {{"Blender/lib/libcycles.so", "lib"}, {"Blender/blender", kScript}},
+         .later = {{"Blender/my-scene.blend", "scene"}, {"Blender/ideas.txt", "ideas"}},
+         .entries = {{"blender", "Blender", "Blender/blender"}},
+         .uninstall = "blender",
+         .trashed = {"Blender/blender"},
+         .kept = {"Blender/my-scene.blend", "Blender/ideas.txt", "Blender/lib/libcycles.so"},
+         .offered = "Blender",
+         .offeredUserFiles = 2},
+        {.name = "Godot, with a game project in its folder",
+         .install = {{"Godot/Godot_v4.2-stable_linux.x86_64", kScript}},
+         .later = {{"Godot/Dodge/project.godot", "[application]"},
+                   {"Godot/Dodge/player.gd", "extends Area2D"},
+                   {"Godot/Dodge/sprite.png", "png"}},
+         .entries = {{"godot", "Godot Engine", "Godot/Godot_v4.2-stable_linux.x86_64"}},
+         .uninstall = "godot",
+         .trashed = {"Godot/Godot_v4.2-stable_linux.x86_64"},
+         .kept = {"Godot/Dodge/project.godot", "Godot/Dodge/player.gd", "Godot/Dodge/sprite.png"},
+         .offered = "Godot",
+         .offeredUserFiles = 3},
+        {.name = "Notes, a folder of the user's that a program was dropped into",
+         .before = {{"Notes/diary.md", "dear diary"}},
+         .install = {{"Notes/share/notes.svg", "svg"}, {"Notes/bin/notes", kScript}},
+         .entries = {{"notes", "Notes", "Notes/bin/notes"}},
+         .uninstall = "notes",
+         .trashed = {"Notes/bin/notes"},
+         .kept = {"Notes/diary.md", "Notes/share/notes.svg"},
+         .offered = "Notes",
+         .offeredUserFiles = 1},
+        {.name = "an editor whose id names a folder further up",
+         .before = {{"code/scripts/backup.py", "print()"}, {"code/notes.txt", "todo"}},
+         .install = {{"code/VSCode-linux-x64/resources/app.asar", "asar"}, {"code/VSCode-linux-x64/bin/code", kScript}},
+         .entries = {{"code", "Visual Studio Code", "code/VSCode-linux-x64/bin/code"}},
+         .uninstall = "code",
+         .trashed = {"code/VSCode-linux-x64/bin/code"},
+         .kept = {"code/scripts/backup.py", "code/notes.txt", "code/VSCode-linux-x64/resources/app.asar"}},
+        {.name = "a game whose folder holds a second game and its save",
+         .install = {{"GOG Games/Celeste/game/Celeste.bin", "bin"},
+                     {"GOG Games/Celeste/Farewell/farewell", kScript},
+                     {"GOG Games/Celeste/celeste", kScript}},
+         .later = {{"GOG Games/Celeste/Farewell/saves/slot1.sav", "save"}},
+         .entries = {{"celeste", "Celeste", "GOG Games/Celeste/celeste"},
+                     {"farewell", "Farewell", "GOG Games/Celeste/Farewell/farewell"}},
+         .uninstall = "celeste",
+         .trashed = {"GOG Games/Celeste/celeste"},
+         .kept = {"GOG Games/Celeste/game/Celeste.bin", "GOG Games/Celeste/Farewell/farewell",
+                  "GOG Games/Celeste/Farewell/saves/slot1.sav"},
+         .offered = "GOG Games/Celeste",
+         .offeredUserFiles = 1,
+         .offeredOthers = {"Farewell/farewell"}},
+        {.name = "a game folder another entry reaches through a link",
+         .install = {{"Games/Doom/doom2", kScript}, {"Games/Doom/doom", kScript}},
+         .links = {{"g", "Games"}},
+         .entries = {{"doom", "Doom", "Games/Doom/doom"}, {"doom2", "Doom II", "g/Doom/doom2"}},
+         .uninstall = "doom",
+         .trashed = {"Games/Doom/doom"},
+         .kept = {"Games/Doom/doom2", ".local/share/applications/doom2.desktop"},
+         .offered = "Games/Doom",
+         .offeredOthers = {"doom2"}},
+        {.name = "a folder that is only the program's install goes whole",
+         .install = {{"Lantern-Viewer-2.1/lib/liblantern.so", "lib"}, {"Lantern-Viewer-2.1/lantern", kScript}},
+         .entries = {{"lantern", "Lantern Viewer", "Lantern-Viewer-2.1/lantern"}},
+         .uninstall = "lantern",
+         .trashed = {"Lantern-Viewer-2.1"},
+         .kept = {}},
+        {.name = "a repository and a report added to the folder after the listing",
+         .install = {{"Tool-1.0/data/tool.dat", "data"}, {"Tool-1.0/tool", kScript}},
+         .entries = {{"tool", "Tool", "Tool-1.0/tool"}},
+         .uninstall = "tool",
+         .afterListing =
+             [](const std::string& home) {
+                 write(home + "/Tool-1.0/.git/HEAD", "ref: refs/heads/main\n");
+                 write(home + "/Tool-1.0/report.odt", "report");
+             },
+         .kept = {"Tool-1.0/tool", "Tool-1.0/.git/HEAD", "Tool-1.0/report.odt",
+                  ".local/share/applications/tool.desktop"},
+         .changed = {"Tool-1.0"},
+         .entryKept = true},
+        {.name = "a folder of the user's moved into a leftover's place after the listing",
+         .install = {{"Applications/Pebble.AppImage", kElf}},
+         .later = {{".config/pebble.app/settings.ini", "x=1"}, {"Documents/mine/letter.odt", "dear"}},
+         .entries = {{"pebble.app", "Pebble", "Applications/Pebble.AppImage"}},
+         .uninstall = "pebble.app",
+         .afterListing =
+             [](const std::string& home) {
+                 fs::rename(home + "/.config/pebble.app", home + "/pebble-settings");
+                 fs::rename(home + "/Documents/mine", home + "/.config/pebble.app");
+             },
+         .trashed = {"Applications/Pebble.AppImage"},
+         .kept = {".config/pebble.app/letter.odt", "pebble-settings/settings.ini"},
+         .changed = {".config/pebble.app"}},
+        {.name = "configuration kept in the home folder itself",
+         .install = {{"Applications/Zotero.AppImage", kElf}},
+         .later = {{"Zotero/zotero.sqlite", "library"}},
+         .entries = {{"zotero", "Zotero", "Applications/Zotero.AppImage"}},
+         .uninstall = "zotero",
+         .configure = [](AppInventory& inventory, const std::string& home) { inventory.xdg.config = home; },
+         .trashed = {"Applications/Zotero.AppImage"},
+         .kept = {"Zotero/zotero.sqlite"}},
+        {.name = "caches kept in the documents folder",
+         .install = {{"Applications/Thesis.AppImage", kElf}},
+         .later = {{"Documents/thesis/chapter1.odt", "chapter"}, {".config/thesis/settings", "s"}},
+         .entries = {{"thesis", "Thesis", "Applications/Thesis.AppImage"}},
+         .uninstall = "thesis",
+         .configure = [atHome](AppInventory& inventory,
+                               const std::string& home) { inventory.xdg.cache = atHome(home, "Documents"); },
+         .trashed = {"Applications/Thesis.AppImage", ".config/thesis"},
+         .kept = {"Documents/thesis/chapter1.odt"}},
+        {.name = "the application's own startup entries",
+         .install = {{"Applications/TidyUp.AppImage", kElf}},
+         .later = {{".config/autostart/tidy-login.desktop", "[Desktop Entry]\nType=Application\nName=Tidy at "
+                                                             "log-in\nExec=HOME/Applications/TidyUp.AppImage --tray\n"},
+                   {".config/autostart/other.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/true\n"}},
+         .entries = {{"tidyup", "TidyUp", "Applications/TidyUp.AppImage"}},
+         .uninstall = "tidyup",
+         .trashed = {"Applications/TidyUp.AppImage", ".config/autostart/tidy-login.desktop"},
+         .kept = {".config/autostart/other.desktop"}},
+        {.name = "a user unit that runs the application's program",
+         .install = {{".local/bin/tidyd", kScript}},
+         .later = {{".config/systemd/user/tidyd.service",
+                    "[Unit]\nDescription=Tidy daemon\n[Service]\nExecStart=%h/.local/bin/tidyd\n"}},
+         .links = {{".config/systemd/user/default.target.wants/tidyd.service", "../tidyd.service"}},
+         .entries = {{"tidyd", "Tidy Daemon", ".local/bin/tidyd"}},
+         .uninstall = "tidyd",
+         .trashed = {".local/bin/tidyd", ".config/systemd/user/tidyd.service",
+                     ".config/systemd/user/default.target.wants/tidyd.service"}},
+    };
+}
+
+TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStays) {
+    auto cases = homes();
+    std::vector<std::unique_ptr<TempDir>> roots;
+    for (std::size_t i = 0; i < cases.size(); ++i) roots.push_back(std::make_unique<TempDir>());
+    // Links resolved: the folder that goes whole is named by its real path.
+    const auto home = [&](std::size_t i) { return fs::canonical(roots[i]->path()).string() + "/home"; };
+    const auto writeAll = [&](Files Case::*files) {
+        std::int64_t last = 0;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            for (const auto& [relative, content] : cases[i].*files) {
+                std::string text = content;
+                if (const auto at = text.find("HOME/"); at != std::string::npos) text.replace(at, 4, home(i));
+                last = std::max(last, changeTime(write(home(i) + "/" + relative, text)));
+            }
+        }
+        return last;
+    };
+    // The user's files before the install, the install, the user's files after it: each a gap apart.
+    const std::string probe = *roots[0] / "probe";
+    waitPast(probe, writeAll(&Case::before));
+    waitPast(probe, writeAll(&Case::install));
+    writeAll(&Case::later);
+
+    // One home's failure does not hide the next one's.
+    const auto check = [&](std::size_t i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string h = home(i);
+        const std::string data = h + "/.local/share";
+        for (const auto& [link, target] : c.links) {
+            fs::create_directories(fs::path(h + "/" + link).parent_path());
+            fs::create_symlink(target, h + "/" + link);
+        }
+        for (const auto& [id, name, program] : c.entries)
+            write(data + "/applications/" + id + ".desktop",
+                  "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" + h + "/" + program + "\"\n");
+
+        DesktopApplications desktop{h, data, {}, {}, {}};
+        desktop.installGap = kGap;
+        AppInventory inventory(h, std::vector<std::string>{}, desktop);
+        if (c.configure) c.configure(inventory, h);
+        const auto apps = inventory.applications(true);
+        const auto app = std::ranges::find(apps, c.uninstall, &InstalledApp::bundleIdentifier);
+        ASSERT_NE(app, apps.end());
+        const auto leftovers = inventory.leftovers(*app, apps);
+
+        // The program folder not taken is offered unticked, saying what in it is the user's.
+        const auto offered = std::ranges::find(leftovers, Leftover::Kind::programFolder, &Leftover::kind);
+        if (c.offered.empty()) {
+            EXPECT_EQ(offered, leftovers.end());
+        } else {
+            ASSERT_NE(offered, leftovers.end());
+            EXPECT_EQ(offered->path, h + "/" + c.offered);
+            EXPECT_EQ(offered->match, Leftover::Match::possible);
+            EXPECT_EQ(offered->userFileCount, c.offeredUserFiles);
+            EXPECT_EQ(offered->otherPrograms, c.offeredOthers);
+        }
+
+        const auto unticked = AppInventoryRules::possibleMatchPaths(leftovers);
+        const auto plan = UninstallPlanner::plan({{*app, leftovers}},
+                                                 std::unordered_set<std::string>(unticked.begin(), unticked.end()), {});
+        if (c.afterListing) c.afterListing(h);
+
+        auto stops = std::make_shared<StopRecorder>();
+        stops->unitFile = h + "/.config/systemd/user/tidyd.service";
+        const CleanupExecutor executor{h, nullptr, std::make_shared<FreedesktopTrash>(data, ::geteuid()), false, {},
+                                       stops};
+        const auto result = executor.run(plan.items, {});
+
+        const auto trashed = trashedPaths(data);
+        std::vector<std::string> gone = c.trashed;
+        if (!c.entryKept) gone.push_back(".local/share/applications/" + c.uninstall + ".desktop");
+        std::set<std::string> expected;
+        for (const auto& path : gone) {
+            expected.insert(h + "/" + path);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(h + "/" + path))) << path;
+        }
+        EXPECT_EQ(trashed, expected);
+        for (const auto& stays : c.kept) EXPECT_TRUE(fs::exists(h + "/" + stays)) << stays;
+        std::vector<std::string> changed;
+        for (const auto& skip : result.skipped) {
+            if (skip.reason == "changed") changed.push_back(skip.path.substr(h.size() + 1));
+        }
+        EXPECT_EQ(changed, c.changed);
+        // What was planned either went or was kept with a word; the two add up to the plan.
+        EXPECT_EQ(result.removedItems + static_cast<std::int64_t>(result.skipped.size()),
+                  static_cast<std::int64_t>(plan.items.size()));
+        EXPECT_EQ(result.removedItems, static_cast<std::int64_t>(gone.size()));
+        if (c.uninstall == "tidyd") {
+            EXPECT_EQ(stops->calls, std::vector<std::string>{"/usr/bin/systemctl --user stop -- tidyd.service"});
+            EXPECT_TRUE(stops->fileWasThere);
+        } else {
+            EXPECT_TRUE(stops->calls.empty());
+        }
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) check(i);
+}
+
+} // namespace
+} // namespace sorvane
