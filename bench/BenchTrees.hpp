@@ -110,8 +110,9 @@ inline void writeDuplicateTree(const std::string& root) {
 }
 
 // Twelve uneven top-level folders (the first holds about half the files), each a tree six levels deep with
-// 25 files per folder; one file in four has content.
-inline void writeSpaceTree(const std::string& root, std::size_t total) {
+// 25 files per folder; one file in `contentEvery` has content (up to 3,000 bytes, one block on disk), the
+// others are empty.
+inline void writeSpaceTree(const std::string& root, std::size_t total, std::size_t contentEvery = 4) {
     std::size_t made = 0;
     for (int top = 0; top < 12 && made < total; ++top) {
         const std::size_t share = top == 0 ? total / 2 : total / 22;
@@ -123,7 +124,7 @@ inline void writeSpaceTree(const std::string& root, std::size_t total) {
             std::filesystem::create_directories(path);
             for (int file = 0; file < 25 && inTop < share && made < total; ++file, ++inTop, ++made) {
                 sorvane::testing::writeFillerFile(path + "/f" + std::to_string(file),
-                                                  made % 4 == 0 ? 1 + made % 3000 : 0);
+                                                  made % contentEvery == 0 ? 1 + made % 3000 : 0);
             }
         }
     }

@@ -2,13 +2,15 @@
 // processes under taskset. Also writes the generated trees and puts duplicate groups in one comparable
 // form (each group's paths sorted, one group per line, the lines sorted).
 //
-//   bench_peers trees DIR              writes DIR/duplicates, DIR/space (300,000 files), DIR/home
+//   bench_peers trees DIR              writes DIR/duplicates, DIR/space (300,000 files), DIR/home and
+//                                      DIR/large (300,000 files, 60,001 of them holding a block or more)
 //   bench_peers duplicates ROOT [OUT]  the duplicate finder; its groups to OUT
 //   bench_peers canonical IN OUT       groups as a peer prints them (blank-line separated) to OUT
 //   bench_peers space-map ROOT         the space map's first opening of ROOT
 //   bench_peers junk HOME              the junk scan over the shipped rules
+//   bench_peers large-files ROOT BYTES the large-file scan for files of at least BYTES on disk
 //   bench_peers rule-roots HOME        the folders that scan walks, one a line
-// The three measured modes print the seconds their work took, without the process's start and end.
+// The four measured modes print the seconds their work took, without the process's start and end.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include "rules/RuleMatcher.hpp"
 #include "scanning/DuplicateFinder.hpp"
 #include "scanning/JunkScanner.hpp"
+#include "scanning/LargeFileScanner.hpp"
 #include "scanning/SpaceMap.hpp"
 #include "scanning/StaticRunningApps.hpp"
 
@@ -75,7 +78,7 @@ int timed(const auto& work) {
 
 int usage() {
     std::cerr << "usage: bench_peers trees DIR | duplicates ROOT [OUT] | canonical IN OUT | space-map ROOT | "
-                 "junk HOME | rule-roots HOME\n";
+                 "junk HOME | large-files ROOT BYTES | rule-roots HOME\n";
     return 2;
 }
 
@@ -94,6 +97,9 @@ int main(int argc, char** argv) {
                   [](const std::string& root) { sorvane::bench::writeSpaceTree(root, 300'000); });
         writeOnce(target + "/home",
                   [](const std::string& root) { sorvane::bench::writeJunkHome(root, 200'000); });
+        // Tens of thousands of results, so that collecting and ordering them counts, not the walk alone.
+        writeOnce(target + "/large",
+                  [](const std::string& root) { sorvane::bench::writeSpaceTree(root, 300'000, 5); });
         return 0;
     }
     if (mode == "duplicates") {
@@ -136,6 +142,10 @@ int main(int argc, char** argv) {
         const sorvane::JunkScanner scanner = junkScanner(target);
         if (scanner.rules.rules.empty()) return 1;
         return timed([&] { return !scanner.scan({}, {}).groups.empty(); });
+    }
+    if (mode == "large-files" && args.size() == 3) {
+        const sorvane::LargeFileScanner scanner{target, sorvane::ByteCount{std::stoll(args[2])}};
+        return timed([&] { return !scanner.scan({}).empty(); });
     }
     if (mode == "rule-roots") {
         const sorvane::JunkScanner scanner = junkScanner(target);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times the duplicate finder, the space map and the junk scan beside their peer tools on generated trees,
+# Times the duplicate finder, the space map, the junk scan and the large-file scan beside their peer tools on generated trees,
 # at 1, 2 and 8 cores (taskset), rounds alternating between the tools, warm cache. The peers are timed as
 # whole processes; Sorvane's work is timed inside its driver (the figure the ratio uses) and as a whole
 # process too (the driver loads libraries a peer does not). Prints the medians, the ratios, the load
@@ -10,7 +10,7 @@
 #   SORVANE_BENCH_TREES  where the trees are written once and kept (default /tmp/sorvane-bench-trees)
 #   ROUNDS               rounds per figure (default 11)
 #   CORES                core counts (default "1 2 8")
-#   ONLY                 duplicates, space-map or junk to run one of them
+#   ONLY                 duplicates, space-map, junk or large-files to run one of them
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -33,6 +33,7 @@ echo "writing the trees under $trees (once)"
 dupes=$trees/duplicates/tree
 space=$trees/space
 home=$trees/home
+large=$trees/large
 mapfile -t ruleRoots < <("$driver" rule-roots "$home")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -90,6 +91,11 @@ for count in $cores; do
   fi
   if [ -z "$only" ] || [ "$only" = junk ]; then
     compare "junk scan" "$count" -- "$driver" junk "$home" -- du -s -x -c -B1 "${ruleRoots[@]}"
+  fi
+  if [ -z "$only" ] || [ "$only" = large-files ]; then
+    # The same 60,001 files both ways: every file with content holds at least one 4 KiB block on disk.
+    compare "large files, 60,001 found" "$count" -- "$driver" large-files "$large" 4096 -- \
+      find "$large" -xdev -type f -size +0c
   fi
 done
 printf 'load average (1 min) over the rounds: min %s, median %s, max %s\n' \

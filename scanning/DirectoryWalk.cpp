@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
@@ -283,21 +285,47 @@ WalkOutcome walkDirectories(const std::vector<std::string>& roots, const WalkOpt
     return Walk(roots, options, visit).run();
 }
 
+namespace {
+
+// The position of the first byte where `a` and `b` differ, or the length of the shorter. Eight bytes at a
+// time: results that tie on size are put in walk order by this, and their paths share long prefixes.
+std::size_t firstDifference(std::string_view a, std::string_view b) {
+    const std::size_t length = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= length; i += sizeof(std::uint64_t)) {
+        std::uint64_t wordA = 0;
+        std::uint64_t wordB = 0;
+        std::memcpy(&wordA, a.data() + i, sizeof wordA);
+        std::memcpy(&wordB, b.data() + i, sizeof wordB);
+        if (wordA != wordB) {
+            // The lowest differing byte of the little-endian words is the first in the text.
+            static_assert(std::endian::native == std::endian::little);
+            return i + static_cast<std::size_t>(std::countr_zero(wordA ^ wordB)) / 8;
+        }
+    }
+    while (i < length && a[i] == b[i]) ++i;
+    return i;
+}
+
+} // namespace
+
 bool walkOrderLess(std::string_view a, std::string_view b) {
+    // The folder part, up to the last slash (empty for a bare name), and the name after it.
     const auto split = [](std::string_view path) {
         const auto slash = path.rfind('/');
-        return slash == std::string_view::npos ? std::pair{std::string_view{}, path}
-                                               : std::pair{path.substr(0, slash), path.substr(slash + 1)};
+        return slash == std::string_view::npos ? std::pair{std::size_t{0}, path}
+                                               : std::pair{slash, path.substr(slash + 1)};
     };
     const auto [folderA, nameA] = split(a);
     const auto [folderB, nameB] = split(b);
-    // Folders compare name by name: a slash sorts before every byte a name can hold.
-    const auto rank = [](char c) { return c == '/' ? 0U : static_cast<unsigned char>(c) + 1U; };
-    const std::size_t common = std::min(folderA.size(), folderB.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (folderA[i] != folderB[i]) return rank(folderA[i]) < rank(folderB[i]);
+    const std::size_t differ = firstDifference(a, b);
+    if (differ < folderA && differ < folderB) {
+        // Folders compare name by name: a slash sorts before every byte a name can hold.
+        const auto rank = [](char c) { return c == '/' ? 0U : static_cast<unsigned char>(c) + 1U; };
+        return rank(a[differ]) < rank(b[differ]);
     }
-    if (folderA.size() != folderB.size()) return folderA.size() < folderB.size();
+    // One folder is the other or begins it: a folder's own entries come before those of its subfolders.
+    if (folderA != folderB) return folderA < folderB;
     return nameA < nameB;
 }
 

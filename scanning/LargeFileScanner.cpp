@@ -40,8 +40,8 @@ std::vector<LargeFile> LargeFileScanner::scan(const CancelTest& isCancelled) con
         if (entry.level == 1 && tableContains(topLevelExclusions, entry.name))
             return WalkAction::skipDescendants;
         if (entry.isSymlink()) return WalkAction::skipDescendants;
-        const std::string extension = lowercasedExtension(entry.name);
         if (entry.isDirectory()) {
+            const std::string extension = lowercasedExtension(entry.name);
             if (tableContains(packageExtensions, extension)) return WalkAction::skipDescendants;
             if (extension == "fcpbundle") {
                 // A video editor's library is one item to the user: measured whole, never entered.
@@ -59,7 +59,7 @@ std::vector<LargeFile> LargeFileScanner::scan(const CancelTest& isCancelled) con
         const ByteCount allocated{static_cast<std::int64_t>(entry.status.stx_blocks) * 512};
         if (allocated < minimumSize) return WalkAction::skipDescendants;
         // The last-used date is the access time: the desktop keeps no separate usage catalogue.
-        byWorker[worker].push_back({entry.path(), allocated, accessTime(entry.status), kindOf(extension)});
+        byWorker[worker].push_back({entry.path(), allocated, accessTime(entry.status), kindOf(lowercasedExtension(entry.name))});
         if (entry.status.stx_nlink > 1)
             linkedByWorker[worker].emplace(byWorker[worker].back().path,
                                            LinkKey{entry.device(), entry.status.stx_ino});

@@ -128,6 +128,46 @@ std::int64_t differences(const std::vector<std::string>& roots) {
     return result;
 }
 
+// The order of a sequential walk, said plainly: folders name by name, a folder's own entries before those
+// of its subfolders, then names in byte order.
+bool walkOrderByNames(std::string_view a, std::string_view b) {
+    const auto parts = [](std::string_view path) {
+        const auto slash = path.rfind('/');
+        const std::string_view folder = slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+        std::vector<std::string_view> names;
+        for (std::size_t start = 0; start < folder.size();) {
+            const std::size_t end = std::min(folder.find('/', start), folder.size());
+            names.push_back(folder.substr(start, end - start));
+            start = end + 1;
+        }
+        return std::pair{names, slash == std::string_view::npos ? path : path.substr(slash + 1)};
+    };
+    return parts(a) < parts(b);
+}
+
+TEST(DirectoryWalk, OrdersPathsFolderByFolderThenByName) {
+    // Paths that differ at every position of a long shared prefix, by bytes below, at and above a slash,
+    // and folders that begin one another.
+    const std::string base = "/home/someone/Documents/projects/alpha/beta";
+    std::vector<std::string> paths{base + "/f", base + "/g", base + "/sub/f", base + "x/f", base + "/f.x",
+                                   "relative", "relative/f", "/f"};
+    for (std::size_t at = 1; at < base.size(); ++at) {
+        for (const char byte : {'-', '.', '/', 'A', 'z', '\xc3'}) {
+            // A walked path holds no empty name.
+            if (byte == '/' && (base[at - 1] == '/' || at + 1 == base.size() || base[at + 1] == '/')) continue;
+            std::string changed = base;
+            changed[at] = byte;
+            paths.push_back(changed + "/f");
+            if (byte != '/') paths.push_back(changed.substr(0, at + 1));
+        }
+    }
+    for (const auto& a : paths) {
+        for (const auto& b : paths) {
+            ASSERT_EQ(walkOrderLess(a, b), walkOrderByNames(a, b)) << a << " < " << b;
+        }
+    }
+}
+
 TEST(DirectoryWalk, GivesTheEntriesOfTheSequentialWalkInItsOrder) {
     TempDir tmp;
     ASSERT_EQ(::chmod(tmp.str().c_str(), 0755), 0);

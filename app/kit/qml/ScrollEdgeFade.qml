@@ -20,8 +20,10 @@ Item {
     readonly property real viewportHeight: flickable ? flickable.height : 0
     property real topHeight: Kit.topFadeHeight(topFade, offset)
     property real bottomHeight: Kit.bottomFadeHeight(bottomFade, offset, contentHeight, viewportHeight)
-    // The mask needs shaders, which the software renderer lacks.
+    // The mask needs shaders, which the software renderer lacks. Without a fade showing it would change
+    // nothing, yet every change in the content would draw the whole page twice, once into the layer.
     property bool masking: GraphicsInfo.api !== GraphicsInfo.Software && flickable !== null
+                           && (topHeight > 0 || bottomHeight > 0)
 
     MotionAnimation on topHeight { token: Motion.easeOut }
     MotionAnimation on bottomHeight { token: Motion.easeOut }
