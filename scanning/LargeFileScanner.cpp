@@ -59,7 +59,8 @@ std::vector<LargeFile> LargeFileScanner::scan(const CancelTest& isCancelled) con
         const ByteCount allocated{static_cast<std::int64_t>(entry.status.stx_blocks) * 512};
         if (allocated < minimumSize) return WalkAction::skipDescendants;
         // The last-used date is the access time: the desktop keeps no separate usage catalogue.
-        byWorker[worker].push_back({entry.path(), allocated, accessTime(entry.status), kindOf(lowercasedExtension(entry.name))});
+        byWorker[worker].push_back(
+            {entry.path(), allocated, accessTime(entry.status), kindOf(lowercasedExtension(entry.name))});
         if (entry.status.stx_nlink > 1)
             linkedByWorker[worker].emplace(byWorker[worker].back().path,
                                            LinkKey{entry.device(), entry.status.stx_ino});
