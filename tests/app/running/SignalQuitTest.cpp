@@ -16,6 +16,7 @@
 
 #include "cleanup/ActivityLog.hpp"
 #include "cleanup/SupportDirectory.hpp"
+#include "core/XdgHomes.hpp"
 #include "tests/app/running/RunningApp.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -98,7 +99,9 @@ TEST(SignalQuit, EndsAfterTheCurrentItemWithTheLogLine) {
 
     const auto left = static_cast<std::int64_t>(namesIn(home / ".cache/junk").size());
     const std::int64_t gone = kFiles - left;
-    const auto entries = ActivityLog(SupportDirectory::url(home.str()), 5'000'000).entries();
+    XdgHomes homes = XdgHomes::under(home.str());
+    homes.data = home.str() + "/xdg/XDG_DATA_HOME";
+    const auto entries = ActivityLog(SupportDirectory::url(homes), 5'000'000).entries();
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].kind, "junk");
     EXPECT_EQ(entries[0].removedItems, gone);
