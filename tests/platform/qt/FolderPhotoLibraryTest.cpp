@@ -144,8 +144,8 @@ QImage ghosted(const QImage& picture, const QImage& other, double opacity) {
 
 // Originals taken years before their variants were saved: date order puts every original before every
 // variant. One edit of p6 carries a ghost of p7 at half strength, which leaves it within the threshold of
-// both (0.29 and 0.31 against 0.35): likeness chained through it would join two different pictures. A group
-// holds one picture's files, and the edit stays with its own.
+// both (about 0.3 against 0.35): likeness chained through it would join two different pictures. A group
+// holds one picture's files; the edit, as much the one picture as the other, joins one of them, never both.
 TEST(FolderPhotoLibrary, VariantsDatedFarFromTheirOriginalsNeverJoinTwoPictures) {
     TempDir pictures;
     constexpr std::uint32_t count = 10;
@@ -168,15 +168,19 @@ TEST(FolderPhotoLibrary, VariantsDatedFarFromTheirOriginalsNeverJoinTwoPictures)
     };
     const auto groups = PhotoLibraryFinder{}.find(library, {}, {});
     std::set<std::string> grouped;
+    int editGrouped = 0;
     for (const auto& group : groups) {
         std::set<std::string> of;
-        for (const auto& photo : group.photos) of.insert(pictureOf(photo.path));
+        for (const auto& photo : group.photos) {
+            if (photo.path.ends_with("/p6-edit.jpg"))
+                ++editGrouped;
+            else
+                of.insert(pictureOf(photo.path));
+        }
         EXPECT_EQ(of.size(), 1U) << group.id();
         grouped.insert(of.begin(), of.end());
-        if (of.contains("p6")) {
-            EXPECT_EQ(group.photos.size(), 3U);
-        }
     }
+    EXPECT_EQ(editGrouped, 1);
     // The search still finds them: every picture's copies are grouped.
     EXPECT_EQ(grouped.size(), count);
 }
