@@ -1,9 +1,9 @@
 // The application served by the real helper, both as an installation runs them. In a private mount
 // namespace the build's program stands at /usr/bin/Sorvane (an overlay over /usr/bin, so nothing of the
-// machine's changes), a tmpfs is /run, a stand-in `systemctl` answers that the helper's socket unit is
-// enabled, the helper is started as root on a socket handed over as its socket unit hands it over, polkit
-// is a polkitd of the test's own, and the application runs as an unprivileged member of the
-// administrators' group. Needs root (mounts, the helper as root); skipped elsewhere.
+// machine's changes), a tmpfs is /run (marked as systemd marks it), a stand-in `systemctl` answers that
+// the helper's socket unit is enabled, the helper is started as root on a socket handed over as its socket
+// unit hands it over, polkit is a polkitd of the test's own, and the application runs as an unprivileged
+// member of the administrators' group. Needs root (mounts, the helper as root); skipped elsewhere.
 
 #ifdef SORVANE_APP_PATH
 
@@ -193,6 +193,8 @@ std::int64_t runInstalled(const TempDir& temp, Findings& findings) {
     if (::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") != 0) return cannotRun;
     fs::create_directories("/run/sorvane");
     fs::create_directories("/run/dbus");
+    // What a system started by systemd shows, and the program looks for before it asks systemd anything.
+    fs::create_directories("/run/systemd/system");
 
     const PrivatePolkit polkit(temp, SORVANE_POLKIT_POLICY, refuseAll);
     if (!polkit.running()) return cannotRun;
