@@ -71,7 +71,9 @@ PageWithDock {
                         enabled: presenter.helperReady && entry.modelData.available
                         Accessible.name: entry.modelData.title
                         Controls.ToolTip.text: entry.modelData.command
-                        Controls.ToolTip.visible: hovered
+                        // A row rebuilt under the pointer (a new language, a new look) leaves its old self
+                        // hovered and out of the window; its tip must not open there.
+                        Controls.ToolTip.visible: hovered && taskRow.Window.window !== null
                         Controls.ToolTip.delay: 600
                         onClicked: presenter.toggle(entry.modelData.task)
 
