@@ -23,6 +23,8 @@ Item {
     Controls.ToolTip.text: root.row.tooltip
     Controls.ToolTip.visible: hover.hovered
     Controls.ToolTip.delay: 600
+    // A row removed under the pointer takes its pending tip with it, or the tip opens nowhere.
+    Component.onDestruction: Controls.ToolTip.hide()
 
     RowLayout {
         id: content
