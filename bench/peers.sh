@@ -11,6 +11,8 @@
 #   ROUNDS               rounds per figure (default 11)
 #   CORES                core counts (default "1 2 8")
 #   ONLY                 duplicates, space-map, junk or large-files to run one of them
+#   LOAD                 busy processes kept running beside the rounds, for the figures on a busy machine
+#                        (default 0)
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -36,7 +38,12 @@ home=$trees/home
 large=$trees/large
 mapfile -t ruleRoots < <("$driver" rule-roots "$home")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+spinners=()
+trap 'kill "${spinners[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+for ((i = 0; i < ${LOAD:-0}; i++)); do
+  while :; do :; done &
+  spinners+=($!)
+done
 
 # The wall time of one run of a command, in seconds; its output goes to $work/out.
 seconds() {
@@ -49,7 +56,11 @@ seconds() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-cpuList() { [ "$1" -eq 1 ] && echo 0 || echo "0-$(($1 - 1))"; }
+# Counted down from the last core, so that a run beside other work on the first cores measures quiet ones.
+cpuList() {
+  local last=$(($(nproc --all) - 1))
+  [ "$1" -eq 1 ] && echo "$last" || echo "$((last - $1 + 1))-$last"
+}
 
 loads=()
 # compare NAME CORES -- OURS... -- PEER...: alternating rounds; one table row.
