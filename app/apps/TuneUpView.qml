@@ -71,10 +71,11 @@ PageWithDock {
                         enabled: presenter.helperReady && entry.modelData.available
                         Accessible.name: entry.modelData.title
                         Controls.ToolTip.text: entry.modelData.command
-                        // A row rebuilt under the pointer (a new language, a new look) leaves its old self
-                        // hovered and out of the window; its tip must not open there.
-                        Controls.ToolTip.visible: hovered && taskRow.Window.window !== null
+                        Controls.ToolTip.visible: hovered
                         Controls.ToolTip.delay: 600
+                        // A rebuilt row's bindings stop before it leaves the window, so it cancels its
+                        // pending tip itself, which would open nowhere.
+                        Component.onDestruction: Controls.ToolTip.hide()
                         onClicked: presenter.toggle(entry.modelData.task)
 
                         RowLayout {
