@@ -34,6 +34,8 @@ KeyboardRow {
         // The refusal's own tip stands alone.
         Controls.ToolTip.visible: hover.hovered && !row.holdShown
         Controls.ToolTip.delay: 800
+        // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+        Component.onDestruction: Controls.ToolTip.hide()
 
         HoverHandler {
             id: hover

@@ -17,6 +17,8 @@ Item {
     Controls.ToolTip.text: root.line.path
     Controls.ToolTip.visible: hover.hovered
     Controls.ToolTip.delay: 800
+    // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+    Component.onDestruction: Controls.ToolTip.hide()
 
     HoverHandler {
         id: hover

@@ -74,6 +74,7 @@ Item {
             text: view.presenter.texts["startup.remove"] ?? ""
             Controls.ToolTip.text: root.row.removeTooltip
             Controls.ToolTip.visible: hovered && root.row.removeTooltip !== ""
+            Component.onDestruction: Controls.ToolTip.hide()
             onClicked: root.remove()
         }
     }

@@ -109,6 +109,8 @@ PageLayout {
                     Controls.ToolTip.text: view.readings.purgeableHelp
                     Controls.ToolTip.visible: purgeableHover.hovered
                     Controls.ToolTip.delay: 600
+                    // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+                    Component.onDestruction: Controls.ToolTip.hide()
 
                     HoverHandler {
                         id: purgeableHover

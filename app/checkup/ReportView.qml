@@ -188,6 +188,8 @@ PageLayout {
                                 Controls.ToolTip.text: modelData.help
                                 Controls.ToolTip.visible: barHover.hovered
                                 Controls.ToolTip.delay: 400
+                                // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+                                Component.onDestruction: Controls.ToolTip.hide()
 
                                 HoverHandler {
                                     id: barHover

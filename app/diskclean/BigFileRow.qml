@@ -36,6 +36,8 @@ KeyboardRow {
         Controls.ToolTip.text: row.path
         Controls.ToolTip.visible: hover.hovered
         Controls.ToolTip.delay: 800
+        // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+        Component.onDestruction: Controls.ToolTip.hide()
 
         HoverHandler {
             id: hover
@@ -166,6 +168,7 @@ KeyboardRow {
                 Controls.ToolTip.text: Accessible.name
                 Controls.ToolTip.visible: hovered
                 Controls.ToolTip.delay: 600
+                Component.onDestruction: Controls.ToolTip.hide()
                 contentItem: Item {
                     Symbol {
                         anchors.centerIn: parent

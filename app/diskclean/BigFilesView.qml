@@ -232,6 +232,8 @@ PageWithDock {
                 Controls.ToolTip.text: Accessible.description
                 Controls.ToolTip.visible: hovered
                 Controls.ToolTip.delay: 600
+                // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+                Component.onDestruction: Controls.ToolTip.hide()
                 onClicked: folderDialog.open()
             }
             PrimaryButton {

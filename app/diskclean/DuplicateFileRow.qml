@@ -24,6 +24,8 @@ Item {
     Controls.ToolTip.text: row.path
     Controls.ToolTip.visible: hover.hovered
     Controls.ToolTip.delay: 800
+    // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+    Component.onDestruction: Controls.ToolTip.hide()
 
     HoverHandler {
         id: hover
@@ -126,6 +128,7 @@ Item {
             Controls.ToolTip.text: Accessible.name
             Controls.ToolTip.visible: hovered
             Controls.ToolTip.delay: 600
+            Component.onDestruction: Controls.ToolTip.hide()
             contentItem: Item {
                 Symbol {
                     anchors.centerIn: parent

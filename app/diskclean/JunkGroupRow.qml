@@ -253,6 +253,8 @@ ColumnLayout {
                         Controls.ToolTip.text: presenter.ignoreHelp
                         Controls.ToolTip.visible: hovered
                         Controls.ToolTip.delay: 600
+                        // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+                        Component.onDestruction: Controls.ToolTip.hide()
                         onClicked: presenter.ignoreItem(item.index)
                     }
                 }

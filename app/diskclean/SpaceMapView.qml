@@ -161,6 +161,8 @@ PageLayout {
                     Controls.ToolTip.text: modelData.name
                     Controls.ToolTip.visible: tileHover.hovered
                     Controls.ToolTip.delay: 600
+                    // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+                    Component.onDestruction: Controls.ToolTip.hide()
                     onClicked: presenter.openTile(modelData.index)
 
                     HoverHandler {

@@ -81,6 +81,8 @@ PageWithDock {
                     Controls.ToolTip.text: presenter.texts["memory.tip1"] ?? ""
                     Controls.ToolTip.visible: percentHover.hovered
                     Controls.ToolTip.delay: 600
+                    // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+                    Component.onDestruction: Controls.ToolTip.hide()
                 }
             }
 
@@ -291,6 +293,7 @@ PageWithDock {
                 Controls.ToolTip.text: presenter.freeHelp
                 Controls.ToolTip.visible: presenter.freeHelp !== "" && freeHover.hovered
                 Controls.ToolTip.delay: 600
+                Component.onDestruction: Controls.ToolTip.hide()
                 onClicked: presenter.freeMemory()
 
                 HoverHandler { id: freeHover }

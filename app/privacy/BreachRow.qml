@@ -23,6 +23,8 @@ Item {
     Controls.ToolTip.text: root.row.domain
     Controls.ToolTip.visible: hover.hovered && root.row.domain !== ""
     Controls.ToolTip.delay: 600
+    // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+    Component.onDestruction: Controls.ToolTip.hide()
 
     RowLayout {
         id: content

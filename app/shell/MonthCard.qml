@@ -101,4 +101,6 @@ HandButton {
     }
 
     onClicked: presenter.open()
+    // Unloaded under the pointer, the card cancels its pending tip, which would open nowhere.
+    Component.onDestruction: tip.close()
 }

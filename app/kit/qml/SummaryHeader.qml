@@ -38,6 +38,8 @@ Item {
                 Controls.ToolTip.text: header.help
                 Controls.ToolTip.visible: header.help !== "" && kickerHover.hovered
                 Controls.ToolTip.delay: 600
+                // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+                Component.onDestruction: Controls.ToolTip.hide()
 
                 HoverHandler {
                     id: kickerHover

@@ -41,6 +41,8 @@ Item {
                 Controls.ToolTip.text: help
                 Controls.ToolTip.visible: help !== "" && hover.hovered
                 Controls.ToolTip.delay: 600
+                // Removed or unloaded, it cancels its pending tip, which would open nowhere.
+                Component.onDestruction: Controls.ToolTip.hide()
 
                 HoverHandler {
                     id: hover
