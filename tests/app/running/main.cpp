@@ -28,13 +28,10 @@ QtMessageHandler previousHandler = nullptr;
 
 // A warning from the running application (a binding loop, an undefined property, a missing file) fails
 // the test that caused it. The offscreen platform's own notices that it keeps no size hints and raises no
-// window are about the test's platform, not the application; so is a tool tip left with no window.
+// window are about the test's platform, not the application.
 void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // Qt 6.4's shared tool tip, asked to open by a row that then left the window (removed, or its page
-    // unloaded by the next test), says so when its delay runs out; nothing is shown, nothing is wrong.
     const bool platformNotice = message == QStringLiteral("This plugin does not support propagateSizeHints()") ||
-                                message == QStringLiteral("This plugin does not support raise()") ||
-                                message.endsWith(QStringLiteral("QML ToolTip: cannot find any window to open popup in."));
+                                message == QStringLiteral("This plugin does not support raise()");
     if ((type == QtWarningMsg || type == QtCriticalMsg) && !platformNotice) {
         ADD_FAILURE() << "warning" << (context.category ? std::string(" [") + context.category + "]" : "")
                       << ": " << message.toStdString();
