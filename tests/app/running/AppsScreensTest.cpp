@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QQuickItem>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,42 @@ TEST_F(AppsScreensTest, TuneUpWithoutTheHelperLocksTheTasksAndSaysHowToGetIt) {
     EXPECT_TRUE(model().taskStateMap().isEmpty());
     EXPECT_EQ(model().activityLog().entries().size(), logged);
     model().setErrorMessage(std::nullopt);
+}
+
+// A row asks for its tip when the pointer rests on it. Rebuilt under the pointer (a new language) or unloaded
+// with its page (another section), it must cancel the pending tip as it goes: the tip would otherwise open,
+// once its delay is over, with no window to open in, which the toolkit warns of and this program fails on.
+TEST_F(AppsScreensTest, ARowLeavingUnderThePointerCancelsItsPendingTip) {
+    const std::string plugin = write(dataHome() + "/nemo/actions/resize.nemo_action",
+                                     "[Nemo Action]\nName=Resize\nExec=convert %F\n");
+    const std::function<void(AppModel&)> leavings[] = {
+        [](AppModel& app) { app.setLanguage(AppLanguage::simplifiedChinese); },
+        [](AppModel& app) { app.setSection(AppSection::startup); },
+    };
+    for (const auto& leave : leavings) {
+        model().setLanguage(AppLanguage::english);
+        model().setSection(AppSection::extensions);
+        ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("extensionRow.resize")) != nullptr; }));
+        QQuickItem* row = visibleItem(QStringLiteral("extensionRow.resize"));
+        QObject* hover = nullptr;
+        for (QObject* child : row->children()) {
+            if (child->inherits("QQuickHoverHandler")) hover = child;
+        }
+        ASSERT_NE(hover, nullptr);
+        QTest::mouseMove(window, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        ASSERT_TRUE(waitFor([&] { return hover->property("hovered").toBool(); }));
+        leave(model());
+        // Away from whatever took the row's place, which would otherwise claim the one shared tip.
+        QTest::mouseMove(window, QPoint(2, 2));
+        // Timers fire in the order they fall due, so once this one has the tip's delay is over. Deferred
+        // deletions are left pending meanwhile, as they were between two of this program's tests where the
+        // fault showed: the departed row outlives the delay, so its destruction cannot close the tip for it.
+        bool pastTheDelay = false;
+        QTimer::singleShot(1000, [&] { pastTheDelay = true; });
+        while (!pastTheDelay) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    model().setLanguage(AppLanguage::english);
+    fs::remove(plugin);
 }
 
 // This program's tests run without a session bus, so no tray host answers: the menu-bar switch is off,
