@@ -99,6 +99,10 @@ bool StatxBatch::readThroughRing(int folderFd, std::span<Entry> entries) {
     for (std::size_t i = 0; i < count; ++i) {
         // Every completion has been reaped before, so the queue has room for a whole batch.
         io_uring_sqe* sqe = io_uring_get_sqe(&ring.ring);
+        if (sqe == nullptr) {
+            ringRefused_ = true; // what was prepared stays unsent
+            return false;
+        }
         ring.statuses[i] = {};
         io_uring_prep_statx(sqe, folderFd, entries[i].name, flags_, mask_, &ring.statuses[i]);
         io_uring_sqe_set_data64(sqe, i);
@@ -121,7 +125,9 @@ bool StatxBatch::readThroughRing(int folderFd, std::span<Entry> entries) {
             entry.status = ring.statuses[i];
             entry.read = true;
         } else {
-            // A kernel without this operation, or one that gave up on it, is asked once more directly.
+            // Statx itself refuses none of these flags: a kernel whose queue does not know the operation.
+            if (results[i] == -EINVAL) ringRefused_ = true;
+            // That, or one that gave up on it: the entry is asked once more directly.
             entry.status = {};
             entry.read = ::statx(folderFd, entry.name, flags_, mask_, &entry.status) == 0;
         }
