@@ -13,6 +13,12 @@ namespace {
 // Below this a batch is not worth the ring's hand-over to the kernel's worker.
 constexpr std::size_t kFewestForRing = 4;
 
+// On one or two processors the kernel's worker wakes where the waiting thread just left, or beside it on
+// a processor that is busy anyway; with more, it wakes an idle one, and that costs more than the batch
+// saves (measured: equal or better on one and two processors, idle or busy; a tenth slower on four and
+// eight when they are idle).
+constexpr int kMostProcessorsForQueue = 2;
+
 } // namespace
 
 // The kernel writes into `statuses` until each operation completes, so they belong to the ring: a batch
@@ -63,7 +69,7 @@ StatxBatch::Route StatxBatch::preferredRoute() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) != 0) return Route::direct;
-    return CPU_COUNT(&set) == 1 ? Route::queued : Route::direct;
+    return CPU_COUNT(&set) <= kMostProcessorsForQueue ? Route::queued : Route::direct;
 }
 
 StatxBatch::~StatxBatch() = default;

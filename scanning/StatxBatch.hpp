@@ -9,9 +9,9 @@ namespace sorvane {
 
 // Reads the status of many entries of one open folder. Queued, a batch costs one entry into the kernel
 // instead of one per name, which is most of a walk's cost where each entry is dear; the kernel's worker
-// that runs the queue is woken for it, which is cheap beside the calling thread on one processor and
-// dearer than the calls it saves when it wakes on another. Either way each entry ends as one statx of its
-// own would leave it. Not shareable: one per thread, used on the thread that made it.
+// that runs the queue is woken for it, which is cheap where the process has few processors and dearer
+// than the calls it saves when it wakes an idle one of many. Either way each entry ends as one statx of
+// its own would leave it. Not shareable: one per thread, used on the thread that made it.
 class StatxBatch {
 public:
     struct Entry {
@@ -27,7 +27,7 @@ public:
         direct, // one statx per entry
         queued, // through an io_uring, where the kernel offers one; else direct
     };
-    // Queued where the calling thread may run on one processor only.
+    // Queued where the calling thread may run on one or two processors only.
     [[nodiscard]] static Route preferredRoute();
 
     // `flags` and `mask` as statx takes them.
