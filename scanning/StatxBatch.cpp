@@ -84,7 +84,6 @@ void StatxBatch::read(int folderFd, std::span<Entry> entries) {
 
 void StatxBatch::readEach(int folderFd, std::span<Entry> entries) const {
     for (Entry& entry : entries) {
-        entry.status = {};
         entry.read = ::statx(folderFd, entry.name, flags_, mask_, &entry.status) == 0;
     }
 }
@@ -109,7 +108,6 @@ bool StatxBatch::readThroughRing(int folderFd, std::span<Entry> entries) {
             ringRefused_ = true; // what was prepared stays unsent
             return false;
         }
-        ring.statuses[i] = {};
         io_uring_prep_statx(sqe, folderFd, entries[i].name, flags_, mask_, &ring.statuses[i]);
         io_uring_sqe_set_data64(sqe, i);
     }
@@ -134,7 +132,6 @@ bool StatxBatch::readThroughRing(int folderFd, std::span<Entry> entries) {
             // Statx itself refuses none of these flags: a kernel whose queue does not know the operation.
             if (results[i] == -EINVAL) ringRefused_ = true;
             // That, or one that gave up on it: the entry is asked once more directly.
-            entry.status = {};
             entry.read = ::statx(folderFd, entry.name, flags_, mask_, &entry.status) == 0;
         }
     }

@@ -16,7 +16,7 @@ class StatxBatch {
 public:
     struct Entry {
         const char* name = nullptr; // relative to the folder; must live until `read` returns
-        struct statx status {};
+        struct statx status {}; // as the kernel wrote it whole, where `read`
         bool read = false;
     };
 
