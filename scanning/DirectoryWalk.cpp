@@ -81,7 +81,7 @@ private:
 // What one thread keeps from folder to folder.
 struct WorkerState {
     ListingBuffer listing;
-    std::vector<StatxBatch::Entry> entries = std::vector<StatxBatch::Entry>(StatxBatch::kCapacity);
+    std::vector<StatxBatch::Entry> entries; // grows to the largest batch met, at most StatxBatch::kCapacity
     StatxBatch statuses{kStatxFlags, kStatxMask, StatxBatch::preferredRoute()};
 };
 
@@ -288,8 +288,9 @@ private:
         };
         forEachName(state.listing, *used, [&](const char* name) {
             if (options_.skipHidden && name[0] == '.') return true;
+            if (gathered == state.entries.size()) state.entries.emplace_back();
             state.entries[gathered++].name = name;
-            if (gathered == state.entries.size()) going = visitBatch();
+            if (gathered == StatxBatch::kCapacity) going = visitBatch();
             return going;
         });
         if (going && gathered > 0) visitBatch();
