@@ -16,8 +16,9 @@ namespace sorvane {
 namespace {
 
 // Small enough that a block is still in the processor's cache when the digest reads it after the kernel
-// copied it in: larger blocks were slower with several threads hashing at once.
-constexpr std::int64_t kBlock = 262'144;
+// copied it in, even with four classes of two files each read side by side on every processor: larger
+// blocks cost more work in all with several threads hashing at once.
+constexpr std::int64_t kBlock = 65'536;
 
 // An open file that is still the one the walk saw, or an invalid one.
 UniqueFd openExpected(const std::string& path, const ContentHasher::Expectation& expected) {

@@ -13,7 +13,7 @@
 
 namespace sorvane {
 
-// SHA-256 over a file's bytes, read in blocks of 256 KiB into one reused buffer. One per thread.
+// SHA-256 over a file's bytes, read in blocks of 64 KiB into one reused buffer. One per thread.
 class ContentHasher {
 public:
     using Digest = Sha256::Digest;

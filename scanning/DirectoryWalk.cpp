@@ -10,8 +10,10 @@
 #include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sched.h>
 #include <system_error>
 #include <thread>
@@ -19,6 +21,7 @@
 #include <utility>
 
 #include "core/Unicode.hpp"
+#include "scanning/StatxBatch.hpp"
 
 namespace sorvane {
 
@@ -27,6 +30,8 @@ namespace {
 constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_MNT_ID;
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
 constexpr std::size_t kListingChunk = 64 * 1024;
+// Room enough for the longest entry getdents64 gives, with a margin.
+constexpr std::size_t kListingRoom = 4 * 1024;
 
 // One folder to read; folders are the only entries whose path is built by the walk.
 struct Task {
@@ -51,6 +56,34 @@ std::string joined(std::string_view folder, std::string_view name) {
     path.append(name);
     return path;
 }
+
+// A folder's listing, kept by a thread from folder to folder: it only grows, and what it held is never
+// cleared, since getdents64 writes over it.
+class ListingBuffer {
+public:
+    [[nodiscard]] char* data() const { return data_.get(); }
+    [[nodiscard]] std::size_t capacity() const { return capacity_; }
+    // Keeps the first `used` bytes.
+    void makeRoom(std::size_t used) {
+        if (capacity_ - used >= kListingRoom) return;
+        const std::size_t capacity = std::max(kListingChunk, 2 * capacity_);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used > 0) std::memcpy(grown.get(), data_.get(), used);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
+};
+
+// What one thread keeps from folder to folder.
+struct WorkerState {
+    ListingBuffer listing;
+    std::vector<StatxBatch::Entry> entries; // grows to the largest batch met, at most StatxBatch::kCapacity
+    StatxBatch statuses{kStatxFlags, kStatxMask, StatxBatch::preferredRoute()};
+};
 
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -117,7 +150,7 @@ private:
     }
 
     void work(unsigned worker) {
-        std::vector<char> listing;
+        WorkerState state;
         std::vector<Task> found;
         std::unique_lock lock(mutex_);
         while (true) {
@@ -129,7 +162,7 @@ private:
             lock.unlock();
 
             found.clear();
-            read(task, worker, listing, found);
+            read(task, worker, state, found);
 
             lock.lock();
             merge(task, found);
@@ -170,12 +203,12 @@ private:
     }
 
     // The whole listing is read before any entry is visited, so a folder can be judged by what it holds.
-    // The buffer is kept by the thread and only grows. Answers the bytes read; nothing when none could be.
-    static std::optional<std::size_t> readListing(int fd, std::vector<char>& listing) {
+    // Answers the bytes read; nothing when none could be.
+    static std::optional<std::size_t> readListing(int fd, ListingBuffer& listing) {
         std::size_t used = 0;
         while (true) {
-            if (listing.size() - used < kListingChunk) listing.resize(used + kListingChunk);
-            const ssize_t length = ::getdents64(fd, listing.data() + used, listing.size() - used);
+            listing.makeRoom(used);
+            const ssize_t length = ::getdents64(fd, listing.data() + used, listing.capacity() - used);
             if (length < 0) return used > 0 ? std::optional(used) : std::nullopt; // an error ends the folder
             if (length == 0) return used;
             used += static_cast<std::size_t>(length);
@@ -183,7 +216,7 @@ private:
     }
 
     template <typename Each>
-    static void forEachName(const std::vector<char>& listing, std::size_t used, Each&& each) {
+    static void forEachName(const ListingBuffer& listing, std::size_t used, Each&& each) {
         for (std::size_t offset = 0; offset < used;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(listing.data() + offset);
             offset += entry->d_reclen;
@@ -203,7 +236,7 @@ private:
         return true;
     }
 
-    void read(Task& task, unsigned worker, std::vector<char>& listing, std::vector<Task>& found) {
+    void read(Task& task, unsigned worker, WorkerState& state, std::vector<Task>& found) {
         if (cancelled()) return;
         const bool isRoot = task.level == 0;
         // Below a root a folder that became a link since it was seen is not followed.
@@ -218,14 +251,14 @@ private:
             task.device = makedev(status.stx_dev_major, status.stx_dev_minor);
             task.mountId = (status.stx_mask & STATX_MNT_ID) != 0 ? status.stx_mnt_id : 0;
         }
-        const auto used = readListing(fd, listing);
+        const auto used = readListing(fd, state.listing);
         if (!used) {
             ::close(fd);
             return;
         }
         if (!isRoot && !options_.skipFolderHolding.empty()) {
             bool holds = false;
-            forEachName(listing, *used, [&](const char* name) {
+            forEachName(state.listing, *used, [&](const char* name) {
                 holds = options_.skipFolderHolding == name;
                 return !holds;
             });
@@ -234,18 +267,33 @@ private:
                 return;
             }
         }
-        forEachName(listing, *used, [&](const char* name) {
-            if (options_.skipHidden && name[0] == '.') return true;
-            if (cancelled()) return false;
-            struct statx status {};
-            if (::statx(fd, name, kStatxFlags, kStatxMask, &status) != 0) return true;
-            const WalkEntry entry{task.path, name, task.root, task.level + 1, fd, status};
-            if (visit_(entry, worker) == WalkAction::descend && S_ISDIR(status.stx_mode) &&
-                withinBoundary(status, task)) {
-                found.push_back({joined(task.path, name), task.root, task.level + 1, task.device, task.mountId});
+        // Names are gathered and read a batch at a time, then visited in listing order.
+        std::size_t gathered = 0;
+        bool going = true;
+        const auto visitBatch = [&] {
+            const std::span<StatxBatch::Entry> batch(state.entries.data(), gathered);
+            gathered = 0;
+            state.statuses.read(fd, batch);
+            for (const StatxBatch::Entry& read : batch) {
+                if (cancelled()) return false;
+                if (!read.read) continue;
+                const WalkEntry entry{task.path, read.name, task.root, task.level + 1, fd, read.status};
+                if (visit_(entry, worker) == WalkAction::descend && S_ISDIR(read.status.stx_mode) &&
+                    withinBoundary(read.status, task)) {
+                    found.push_back(
+                        {joined(task.path, read.name), task.root, task.level + 1, task.device, task.mountId});
+                }
             }
             return true;
+        };
+        forEachName(state.listing, *used, [&](const char* name) {
+            if (options_.skipHidden && name[0] == '.') return true;
+            if (gathered == state.entries.size()) state.entries.emplace_back();
+            state.entries[gathered++].name = name;
+            if (gathered == StatxBatch::kCapacity) going = visitBatch();
+            return going;
         });
+        if (going && gathered > 0) visitBatch();
         ::close(fd);
     }
 

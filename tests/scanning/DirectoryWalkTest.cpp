@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -203,6 +205,35 @@ TEST(DirectoryWalk, GivesTheEntriesOfTheSequentialWalkInItsOrder) {
     });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, 0);
+}
+
+// On one processor the walk reads its statuses through the kernel's queue: the same entries, whatever
+// becomes of a name between the listing and its status.
+TEST(DirectoryWalk, GivesTheSameEntriesOnOneProcessor) {
+    TempDir tmp;
+    const std::string top = tmp / "top";
+    for (int i = 0; i < 150; ++i) tmp.file("top/many/f" + std::to_string(i), static_cast<std::size_t>(i * 40));
+    for (const char* file : {"a/one", "a/two", "a/b/c/deep", ".hidden/one", "repo/.git/HEAD", "repo/main.c",
+                             "\xc3\xa9t\xc3\xa9/one", "zz"}) {
+        tmp.file(std::string("top/") + file, 10);
+    }
+    fs::create_hard_link(top + "/a/one", top + "/a/b/twin");
+    fs::create_directory_symlink(top + "/a", top + "/linked");
+    fs::create_symlink(top + "/missing", top + "/a/dangling");
+
+    std::int64_t found = -1;
+    std::thread([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) != 0) return;
+        int first = 0;
+        while (!CPU_ISSET(first, &set)) ++first;
+        CPU_ZERO(&set);
+        CPU_SET(first, &set);
+        if (::sched_setaffinity(0, sizeof set, &set) != 0) return;
+        found = differences({top, top + "/a", top + "/linked"});
+    }).join();
+    EXPECT_EQ(found, 0);
 }
 
 } // namespace
