@@ -28,6 +28,23 @@ function(sorvane_harden target)
   target_link_options(${target} PRIVATE "$<${optimised}:LINKER:-z,relro,-z,now>")
 endfunction()
 
+# Line tables are all a backtrace needs; full debug information costs a third more compile time.
+add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g1>")
+
+# The headers nearly every source of a target parses, compiled once per target.
+set(SORVANE_STD_HEADERS <algorithm> <chrono> <cstdint> <filesystem> <functional> <memory> <optional> <string>
+    <string_view> <utility> <vector>)
+set(SORVANE_QT_HEADERS <QObject> <QString> <QStringList> <QVariantList> <QVariantMap> <QPointer> <QFuture>
+    <QPromise> <QThreadPool> <QLoggingCategory> <QtQml/qqmlregistration.h>)
+
+# With the standard headers precompiled, GCC 12 reports string concatenations in test bodies as copies out
+# of bounds, which they are not; the tests also run under the address sanitizer, which sees real ones.
+function(sorvane_allow_precompiled_strings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+  endif()
+endfunction()
+
 if(SORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -67,7 +84,9 @@ function(sorvane_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} sorvane_testsupport GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${SORVANE_STD_HEADERS})
   sorvane_apply_warnings(${target})
+  sorvane_allow_precompiled_strings(${target})
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
