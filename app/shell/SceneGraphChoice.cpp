@@ -37,6 +37,12 @@ SceneGraphChoice SceneGraphChoice::ofThisMachine() {
 
 void SceneGraphChoice::apply() const {
     if (drawsInSoftware()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Qt Quick sizes its texture atlas to the window (2048 x 1024 for the main window) and Mesa's software
+    // rasterizer fills all of it in process memory, 8 MB for the few icons the atlas holds; images that do
+    // not fit in a smaller one get textures of their own size. A size the user set is kept.
+    for (const char* name : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"}) {
+        if (!qEnvironmentVariableIsSet(name)) qputenv(name, "512");
+    }
 }
 
 } // namespace sorvane
