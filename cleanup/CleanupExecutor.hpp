@@ -58,9 +58,8 @@ struct CleanupExecutor {
     // command ends with a non-zero status is skipped as "uninstall-failed". A package item removes the
     // package it names, and only while that package, asked afresh, still owns its entry ("changed"
     // otherwise) and nothing holds it in place. An item whose `after` was skipped is skipped as "kept".
-    // `isCancelled` is asked
-    // before each item and by the guarded walk as it enters each folder; empty means never. Blocks until the
-    // helper answers.
+    // `isCancelled` is asked before each item and by the guarded walk as it enters each folder; empty means
+    // never. Blocks until the helper answers.
     [[nodiscard]] CleanupResult run(const std::vector<CleanupItem>& items,
                                     const std::function<bool()>& isCancelled) const;
 

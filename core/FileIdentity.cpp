@@ -1,13 +1,15 @@
 #include "core/FileIdentity.hpp"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+
+#include "core/FileStat.hpp"
 
 namespace sorvane {
 
 std::optional<FileIdentity> FileIdentity::of(const std::string& path) {
-    struct stat record {};
-    if (::lstat(path.c_str(), &record) != 0) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(record.st_dev), static_cast<std::uint64_t>(record.st_ino)};
+    const auto status = statAt(AT_FDCWD, path);
+    if (!status) return std::nullopt;
+    return FileIdentity{status->device, status->inode};
 }
 
 } // namespace sorvane
