@@ -1,5 +1,7 @@
 #include "core/Subprocess.hpp"
 
+#include "core/ChildEnvironment.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -7,8 +9,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace sorvane {
 
@@ -56,9 +56,13 @@ std::expected<SubprocessResult, int> runSubprocess(const std::string& executable
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> environment = childEnvironment();
+    std::vector<char*> envp;
+    for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
 
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return std::unexpected(spawned);
     Pipe::close(out.write);

@@ -22,7 +22,8 @@ struct SubprocessOptions {
 };
 
 // Runs an executable by absolute path with fixed arguments: no shell, no search path, nothing
-// inherited but the environment. Fails only when the process cannot be started (the errno).
+// inherited but the environment, less what this program set for its own use. Fails only when the
+// process cannot be started (the errno).
 std::expected<SubprocessResult, int> runSubprocess(const std::string& executable,
                                                    const std::vector<std::string>& arguments,
                                                    const SubprocessOptions& options = {});

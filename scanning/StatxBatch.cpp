@@ -24,9 +24,13 @@ constexpr int kMostProcessorsForQueue = 2;
 // The kernel writes into `statuses` until each operation completes, so they belong to the ring: a batch
 // given up half-way cannot write into the caller's entries later.
 struct StatxBatch::Ring {
+    using Statuses = std::array<struct statx, kCapacity>;
+
     io_uring ring{};
     bool ready = false;
-    std::array<struct statx, kCapacity> statuses{};
+    // Taken by the kernel and not yet reaped: while any is, the kernel may still write into `statuses`.
+    std::size_t inFlight = 0;
+    std::unique_ptr<Statuses> statuses = std::make_unique<Statuses>();
 
     Ring() {
         // Completions are gathered when the thread waits for them rather than interrupting its work;
@@ -36,7 +40,13 @@ struct StatxBatch::Ring {
                 io_uring_queue_init(kCapacity, &ring, 0) == 0;
     }
     ~Ring() {
-        if (ready) io_uring_queue_exit(&ring);
+        if (!ready) return;
+        // Closing the ring does not wait for an operation a kernel worker is running, and such an
+        // operation still writes its status when it ends. One that cannot be waited for keeps the statuses
+        // for the life of the process rather than have them written after they were freed.
+        std::array<int, kCapacity> results{};
+        if (inFlight != 0 && !collect(inFlight, results)) static_cast<void>(statuses.release());
+        io_uring_queue_exit(&ring);
     }
     Ring(const Ring&) = delete;
     Ring& operator=(const Ring&) = delete;
@@ -57,6 +67,7 @@ struct StatxBatch::Ring {
             }
             io_uring_cq_advance(&ring, reaped);
             seen += reaped;
+            inFlight -= reaped;
         }
         return true;
     }
@@ -108,25 +119,23 @@ bool StatxBatch::readThroughRing(int folderFd, std::span<Entry> entries) {
             ringRefused_ = true; // what was prepared stays unsent
             return false;
         }
-        io_uring_prep_statx(sqe, folderFd, entries[i].name, flags_, mask_, &ring.statuses[i]);
+        io_uring_prep_statx(sqe, folderFd, entries[i].name, flags_, mask_, &(*ring.statuses)[i]);
         io_uring_sqe_set_data64(sqe, i);
     }
     std::array<int, kCapacity> results{};
     const int submitted = io_uring_submit_and_wait(&ring.ring, static_cast<unsigned>(count));
-    if (submitted < 0 || static_cast<std::size_t>(submitted) != count) {
-        // What the kernel did not take would go out with the next batch: this ring is done with.
-        if (submitted > 0) static_cast<void>(ring.collect(static_cast<std::size_t>(submitted), results));
-        ringRefused_ = true;
-        return false;
-    }
-    if (!ring.collect(count, results)) {
+    if (submitted > 0) ring.inFlight = static_cast<std::size_t>(submitted);
+    // What the kernel did not take would go out with the next batch, and a failed wait leaves operations
+    // that may still be running: either way this ring is done with, and goes now, after what it sent.
+    if (submitted < 0 || static_cast<std::size_t>(submitted) != count || !ring.collect(count, results)) {
+        ring_.reset();
         ringRefused_ = true;
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
         Entry& entry = entries[i];
         if (results[i] == 0) {
-            entry.status = ring.statuses[i];
+            entry.status = (*ring.statuses)[i];
             entry.read = true;
         } else {
             // Statx itself refuses none of these flags: a kernel whose queue does not know the operation.

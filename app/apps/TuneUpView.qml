@@ -140,7 +140,8 @@ PageWithDock {
     }
 
     bar: Item {
-        implicitWidth: presenter.helperReady ? runBar.implicitWidth : prompt.implicitWidth
+        // A note that ends the dock keeps clear of its rounded end.
+        implicitWidth: presenter.helperReady ? runBar.implicitWidth : prompt.implicitWidth + (turnOn.visible ? 0 : 18)
         implicitHeight: presenter.helperReady ? runBar.implicitHeight : prompt.implicitHeight
 
         Row {
@@ -191,10 +192,11 @@ PageWithDock {
                     weight: Font.Medium
                     color: Color.inkSecondary
                     wrapMode: Text.Wrap
-                    maximumLineCount: 2
                 }
             }
             PrimaryButton {
+                id: turnOn
+
                 objectName: "turnOn"
                 visible: presenter.canTurnOnHelper
                 anchors.verticalCenter: parent.verticalCenter

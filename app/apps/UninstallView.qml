@@ -281,8 +281,7 @@ PageWithDock {
                 size: 13
                 weight: Font.Medium
                 color: presenter.dockWarning ? Color.warning : Color.inkTertiary
-                maximumLineCount: 1
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
         }
         PrimaryButton {

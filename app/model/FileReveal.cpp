@@ -3,10 +3,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
+#include "app/model/DetachedLaunch.hpp"
 #include "cleanup/FreedesktopTrash.hpp"
 
 namespace sorvane {
@@ -22,13 +22,13 @@ void askFileManager(const QString& method, const QStringList& urls, const QUrl& 
     call << urls << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(fallback);
+        openExternally(fallback);
         return;
     }
     // Asynchronous: activating a file manager can take seconds, and the interface must not wait for it.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, fallback] {
-        if (watcher->isError()) QDesktopServices::openUrl(fallback);
+        if (watcher->isError()) openExternally(fallback);
         watcher->deleteLater();
     });
 }

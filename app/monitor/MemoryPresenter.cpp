@@ -137,6 +137,12 @@ QVariantList MemoryPresenter::apps() const {
     return appRows(top, top.size(), model_->t());
 }
 
+QString MemoryPresenter::appsNote() const {
+    if (!monitor() || !monitor()->topApps().empty()) return {};
+    return model_->t().string(monitor()->topAppsListed() ? QStringLiteral("memory.topAppsNone")
+                                                         : QStringLiteral("memory.topAppsListing"));
+}
+
 double MemoryPresenter::barScale() const {
     return monitor() ? barScaleOf(monitor()->topApps()) : 1.0;
 }

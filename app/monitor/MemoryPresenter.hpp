@@ -32,6 +32,9 @@ class MemoryPresenter : public QObject {
     Q_PROPERTY(QVariantList legend READ legend NOTIFY changed)
     // [{ pid, name, bundleIdentifier, footprint, size, quitLabel }] in the monitor's order.
     Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
+    // Empty while applications are listed; else what the empty list means: the first listing is still
+    // coming, or none of the user's applications runs.
+    Q_PROPERTY(QString appsNote READ appsNote NOTIFY changed)
     // The largest footprint, against which the rows' bars are measured; 1 without applications.
     Q_PROPERTY(double barScale READ barScale NOTIFY changed)
     // Empty while the helper is enabled.
@@ -69,6 +72,7 @@ public:
     [[nodiscard]] QVariantList segments() const;
     [[nodiscard]] QVariantList legend() const;
     [[nodiscard]] QVariantList apps() const;
+    [[nodiscard]] QString appsNote() const;
     [[nodiscard]] double barScale() const;
     [[nodiscard]] QString needsHelperText() const;
     [[nodiscard]] bool freeEnabled() const;

@@ -172,6 +172,20 @@ PageWithDock {
             GlassList {
                 objectName: "appList"
 
+                KitText {
+                    objectName: "appsNote"
+                    visible: text !== ""
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 18
+                    Layout.rightMargin: 18
+                    Layout.topMargin: 18
+                    Layout.bottomMargin: 18
+                    text: presenter.appsNote
+                    size: 13.5
+                    weight: Font.Medium
+                    color: Color.inkSecondary
+                    wrapMode: Text.Wrap
+                }
                 Repeater {
                     model: presenter.apps
 

@@ -249,7 +249,8 @@ void MonitorModel::setMemory(const MemorySnapshot& value) {
 }
 
 void MonitorModel::setTopApps(std::vector<ProcessMemory> value) {
-    if (topApps_ == value) return;
+    if (topAppsListed_ && topApps_ == value) return;
+    topAppsListed_ = true;
     topApps_ = std::move(value);
     emit topAppsChanged();
 }

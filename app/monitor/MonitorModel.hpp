@@ -88,6 +88,8 @@ public:
     [[nodiscard]] const SystemRates& rates() const { return rates_; }
     [[nodiscard]] const MemorySnapshot& memory() const { return memory_; }
     [[nodiscard]] const std::vector<ProcessMemory>& topApps() const { return topApps_; }
+    // A listing of the applications has finished: until then an empty `topApps` says nothing.
+    [[nodiscard]] bool topAppsListed() const { return topAppsListed_; }
     [[nodiscard]] ScanPhase purgePhase() const { return purgePhase_; }
     [[nodiscard]] QString purgePhaseRaw() const;
     [[nodiscard]] const std::optional<ByteCount>& memoryFreedByPurge() const { return memoryFreedByPurge_; }
@@ -169,6 +171,7 @@ private:
     SystemRates rates_;
     MemorySnapshot memory_;
     std::vector<ProcessMemory> topApps_;
+    bool topAppsListed_ = false;
     ScanPhase purgePhase_ = ScanPhase::idle;
     std::optional<ByteCount> memoryFreedByPurge_;
     bool memoryViewVisible_ = false;

@@ -1,7 +1,8 @@
 #include "app/settings/AboutPresenter.hpp"
 
-#include <QDesktopServices>
 #include <QVariantMap>
+
+#include "app/model/DetachedLaunch.hpp"
 
 namespace sorvane {
 namespace {
@@ -24,7 +25,7 @@ ProgramInfo ProgramInfo::current() {
 }
 
 AboutPresenter::AboutPresenter(QObject* parent)
-    : AboutPresenter(ProgramInfo::current(), [](const QUrl& url) { QDesktopServices::openUrl(url); }, parent) {}
+    : AboutPresenter(ProgramInfo::current(), [](const QUrl& url) { openExternally(url); }, parent) {}
 
 AboutPresenter::AboutPresenter(ProgramInfo info, std::function<void(const QUrl&)> openUrl, QObject* parent)
     : QObject(parent), info_(std::move(info)), openUrl_(std::move(openUrl)) {}

@@ -1,14 +1,15 @@
 #include "app/settings/SettingsPanes.hpp"
 
-#include <QProcess>
 #include <QStringList>
+
+#include "app/model/DetachedLaunch.hpp"
 
 namespace sorvane {
 
 void openNetworkSettings() {
     // Fixed programs and arguments: nothing from outside reaches the command line.
-    if (QProcess::startDetached(QStringLiteral("gnome-control-center"), {QStringLiteral("wifi")})) return;
-    QProcess::startDetached(QStringLiteral("nm-connection-editor"), {});
+    if (startDetached(QStringLiteral("gnome-control-center"), {QStringLiteral("wifi")})) return;
+    startDetached(QStringLiteral("nm-connection-editor"), {});
 }
 
 } // namespace sorvane

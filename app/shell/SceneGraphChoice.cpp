@@ -7,6 +7,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include "core/ChildEnvironment.hpp"
+
 namespace sorvane {
 
 bool SceneGraphChoice::drawsInSoftware() const {
@@ -39,10 +41,9 @@ void SceneGraphChoice::apply() const {
     if (drawsInSoftware()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Qt Quick sizes its texture atlas to the window (2048 x 1024 for the main window) and Mesa's software
     // rasterizer fills all of it in process memory, 8 MB for the few icons the atlas holds; images that do
-    // not fit in a smaller one get textures of their own size. A size the user set is kept.
-    for (const char* name : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"}) {
-        if (!qEnvironmentVariableIsSet(name)) qputenv(name, "512");
-    }
+    // not fit in a smaller one get textures of their own size. A size the user set is kept. Qt reads the
+    // size whenever a window's scene graph starts, so it stays set, for this process only.
+    for (const char* name : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"}) setForThisProcessOnly(name, "512");
 }
 
 } // namespace sorvane

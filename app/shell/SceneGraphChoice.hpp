@@ -18,7 +18,8 @@ struct SceneGraphChoice {
 
     // This process's environment and devices.
     static SceneGraphChoice ofThisMachine();
-    // Applies the choice; before any window exists.
+    // Applies the choice; before any window exists. What it sets is not passed on to the programs the
+    // application starts.
     void apply() const;
 };
 

@@ -1,6 +1,8 @@
 #include <cerrno>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "core/ChildEnvironment.hpp"
 #include "core/Subprocess.hpp"
 
 namespace sorvane {
@@ -29,6 +31,24 @@ TEST(Subprocess, ReportsStartFailureAndTimeout) {
     ASSERT_TRUE(slow);
     EXPECT_TRUE(slow->timedOut);
     EXPECT_NE(slow->exitCode, 0);
+}
+
+// What the program set for its own use stays with it; what the user set is passed on, and is not replaced.
+TEST(Subprocess, PassesOnTheUsersEnvironmentButNotWhatTheProgramSetForItself) {
+    ::setenv("SORVANE_TEST_USERS", "mine", 1);
+    EXPECT_FALSE(setForThisProcessOnly("SORVANE_TEST_USERS", "the program's"));
+    EXPECT_TRUE(setForThisProcessOnly("SORVANE_TEST_OWN", "the program's"));
+    EXPECT_STREQ(std::getenv("SORVANE_TEST_USERS"), "mine");
+    EXPECT_STREQ(std::getenv("SORVANE_TEST_OWN"), "the program's");
+
+    const auto listed = runSubprocess("/usr/bin/env", {});
+    ASSERT_TRUE(listed);
+    const std::string lines = "\n" + listed->output;
+    EXPECT_NE(lines.find("\nSORVANE_TEST_USERS=mine\n"), std::string::npos);
+    EXPECT_EQ(lines.find("\nSORVANE_TEST_OWN="), std::string::npos);
+    EXPECT_NE(lines.find("\nPATH="), std::string::npos);
+    ::unsetenv("SORVANE_TEST_USERS");
+    ::unsetenv("SORVANE_TEST_OWN");
 }
 
 } // namespace

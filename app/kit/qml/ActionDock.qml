@@ -19,29 +19,33 @@ Item {
     Item {
         id: capsule
 
+        // A capsule of one line; a note wrapped over more lines grows it, and its ends stay round enough
+        // not to cut into the lines.
+        readonly property real radius: Math.min(height / 2, 28)
+
         objectName: "capsule"
         x: 40 + (dock.regionWidth - width) / 2
         y: dock.height - 14 - height
         width: row.implicitWidth + 26 + 8
-        height: Math.max(56, row.implicitHeight)
+        height: Math.max(56, row.implicitHeight + 16)
 
         Shadow {
             anchors.fill: parent
-            radius: height / 2
+            radius: capsule.radius
             blur: 28
             offsetY: 16
             color: Qt.rgba(0x3F / 255, 0x8F / 255, 0x1E / 255, 0.45)
         }
         Shadow {
             anchors.fill: parent
-            radius: height / 2
+            radius: capsule.radius
             blur: 5
             offsetY: 3
             color: Qt.rgba(0, 0, 0, 0.12)
         }
         Rectangle {
             anchors.fill: parent
-            radius: height / 2
+            radius: capsule.radius
             color: Color.lime
         }
         // A 1-pt highlight along the upper edge, fading out towards the middle.
@@ -53,7 +57,7 @@ Item {
             Rectangle {
                 width: parent.width
                 height: parent.height * 2
-                radius: height / 2
+                radius: capsule.radius
                 gradient: Gradient {
                     GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.6) }
                     GradientStop { position: 0.5; color: "transparent" }
@@ -64,7 +68,7 @@ Item {
                 y: 1
                 width: parent.width - 2
                 height: parent.height * 2 - 2
-                radius: height / 2
+                radius: capsule.radius - 1
                 color: Color.lime
             }
         }

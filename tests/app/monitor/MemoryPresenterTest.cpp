@@ -12,6 +12,7 @@
 namespace sorvane {
 namespace {
 
+using testing::SignalCount;
 using testing::waitUntil;
 using MemoryPresenterTest = testing::MonitoredAppModel;
 
@@ -83,6 +84,31 @@ TEST_F(MemoryPresenterTest, TextsFollowTheMonitorAndTheHelper) {
     ASSERT_EQ(presenter.apps().size(), 2);
     EXPECT_EQ(presenter.apps().front().toMap()[QStringLiteral("quitLabel")], QStringLiteral("Quit Big"));
     EXPECT_DOUBLE_EQ(presenter.barScale(), 800'000.0 * 1024);
+}
+
+// An empty list says whether the applications are still being listed or none runs, in either language,
+// and a list with rows says nothing.
+TEST_F(MemoryPresenterTest, AnEmptyAppListSaysWhy) {
+    auto model = makeMonitoredModel();
+    MemoryPresenter presenter;
+    presenter.setModel(model.get());
+    ASSERT_FALSE(model->monitor()->topAppsListed());
+    EXPECT_EQ(presenter.appsNote(), QStringLiteral("Listing the running apps…"));
+
+    SignalCount changes(&presenter, &MemoryPresenter::changed);
+    auto listed = model->monitor()->refreshTopApps();
+    ASSERT_TRUE(waitUntil([&] { return listed.isFinished(); }));
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_TRUE(presenter.apps().empty());
+    EXPECT_TRUE(presenter.appsNote().startsWith(QStringLiteral("None of your apps is open.")));
+    model->setLanguage(AppLanguage::simplifiedChinese);
+    EXPECT_TRUE(presenter.appsNote().startsWith(QStringLiteral("你没有打开任何应用。")));
+
+    launch(50, "org.example.Big", "Big", 800'000, 1);
+    auto again = model->monitor()->refreshTopApps();
+    ASSERT_TRUE(waitUntil([&] { return again.isFinished(); }));
+    EXPECT_EQ(presenter.apps().size(), 1);
+    EXPECT_EQ(presenter.appsNote(), QString());
 }
 
 TEST_F(MemoryPresenterTest, FreedAmountShowsOnlyAfterARealPurge) {

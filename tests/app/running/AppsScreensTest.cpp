@@ -154,6 +154,47 @@ TEST_F(AppsScreensTest, TrashingAFileManagerPluginMovesItAndLogsIt) {
     EXPECT_FALSE(model().hasError());
 }
 
+// The dock's longest note, that the helper cannot run on a system not started with systemd, is read whole
+// at the window's smallest size in either language: it wraps, and the dock grows around it.
+TEST_F(AppsScreensTest, TheTuneUpNoteWithoutSystemdIsWholeAtTheSmallestWindow) {
+    bool refreshed = false;
+    const QMetaObject::Connection watching =
+        QObject::connect(&model(), &AppModel::statusRefreshed, [&] { refreshed = true; });
+    model().refreshStatus();
+    ASSERT_TRUE(waitFor([&] { return refreshed; }));
+    QObject::disconnect(watching);
+    model().setHelperStatus(HelperStatus::unsupported("not started with systemd"));
+    window->resize(window->minimumSize());
+    model().setSection(AppSection::tuneUp);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("prompt")) != nullptr; }));
+    const auto sceneRect = [](const QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+        model().setLanguage(language);
+        settle();
+        SCOPED_TRACE(language == AppLanguage::english ? "English" : "Chinese");
+        QQuickItem* prompt = visibleItem(QStringLiteral("prompt"));
+        QQuickItem* capsule = visibleItem(QStringLiteral("capsule"));
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_NE(capsule, nullptr);
+        EXPECT_EQ(prompt->property("text").toString(),
+                  model().t().string(QStringLiteral("helper.noSystemd")));
+        EXPECT_FALSE(prompt->property("truncated").toBool());
+        EXPECT_TRUE(sceneRect(capsule).contains(sceneRect(prompt)));
+        EXPECT_TRUE(QRectF(QPointF(0, 0), window->size()).contains(sceneRect(capsule)));
+        for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+            model().setTheme(theme);
+            settle();
+            shot(QStringLiteral("tuneup-no-systemd-smallest-%1-%2")
+                     .arg(theme == AppTheme::light ? "light" : "dark",
+                          language == AppLanguage::english ? "en" : "zh"));
+        }
+    }
+    model().setLanguage(AppLanguage::english);
+    model().setTheme(AppTheme::light);
+}
+
 // A copy in the build tree never switches the helper on, so the tasks stay locked: a tick does nothing,
 // and the screen's own "turn on" says what is true on Linux, that the package must be installed. On a
 // system not started with systemd the helper cannot run at all: the screen says so and offers nothing,
@@ -175,7 +216,8 @@ TEST_F(AppsScreensTest, TuneUpWithoutTheHelperLocksTheTasksAndSaysHowToGetIt) {
         EXPECT_EQ(visibleItem(QStringLiteral("turnOn")), nullptr);
         QQuickItem* prompt = visibleItem(QStringLiteral("prompt"));
         ASSERT_NE(prompt, nullptr);
-        EXPECT_EQ(prompt->property("text").toString(), model().t().string(QStringLiteral("helper.noSystemd")));
+        EXPECT_EQ(prompt->property("text").toString(),
+                  model().t().string(QStringLiteral("helper.noSystemd")));
         for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
             model().setLanguage(language);
             for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {

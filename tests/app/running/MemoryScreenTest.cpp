@@ -57,6 +57,8 @@ TEST_F(MemoryScreenTest, FiguresChangeBetweenTicksWhileTheScreenIsOpen) {
     EXPECT_TRUE(monitor().memoryViewVisible());
     // 4 GB of apps of 16; the 1 GB cached is available.
     EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("25% used"));
+    // Until the applications are listed, the list says they are coming.
+    EXPECT_EQ(text(QStringLiteral("appsNote")), QStringLiteral("Listing the running apps…"));
 
     // The next tick comes 3 s after the last one's end, and lists the applications now the screen shows.
     EXPECT_EQ(loopTimer().interval(), MonitorModel::pause);
@@ -67,6 +69,7 @@ TEST_F(MemoryScreenTest, FiguresChangeBetweenTicksWhileTheScreenIsOpen) {
     EXPECT_EQ(text(QStringLiteral("percent")), QStringLiteral("50% used"));
     EXPECT_EQ(loopTimer().interval(), MonitorModel::visiblePause);
     EXPECT_NE(visibleItem(QStringLiteral("app.4101")), nullptr);
+    EXPECT_EQ(visibleItem(QStringLiteral("appsNote")), nullptr);
 
     meminfo(2'000'000, 500'000);
     tick();

@@ -11,7 +11,11 @@
 namespace sorvane::testing {
 namespace {
 
-using ReportTest = RunningApp;
+class ReportTest : public SeededLog, public RunningApp {
+protected:
+    // The language is stored in the shared home; another test may have left Chinese.
+    ReportTest() { model().setLanguage(AppLanguage::english); }
+};
 
 TEST_F(ReportTest, ShowsTheSeededMonthAndSwitchesPeriod) {
     click(item(QStringLiteral("monthCard")));

@@ -118,6 +118,16 @@ protected:
 // The folder of the fake home every test of this program shares.
 std::string runningHome();
 
+// Writes the shared home's activity log afresh, as the program starts with it: three clean-ups and a dry
+// run in the last 30 days, one clean-up before them.
+void seedActivityLog();
+
+// A test that reads the seeded log derives from this before RunningApp: its application starts on the
+// seeded log, whatever the tests before it logged.
+struct SeededLog {
+    SeededLog() { seedActivityLog(); }
+};
+
 // The contents of files as they were, put back on request (a file that was missing is removed): a journey
 // that records in the shared home leaves it as the other tests expect it.
 class KeptFiles {

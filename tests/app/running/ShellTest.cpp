@@ -16,7 +16,7 @@
 namespace sorvane::testing {
 namespace {
 
-using ShellTest = RunningApp;
+class ShellTest : public SeededLog, public RunningApp {};
 
 TEST_F(ShellTest, StartsInertWithTheMainWindowAndNoTray) {
     ASSERT_NE(window, nullptr);
@@ -126,6 +126,8 @@ TEST_F(ShellTest, MonthCardShowsTheSeededLog) {
     auto* card = window->findChild<MonthCardPresenter*>();
     ASSERT_NE(card, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(card->ready(), 5000);
+    // The language is stored in the shared home; another test may have left Chinese.
+    model().setLanguage(AppLanguage::english);
     EXPECT_EQ(card->cleanups(), 3);
     EXPECT_EQ(card->freedText(), "2.4 GB freed");
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -49,33 +50,42 @@ std::string appImage(const std::string& name, const std::string& id, std::size_t
     return program;
 }
 
-// The original places of what the Trash holds, from its info files.
-std::set<std::string> trashedPaths() {
-    std::set<std::string> paths;
-    const fs::path info = dataHome() + "/Trash/info";
-    if (!fs::exists(info)) return paths;
-    for (const auto& entry : fs::directory_iterator(info)) {
+// The Trash's info files by name, each with the original place it records.
+std::map<std::string, std::string> trashInfo() {
+    std::map<std::string, std::string> info;
+    const fs::path folder = dataHome() + "/Trash/info";
+    if (!fs::exists(folder)) return info;
+    for (const auto& entry : fs::directory_iterator(folder)) {
         std::ifstream file(entry.path());
         for (std::string line; std::getline(file, line);) {
             if (line.starts_with("Path="))
-                paths.insert(QUrl::fromPercentEncoding(QByteArray::fromStdString(line.substr(5))).toStdString());
+                info[entry.path().filename().string()] =
+                    QUrl::fromPercentEncoding(QByteArray::fromStdString(line.substr(5))).toStdString();
         }
+    }
+    return info;
+}
+
+// The original places of what went to the Trash since `before` was read: the shared home's Trash also
+// holds what earlier tests' clean-ups put there, the same places among them.
+std::set<std::string> trashedSince(const std::map<std::string, std::string>& before) {
+    std::set<std::string> paths;
+    for (const auto& [name, path] : trashInfo()) {
+        if (!before.contains(name)) paths.insert(path);
     }
     return paths;
 }
 
-class UninstallScreenTest : public RunningApp {
-protected:
-    // Only the fixture's own desktop entries, not the machine's.
-    UninstallScreenTest()
-        : RunningApp(LiveWith{[](AppModel::Services& services) {
-              services.applications =
-                  AppInventory(runningHome(), std::vector<std::string>{},
-                               DesktopApplications{runningHome(), dataHome(), {systemRoot() + "/usr/share"}, {}, {}});
-              services.applications->packageRoot = systemRoot();
-          }}) {}
+std::string calculator() { return systemRoot() + "/usr/share/applications/org.gnome.Calculator.desktop"; }
 
-    static void SetUpTestSuite() {
+// The fixture home's applications and their files, laid anew before each test's application starts: a test
+// before it may have removed some of them or changed what lies beside them.
+struct UninstallHome {
+    UninstallHome() {
+        for (const char* changed :
+             {"/.cache/quillpad-app", "/.cache/quillpad-old", "/.config/Quillpad", "/.config/quillpad-app",
+              "/projects", "/.config/mytool", "/.cache/mytool"})
+            fs::remove_all(runningHome() + changed);
         appImage("Quillpad", "quillpad-app", 40'000, 3);
         appImage("Lantern Viewer", "lantern-viewer", 90'000, 500);
         appImage("Pebble", "pebble", 12'000, 20);
@@ -111,7 +121,18 @@ protected:
         fs::permissions(program, fs::perms::owner_all);
         write(calculator(), "[Desktop Entry]\nType=Application\nName=Calculator\nExec=" + program + "\n");
     }
-    static std::string calculator() { return systemRoot() + "/usr/share/applications/org.gnome.Calculator.desktop"; }
+};
+
+class UninstallScreenTest : public UninstallHome, public RunningApp {
+protected:
+    // Only the fixture's own desktop entries, not the machine's.
+    UninstallScreenTest()
+        : RunningApp(LiveWith{[](AppModel::Services& services) {
+              services.applications =
+                  AppInventory(runningHome(), std::vector<std::string>{},
+                               DesktopApplications{runningHome(), dataHome(), {systemRoot() + "/usr/share"}, {}, {}});
+              services.applications->packageRoot = systemRoot();
+          }}) {}
 
     static bool waitFor(const std::function<bool()>& condition) {
         for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
@@ -159,6 +180,7 @@ protected:
 
 TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers) {
     const auto logged = model().activityLog().entries().size();
+    const auto trashBefore = trashInfo();
     model().setSection(AppSection::uninstall);
     ASSERT_TRUE(waitFor([&] { return visibleItem(QString::fromStdString("app:" + quillpad)) != nullptr; }));
     ASSERT_NE(page(), nullptr);
@@ -214,7 +236,7 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
     click(visibleItem(QStringLiteral("confirmAction")));
     ASSERT_TRUE(waitFor([&] { return !fs::exists(quillpad) && !model().uninstall()->removing(); }));
     ASSERT_TRUE(waitFor([&] { return model().uninstall()->apps().size() == 4; }));
-    const auto trashed = trashedPaths();
+    const auto trashed = trashedSince(trashBefore);
     for (const std::string& gone : {quillpad, launcher, autostart, runningHome() + "/.config/quillpad-app"}) {
         EXPECT_TRUE(trashed.contains(gone)) << gone;
         EXPECT_FALSE(fs::exists(gone)) << gone;
@@ -241,7 +263,7 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
 
 TEST_F(UninstallScreenTest, AProgramBuiltAmongTheUsersWorkGoesAloneWithItsEntryAndTrueLeftovers) {
     const std::string mytool = runningHome() + "/projects/mytool/build/mytool";
-    const auto before = trashedPaths();
+    const auto before = trashInfo();
     const auto logged = model().activityLog().entries().size();
     model().setSection(AppSection::uninstall);
     ASSERT_TRUE(waitFor([&] { return visibleItem(QString::fromStdString("app:" + mytool)) != nullptr; }));
@@ -257,11 +279,7 @@ TEST_F(UninstallScreenTest, AProgramBuiltAmongTheUsersWorkGoesAloneWithItsEntryA
     click(visibleItem(QStringLiteral("confirmAction")));
     ASSERT_TRUE(waitFor([&] { return !fs::exists(mytool) && !model().uninstall()->removing(); }));
 
-    std::set<std::string> added;
-    for (const auto& path : trashedPaths()) {
-        if (!before.contains(path)) added.insert(path);
-    }
-    EXPECT_EQ(added, (std::set<std::string>{mytool, dataHome() + "/applications/mytool.desktop",
+    EXPECT_EQ(trashedSince(before), (std::set<std::string>{mytool, dataHome() + "/applications/mytool.desktop",
                                             runningHome() + "/.config/mytool", runningHome() + "/.cache/mytool"}));
     for (const std::string kept : {"/projects/mytool/.git/HEAD", "/projects/mytool/main.c", "/projects/thesis.tex",
                                    "/.config/dconf/user", "/.config/mimeapps.list"}) {
@@ -305,7 +323,7 @@ TEST_F(UninstallScreenTest, AHeldPackageSaysWhyItsTickIsRefusedAndStaysClosed) {
 }
 
 // Inert mode: nothing is shown or opened.
-class UninstallInertTest : public RunningApp {};
+class UninstallInertTest : public UninstallHome, public RunningApp {};
 
 TEST_F(UninstallInertTest, TheFileManagerHandOffDoesNothingInInertMode) {
     app->uninstallFromFileManager({runningHome() + "/Applications/Pebble.AppImage"});

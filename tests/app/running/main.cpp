@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -39,9 +40,13 @@ void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
     if (previousHandler) previousHandler(type, context, message);
 }
 
-// Three clean-ups and a dry run in the last 30 days, one clean-up before them.
-void seedActivityLog(const std::string& home) {
-    const ActivityLog log(SupportDirectory::url(XdgHomes::fromEnvironment(home)), 5'000'000);
+} // namespace
+
+std::string runningHome() { return homeFolder; }
+
+void seedActivityLog() {
+    const ActivityLog log(SupportDirectory::url(XdgHomes::fromEnvironment(homeFolder)), 5'000'000);
+    std::filesystem::remove(log.file);
     const auto now = std::chrono::system_clock::now();
     const auto day = std::chrono::hours(24);
     const ActivityLog::Entry entries[] = {
@@ -55,10 +60,6 @@ void seedActivityLog(const std::string& home) {
         if (!log.append(entry)) std::abort();
     }
 }
-
-} // namespace
-
-std::string runningHome() { return homeFolder; }
 
 } // namespace sorvane::testing
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QByteArray(home.str().c_str()) + "/no-bus");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
-    sorvane::testing::seedActivityLog(home.str());
+    sorvane::testing::seedActivityLog();
 
     QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
