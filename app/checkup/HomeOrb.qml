@@ -163,12 +163,9 @@ Item {
             xScale: 1 - 0.15 * orb.bob
         }
 
-        SoftShadow {
-            x: -margin
-            y: -margin
-            width: parent.width + 2 * margin
-            height: parent.height + 2 * margin
-            cornerRadius: 6
+        Shadow {
+            anchors.fill: parent
+            radius: 6
             blur: 4
             color: Qt.alpha(Color.heroShadow, 0.18)
         }
@@ -182,13 +179,11 @@ Item {
         width: 150
         height: 150
 
-        SoftShadow {
-            x: -margin
-            y: -margin + 12
-            width: parent.width + 2 * margin
-            height: parent.height + 2 * margin
-            cornerRadius: 75
+        Shadow {
+            anchors.fill: parent
+            radius: 75
             blur: 18
+            offsetY: 12
             color: Qt.alpha(Color.heroShadow, 0.18)
         }
         Shape {

@@ -35,6 +35,7 @@ T.Popup {
         Shadow {
             anchors.fill: parent
             radius: 16
+            covered: true
             blur: 24
             offsetY: 12
             color: Qt.rgba(0, 0, 0, 0.25)

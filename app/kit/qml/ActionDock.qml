@@ -29,19 +29,20 @@ Item {
         width: row.implicitWidth + 26 + 8
         height: Math.max(56, row.implicitHeight + 16)
 
-        Shadow {
+        SoftShadow {
             anchors.fill: parent
-            radius: capsule.radius
-            blur: 28
-            offsetY: 16
-            color: Qt.rgba(0x3F / 255, 0x8F / 255, 0x1E / 255, 0.45)
-        }
-        Shadow {
-            anchors.fill: parent
-            radius: capsule.radius
-            blur: 5
-            offsetY: 3
-            color: Qt.rgba(0, 0, 0, 0.12)
+            cornerRadius: capsule.radius
+
+            ShadowLayer {
+                blur: 28
+                offsetY: 16
+                color: Qt.rgba(0x3F / 255, 0x8F / 255, 0x1E / 255, 0.45)
+            }
+            ShadowLayer {
+                blur: 5
+                offsetY: 3
+                color: Qt.rgba(0, 0, 0, 0.12)
+            }
         }
         Rectangle {
             anchors.fill: parent

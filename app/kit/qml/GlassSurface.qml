@@ -10,19 +10,21 @@ Item {
     property real radius: 24
     property bool shadow: true
 
-    Shadow {
+    // The glass is translucent: the shadows show through it.
+    SoftShadow {
         anchors.fill: parent
-        radius: surface.radius
-        blur: 26
-        offsetY: 16
-        color: surface.shadow ? Color.cardShadow : "transparent"
-    }
-    Shadow {
-        anchors.fill: parent
-        radius: surface.radius
-        blur: 3
-        offsetY: 1
-        color: Qt.rgba(0, 0, 0, surface.shadow ? 0.04 : 0)
+        cornerRadius: surface.radius
+
+        ShadowLayer {
+            blur: 26
+            offsetY: 16
+            color: surface.shadow ? Color.cardShadow : "transparent"
+        }
+        ShadowLayer {
+            blur: 3
+            offsetY: 1
+            color: Qt.rgba(0, 0, 0, surface.shadow ? 0.04 : 0)
+        }
     }
     GlassBackground {
         anchors.fill: parent
