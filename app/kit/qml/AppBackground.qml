@@ -10,11 +10,15 @@ Item {
 
     // 0 with the glow's centre at 0.58 of the width, 1 at 0.48.
     property real drift: 0
+    // False where the window itself clears to the canvas colour: the clear is free, and a window-wide
+    // rectangle would be filled again on every frame.
+    property bool paintsCanvas: true
 
     Accessible.ignored: true
 
     Rectangle {
         anchors.fill: parent
+        visible: background.paintsCanvas
         color: Color.canvas
     }
     // A circular gradient stretched into the 0.9 w × 560 ellipse.
