@@ -13,6 +13,8 @@ Window {
     minimumWidth: 980
     minimumHeight: 680
     visible: true
+    // The backdrop's canvas: the root view's background leaves it to the window's clear.
+    color: Color.canvas
     // Tool tips take the window's palette; the system's default is a pale yellow that ignores the appearance.
     palette.toolTipBase: Color.canvas
     palette.toolTipText: Color.ink

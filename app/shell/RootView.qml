@@ -9,6 +9,7 @@ Item {
 
     AppBackground {
         anchors.fill: parent
+        paintsCanvas: false
     }
 
     RowLayout {

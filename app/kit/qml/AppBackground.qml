@@ -10,11 +10,15 @@ Item {
 
     // 0 with the glow's centre at 0.58 of the width, 1 at 0.48.
     property real drift: 0
+    // False where the window itself clears to the canvas colour: the clear is free, and a window-wide
+    // rectangle would be filled again on every frame.
+    property bool paintsCanvas: true
 
     Accessible.ignored: true
 
     Rectangle {
         anchors.fill: parent
+        visible: background.paintsCanvas
         color: Color.canvas
     }
     // A circular gradient stretched into the 0.9 w × 560 ellipse.
@@ -40,12 +44,20 @@ Item {
                 GradientStop { position: 0; color: Color.limeGlow }
                 GradientStop { position: 1; color: Qt.alpha(Color.limeGlow, 0) }
             }
-            startX: 0
-            startY: 0
-            PathLine { x: 560; y: 0 }
-            PathLine { x: 560; y: 560 }
-            PathLine { x: 0; y: 560 }
-            PathLine { x: 0; y: 0 }
+            // Clear beyond its radius, so filled only inside a polygon whose sides touch that circle rather
+            // than over the whole square.
+            PathPolyline {
+                path: {
+                    const sides = 32
+                    const reach = 280 / Math.cos(Math.PI / sides)
+                    let points = []
+                    for (let i = 0; i <= sides; ++i) {
+                        const angle = 2 * Math.PI * i / sides
+                        points.push(Qt.point(280 + reach * Math.cos(angle), 280 + reach * Math.sin(angle)))
+                    }
+                    return points
+                }
+            }
         }
     }
     DotGrid {
