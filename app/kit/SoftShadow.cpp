@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -305,7 +306,10 @@ QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 node->appendChildNode(slice);
             }
         }
-        node->texture = sharedTexture(window(), wanted, patch.image);
+        // The slices let go of the old texture before it may go: the renderer compares a slice's new
+        // material with the others', which would otherwise still point at a freed texture.
+        const std::shared_ptr<QSGTexture> previous =
+            std::exchange(node->texture, sharedTexture(window(), wanted, patch.image));
         node->plan = std::move(wanted);
         node->patch = std::move(patch);
         for (QSGImageNode* slice : node->slices) slice->setTexture(node->texture.get());
