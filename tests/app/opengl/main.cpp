@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <QGuiApplication>
@@ -41,6 +42,8 @@ public:
         }
         const pid_t pid = ::fork();
         if (pid == 0) {
+            // The server must not outlive a test run that dies, as a crash under test would.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(pipeEnds[0]);
             const std::string fd = std::to_string(pipeEnds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",

@@ -89,6 +89,16 @@ protected:
         QQuickItem* holder = visibleItem(parent);
         return holder ? find(holder, child, true) : nullptr;
     }
+    // Shots "<name>-light-<en|zh>" and "<name>-dark-<en|zh>", the window left dark.
+    void shotInBothThemes(const QString& name, AppLanguage language) {
+        for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+            model().setTheme(theme);
+            settle();
+            shot(QStringLiteral("%1-%2-%3")
+                     .arg(name, theme == AppTheme::light ? "light" : "dark",
+                          language == AppLanguage::english ? "en" : "zh"));
+        }
+    }
 
     KeptFiles kept;
 };
@@ -183,13 +193,7 @@ TEST_F(AppsScreensTest, TheTuneUpNoteWithoutSystemdIsWholeAtTheSmallestWindow) {
         EXPECT_FALSE(prompt->property("truncated").toBool());
         EXPECT_TRUE(sceneRect(capsule).contains(sceneRect(prompt)));
         EXPECT_TRUE(QRectF(QPointF(0, 0), window->size()).contains(sceneRect(capsule)));
-        for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
-            model().setTheme(theme);
-            settle();
-            shot(QStringLiteral("tuneup-no-systemd-smallest-%1-%2")
-                     .arg(theme == AppTheme::light ? "light" : "dark",
-                          language == AppLanguage::english ? "en" : "zh"));
-        }
+        shotInBothThemes(QStringLiteral("tuneup-no-systemd-smallest"), language);
     }
     model().setLanguage(AppLanguage::english);
     model().setTheme(AppTheme::light);
@@ -220,13 +224,7 @@ TEST_F(AppsScreensTest, TuneUpWithoutTheHelperLocksTheTasksAndSaysHowToGetIt) {
                   model().t().string(QStringLiteral("helper.noSystemd")));
         for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
             model().setLanguage(language);
-            for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
-                model().setTheme(theme);
-                settle();
-                shot(QStringLiteral("tuneup-no-systemd-%1-%2")
-                         .arg(theme == AppTheme::light ? "light" : "dark",
-                              language == AppLanguage::english ? "en" : "zh"));
-            }
+            shotInBothThemes(QStringLiteral("tuneup-no-systemd"), language);
         }
         model().setLanguage(AppLanguage::english);
         model().setTheme(AppTheme::light);
