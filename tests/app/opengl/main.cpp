@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
+#include <QTest>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -117,6 +118,14 @@ Rectangle {
         ShadowLayer { blur: 2; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.05) }
     }
     Rectangle { x: 360; y: 200; width: 180; height: 120; radius: 16; color: Color.cardFill }
+    // Its colour follows the appearance at one opacity, so its patch keeps its size: the renderer then
+    // compares the slices' materials as they take the new texture, where a change of size would rebuild
+    // their batch instead.
+    SoftShadow {
+        x: 360; y: 40; width: 180; height: 100
+        cornerRadius: 20
+        ShadowLayer { blur: 12; color: Color.accentGlyph }
+    }
 }
 )";
 
@@ -132,6 +141,9 @@ protected:
         view_.setSource(QUrl::fromLocalFile(QString::fromStdString(file)));
         ASSERT_EQ(view_.status(), QQuickView::Ready) << qPrintable(view_.errors().value(0).toString());
         view_.show();
+        // Until the window is exposed, each grab draws a scene graph of its own and drops it, so no node
+        // would ever swap its texture under a renderer that keeps its batches.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_, 60000));
         root_ = view_.rootObject();
         appearance_ = Appearance::of(view_.engine());
         appearance_->setTheme(QStringLiteral("light"));
@@ -146,13 +158,15 @@ protected:
 
     QQuickItem* item(const char* name) { return root_->property(name).value<QQuickItem*>(); }
 
-    // The shadows darken the canvas below each shape and the dots show near the top; `what` names the step.
+    // The shadows darken the canvas below each shape, the glow tints it and the dots show near the top; `what`
+    // names the step.
     static void expectDrawn(const QImage& image, const std::string& what) {
         SCOPED_TRACE(what);
         ASSERT_EQ(image.size(), QSize(600, 400));
         const QRgb canvas = image.pixel(110, 374);
         EXPECT_LT(brightness(image.pixel(110, 176)), brightness(canvas) - 3) << "no shadow below the card";
         EXPECT_LT(brightness(image.pixel(440, 330)), brightness(canvas) - 3) << "no shadow below the sheet";
+        EXPECT_GT(std::abs(brightness(image.pixel(440, 154)) - brightness(canvas)), 3) << "no glow";
         EXPECT_NE(image.pixel(296, 10), image.pixel(308, 22)) << "no dot at the top";
     }
 
