@@ -87,7 +87,7 @@ std::string graphicsSetUp() {
     }
     std::ranges::sort(devices);
     for (const auto& device : devices) setUp += device + " ";
-    for (const char* variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    for (const char* variable : {"QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY", "DISPLAY"}) {
         const char* value = std::getenv(variable);
         setUp += std::string(variable) + "=" + (value ? value : "") + " ";
     }
