@@ -11,11 +11,25 @@
 
 namespace sorvane {
 
+namespace {
+
+// Mesa takes any value but "0" and "false" as asking for its software rasterizer.
+bool isForced(const std::optional<std::string>& value) {
+    return value && *value != "0" && *value != "false";
+}
+
+} // namespace
+
+bool SceneGraphChoice::asksOpenGL() const {
+    return !chosenBackend && !isForced(forcedSoftwareGL) && hasRenderNode;
+}
+
 bool SceneGraphChoice::drawsInSoftware() const {
     if (chosenBackend) return false;
-    // Mesa takes any value but "0" and "false" as asking for its software rasterizer.
-    if (forcedSoftwareGL && *forcedSoftwareGL != "0" && *forcedSoftwareGL != "false") return true;
-    return !hasRenderNode;
+    if (isForced(forcedSoftwareGL) || !hasRenderNode) return true;
+    // Not asked: Qt's own default, OpenGL.
+    if (!openGL) return false;
+    return !openGL->renderer || rasterizesOnProcessor(*openGL->renderer);
 }
 
 SceneGraphChoice SceneGraphChoice::ofThisMachine() {

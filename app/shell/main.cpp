@@ -1,5 +1,7 @@
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <sys/prctl.h>
 #include <thread>
 
@@ -8,9 +10,12 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/shell/FileManagerEntry.hpp"
+#include "app/shell/InstallLocation.hpp"
+#include "app/shell/OpenGLRenderer.hpp"
 #include "app/shell/QtLogSink.hpp"
 #include "app/shell/SceneGraphChoice.hpp"
 #include "app/shell/SorvaneApp.hpp"
+#include "core/XdgHomes.hpp"
 
 Q_IMPORT_QML_PLUGIN(SorvanePlugin)
 
@@ -27,12 +32,28 @@ void endWithinLimit(int code) {
     }).detach();
 }
 
+// Where OpenGL's answer is kept: the user's cache folder; nowhere without a home.
+std::filesystem::path openGLAnswerFile() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return {};
+    return std::filesystem::path(sorvane::XdgHomes::fromEnvironment(home).cache) / "Sorvane" / "opengl-renderer";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Not dumpable before anything runs: no other process of the user may trace this one, and so none
     // can borrow an administrator's approval of its requests to the helper (which refuses it otherwise).
     ::prctl(PR_SET_DUMPABLE, 0);
+    if (argc == 2 && argv[1] == sorvane::openGLRendererArgument) {
+        const QGuiApplication application(argc, argv);
+        return sorvane::printOpenGLRenderer();
+    }
+    // OpenGL is asked first thing, so that its answer comes while the application starts.
+    sorvane::SceneGraphChoice sceneGraph = sorvane::SceneGraphChoice::ofThisMachine();
+    std::optional<sorvane::OpenGLQuestion> openGL;
+    const auto executable = sorvane::InstallLocation::runningExecutable();
+    if (sceneGraph.asksOpenGL() && executable) openGL.emplace(*executable, openGLAnswerFile());
     QGuiApplication application(argc, argv);
     sorvane::setLogSink(&sorvane::qtLogSink);
     QGuiApplication::setApplicationName(QStringLiteral("Sorvane"));
@@ -47,7 +68,9 @@ int main(int argc, char** argv) {
                   : sorvane::FileManagerEntry::handOver(QDBusConnection::sessionBus(), paths)) {
         return 0;
     }
-    sorvane::SceneGraphChoice::ofThisMachine().apply();
+    // Inert mode writes nothing.
+    if (openGL) sceneGraph.openGL = openGL->answer(!arguments.contains(QStringLiteral("-snapshot")));
+    sceneGraph.apply();
     sorvane::SorvaneApp sorvane(arguments);
     const int code = sorvane.run();
     endWithinLimit(code);

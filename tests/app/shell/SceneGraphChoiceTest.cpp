@@ -15,21 +15,43 @@
 namespace sorvane {
 namespace {
 
-TEST(SceneGraphChoice, SoftwareOnlyWithoutAGraphicsDeviceAndNeverAgainstTheUsersChoice) {
+TEST(SceneGraphChoice, SoftwareWhereOpenGLDoesNotDrawOnADeviceAndNeverAgainstTheUsersChoice) {
+    using Answer = OpenGLAnswer;
+    const Answer llvmpipe{"llvmpipe (LLVM 15.0.6, 256 bits)"};
     const struct {
         const char* what;
         SceneGraphChoice choice;
+        bool asks;
         bool software;
     } cases[] = {
-        {"a graphics device", {std::nullopt, std::nullopt, true}, false},
-        {"no graphics device", {std::nullopt, std::nullopt, false}, true},
-        {"Mesa told to rasterize in software", {std::nullopt, "1", true}, true},
-        {"Mesa told not to", {std::nullopt, "0", true}, false},
-        {"Mesa told not to, in words", {std::nullopt, "false", true}, false},
-        {"the user chose OpenGL", {"opengl", std::nullopt, false}, false},
-        {"the user chose OpenGL despite Mesa", {"opengl", "1", false}, false},
+        {"a graphics device, OpenGL not asked", {std::nullopt, std::nullopt, true, std::nullopt}, true, false},
+        {"no graphics device", {std::nullopt, std::nullopt, false, std::nullopt}, false, true},
+        {"Mesa told to rasterize in software", {std::nullopt, "1", true, std::nullopt}, false, true},
+        {"Mesa told not to", {std::nullopt, "0", true, std::nullopt}, true, false},
+        {"Mesa told not to, in words", {std::nullopt, "false", true, std::nullopt}, true, false},
+        {"the user chose OpenGL", {"opengl", std::nullopt, false, std::nullopt}, false, false},
+        {"the user chose OpenGL despite Mesa", {"opengl", "1", false, std::nullopt}, false, false},
+        {"the user chose OpenGL on llvmpipe", {"opengl", std::nullopt, true, llvmpipe}, false, false},
+        {"a device whose OpenGL is llvmpipe", {std::nullopt, std::nullopt, true, llvmpipe}, true, true},
+        {"a device whose OpenGL is softpipe", {std::nullopt, std::nullopt, true, Answer{"softpipe"}}, true, true},
+        {"a guest given Windows' rasterizer",
+         {std::nullopt, std::nullopt, true, Answer{"D3D12 (Microsoft Basic Render Driver)"}}, true, true},
+        {"a device whose OpenGL makes no context", {std::nullopt, std::nullopt, true, Answer{}}, true, true},
+        {"an Intel device", {std::nullopt, std::nullopt, true, Answer{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)"}},
+         true, false},
+        // Its driver is built on LLVM and says so.
+        {"an AMD device",
+         {std::nullopt, std::nullopt, true, Answer{"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49)"}},
+         true, false},
+        {"an NVIDIA device", {std::nullopt, std::nullopt, true, Answer{"NVIDIA GeForce GTX 1650/PCIe/SSE2"}}, true,
+         false},
+        {"a virtual device with 3D", {std::nullopt, std::nullopt, true, Answer{"virgl (AMD Radeon RX 580)"}}, true,
+         false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.choice.drawsInSoftware(), c.software) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.choice.asksOpenGL(), c.asks) << c.what;
+        EXPECT_EQ(c.choice.drawsInSoftware(), c.software) << c.what;
+    }
 }
 
 // The atlas size the application sets for itself stays with it: neither a program it runs nor one it starts
@@ -38,7 +60,7 @@ TEST(SceneGraphChoice, TheAtlasSizeTheApplicationSetIsNotPassedOn) {
     qputenv("QSG_ATLAS_WIDTH", "1024");
     qunsetenv("QSG_ATLAS_HEIGHT");
     // A renderer of the user's: nothing else about this test program's drawing changes.
-    const SceneGraphChoice choice{"opengl", std::nullopt, true};
+    const SceneGraphChoice choice{"opengl", std::nullopt, true, std::nullopt};
     choice.apply();
     EXPECT_EQ(qgetenv("QSG_ATLAS_WIDTH"), "1024");
     EXPECT_EQ(qgetenv("QSG_ATLAS_HEIGHT"), "512");
