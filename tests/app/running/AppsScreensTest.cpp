@@ -25,9 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string configHome() { return runningHome() + "/xdg/XDG_CONFIG_HOME"; }
-std::string dataHome() { return runningHome() + "/xdg/XDG_DATA_HOME"; }
-
 std::string write(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::trunc) << content;
@@ -68,7 +65,7 @@ protected:
                   sources.scanStartupItems = [home] {
                       return StartupItemScanner(home, nullptr,
                                                 StartupItemScanner::linuxDirectories(configHome(), dataHome(),
-                                                                                     home + "/system"))
+                                                                                     systemRoot()))
                           .scan();
                   };
                   sources.runner = stops();

@@ -36,7 +36,7 @@ protected:
     }
     // The home is shared with the other tests of this program, which count on the seeded log.
     ~DuplicatesTest() override {
-        for (const char* folder : {"Desktop", "Documents", "Downloads", "Movies", "Music", "Pictures"})
+        for (const char* folder : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos"})
             fs::remove_all(home / folder);
         std::ofstream(logFile(), std::ios::binary | std::ios::trunc) << seededLog;
     }
@@ -159,7 +159,7 @@ TEST_F(DuplicatesTest, TickedCopiesGoToTheTrashAndTheKeptOnesStay) {
     const std::string kept = copy("Documents/report.pdf", 2'400'000, 'a');
     const std::string downloaded = copy("Downloads/report.pdf", 2'400'000, 'a');
     const std::string onDesktop = copy("Desktop/report copy.pdf", 2'400'000, 'a');
-    const std::string film = copy("Movies/holiday.mkv", 1'600'000, 'b');
+    const std::string film = copy("Videos/holiday.mkv", 1'600'000, 'b');
     const std::string filmCopy = copy("Music/holiday.mkv", 1'600'000, 'b');
     copy("Documents/unique.bin", 2'400'000, 'c');
     shootStates(AppSection::duplicates);

@@ -39,7 +39,7 @@ public:
     std::atomic<bool> open{false};
 
 private:
-    FreedesktopTrash real_{runningHome() + "/xdg/XDG_DATA_HOME", ::geteuid()};
+    FreedesktopTrash real_{dataHome(), ::geteuid()};
 };
 
 std::shared_ptr<GatedTrash> gate() {

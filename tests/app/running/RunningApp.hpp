@@ -1,8 +1,9 @@
 #pragma once
 
 // The application as it runs, in inert mode unless a test says otherwise, under the offscreen platform with
-// a home of its own (set up by this folder's main): the main window, its items found by object name, clicks, and screenshots written to
-// this test's build folder for review. Each screen's test here derives from it.
+// a home of its own (set up by this folder's main, laid anew before each test): the main window, its items
+// found by object name, clicks, and screenshots written to this test's build folder for review. Each
+// screen's test here derives from it.
 
 #include <filesystem>
 #include <fstream>
@@ -27,30 +28,39 @@
 #include "app/kit/Appearance.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/shell/SorvaneApp.hpp"
+#include "tests/app/running/Home.hpp"
 
 namespace sorvane::testing {
 
 class RunningApp : public ::testing::Test {
 protected:
-    RunningApp() { prepare(); }
+    RunningApp() : app(start({QStringLiteral("-snapshot")}, {})) { prepare(); }
     // With more arguments after "-snapshot", and the application model's services adjusted.
     RunningApp(const QStringList& arguments, const SorvaneApp::AdjustServices& adjust)
-        : app(std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane"), QStringLiteral("-snapshot")} + arguments,
-                                           adjust)) {
+        : app(start(QStringList{QStringLiteral("-snapshot")} + arguments, adjust)) {
         prepare();
     }
     // A journey that must see what a clean-up does on disk runs without "-snapshot".
     struct Live {};
-    explicit RunningApp(Live) : app(std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane")})) {
-        prepare();
-    }
+    explicit RunningApp(Live) : app(start({}, {})) { prepare(); }
     // The same with the application model's services adjusted.
     struct LiveWith {
         SorvaneApp::AdjustServices adjust;
     };
-    explicit RunningApp(const LiveWith& live)
-        : app(std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane")}, live.adjust)) {
-        prepare();
+    explicit RunningApp(const LiveWith& live) : app(start({}, live.adjust)) { prepare(); }
+
+    // The application sees the home's applications only, whatever the machine has installed; a test's
+    // own adjustment comes after.
+    static std::unique_ptr<SorvaneApp> start(const QStringList& arguments,
+                                             const SorvaneApp::AdjustServices& adjust) {
+        return std::make_unique<SorvaneApp>(
+            QStringList{QStringLiteral("Sorvane")} + arguments, [&adjust](AppModel::Services& services) {
+                services.applications = homeApplications();
+                services.monitorSources.applicationFolders.clear();
+                for (const auto& folder : services.applications->desktopEntries->applicationFolders())
+                    services.monitorSources.applicationFolders.emplace_back(folder);
+                if (adjust) adjust(services);
+            });
     }
 
     void prepare() {
@@ -110,13 +120,13 @@ protected:
             image.save(QDir(QStringLiteral(SORVANE_SCREENSHOT_DIR)).filePath(name + QStringLiteral(".png"))));
     }
 
-    std::unique_ptr<SorvaneApp> app =
-        std::make_unique<SorvaneApp>(QStringList{QStringLiteral("Sorvane"), QStringLiteral("-snapshot")});
+    // Laid before the application starts, which reads it from its start.
+    struct LaidHome {
+        LaidHome() { layHome(); }
+    } laidHome;
+    std::unique_ptr<SorvaneApp> app;
     QQuickWindow* window = nullptr;
 };
-
-// The folder of the fake home every test of this program shares.
-std::string runningHome();
 
 // Writes the shared home's activity log afresh, as the program starts with it: three clean-ups and a dry
 // run in the last 30 days, one clean-up before them.
@@ -156,7 +166,7 @@ private:
 // The original places of what the shared home's Trash holds, from its info files.
 inline std::set<std::string> trashedPaths() {
     std::set<std::string> paths;
-    const std::filesystem::path info = runningHome() + "/xdg/XDG_DATA_HOME/Trash/info";
+    const std::filesystem::path info = dataHome() + "/Trash/info";
     if (!std::filesystem::exists(info)) return paths;
     for (const auto& entry : std::filesystem::directory_iterator(info)) {
         std::ifstream file(entry.path());

@@ -3,16 +3,12 @@
 // application, confirm. The file manager's hand-off, and screenshots of the list, an open application and
 // the confirmation in both appearances and both languages.
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <QQuickItem>
 #include <QUrl>
@@ -27,27 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string dataHome() { return runningHome() + "/xdg/XDG_DATA_HOME"; }
-// The machine's side: a Debian package state and the package's entry and program below a root of its own.
-std::string systemRoot() { return runningHome() + "/system"; }
-
 std::string write(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::trunc) << content;
     return path;
-}
-
-// An AppImage in the home folder launched by the user's own desktop entry; last opened `daysAgo` days ago.
-std::string appImage(const std::string& name, const std::string& id, std::size_t size, int daysAgo) {
-    const std::string program =
-        write(runningHome() + "/Applications/" + name + ".AppImage", std::string("\x7f" "ELF", 4) + std::string(size, 'x'));
-    fs::permissions(program, fs::perms::owner_all);
-    const auto used = std::chrono::system_clock::now() - std::chrono::hours(24) * daysAgo;
-    const timespec times[2] = {{std::chrono::system_clock::to_time_t(used), 0}, {0, UTIME_OMIT}};
-    ::utimensat(AT_FDCWD, program.c_str(), times, 0);
-    write(dataHome() + "/applications/" + id + ".desktop",
-          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" + program + "\" %U\n");
-    return program;
 }
 
 // The Trash's info files by name, each with the original place it records.
@@ -76,63 +55,11 @@ std::set<std::string> trashedSince(const std::map<std::string, std::string>& bef
     return paths;
 }
 
-std::string calculator() { return systemRoot() + "/usr/share/applications/org.gnome.Calculator.desktop"; }
-
-// The fixture home's applications and their files, laid anew before each test's application starts: a test
-// before it may have removed some of them or changed what lies beside them.
-struct UninstallHome {
-    UninstallHome() {
-        for (const char* changed :
-             {"/.cache/quillpad-app", "/.cache/quillpad-old", "/.config/Quillpad", "/.config/quillpad-app",
-              "/projects", "/.config/mytool", "/.cache/mytool"})
-            fs::remove_all(runningHome() + changed);
-        appImage("Quillpad", "quillpad-app", 40'000, 3);
-        appImage("Lantern Viewer", "lantern-viewer", 90'000, 500);
-        appImage("Pebble", "pebble", 12'000, 20);
-        write(runningHome() + "/.config/quillpad-app/settings.ini", std::string(300, 's'));
-        write(runningHome() + "/.cache/quillpad-app/blob", std::string(5000, 'b'));
-        write(runningHome() + "/.config/Quillpad/notes", "mine");
-        // Its own start at log-in, named otherwise: it goes with it.
-        write(runningHome() + "/.config/autostart/quillpad-tray.desktop",
-              "[Desktop Entry]\nType=Application\nName=Quillpad tray\nExec=\"" + runningHome() +
-                  "/Applications/Quillpad.AppImage\" --tray\n");
-
-        // A program the user built inside a source tree, among the user's other work and the desktop's own
-        // settings: its folder, named for it, holds a version-control folder and goes nowhere.
-        const std::string built = write(runningHome() + "/projects/mytool/build/mytool", "#!/bin/sh\nexit 0\n");
-        fs::permissions(built, fs::perms::owner_all);
-        write(runningHome() + "/projects/mytool/.git/HEAD", "ref: refs/heads/main\n");
-        write(runningHome() + "/projects/mytool/main.c", "int main(void) { return 0; }\n");
-        write(runningHome() + "/projects/thesis.tex", "\\documentclass{article}\n");
-        write(dataHome() + "/applications/mytool.desktop",
-              "[Desktop Entry]\nType=Application\nName=mytool\nExec=" + built + "\n");
-        write(runningHome() + "/.config/mytool/config.toml", "x = 1\n");
-        write(runningHome() + "/.cache/mytool/index", std::string(2000, 'i'));
-        write(runningHome() + "/.config/dconf/user", "desktop settings");
-        write(runningHome() + "/.config/mimeapps.list", "[Default Applications]\n");
-
-        // A calculator apt installed for the desktop.
-        write(systemRoot() + "/var/lib/dpkg/status",
-              "Package: gnome-calculator\nStatus: install ok installed\nPriority: optional\nInstalled-Size: 8911\n");
-        write(systemRoot() + "/var/lib/apt/extended_states", "Package: gnome-calculator\nAuto-Installed: 1\n");
-        write(systemRoot() + "/var/lib/dpkg/info/gnome-calculator.list",
-              "/.\n/usr/bin/gnome-calculator\n/usr/share/applications/org.gnome.Calculator.desktop\n");
-        const std::string program = write(systemRoot() + "/usr/bin/gnome-calculator", "#!/bin/sh\n");
-        fs::permissions(program, fs::perms::owner_all);
-        write(calculator(), "[Desktop Entry]\nType=Application\nName=Calculator\nExec=" + program + "\n");
-    }
-};
-
-class UninstallScreenTest : public UninstallHome, public RunningApp {
+// On the shared home's applications, laid anew before each test: a test before it may have removed some of
+// them or changed what lies beside them.
+class UninstallScreenTest : public RunningApp {
 protected:
-    // Only the fixture's own desktop entries, not the machine's.
-    UninstallScreenTest()
-        : RunningApp(LiveWith{[](AppModel::Services& services) {
-              services.applications =
-                  AppInventory(runningHome(), std::vector<std::string>{},
-                               DesktopApplications{runningHome(), dataHome(), {systemRoot() + "/usr/share"}, {}, {}});
-              services.applications->packageRoot = systemRoot();
-          }}) {}
+    UninstallScreenTest() : RunningApp(Live{}) {}
 
     static bool waitFor(const std::function<bool()>& condition) {
         for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
@@ -323,7 +250,7 @@ TEST_F(UninstallScreenTest, AHeldPackageSaysWhyItsTickIsRefusedAndStaysClosed) {
 }
 
 // Inert mode: nothing is shown or opened.
-class UninstallInertTest : public UninstallHome, public RunningApp {};
+class UninstallInertTest : public RunningApp {};
 
 TEST_F(UninstallInertTest, TheFileManagerHandOffDoesNothingInInertMode) {
     app->uninstallFromFileManager({runningHome() + "/Applications/Pebble.AppImage"});

@@ -1,12 +1,13 @@
-// The running application's tests: a home of their own seeded with a month of activity, no desktop (no
-// session bus, so no portal and no tray), the offscreen platform and the software renderer.
+// The running application's tests: a home of their own laid out like a user's and seeded with a month of
+// activity, no desktop (no session bus, so no portal and no tray), the offscreen platform and the software
+// renderer.
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/prctl.h>
-#include <sys/stat.h>
+#include <utility>
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -67,12 +68,17 @@ int main(int argc, char** argv) {
     // As the application does first: the helper serves no process its user's others may trace.
     ::prctl(PR_SET_DUMPABLE, 0);
     sorvane::testing::TempDir home;
+    sorvane::testing::TempDir runtime;
     sorvane::testing::homeFolder = home.str();
     qputenv("HOME", home.str().c_str());
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        qputenv(variable, home.dir(std::string("xdg/") + variable).c_str());
-    }
-    ::chmod((home / "xdg/XDG_RUNTIME_DIR").c_str(), 0700);
+    // The base folders where a desktop has them, set all the same: none the environment names may lie
+    // outside the home.
+    const std::pair<const char*, const char*> bases[] = {{"XDG_CONFIG_HOME", ".config"},
+                                                         {"XDG_DATA_HOME", ".local/share"},
+                                                         {"XDG_CACHE_HOME", ".cache"},
+                                                         {"XDG_STATE_HOME", ".local/state"}};
+    for (const auto& [variable, folder] : bases) qputenv(variable, home.dir(folder).c_str());
+    qputenv("XDG_RUNTIME_DIR", runtime.str().c_str());
     // No desktop: no session bus (so no portal and no tray), the offscreen platform, the software renderer.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QByteArray(home.str().c_str()) + "/no-bus");
     // Nor the machine's system services, such as its package manager.
