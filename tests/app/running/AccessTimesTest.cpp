@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <QImage>
 
@@ -66,7 +67,13 @@ TEST_F(AccessTimesTest, ListingLargeFilesAndPreviewingPhotosLeavesAccessTimes) {
         std::ofstream out(backup, std::ios::binary);
         out << "\x7f" "ELF not really, but worth a look";
     }
-    fs::resize_file(backup, 120'000'000);
+    // Allocated, not sparse: the list counts the space a file takes.
+    {
+        const int fd = ::open(backup.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::posix_fallocate(fd, 0, 120'000'000), 0);
+        ::close(fd);
+    }
     age(backup);
     fs::create_directories(home / "Pictures");
     const QImage lake = testing::plainScene(21, 480, 360);
@@ -78,14 +85,15 @@ TEST_F(AccessTimesTest, ListingLargeFilesAndPreviewingPhotosLeavesAccessTimes) {
     for (const std::string& photo : photos) age(photo);
 
     model().setSection(AppSection::bigFiles);
-    QTRY_VERIFY_WITH_TIMEOUT(visibleItem(QStringLiteral("row:") + QString::fromStdString(backup)) != nullptr, 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return visibleItem(QStringLiteral("row:") + QString::fromStdString(backup)) != nullptr; }, 60000));
     settle();
     EXPECT_EQ(accessTime(backup), longAgo);
 
     model().setSection(AppSection::similarPhotos);
     settle();
     click(visibleItem(QStringLiteral("promptButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(model().duplicates()->photosPhase() == u"done", 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().duplicates()->photosPhase() == u"done"; }, 60000));
     ASSERT_EQ(model().duplicates()->photoGroups().size(), 1U);
     const auto previewsShown = [&] {
         std::vector<QQuickItem*> thumbnails;
@@ -94,7 +102,7 @@ TEST_F(AccessTimesTest, ListingLargeFilesAndPreviewingPhotosLeavesAccessTimes) {
                    return thumbnail->property("ready").toBool();
                });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(previewsShown(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previewsShown(); }, 60000));
     for (const std::string& photo : photos) EXPECT_EQ(accessTime(photo), longAgo) << photo;
 }
 

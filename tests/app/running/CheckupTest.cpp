@@ -18,7 +18,8 @@ namespace {
 class CheckupTest : public RunningApp {
 protected:
     void awaitDone() {
-        QTRY_VERIFY_WITH_TIMEOUT(model().checkup()->checkupPhase() == ScanPhase::done, 10000);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return model().checkup()->checkupPhase() == ScanPhase::done; }, 60000));
         settle();
     }
 

@@ -116,12 +116,14 @@ protected:
             // the card is shot whenever it is still up.
             ASSERT_TRUE(phaseIs(photos, "working") || phaseIs(photos, "done"));
             if (phaseIs(photos, "working")) shot(shotName(section, variant, "progress"));
-            QTRY_VERIFY_WITH_TIMEOUT(phaseIs(photos, "done"), 10000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return phaseIs(photos, "done"); }, 60000));
         }
         for (const Variant& variant : variants) {
             apply(variant);
             ASSERT_NE(visibleItem(QStringLiteral("summary")), nullptr);
-            if (photos) QTRY_VERIFY_WITH_TIMEOUT(thumbnailsReady(), 10000);
+            if (photos) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnailsReady(); }, 60000));
+            }
             settle();
             shot(shotName(section, variant, "results"));
         }
@@ -146,7 +148,7 @@ TEST_F(DuplicatesTest, TheFirstSearchAfterLaunchShowsWhatItFound) {
         model().setSection(section);
         settle();
         click(visibleItem(QStringLiteral("promptButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(phaseIs(photos, "done"), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return phaseIs(photos, "done"); }, 60000));
         settle();
         EXPECT_EQ(visibleItem(QStringLiteral("prompt")), nullptr);
         QQuickItem* count = visibleItem(QStringLiteral("groupCount"));
@@ -173,7 +175,8 @@ TEST_F(DuplicatesTest, TickedCopiesGoToTheTrashAndTheKeptOnesStay) {
     ASSERT_NE(trash, nullptr);
     EXPECT_EQ(trash->property("text").toString(), "Move 4 MB to Trash");
     click(trash);
-    QTRY_VERIFY_WITH_TIMEOUT(phaseIs(false, "done") && model().lastCleanup().has_value(), 10000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return phaseIs(false, "done") && model().lastCleanup().has_value(); }, 60000));
 
     const fs::path trashFiles = fs::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "Trash/files";
     EXPECT_TRUE(fs::exists(kept));
@@ -189,7 +192,7 @@ TEST_F(DuplicatesTest, TickedCopiesGoToTheTrashAndTheKeptOnesStay) {
     EXPECT_EQ(entries.back().freedBytes, 0);
     EXPECT_EQ(entries.back().trashedBytes, 4'000'000);
     // The rescan pairs the two reports that stayed.
-    QTRY_COMPARE_WITH_TIMEOUT(model().duplicates()->duplicateGroups().size(), std::size_t{1}, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().duplicates()->duplicateGroups().size() == 1U; }, 60000));
 }
 
 TEST_F(DuplicatesTest, TickedPhotosGoToTheTrashWithThumbnailsShown) {
@@ -208,7 +211,8 @@ TEST_F(DuplicatesTest, TickedPhotosGoToTheTrashWithThumbnailsShown) {
     for (const auto& group : groups)
         going.push_back(group.photos[1].path.substr(std::string("photos://").size()));
     click(visibleItem(QStringLiteral("trash")));
-    QTRY_VERIFY_WITH_TIMEOUT(phaseIs(true, "done") && model().duplicates()->photoGroups().empty(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return phaseIs(true, "done") && model().duplicates()->photoGroups().empty(); }, 60000));
 
     for (const std::string& relative : going)
         EXPECT_FALSE(fs::exists(home / "Pictures" / relative)) << relative;

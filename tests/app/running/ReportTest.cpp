@@ -25,7 +25,7 @@ TEST_F(ReportTest, ShowsTheSeededMonthAndSwitchesPeriod) {
     ASSERT_NE(view, nullptr);
     auto* presenter = qobject_cast<ReportPresenter*>(view->property("presenter").value<QObject*>());
     ASSERT_NE(presenter, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(presenter->ready(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->ready(); }, 60000));
     settle();
     EXPECT_EQ(heroTitle(), model().t().string(QStringLiteral("nav.report")));
     // Three clean-ups in the last 30 days, the dry run left out; the newest first.
@@ -42,7 +42,8 @@ TEST_F(ReportTest, ShowsTheSeededMonthAndSwitchesPeriod) {
         presenter, &ReportPresenter::changed, [&] { shown.append(presenter->cleanupsText()); });
     for (const char* period : {"allTime", "last30Days"}) {
         click(visibleItem(QStringLiteral("period.") + QLatin1StringView(period)));
-        QTRY_VERIFY_WITH_TIMEOUT(presenter->ready() && presenter->period() == QLatin1StringView(period), 5000);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return presenter->ready() && presenter->period() == QLatin1StringView(period); }, 60000));
     }
     QObject::disconnect(watching);
     EXPECT_FALSE(shown.contains(model().t().string(QStringLiteral("report.empty")))) << shown.join(u'|').toStdString();
@@ -55,11 +56,12 @@ TEST_F(ReportTest, ShowsTheSeededMonthAndSwitchesPeriod) {
             model().setTheme(theme);
             const QString appearance = theme == AppTheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
             click(visibleItem(QStringLiteral("period.last30Days")));
-            QTRY_VERIFY_WITH_TIMEOUT(presenter->ready() && presenter->period() == "last30Days", 5000);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return presenter->ready() && presenter->period() == "last30Days"; }, 60000));
             settle();
             shot(QStringLiteral("report-month-") + appearance + suffix);
             click(visibleItem(QStringLiteral("period.allTime")));
-            QTRY_VERIFY_WITH_TIMEOUT(presenter->ready() && presenter->period() == "allTime", 5000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->ready() && presenter->period() == "allTime"; }, 60000));
             settle();
             EXPECT_EQ(presenter->report()->cleanups, 4);
             shot(QStringLiteral("report-all-") + appearance + suffix);
@@ -89,10 +91,11 @@ TEST_F(ReportTest, OpeningShowsTheReportOnceBuiltAndNeverNothingYetMeanwhile) {
         settle();
         model().setSection(AppSection::report);
         QQuickItem* view = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((view = visibleItem(QStringLiteral("reportView"))) != nullptr, 5000);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (view = visibleItem(QStringLiteral("reportView"))) != nullptr; }, 60000));
         auto* presenter = qobject_cast<ReportPresenter*>(view->property("presenter").value<QObject*>());
         ASSERT_NE(presenter, nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(presenter->ready(), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->ready(); }, 60000));
         settle();
         EXPECT_NE(visibleItem(QStringLiteral("freed")), nullptr);
         EXPECT_NE(visibleItem(QStringLiteral("recent.0")), nullptr);

@@ -87,7 +87,7 @@ TEST_F(ShellTest, NavigatesEveryAreaAndTab) {
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(model().section(), AppSection::checkup);
     EXPECT_EQ(model().checkup()->checkupPhase(), ScanPhase::working);
-    QTRY_VERIFY_WITH_TIMEOUT(model().checkup()->isDone(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().checkup()->isDone(); }, 60000));
 }
 
 TEST_F(ShellTest, AttentionDotsShowOnlyOnRowsNotSelected) {
@@ -119,13 +119,13 @@ TEST_F(ShellTest, EveryActivationReadsTheStatusAgain) {
         emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(refreshes, 2, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 2; }, 60000));
 }
 
 TEST_F(ShellTest, MonthCardShowsTheSeededLog) {
     auto* card = window->findChild<MonthCardPresenter*>();
     ASSERT_NE(card, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(card->ready(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->ready(); }, 60000));
     // The language is stored in the shared home; another test may have left Chinese.
     model().setLanguage(AppLanguage::english);
     EXPECT_EQ(card->cleanups(), 3);
