@@ -57,17 +57,11 @@ std::shared_ptr<RecordingRunner> stops() {
 
 class AppsScreensTest : public RunningApp {
 protected:
-    // The startup items of the fixture home's own folders and of a fixture system folder, not the machine's.
+    // The fixture's startup items and extensions, with processes stopped as the test says.
     AppsScreensTest()
         : RunningApp(LiveWith{[](AppModel::Services& services) {
-              services.startupSources = [](const std::string& home) {
-                  auto sources = StartupModel::systemSources(home);
-                  sources.scanStartupItems = [home] {
-                      return StartupItemScanner(home, nullptr,
-                                                StartupItemScanner::linuxDirectories(configHome(), dataHome(),
-                                                                                     systemRoot()))
-                          .scan();
-                  };
+              services.startupSources = [fixture = services.startupSources](const std::string& home) {
+                  auto sources = fixture(home);
                   sources.runner = stops();
                   return sources;
               };

@@ -27,7 +27,10 @@
 
 #include "app/kit/Appearance.hpp"
 #include "app/model/AppModel.hpp"
+#include "app/apps/StartupModel.hpp"
 #include "app/shell/SorvaneApp.hpp"
+#include "scanning/ExtensionScanner.hpp"
+#include "scanning/StartupItemScanner.hpp"
 #include "tests/app/running/Home.hpp"
 
 namespace sorvane::testing {
@@ -49,8 +52,8 @@ protected:
     };
     explicit RunningApp(const LiveWith& live) : app(start({}, live.adjust)) { prepare(); }
 
-    // The application sees the home's applications only, whatever the machine has installed; a test's
-    // own adjustment comes after.
+    // The application sees the home's applications, startup items and extensions only, whatever the machine
+    // has installed; a test's own adjustment comes after.
     static std::unique_ptr<SorvaneApp> start(const QStringList& arguments,
                                              const SorvaneApp::AdjustServices& adjust) {
         return std::make_unique<SorvaneApp>(
@@ -59,6 +62,22 @@ protected:
                 services.monitorSources.applicationFolders.clear();
                 for (const auto& folder : services.applications->desktopEntries->applicationFolders())
                     services.monitorSources.applicationFolders.emplace_back(folder);
+                services.startupSources = [](const std::string& home) {
+                    auto sources = StartupModel::systemSources(home);
+                    sources.scanStartupItems = [home] {
+                        return StartupItemScanner(
+                                   home, nullptr,
+                                   StartupItemScanner::linuxDirectories(configHome(), dataHome(), systemRoot()))
+                            .scan();
+                    };
+                    sources.scanExtensions = [home] {
+                        return ExtensionScanner::scan(
+                            home, SubprocessRegistryTool(), RealFileSystem(),
+                            SubprocessRegistryTool(std::string(ExtensionScanner::shellExtensionsTool)),
+                            ExtensionScanner::DataFolders{dataHome(), {systemRoot() + "/usr/share"}});
+                    };
+                    return sources;
+                };
                 if (adjust) adjust(services);
             });
     }

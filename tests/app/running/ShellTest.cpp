@@ -97,13 +97,17 @@ TEST_F(ShellTest, AttentionDotsShowOnlyOnRowsNotSelected) {
         QQuickItem* row = item(QStringLiteral("sidebarRow.") + QLatin1StringView(area));
         return row && row->property("dotShown").toBool() && find(row, QStringLiteral("attentionDot"), true);
     };
-    sidebar->setAttentionInputs(
-        {.junkSelectedBytes = 300'000'000, .memoryPressure = MemorySnapshot::Pressure::critical});
+    const SidebarAttentionInputs urgent{.junkSelectedBytes = 300'000'000,
+                                        .memoryPressure = MemorySnapshot::Pressure::critical};
+    sidebar->setAttentionInputs(urgent);
     settle();
     EXPECT_TRUE(dotShown("space"));
     EXPECT_TRUE(dotShown("speed"));
     EXPECT_FALSE(dotShown("home"));
     model().setSection(AppSection::startup);
+    // The listing's end gives the sidebar the models' own figures, where no junk was scanned.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().startup()->startupPhase() == u"done"; }, 60000));
+    sidebar->setAttentionInputs(urgent);
     settle();
     EXPECT_TRUE(dotShown("space"));
     EXPECT_FALSE(dotShown("speed"));
