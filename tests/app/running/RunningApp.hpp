@@ -29,6 +29,7 @@
 #include "app/model/AppModel.hpp"
 #include "app/apps/StartupModel.hpp"
 #include "app/shell/SorvaneApp.hpp"
+#include "scanning/CodeSignatureInspector.hpp"
 #include "scanning/ExtensionScanner.hpp"
 #include "scanning/StartupItemScanner.hpp"
 #include "tests/app/running/Home.hpp"
@@ -65,8 +66,11 @@ protected:
                 services.startupSources = [](const std::string& home) {
                     auto sources = StartupModel::systemSources(home);
                     sources.scanStartupItems = [home] {
+                        // Programs judged by the fixture system's package database, as the machine's would be.
+                        auto packages = std::make_shared<CodeSignatureInspector>(CodeSignatureInspector::Options{
+                            .infoFolder = systemRoot() + "/var/lib/dpkg/info", .root = systemRoot(), .systemOwner = 0});
                         return StartupItemScanner(
-                                   home, nullptr,
+                                   home, std::move(packages),
                                    StartupItemScanner::linuxDirectories(configHome(), dataHome(), systemRoot()))
                             .scan();
                     };
