@@ -25,9 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/apps/StartupModel.hpp"
 #include "app/kit/Appearance.hpp"
 #include "app/model/AppModel.hpp"
-#include "app/apps/StartupModel.hpp"
 #include "app/shell/SorvaneApp.hpp"
 #include "scanning/CodeSignatureInspector.hpp"
 #include "scanning/ExtensionScanner.hpp"
