@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <QCryptographicHash>
@@ -83,6 +84,21 @@ void putBinary(const std::string& relative, std::string_view signature, std::siz
     dated(path, days);
 }
 
+// A large file of its kind by its signature, the rest allocated on disk rather than written: the space it
+// takes is what the large-file list counts, and writing it would only slow every test.
+void putAllocated(const std::string& relative, std::string_view signature, std::size_t size, int days) {
+    const std::string path = runningHome() + "/" + relative;
+    if (missing(path, size)) {
+        write(path, std::string(signature));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::posix_fallocate(fd, 0, static_cast<off_t>(size));
+            ::close(fd);
+        }
+    }
+    dated(path, days);
+}
+
 // A picture and the desktop's thumbnail of it (a PNG named after the picture's URI), drawn only when
 // either is missing.
 void putPicture(const std::string& relative, const std::function<QImage()>& draw, const char* format,
@@ -129,6 +145,8 @@ void layDocuments() {
                                    "ftypisom",
                                    12);
     putBinary("Videos/Screencasts/printer setup.mp4", mp4, 640'000, 30);
+    // The one large file, untouched for over a year.
+    putAllocated("Videos/Summer 2024 (full camera roll).mkv", "\x1a\x45\xdf\xa3", 180'000'000, 420);
 }
 
 void layPictures() {
