@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
     // OpenGL is asked first thing, so that its answer comes while the application starts.
     sorvane::SceneGraphChoice sceneGraph = sorvane::SceneGraphChoice::ofThisMachine();
     std::optional<sorvane::OpenGLQuestion> openGL;
-    const auto executable = sorvane::InstallLocation::runningExecutable();
-    if (sceneGraph.asksOpenGL() && executable) openGL.emplace(*executable, openGLAnswerFile());
+    if (sceneGraph.asksOpenGL()) {
+        if (const auto executable = sorvane::InstallLocation::runningExecutable())
+            openGL.emplace(*executable, openGLAnswerFile());
+    }
     QGuiApplication application(argc, argv);
     sorvane::setLogSink(&sorvane::qtLogSink);
     QGuiApplication::setApplicationName(QStringLiteral("Sorvane"));

@@ -72,6 +72,16 @@ protected:
         kept.restore();
     }
 
+    // The helper's status read anew, as on the application's activation; false if it never comes back.
+    bool refreshStatus() {
+        bool refreshed = false;
+        const QMetaObject::Connection watching =
+            QObject::connect(&model(), &AppModel::statusRefreshed, [&] { refreshed = true; });
+        model().refreshStatus();
+        const bool came = waitFor([&] { return refreshed; });
+        QObject::disconnect(watching);
+        return came;
+    }
     static bool waitFor(const std::function<bool()>& condition) {
         for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
         return condition();
@@ -158,12 +168,7 @@ TEST_F(AppsScreensTest, TrashingAFileManagerPluginMovesItAndLogsIt) {
 // The dock's longest note, that the helper cannot run on a system not started with systemd, is read whole
 // at the window's smallest size in either language: it wraps, and the dock grows around it.
 TEST_F(AppsScreensTest, TheTuneUpNoteWithoutSystemdIsWholeAtTheSmallestWindow) {
-    bool refreshed = false;
-    const QMetaObject::Connection watching =
-        QObject::connect(&model(), &AppModel::statusRefreshed, [&] { refreshed = true; });
-    model().refreshStatus();
-    ASSERT_TRUE(waitFor([&] { return refreshed; }));
-    QObject::disconnect(watching);
+    ASSERT_TRUE(refreshStatus());
     model().setHelperStatus(HelperStatus::unsupported("not started with systemd"));
     window->resize(window->minimumSize());
     model().setSection(AppSection::tuneUp);
@@ -196,12 +201,7 @@ TEST_F(AppsScreensTest, TheTuneUpNoteWithoutSystemdIsWholeAtTheSmallestWindow) {
 // as Settings does. Nothing of this reaches the activity log, which records clean-ups only.
 TEST_F(AppsScreensTest, TuneUpWithoutTheHelperLocksTheTasksAndSaysHowToGetIt) {
     const auto logged = model().activityLog().entries().size();
-    bool refreshed = false;
-    const QMetaObject::Connection watching =
-        QObject::connect(&model(), &AppModel::statusRefreshed, [&] { refreshed = true; });
-    model().refreshStatus();
-    ASSERT_TRUE(waitFor([&] { return refreshed; }));
-    QObject::disconnect(watching);
+    ASSERT_TRUE(refreshStatus());
     model().setSection(AppSection::tuneUp);
     ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("task.dns")) != nullptr; }));
     click(within(QStringLiteral("task.dns"), QStringLiteral("check")));
