@@ -14,9 +14,11 @@
 #include "core/UserDirs.hpp"
 #include "core/XdgHomes.hpp"
 #include "scanning/DesktopEntry.hpp"
+#include "scanning/EntryPaths.hpp"
 #include "scanning/LaunchedProgram.hpp"
 #include "scanning/ProgramAccessTime.hpp"
 #include "scanning/ProgramFile.hpp"
+#include "scanning/VendorUninstaller.hpp"
 
 namespace sorvane {
 
@@ -196,30 +198,32 @@ bool namedFor(std::string_view folderName, const std::vector<std::string>& keys)
 
 } // namespace
 
-std::set<std::string> DesktopApplications::entryTargets() const {
-    std::set<std::string> targets;
+std::vector<DesktopApplications::EntryReference> DesktopApplications::entryReferences() const {
+    std::vector<EntryReference> references;
     for (const auto& candidate : candidates()) {
         const auto entry = DesktopEntry::readFile(candidate.path);
         if (!entry) continue;
-        const auto arguments = withoutEnv(entry->execArguments());
-        if (arguments.empty()) continue;
-        std::string program = arguments[0];
-        if (program.find('/') == std::string::npos) {
-            const auto found = std::ranges::find_if(searchPath, [&](const std::string& folder) {
-                return folder.starts_with('/') && isExecutableFile(folder + "/" + program);
-            });
-            if (found == searchPath.end()) continue;
-            program = *found + "/" + program;
-        }
+        EntryReference reference{candidate.path, {}, {}};
         std::error_code error;
-        const auto resolved = fs::weakly_canonical(program, error);
-        if (!error) targets.insert(resolved.string());
+        for (const auto& path : entryPaths(*entry, home, searchPath)) {
+            reference.paths.insert(path);
+            const auto resolved = fs::weakly_canonical(path, error);
+            if (!error) reference.paths.insert(resolved.string());
+        }
+        const auto arguments = withoutEnv(entry->execArguments());
+        if (!arguments.empty()) {
+            if (const auto program = resolvedProgram(arguments[0])) {
+                const auto resolved = fs::weakly_canonical(*program, error);
+                if (!error) reference.program = resolved.string();
+            }
+        }
+        references.push_back(std::move(reference));
     }
-    return targets;
+    return references;
 }
 
 DesktopApplications::RemovalRoot DesktopApplications::removalRoot(const InstalledApp& app,
-                                                                  const std::set<std::string>& otherPrograms,
+                                                                  const std::vector<EntryReference>& references,
                                                                   const CancelTest& isCancelled) const {
     const std::string& program = app.path;
     RemovalRoot alone{program, std::nullopt, std::nullopt};
@@ -241,12 +245,27 @@ DesktopApplications::RemovalRoot DesktopApplications::removalRoot(const Installe
     const bool hidden = relative.starts_with('.') && !under(text, home + "/.local/opt");
     if (shared.contains(text) || hidden || !namedFor(folder.filename().string(), ownNames(app))) return alone;
 
-    std::set<std::string> others = otherPrograms;
     std::error_code error;
-    others.erase(fs::weakly_canonical(program, error).string());
-    const auto judgement = ProgramFolder::judge(text, program, others, installGap, isCancelled);
     const std::string real = fs::canonical(folder, error).string();
-    if (judgement.provable && !error) return {real, judgement.fingerprint, std::nullopt};
+    if (error) return alone;
+    const std::string ownProgram = fs::weakly_canonical(program, error).string();
+    std::set<std::string> others;
+    for (const auto& reference : references) {
+        if (reference.entry == app.desktopEntry || (!reference.program.empty() && reference.program == ownProgram))
+            continue;
+        const bool inside = std::ranges::any_of(reference.paths, [&](const std::string& path) {
+            return path == text || path == real || under(path, text) || under(path, real);
+        });
+        if (!inside || VendorUninstaller::isUninstallerInside(reference.entry, real) ||
+            VendorUninstaller::isUninstallerInside(reference.entry, text))
+            continue;
+        others.insert(reference.paths.begin(), reference.paths.end());
+    }
+    // Another entry of the same program, behind a wrapper, is the application's own.
+    others.erase(ownProgram);
+    others.erase(fs::path(program).lexically_normal().string());
+    const auto judgement = ProgramFolder::judge(text, program, others, installGap, isCancelled);
+    if (judgement.provable) return {real, judgement.fingerprint, std::nullopt};
     // A folder that could not be read whole is not offered either: nobody could say what in it is whose.
     if (!judgement.fingerprint) return alone;
     Leftover offered{text, {}, {}, Leftover::Match::possible, Leftover::Kind::programFolder,
@@ -254,6 +273,7 @@ DesktopApplications::RemovalRoot DesktopApplications::removalRoot(const Installe
     offered.userFiles = judgement.userFiles;
     offered.userFileCount = judgement.userFileCount;
     offered.otherPrograms = judgement.otherPrograms;
+    offered.mountPoints = judgement.mountPoints;
     offered.fingerprint = judgement.fingerprint;
     alone.ownFolder = std::move(offered);
     return alone;
@@ -263,17 +283,11 @@ void DesktopApplications::settleRemovalRoots(std::vector<InstalledApp>& apps, bo
                                              const CancelTest& isCancelled) const {
     if (std::ranges::none_of(apps, [](const InstalledApp& app) { return app.kind == InstalledApp::Kind::homeProgram; }))
         return;
-    std::set<std::string> programs = entryTargets();
-    for (const auto& app : apps) {
-        if (app.kind != InstalledApp::Kind::appImage && app.kind != InstalledApp::Kind::homeProgram) continue;
-        std::error_code error;
-        const auto resolved = fs::weakly_canonical(app.path, error);
-        if (!error) programs.insert(resolved.string());
-    }
+    const auto references = entryReferences();
     for (auto& app : apps) {
         if (app.kind != InstalledApp::Kind::homeProgram) continue;
         if (isCancelled && isCancelled()) break;
-        auto root = removalRoot(app, programs, isCancelled);
+        auto root = removalRoot(app, references, isCancelled);
         app.path = std::move(root.path);
         app.folderFingerprint = root.fingerprint;
         app.identity = FileIdentity::of(app.path);

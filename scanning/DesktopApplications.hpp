@@ -56,14 +56,22 @@ struct DesktopApplications {
         std::optional<std::uint64_t> fingerprint; // with a folder
         std::optional<Leftover> ownFolder;
     };
+    // What one desktop entry of the applications folders names (`entryPaths`), each path as written and
+    // with its links resolved, and the program it starts, links resolved.
+    struct EntryReference {
+        std::string entry;
+        std::string program;
+        std::set<std::string> paths;
+    };
     // The program's own folder is its parent, or the one above a "bin" folder, and carries its name; no
     // folder further up is ever taken. A folder the user keeps other things in (hidden folders, "bin",
     // "Applications", "opt", the desktop's user folders, the home folder) is never taken or offered.
-    // `otherPrograms`: the other applications' programs and every desktop entry's target, links resolved.
-    [[nodiscard]] RemovalRoot removalRoot(const InstalledApp& app, const std::set<std::string>& otherPrograms,
+    // `references`: every entry's; those of the application's own entries (its own, others that start its
+    // program, its maker's uninstaller inside the folder) do not make the folder another's.
+    [[nodiscard]] RemovalRoot removalRoot(const InstalledApp& app, const std::vector<EntryReference>& references,
                                           const CancelTest& isCancelled = {}) const;
-    // The programs every entry of the applications folders starts, hidden ones too, links resolved.
-    [[nodiscard]] std::set<std::string> entryTargets() const;
+    // Every entry of the applications folders, hidden ones too.
+    [[nodiscard]] std::vector<EntryReference> entryReferences() const;
     // Gives every home program of `apps` its removal root and, with `measureSizes`, the root's size: only
     // once every entry is read can a folder be known to hold no other application.
     void settleRemovalRoots(std::vector<InstalledApp>& apps, bool measureSizes,

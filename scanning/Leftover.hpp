@@ -30,11 +30,13 @@ struct Leftover {
     Kind kind = Kind::data;
     // What `path` was when it was found; at removal it must still be that file or folder.
     std::optional<FileIdentity> identity{};
-    // A program folder: what in it is the user's (the first few named, relative, and all counted) and the
-    // other applications' programs it holds, and what it held when found.
+    // A program folder: what in it is the user's (the first few named, relative, and all counted), what
+    // other applications' entries name in it, the file systems mounted in it ("." for itself), and what it
+    // held when found. A data leftover in a folder the user sees: what it holds, named the same way.
     std::vector<std::string> userFiles{};
     std::int64_t userFileCount = 0;
     std::vector<std::string> otherPrograms{};
+    std::vector<std::string> mountPoints{};
     std::optional<std::uint64_t> fingerprint{};
     // A startup item: the links that enable a unit, which go before its file, and the user unit stopped
     // before anything of it goes.

@@ -8,6 +8,7 @@
 #include "core/FileSystem.hpp"
 #include "core/Unicode.hpp"
 #include "core/UserDirs.hpp"
+#include "scanning/ProgramFolder.hpp"
 #include "scanning/StartupItemScanner.hpp"
 
 namespace sorvane {
@@ -104,6 +105,35 @@ bool isUsersOwn(const std::string& base, const std::vector<std::filesystem::path
         const auto relative = resolved.lexically_relative(place);
         return !relative.empty() && !relative.string().starts_with("..");
     });
+}
+
+// A folder of the home the user sees (no dot-folder on its way), or one outside the home, links resolved.
+bool isVisible(const std::string& base, const std::filesystem::path& home) {
+    std::error_code error;
+    const auto resolved = std::filesystem::weakly_canonical(base, error);
+    if (error) return true;
+    const auto relative = resolved.lexically_relative(home);
+    if (relative.empty() || relative.string().starts_with("..")) return true;
+    return std::ranges::none_of(relative, [](const std::filesystem::path& part) {
+        return part.string().starts_with('.');
+    });
+}
+
+// What a leftover found among the user's own things holds: the first few files by name, and all counted.
+void nameContents(Leftover& leftover) {
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator walk(
+        leftover.path, std::filesystem::directory_options::skip_permission_denied, error);
+    if (error) return;
+    std::vector<std::string> files;
+    for (; walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+        if (error || files.size() >= static_cast<std::size_t>(ProgramFolder::kMaxEntries)) break;
+        if (!walk->is_directory(error)) files.push_back(walk->path().lexically_relative(leftover.path).string());
+    }
+    std::ranges::sort(files);
+    leftover.userFileCount = static_cast<std::int64_t>(files.size());
+    if (files.size() > ProgramFolder::kNamedFiles) files.resize(ProgramFolder::kNamedFiles);
+    leftover.userFiles = std::move(files);
 }
 
 // The user's autostart entries and units that start `program`, or a program inside it when it is a folder.
@@ -203,12 +233,20 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
     std::vector<Leftover> found;
     std::unordered_map<std::string, std::size_t> indexByPath;
 
-    std::vector<std::pair<std::string, const Folder*>> folders;
+    struct Place {
+        std::string path;
+        const Folder* folder;
+        // Among the user's own things: what matches there is offered, never taken by name alone.
+        bool visible = false;
+    };
+    std::vector<Place> folders;
     const XdgHomes bases = xdg.config.empty() ? XdgHomes::under(home) : xdg;
     if (byName) {
         for (const auto& folder : libraryFolders)
-            folders.emplace_back(home + "/Library/" + std::string(folder.name), &folder);
+            folders.push_back({home + "/Library/" + std::string(folder.name), &folder});
         const auto usersOwn = usersOwnPlaces(home, bases.config);
+        std::error_code error;
+        const auto realHome = std::filesystem::weakly_canonical(home, error);
         for (const auto& row : xdgFolders) {
             std::string base = row.base == Base::config  ? bases.config
                                : row.base == Base::cache ? bases.cache
@@ -216,12 +254,13 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
                                : row.base == Base::state ? bases.state
                                                          : home;
             if (row.base != Base::home && isUsersOwn(base, usersOwn)) continue;
+            const bool visible = row.base != Base::home && isVisible(base, realHome);
             if (!row.below.empty()) base += "/" + std::string(row.below);
-            folders.emplace_back(std::move(base), &row.folder);
+            folders.push_back({std::move(base), &row.folder, visible});
         }
     }
 
-    for (const auto& [folderPath, folderRow] : folders) {
+    for (const auto& [folderPath, folderRow, visible] : folders) {
         if (cancelled()) break;
         const Folder& folder = *folderRow;
         const auto listing = fileSystem.listDirectory(folderPath);
@@ -229,14 +268,16 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
         for (const auto& name : *listing) {
             if (cancelled()) break;
             const std::string lowerName = unicode::lowercased(name);
-            const auto match = matchOf(lowerName, folder);
+            auto match = matchOf(lowerName, folder);
             if (!match) continue;
+            if (visible) match = Leftover::Match::possible;
             std::string path = folderPath + "/" + name;
             const auto held = indexByPath.find(path);
             if (held != indexByPath.end() && *match == Leftover::Match::possible) continue;
             Leftover leftover{path, std::string(folder.name),
                               SizeCalculator::allocatedSize(path, isCancelled), *match, Leftover::Kind::data,
                               FileIdentity::of(path)};
+            if (visible) nameContents(leftover);
             if (held != indexByPath.end()) {
                 found[held->second] = std::move(leftover);
             } else {

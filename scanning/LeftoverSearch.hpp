@@ -104,7 +104,9 @@ struct LeftoverSearch {
     // Exact matches first, then possible ones, larger first within each. By name, nothing for an identifier
     // shorter than five characters or of the platform vendor, unless package names are given. An XDG folder
     // that is the home folder, or one of the desktop's user folders (Documents, Downloads…) or inside one,
-    // holds the user's own things and is not searched by name.
+    // holds the user's own things and is not searched by name; one elsewhere among the folders the user
+    // sees (not below a dot-folder) or outside the home is searched, but what matches there is only possible,
+    // with what it holds named.
     // A name under the identifier ("<id>.extra") matches only when the identifier is a reverse-DNS name of
     // three words or more: a domain such as "org.gnome" names no application. Never fails; a cancelled
     // search returns what it found so far.

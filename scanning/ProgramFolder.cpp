@@ -1,6 +1,7 @@
 #include "scanning/ProgramFolder.hpp"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
@@ -69,8 +70,74 @@ std::optional<std::uint64_t> ProgramFolder::fingerprint(const std::string& folde
     return fingerprintOf(*seen);
 }
 
+namespace {
+
+std::int64_t nanoseconds(const struct statx_timestamp& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+bool readStatus(const fs::path& path, struct statx& status) {
+    return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &status) == 0;
+}
+
+bool onOtherMount(const struct statx& status, const struct statx& outside) {
+    if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+        return true;
+    if ((status.stx_mask & outside.stx_mask & STATX_MNT_ID) != 0 && status.stx_mnt_id != outside.stx_mnt_id) return true;
+    return status.stx_dev_major != outside.stx_dev_major || status.stx_dev_minor != outside.stx_dev_minor;
+}
+
+struct Observed {
+    std::string relative;
+    bool link = false;
+    std::int64_t born = 0;
+    std::int64_t modified = 0;
+};
+
+struct Walked {
+    std::vector<Observed> files;
+    std::vector<std::string> mountPoints;
+};
+
+// Every entry below `folder` but folders, links not followed and other file systems not entered; none when
+// it cannot be read whole.
+std::optional<Walked> walkOneFileSystem(const fs::path& folder, const struct statx& top, const CancelTest& isCancelled) {
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
+    if (error) return std::nullopt;
+    Walked walked;
+    std::size_t entries = 0;
+    for (; walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        if (error || (isCancelled && isCancelled()) || ++entries > ProgramFolder::kMaxEntries) return std::nullopt;
+        struct statx status {};
+        if (!readStatus(walk->path(), status)) return std::nullopt;
+        std::string relative = walk->path().lexically_relative(folder).string();
+        if (onOtherMount(status, top)) {
+            walked.mountPoints.push_back(std::move(relative));
+            if (S_ISDIR(status.stx_mode)) walk.disable_recursion_pending();
+            continue;
+        }
+        if (S_ISDIR(status.stx_mode)) continue;
+        // Where the file system keeps no birth time the last status change stands for it.
+        const auto& born = (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : status.stx_ctime;
+        walked.files.push_back({std::move(relative), S_ISLNK(status.stx_mode),
+                                nanoseconds(born), nanoseconds(status.stx_mtime)});
+    }
+    if (error) return std::nullopt;
+    std::ranges::sort(walked.files, {}, &Observed::relative);
+    std::ranges::sort(walked.mountPoints);
+    return walked;
+}
+
+bool atOrBelow(const std::string& path, const std::string& folder) {
+    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+} // namespace
+
 ProgramFolder::Judgement ProgramFolder::judge(const std::string& folder, const std::string& program,
-                                              const std::set<std::string>& otherPrograms,
+                                              const std::set<std::string>& references,
                                               std::chrono::nanoseconds installGap, const CancelTest& isCancelled) {
     Judgement judgement;
     std::error_code error;
@@ -81,45 +148,54 @@ ProgramFolder::Judgement ProgramFolder::judge(const std::string& folder, const s
     if (error) return judgement;
     const std::string ownRelative = realProgram.lexically_relative(real).string();
     if (ownRelative.empty() || ownRelative.starts_with("..")) return judgement;
-    const auto seen = readWhole(real, isCancelled);
-    if (!seen) return judgement;
 
-    std::vector<std::int64_t> times;
-    std::optional<std::int64_t> installed;
-    for (const auto& entry : *seen) {
-        const fs::path absolute = real / entry.relative;
-        bool other = otherPrograms.contains(absolute.string());
-        if (!other && S_ISLNK(entry.status.st_mode)) {
-            const fs::path target = fs::weakly_canonical(absolute, error);
-            other = !error && otherPrograms.contains(target.string());
+    for (const std::string& base : {fs::path(folder).lexically_normal().string(), real.string()}) {
+        for (const auto& reference : references) {
+            if (!atOrBelow(reference, base)) continue;
+            std::string relative = reference == base ? "." : reference.substr(base.size() + 1);
+            if (std::ranges::find(judgement.otherPrograms, relative) == judgement.otherPrograms.end())
+                judgement.otherPrograms.push_back(std::move(relative));
         }
-        if (other) judgement.otherPrograms.push_back(entry.relative);
-        if (S_ISDIR(entry.status.st_mode)) continue;
-        times.push_back(changeTime(entry.status));
-        if (entry.relative == ownRelative) installed = times.back();
     }
-    if (!installed) return judgement;
+    std::ranges::sort(judgement.otherPrograms);
 
-    // The run of status changes around the program's own.
-    std::ranges::sort(times);
+    struct statx top {};
+    struct statx above {};
+    if (!readStatus(real, top) || !readStatus(real.parent_path(), above)) return judgement;
+    if (onOtherMount(top, above)) judgement.mountPoints.emplace_back(".");
+    // Taken before the files are judged: whatever arrives meanwhile makes the folder differ at removal.
+    const auto fingerprint = ProgramFolder::fingerprint(real, isCancelled);
+    if (!fingerprint) return judgement;
+    auto walked = walkOneFileSystem(real, top, isCancelled);
+    if (!walked) return judgement;
+    judgement.mountPoints.insert(judgement.mountPoints.end(), walked->mountPoints.begin(), walked->mountPoints.end());
+    const auto own = std::ranges::find(walked->files, ownRelative, &Observed::relative);
+    if (own == walked->files.end()) return judgement;
+
+    // The run of births around the program's own.
+    std::vector<std::int64_t> births;
+    for (const auto& file : walked->files) births.push_back(file.born);
+    std::ranges::sort(births);
     const auto gap = installGap.count();
-    auto at = std::ranges::lower_bound(times, *installed);
+    auto at = std::ranges::lower_bound(births, own->born);
     auto first = at;
-    while (first != times.begin() && *first - *(first - 1) <= gap) --first;
+    while (first != births.begin() && *first - *(first - 1) <= gap) --first;
     auto last = at;
-    while (last + 1 != times.end() && *(last + 1) - *last <= gap) ++last;
+    while (last + 1 != births.end() && *(last + 1) - *last <= gap) ++last;
     const std::int64_t from = *first;
     const std::int64_t to = *last;
+    // A link's own time is when it was made, which an unpacker need not set back.
+    const std::int64_t newest = own->modified + std::chrono::nanoseconds(kModifiedTolerance).count();
 
-    for (const auto& entry : *seen) {
-        if (S_ISDIR(entry.status.st_mode)) continue;
-        const auto time = changeTime(entry.status);
-        if (time >= from && time <= to) continue;
-        if (judgement.userFiles.size() < kNamedFiles) judgement.userFiles.push_back(entry.relative);
+    for (const auto& file : walked->files) {
+        const bool installed = file.born >= from && file.born <= to && (file.link || file.modified <= newest);
+        if (installed) continue;
+        if (judgement.userFiles.size() < kNamedFiles) judgement.userFiles.push_back(file.relative);
         ++judgement.userFileCount;
     }
-    judgement.fingerprint = fingerprintOf(*seen);
-    judgement.provable = judgement.userFileCount == 0 && judgement.otherPrograms.empty();
+    judgement.fingerprint = fingerprint;
+    judgement.provable =
+        judgement.userFileCount == 0 && judgement.otherPrograms.empty() && judgement.mountPoints.empty();
     return judgement;
 }
 

@@ -13,15 +13,21 @@ namespace sorvane {
 
 // Whether a folder around a program holds the program's own install and nothing else.
 //
-// "As installed" is read from the status-change times (ctime) of the folder's files, which unpacking,
-// copying and writing all set and no tool sets back: the install is the run of files around the program's
-// own ctime in which each came at most `installGap` after the one before it (an unpacker writes file after
-// file; the largest file's write is the longest pause). A file outside that run was added or changed
-// before or after it: the user's (a save, a project, notes, a document copied in with its old dates).
-// Folders are judged by what they hold. The folder is the program's only when every file lies in the run,
-// no other application's program (or a desktop entry's target) is in it, and it was read whole.
+// Two witnesses must agree, as neither alone proves an install. Birth times (the status-change time where
+// the file system keeps none) say when each file came: the install is the run of births around the
+// program's own in which each came at most `installGap` after the one before it (an unpacker writes file
+// after file; the largest file's write is the longest pause). A restore or a `chown -R` leaves one run of
+// status changes whatever the files were, and a file saved within a minute lies in the run too; but an
+// unpacker keeps the archive's modification times, or writes them all at once, so a file modified later
+// than the program itself (beyond `kModifiedTolerance`) was changed by someone since. Folders are judged
+// by what they hold. The folder is the program's only when every file lies in the run and is no newer
+// than the program, nothing another desktop entry names lies in it, no other file system is mounted in it,
+// and it was read whole.
 struct ProgramFolder {
     static constexpr std::chrono::seconds kInstallGap{60};
+    // Archive formats keep modification times to two seconds; an install written without them takes a
+    // few more between the program and its other files.
+    static constexpr std::chrono::seconds kModifiedTolerance{5};
     // Above this many entries the folder is not read whole, and so not the program's.
     static constexpr int kMaxEntries = 50'000;
     // The user's files named in a judgement; the rest are counted.
@@ -33,18 +39,22 @@ struct ProgramFolder {
         // counted.
         std::vector<std::string> userFiles;
         std::int64_t userFileCount = 0;
-        // Relative to the folder: other applications' programs it holds.
+        // Relative to the folder, in name order: what other desktop entries name inside it ("." for the
+        // folder itself).
         std::vector<std::string> otherPrograms;
+        // Relative to the folder, in name order: where other file systems are mounted in it ("." when the
+        // folder itself is one); none of them is entered.
+        std::vector<std::string> mountPoints;
         // What the folder held, to be compared at removal; none when it was not read whole.
         std::optional<std::uint64_t> fingerprint;
 
         friend bool operator==(const Judgement&, const Judgement&) = default;
     };
 
-    // `program` lies in `folder`; `otherPrograms` are other applications' programs and desktop entries'
-    // targets with their links resolved. Links in the folder are not followed.
+    // `program` lies in `folder`; `references` are the paths other desktop entries name, each as written
+    // and with its links resolved. Links in the folder are not followed.
     [[nodiscard]] static Judgement judge(const std::string& folder, const std::string& program,
-                                         const std::set<std::string>& otherPrograms,
+                                         const std::set<std::string>& references,
                                          std::chrono::nanoseconds installGap = kInstallGap,
                                          const CancelTest& isCancelled = {});
 

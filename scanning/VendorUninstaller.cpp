@@ -24,35 +24,55 @@ bool isUninstaller(const std::string& name) {
     return lower.ends_with(".app") && lower.find("uninstall") != std::string::npos;
 }
 
-// The folder whose inside is the application's own: a home program's folder (not a lone program file) or
-// a bundle.
+// The folder whose inside is the application's own: a home program's folder, whether it goes with the
+// program or is offered beside it, or a bundle.
 std::optional<std::string> ownFolder(const InstalledApp& app) {
     if (app.kind != InstalledApp::Kind::homeProgram && app.kind != InstalledApp::Kind::bundle) return std::nullopt;
     std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(app.path, error))) return std::nullopt;
-    return app.path + "/";
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(app.path, error))) return app.path + "/";
+    if (app.kind == InstalledApp::Kind::homeProgram && app.ownFolder) return app.ownFolder->path + "/";
+    return std::nullopt;
 }
 
 } // namespace
 
-bool VendorUninstaller::isOwnUninstallerEntry(const std::string& path, const InstalledApp& app) {
-    if (path == app.desktopEntry) return false;
-    const auto entry = DesktopEntry::readFile(path);
-    if (!entry || entry->value("Type") != "Application" || entry->isTrue("Hidden")) return false;
+namespace {
+
+std::optional<DesktopEntry> uninstallerEntry(const std::string& path) {
+    auto entry = DesktopEntry::readFile(path);
+    if (!entry || entry->value("Type") != "Application" || entry->isTrue("Hidden")) return std::nullopt;
     const std::string file = unicode::lowercased(std::filesystem::path(path).filename().string());
     if (file.find("uninstall") == std::string::npos &&
         unicode::lowercased(entry->value("Name").value_or("")).find("uninstall") == std::string::npos) {
-        return false;
+        return std::nullopt;
     }
+    return entry;
+}
+
+bool startsInside(const DesktopEntry& entry, std::string folder) {
+    const auto arguments = entry.execArguments();
+    if (folder.empty() || arguments.empty() || !arguments[0].starts_with('/')) return false;
+    if (!folder.ends_with('/')) folder += '/';
+    return std::filesystem::path(arguments[0]).lexically_normal().string().starts_with(folder);
+}
+
+} // namespace
+
+bool VendorUninstaller::isUninstallerInside(const std::string& path, const std::string& folder) {
+    const auto entry = uninstallerEntry(path);
+    return entry && startsInside(*entry, folder);
+}
+
+bool VendorUninstaller::isOwnUninstallerEntry(const std::string& path, const InstalledApp& app) {
+    if (path == app.desktopEntry) return false;
+    const auto entry = uninstallerEntry(path);
+    if (!entry) return false;
     if (app.kind == InstalledApp::Kind::flatpak) {
         const auto flatpak = entry->value("X-Flatpak");
         return flatpak && *flatpak == std::filesystem::path(app.path).filename().string();
     }
     const auto folder = ownFolder(app);
-    const auto arguments = entry->execArguments();
-    if (!folder || arguments.empty() || !arguments[0].starts_with('/')) return false;
-    const std::string program = std::filesystem::path(arguments[0]).lexically_normal().string();
-    return program.starts_with(*folder);
+    return folder && startsInside(*entry, *folder);
 }
 
 VendorUninstaller VendorUninstaller::standard(std::vector<std::string> entryFolders) {

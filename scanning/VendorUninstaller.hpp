@@ -41,6 +41,8 @@ struct VendorUninstaller {
 
     // Whether the desktop entry at `path` is `app`'s own uninstaller, as `entryFolders` says.
     [[nodiscard]] static bool isOwnUninstallerEntry(const std::string& path, const InstalledApp& app);
+    // Whether the desktop entry at `path` is an uninstaller whose program lies inside `folder`.
+    [[nodiscard]] static bool isUninstallerInside(const std::string& path, const std::string& folder);
 };
 
 } // namespace sorvane

@@ -401,21 +401,37 @@ QString UninstallPresenter::keptNote() const {
 }
 
 QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& leftover) {
+    const auto listed = [](const std::vector<std::string>& names, std::int64_t count) {
+        QStringList shown;
+        for (const auto& name : names) shown.append(QString::fromStdString(name));
+        if (count > static_cast<std::int64_t>(names.size())) shown.append(QStringLiteral("…"));
+        return shown.join(QStringLiteral(", "));
+    };
+    if (leftover.kind == Leftover::Kind::data && leftover.userFileCount > 0) {
+        return t.format(leftover.userFileCount == 1 ? QStringLiteral("uninstall.visibleHolds")
+                                                    : QStringLiteral("uninstall.visibleHolds.many"),
+                        {static_cast<qint64>(leftover.userFileCount), listed(leftover.userFiles, leftover.userFileCount)});
+    }
     if (leftover.kind != Leftover::Kind::programFolder) return {};
     QStringList parts;
     if (leftover.userFileCount > 0) {
-        QStringList names;
-        for (const auto& name : leftover.userFiles) names.append(QString::fromStdString(name));
-        if (leftover.userFileCount > static_cast<std::int64_t>(leftover.userFiles.size()))
-            names.append(QStringLiteral("…"));
         parts.append(t.format(leftover.userFileCount == 1 ? QStringLiteral("uninstall.folderYours")
                                                           : QStringLiteral("uninstall.folderYours.many"),
-                              {static_cast<qint64>(leftover.userFileCount), names.join(QStringLiteral(", "))}));
+                              {static_cast<qint64>(leftover.userFileCount),
+                               listed(leftover.userFiles, leftover.userFileCount)}));
     }
     if (!leftover.otherPrograms.empty()) {
         QStringList names;
         for (const auto& name : leftover.otherPrograms) names.append(QString::fromStdString(name));
         parts.append(t.format(QStringLiteral("uninstall.folderOthers"), {names.join(QStringLiteral(", "))}));
+    }
+    if (!leftover.mountPoints.empty()) {
+        if (leftover.mountPoints.front() == ".") {
+            parts.append(t.string(QStringLiteral("uninstall.folderIsMount")));
+        } else {
+            parts.append(t.format(QStringLiteral("uninstall.folderMounts"),
+                                  {listed(leftover.mountPoints, 0)}));
+        }
     }
     return parts.join(u' ');
 }

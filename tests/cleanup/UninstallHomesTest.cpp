@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,8 @@
 #include "cleanup/UninstallPlanner.hpp"
 #include "scanning/AppInventory.hpp"
 #include "scanning/AppInventoryRules.hpp"
+#include "scanning/VendorUninstaller.hpp"
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -37,6 +41,7 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 constexpr auto kGap = std::chrono::seconds{2};
 const std::string kScript = "#!/bin/sh\nexit 0\n";
 const std::string kElf = std::string("\x7f" "ELF\x02\x01\x01\0", 8) + std::string(200, 'x');
+constexpr std::chrono::seconds kDay{86'400};
 
 // Records each command and whether the unit's file was still there when it ran.
 struct StopRecorder final : ProcessRunning {
@@ -61,8 +66,16 @@ struct Case {
     Files install{}; // the program's own, unpacked at once
     Files later{};   // the user's, added after the install
     std::vector<std::pair<std::string, std::string>> links{}; // link -> target, relative to the home
+    // Modification times set back or forth from the install's, as an archive or a restore leaves them.
+    std::vector<std::pair<std::string, std::chrono::seconds>> modified{};
+    // Folders whose files all get a status change at once after the saves (a `chown -R`).
+    std::vector<std::string> repaired{};
+    // Where a file system is mounted, with a file on it, before the listing.
+    std::vector<std::string> mounts{};
     // id, name, program (relative to the home) of each desktop entry in the data home
     std::vector<std::array<std::string, 3>> entries{};
+    // id and whole text of entries written as launchers write them; "HOME/" is the home folder
+    std::vector<std::pair<std::string, std::string>> rawEntries{};
     std::string uninstall{}; // the id removed
     std::function<void(AppInventory&, const std::string& home)> configure{};
     std::function<void(const std::string& home)> afterListing{};
@@ -70,9 +83,12 @@ struct Case {
     std::vector<std::string> kept{};    // still in place
     std::vector<std::string> changed{}; // skipped as "changed"
     bool entryKept = false;           // the desktop entry stays with the program
-    std::string offered{};            // the program folder offered unticked
+    std::string offered{};            // the program folder, or a data leftover, offered unticked
     std::int64_t offeredUserFiles = 0;
+    std::vector<std::string> offeredNamed{}; // when given: the user's files it names
     std::vector<std::string> offeredOthers{};
+    std::vector<std::string> offeredMounts{};
+    std::string vendorUninstaller{}; // the maker's uninstaller entry offered, relative to the home
 };
 
 std::string write(const std::string& path, const std::string& content) {
@@ -80,6 +96,18 @@ std::string write(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     if (content.starts_with("#!") || content.starts_with("\x7f" "ELF")) fs::permissions(path, fs::perms::owner_all);
     return path;
+}
+
+void setModified(const std::string& path, std::chrono::nanoseconds since) {
+    const auto count = since.count();
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {count / 1'000'000'000, count % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::string withHome(std::string text, const std::string& home) {
+    for (auto at = text.find("HOME/"); at != std::string::npos; at = text.find("HOME/", at + home.size()))
+        text.replace(at, 4, home);
+    return text;
 }
 
 std::int64_t changeTime(const std::string& path) {
@@ -255,6 +283,100 @@ std::vector<Case> homes() {
          .uninstall = "tidyd",
          .trashed = {".local/bin/tidyd", ".config/systemd/user/tidyd.service",
                      ".config/systemd/user/default.target.wants/tidyd.service"}},
+        {.name = "an archive unpacked with its own old dates goes whole",
+         .install = {{"Kestrel-3.0/lib/libkestrel.so", "lib"}, {"Kestrel-3.0/README", "read me"},
+                     {"Kestrel-3.0/kestrel", kScript}},
+         .modified = {{"Kestrel-3.0/lib/libkestrel.so", -401 * kDay},
+                      {"Kestrel-3.0/kestrel", -400 * kDay},
+                      {"Kestrel-3.0/README", -400 * kDay + std::chrono::seconds{2}}},
+         .entries = {{"kestrel", "Kestrel", "Kestrel-3.0/kestrel"}},
+         .uninstall = "kestrel",
+         .trashed = {"Kestrel-3.0"}},
+        {.name = "a folder restored whole from a backup, the layouts saved after the program's install",
+         .install = {{"Apps/Scribus/share/scribus.png", "png"}, {"Apps/Scribus/scribus", kScript},
+                     {"Apps/Scribus/my-layouts/poster.sla", "<SCRIBUSUTF8NEW/>"},
+                     {"Apps/Scribus/my-layouts/flyer.sla", "<SCRIBUSUTF8NEW/>"}},
+         .modified = {{"Apps/Scribus/share/scribus.png", -400 * kDay},
+                      {"Apps/Scribus/scribus", -400 * kDay},
+                      {"Apps/Scribus/my-layouts/poster.sla", -30 * kDay},
+                      {"Apps/Scribus/my-layouts/flyer.sla", -2 * kDay}},
+         .entries = {{"scribus", "Scribus", "Apps/Scribus/scribus"}},
+         .uninstall = "scribus",
+         .trashed = {"Apps/Scribus/scribus"},
+         .kept = {"Apps/Scribus/my-layouts/poster.sla", "Apps/Scribus/my-layouts/flyer.sla"},
+         .offered = "Apps/Scribus",
+         .offeredUserFiles = 2,
+         .offeredNamed = {"my-layouts/flyer.sla", "my-layouts/poster.sla"}},
+        {.name = "a layout saved later, then the folder repaired with chown -R",
+         .install = {{"Apps/Scribus/share/scribus.png", "png"}, {"Apps/Scribus/scribus", kScript}},
+         .later = {{"Apps/Scribus/my-layouts/menu.sla", "<SCRIBUSUTF8NEW/>"}},
+         .modified = {{"Apps/Scribus/share/scribus.png", -400 * kDay}, {"Apps/Scribus/scribus", -400 * kDay}},
+         .repaired = {"Apps/Scribus"},
+         .entries = {{"scribus", "Scribus", "Apps/Scribus/scribus"}},
+         .uninstall = "scribus",
+         .trashed = {"Apps/Scribus/scribus"},
+         .kept = {"Apps/Scribus/my-layouts/menu.sla"},
+         .offered = "Apps/Scribus",
+         .offeredUserFiles = 1,
+         .offeredNamed = {"my-layouts/menu.sla"}},
+        // Born within the install's minute, so only its modification time, newer than the program's, tells.
+        {.name = "a layout saved 40 seconds after the unpack",
+         .install = {{"Apps/Scribus/share/scribus.png", "png"}, {"Apps/Scribus/scribus", kScript},
+                     {"Apps/Scribus/card.sla", "<SCRIBUSUTF8NEW/>"}},
+         .modified = {{"Apps/Scribus/share/scribus.png", -400 * kDay},
+                      {"Apps/Scribus/scribus", -400 * kDay},
+                      {"Apps/Scribus/card.sla", std::chrono::seconds{40}}},
+         .entries = {{"scribus", "Scribus", "Apps/Scribus/scribus"}},
+         .uninstall = "scribus",
+         .trashed = {"Apps/Scribus/scribus"},
+         .kept = {"Apps/Scribus/card.sla"},
+         .offered = "Apps/Scribus",
+         .offeredUserFiles = 1,
+         .offeredNamed = {"card.sla"}},
+        {.name = "a second game whose launcher only names its folder inside a shell command",
+         .install = {{"Games/lib/common/GameA/data.pak", "pak"}, {"Games/lib/common/GameA/GameB/gameb", kScript},
+                     {"Games/lib/common/GameA/gamea", kScript}},
+         .entries = {{"gamea", "Game A", "Games/lib/common/GameA/gamea"}},
+         .rawEntries = {{"gameb", "[Desktop Entry]\nType=Application\nName=Game B\n"
+                                  "Exec=env SDL_VIDEODRIVER=x11 sh -c \"cd 'HOME/Games/lib/common/GameA/GameB' && "
+                                  "./gameb\"\n"}},
+         .uninstall = "gamea",
+         .trashed = {"Games/lib/common/GameA/gamea"},
+         .kept = {"Games/lib/common/GameA/GameB/gameb", "Games/lib/common/GameA/data.pak",
+                  ".local/share/applications/gameb.desktop"},
+         .offered = "Games/lib/common/GameA",
+         .offeredOthers = {"GameB"}},
+        {.name = "a file system mounted inside the program's folder",
+         .install = {{"Apps/Tool3/data/.keep", ""}, {"Apps/Tool3/tool3", kScript}},
+         .mounts = {"Apps/Tool3/data"},
+         .entries = {{"tool3", "Tool3", "Apps/Tool3/tool3"}},
+         .uninstall = "tool3",
+         .trashed = {"Apps/Tool3/tool3"},
+         .kept = {"Apps/Tool3/data/on-the-mount.db"},
+         .offered = "Apps/Tool3",
+         .offeredMounts = {"data"}},
+        {.name = "a data home the user sees, holding a library and a vault",
+         .install = {{"Applications/Zotero.AppImage", kElf}},
+         .later = {{"Dropbox/Zotero/zotero.sqlite", "library"},
+                   {"Dropbox/Zotero/storage/ABCD1234/paper.pdf", "%PDF"},
+                   {"Dropbox/Obsidian/vault/todo.md", "- [ ] read"}},
+         .entries = {{"zotero", "Zotero", "Applications/Zotero.AppImage"}},
+         .uninstall = "zotero",
+         .configure = [atHome](AppInventory& inventory,
+                               const std::string& home) { inventory.xdg.data = atHome(home, "Dropbox"); },
+         .trashed = {"Applications/Zotero.AppImage"},
+         .kept = {"Dropbox/Zotero/zotero.sqlite", "Dropbox/Obsidian/vault/todo.md"},
+         .offered = "Dropbox/Zotero",
+         .offeredUserFiles = 2,
+         .offeredNamed = {"storage/ABCD1234/paper.pdf", "zotero.sqlite"}},
+        {.name = "the maker's uninstaller inside the program's folder",
+         .install = {{"Apps/Krita/uninstall-krita.sh", kScript}, {"Apps/Krita/krita", kScript}},
+         .entries = {{"krita", "Krita", "Apps/Krita/krita"}},
+         .rawEntries = {{"krita-uninstall", "[Desktop Entry]\nType=Application\nName=Uninstall Krita\n"
+                                            "Exec=HOME/Apps/Krita/uninstall-krita.sh\n"}},
+         .uninstall = "krita",
+         .trashed = {"Apps/Krita"},
+         .vendorUninstaller = ".local/share/applications/krita-uninstall.desktop"},
     };
 }
 
@@ -280,6 +402,22 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
     waitPast(probe, writeAll(&Case::before));
     waitPast(probe, writeAll(&Case::install));
     writeAll(&Case::later);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        for (const auto& [relative, offset] : cases[i].modified) {
+            const std::string path = home(i) + "/" + relative;
+            struct stat status {};
+            ASSERT_EQ(::lstat(path.c_str(), &status), 0) << path;
+            setModified(path, std::chrono::seconds{status.st_mtim.tv_sec} +
+                                  std::chrono::nanoseconds{status.st_mtim.tv_nsec} + offset);
+        }
+        for (const auto& folder : cases[i].repaired) {
+            for (const auto& file : fs::recursive_directory_iterator(home(i) + "/" + folder)) {
+                struct stat status {};
+                ASSERT_EQ(::lstat(file.path().c_str(), &status), 0);
+                ASSERT_EQ(::chmod(file.path().c_str(), status.st_mode & 07777), 0);
+            }
+        }
+    }
 
     // One home's failure does not hide the next one's.
     const auto check = [&](std::size_t i) {
@@ -294,6 +432,7 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
         for (const auto& [id, name, program] : c.entries)
             write(data + "/applications/" + id + ".desktop",
                   "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" + h + "/" + program + "\"\n");
+        for (const auto& [id, text] : c.rawEntries) write(data + "/applications/" + id + ".desktop", withHome(text, h));
 
         DesktopApplications desktop{h, data, {}, {}, {}};
         desktop.installGap = kGap;
@@ -304,17 +443,23 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
         ASSERT_NE(app, apps.end());
         const auto leftovers = inventory.leftovers(*app, apps);
 
-        // The program folder not taken is offered unticked, saying what in it is the user's.
-        const auto offered = std::ranges::find(leftovers, Leftover::Kind::programFolder, &Leftover::kind);
+        // The program folder not taken, or what lies among the user's own folders, is offered unticked,
+        // saying what in it is the user's.
         if (c.offered.empty()) {
-            EXPECT_EQ(offered, leftovers.end());
+            EXPECT_EQ(std::ranges::find(leftovers, Leftover::Kind::programFolder, &Leftover::kind), leftovers.end());
         } else {
+            const auto offered = std::ranges::find(leftovers, h + "/" + c.offered, &Leftover::path);
             ASSERT_NE(offered, leftovers.end());
-            EXPECT_EQ(offered->path, h + "/" + c.offered);
             EXPECT_EQ(offered->match, Leftover::Match::possible);
             EXPECT_EQ(offered->userFileCount, c.offeredUserFiles);
+            if (!c.offeredNamed.empty()) {
+                EXPECT_EQ(offered->userFiles, c.offeredNamed);
+            }
             EXPECT_EQ(offered->otherPrograms, c.offeredOthers);
+            EXPECT_EQ(offered->mountPoints, c.offeredMounts);
         }
+        const auto vendor = VendorUninstaller::standard({data + "/applications"}).find(*app);
+        EXPECT_EQ(vendor.value_or(""), c.vendorUninstaller.empty() ? "" : h + "/" + c.vendorUninstaller);
 
         const auto unticked = AppInventoryRules::possibleMatchPaths(leftovers);
         const auto plan = UninstallPlanner::plan({{*app, leftovers}},
@@ -353,7 +498,27 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
             EXPECT_TRUE(stops->calls.empty());
         }
     };
-    for (std::size_t i = 0; i < cases.size(); ++i) check(i);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].mounts.empty()) {
+            check(i);
+            continue;
+        }
+        // The mounts live in a namespace of their own, and with them the whole listing and removal.
+        const auto failed = testing::inPrivateMounts([&]() -> std::int64_t {
+            for (const auto& mount : cases[i].mounts) {
+                const std::string at = home(i) + "/" + mount;
+                if (::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m") != 0) return -1;
+                write(at + "/on-the-mount.db", "rows");
+            }
+            check(i);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+        if (!failed) {
+            std::cout << "[  SKIPPED ] " << cases[i].name << ": no mount namespace here\n";
+            continue;
+        }
+        EXPECT_EQ(*failed, 0) << cases[i].name;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "scanning/AppInventory.hpp"
 #include "scanning/DesktopEntry.hpp"
+#include "scanning/EntryPaths.hpp"
 #include "scanning/LeftoverSearch.hpp"
 #include "scanning/UninstallRequest.hpp"
 #include "scanning/VendorUninstaller.hpp"
@@ -55,6 +56,28 @@ TEST(DesktopEntryTest, ReadsTheMainGroupWithLocalesAndExecQuoting) {
     EXPECT_TRUE(DesktopEntry::localeVariants("C.UTF-8").empty());
     EXPECT_EQ(DesktopEntry::idFor("kde/app.desktop"), "kde-app");
     EXPECT_FALSE(DesktopEntry::idFor("notes.txt"));
+}
+
+// Every path an entry names, wherever launchers put it, so that a folder another entry uses is never taken.
+TEST(EntryPathsTest, NamesEveryPathOfTheEntry) {
+    const std::string home = "/home/ada";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"Exec=sh -c \"cd '/home/ada/Games/GameA/GameB' && ./gameb\"",
+         {"/home/ada/Games/GameA/GameB"}},
+        {"Exec=env WINEPREFIX=/home/ada/.wine-gog \"/home/ada/GOG Games/Celeste/start.sh\" --data=/home/ada/Saves/",
+         {"/home/ada/.wine-gog", "/home/ada/GOG Games/Celeste/start.sh", "/home/ada/Saves"}},
+        {"Exec=bash -c \"exec ~/Apps/Tool/run; $HOME/Apps/Other/x ${HOME}/Apps/Third\"",
+         {"/home/ada/Apps/Tool/run", "/home/ada/Apps/Other/x", "/home/ada/Apps/Third"}},
+        {"Exec=/opt/Tool/../Tool/tool %F\nTryExec=/home/ada/Apps/Tool/tool\nPath=/home/ada/Apps/Tool/work/\n"
+         "Icon=/home/ada/Apps/Tool/icon.png",
+         {"/opt/Tool/tool", "/home/ada/Apps/Tool/tool", "/home/ada/Apps/Tool/work", "/home/ada/Apps/Tool/icon.png"}},
+        {"Exec=gimp %U\nIcon=gimp", {}},
+    };
+    for (const auto& [keys, expected] : cases) {
+        const auto parsed = DesktopEntry::parse("[Desktop Entry]\nType=Application\nName=X\n" + keys + "\n");
+        ASSERT_TRUE(parsed) << keys;
+        EXPECT_EQ(entryPaths(*parsed, home, {}), expected) << keys;
+    }
 }
 
 // A home with one application of each kind, and system folders beside it.
