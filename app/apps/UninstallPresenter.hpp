@@ -108,7 +108,8 @@ public:
     [[nodiscard]] QStringList confirmPaths() const;
     [[nodiscard]] QString confirmListText() const;
     [[nodiscard]] QString keptNote() const;
-    // What in a program folder is the user's and which other applications it holds; empty for other lines.
+    // What in a program folder is the user's, what other applications name in it and what is mounted in it;
+    // what a leftover among the user's own folders holds; empty for other lines.
     [[nodiscard]] static QString folderNoteFor(const Localizer& t, const Leftover& leftover);
     [[nodiscard]] bool goEnabled() const;
     [[nodiscard]] QString confirmTitle() const;

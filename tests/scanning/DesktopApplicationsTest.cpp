@@ -14,6 +14,7 @@
 #include "scanning/LeftoverSearch.hpp"
 #include "scanning/UninstallRequest.hpp"
 #include "scanning/VendorUninstaller.hpp"
+#include "tests/support/PrivateMounts.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -282,6 +283,22 @@ TEST(RemovalRootTest, TwoApplicationsNeverShareOne) {
     EXPECT_EQ(named(home + "/GOG Games/Beta/start.sh"), "gog_beta");
     EXPECT_EQ(named(home + "/GOG Games/saves"), "");
     EXPECT_EQ(named(home + "/Gamma/readme.txt"), "");
+}
+
+// A program folder that is a file system of its own is said to be one; its program goes alone.
+TEST(RemovalRootTest, AFolderThatIsAMountPointIsSaidToBeOne) {
+    TempDir root;
+    const std::string home = root.dir("home");
+    const std::string folder = root.dir("home/Apps/Tool4");
+    const auto outcome = testing::inPrivateMounts([&]() -> std::int64_t {
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0) return -1;
+        const InstalledApp app{program(root, "home/Apps/Tool4/tool4"), "Tool4", "tool4", {}, {}, Kind::homeProgram};
+        const auto removal = DesktopApplications{home, home + "/.local/share", {}, {}, {}}.removalRoot(app, {});
+        if (removal.path != app.path || !removal.ownFolder) return -2;
+        return removal.ownFolder->mountPoints == std::vector<std::string>{"."} ? 0 : -3;
+    });
+    if (!outcome) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(*outcome, 0);
 }
 
 // Only a program by its content is an application: the execute bit on a document says nothing.

@@ -363,6 +363,28 @@ TEST_F(UninstallPresenterTest, TheListFollowsSearchFilterAndUse) {
 
 // The maker's uninstaller is an entry whose program lies in the application's own folder; one that only
 // carries another application's name in its file name is never offered.
+// An offered folder says what in it is the user's, and where another file system is mounted.
+TEST_F(UninstallPresenterTest, AnOfferedFolderSaysWhatInItIsTheUsersAndWhatIsMounted) {
+    Leftover scribus{"/home/ada/Apps/Scribus", {}, {}, Leftover::Match::possible, Leftover::Kind::programFolder};
+    scribus.userFiles = {"my-layouts/flyer.sla"};
+    scribus.userFileCount = 1;
+    scribus.mountPoints = {"data"};
+    Leftover mounted{"/home/ada/Apps/Tool4", {}, {}, Leftover::Match::possible, Leftover::Kind::programFolder};
+    mounted.mountPoints = {"."};
+    Leftover library{"/home/ada/Dropbox/Zotero", ".local/share", {}, Leftover::Match::possible};
+    library.userFiles = {"storage/ABCD1234/paper.pdf", "zotero.sqlite"};
+    library.userFileCount = 3;
+    const std::vector<std::pair<Leftover, std::string>> cases{
+        {scribus, "1 file is yours, added or changed after the install: my-layouts/flyer.sla. Another file system "
+                  "is mounted in it, at data."},
+        {mounted, "It is a mounted file system of its own."},
+        {library, "It lies among your own folders and holds 3 files: storage/ABCD1234/paper.pdf, zotero.sqlite, …."},
+        {Leftover{"/home/ada/.config/zotero", ".config", {}, Leftover::Match::exact}, ""},
+    };
+    for (const auto& [leftover, note] : cases)
+        EXPECT_EQ(UninstallPresenter::folderNoteFor(model->t(), leftover).toStdString(), note) << leftover.path;
+}
+
 TEST_F(UninstallPresenterTest, OnlyTheAppsOwnUninstallerEntryIsOfferedAndStartedByTheLauncher) {
     presenter.openUninstaller(QString::fromStdString(editor));
     home.write(".local/share/applications/tool-uninstall.desktop",
