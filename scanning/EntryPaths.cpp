@@ -26,7 +26,8 @@ std::vector<std::string> shellWords(std::string_view text, const std::string& ho
         const char c = text[i];
         if (c == '\'') {
             const auto close = text.find('\'', i + 1);
-            word.append(text.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
+            word.append(
+                text.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
             inWord = true;
             if (close == std::string_view::npos) break;
             i = close;
@@ -49,7 +50,8 @@ std::vector<std::string> shellWords(std::string_view text, const std::string& ho
             i += 6;
             inWord = true;
         } else if (text.substr(i).starts_with("$HOME") &&
-                   (i + 5 == text.size() || !(std::isalnum(static_cast<unsigned char>(text[i + 5])) || text[i + 5] == '_'))) {
+                   (i + 5 == text.size() ||
+                    !(std::isalnum(static_cast<unsigned char>(text[i + 5])) || text[i + 5] == '_'))) {
             word += home;
             i += 4;
             inWord = true;
@@ -80,7 +82,8 @@ std::vector<std::string> entryPaths(const DesktopEntry& entry, const std::string
     };
     const auto addWord = [&](std::string_view word) {
         add(word);
-        if (const auto equals = word.find('='); equals != std::string_view::npos) add(word.substr(equals + 1));
+        if (const auto equals = word.find('='); equals != std::string_view::npos)
+            add(word.substr(equals + 1));
     };
     const auto addProgram = [&](const std::string& program) {
         if (program.empty() || program.find('/') != std::string::npos) return;

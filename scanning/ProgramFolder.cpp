@@ -82,9 +82,9 @@ bool readStatus(const fs::path& path, struct statx& status) {
 }
 
 bool onOtherMount(const struct statx& status, const struct statx& outside) {
-    if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+    if ((status.stx_attributes_mask & status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) return true;
+    if ((status.stx_mask & outside.stx_mask & STATX_MNT_ID) != 0 && status.stx_mnt_id != outside.stx_mnt_id)
         return true;
-    if ((status.stx_mask & outside.stx_mask & STATX_MNT_ID) != 0 && status.stx_mnt_id != outside.stx_mnt_id) return true;
     return status.stx_dev_major != outside.stx_dev_major || status.stx_dev_minor != outside.stx_dev_minor;
 }
 
@@ -102,7 +102,8 @@ struct Walked {
 
 // Every entry below `folder` but folders, links not followed and other file systems not entered; none when
 // it cannot be read whole.
-std::optional<Walked> walkOneFileSystem(const fs::path& folder, const struct statx& top, const CancelTest& isCancelled) {
+std::optional<Walked> walkOneFileSystem(const fs::path& folder, const struct statx& top,
+                                        const CancelTest& isCancelled) {
     std::error_code error;
     fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
     if (error) return std::nullopt;

@@ -410,7 +410,8 @@ QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& le
     if (leftover.kind == Leftover::Kind::data && leftover.userFileCount > 0) {
         return t.format(leftover.userFileCount == 1 ? QStringLiteral("uninstall.visibleHolds")
                                                     : QStringLiteral("uninstall.visibleHolds.many"),
-                        {static_cast<qint64>(leftover.userFileCount), listed(leftover.userFiles, leftover.userFileCount)});
+                        {static_cast<qint64>(leftover.userFileCount),
+                         listed(leftover.userFiles, leftover.userFileCount)});
     }
     if (leftover.kind != Leftover::Kind::programFolder) return {};
     QStringList parts;
