@@ -31,7 +31,7 @@ struct Leftover {
     // What `path` was when it was found; at removal it must still be that file or folder.
     std::optional<FileIdentity> identity{};
     // A program folder: what in it is the user's (the first few named, relative, and all counted) and the
-    // other applications' programs it holds, and what it held when found.
+    // other applications' programs it holds. Any folder: what it held when found.
     std::vector<std::string> userFiles{};
     std::int64_t userFileCount = 0;
     std::vector<std::string> otherPrograms{};
@@ -39,6 +39,7 @@ struct Leftover {
     // A startup item: the links that enable a unit, which go before its file, and the user unit stopped
     // before anything of it goes.
     std::vector<std::string> links{};
+    std::vector<std::optional<FileIdentity>> linkIdentities{}; // one per link
     std::string unit{};
 
     friend bool operator==(const Leftover&, const Leftover&) = default;

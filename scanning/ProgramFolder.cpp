@@ -1,6 +1,7 @@
 #include "scanning/ProgramFolder.hpp"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
@@ -15,10 +16,22 @@ namespace fs = std::filesystem;
 struct Seen {
     std::string relative;
     struct stat status;
+    // Nanoseconds; 0 where the file system keeps no birth time.
+    std::int64_t birth = 0;
 };
 
 std::int64_t changeTime(const struct stat& status) {
     return static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+}
+
+// A file deleted and made again may get the same inode back; it never gets the same birth time.
+std::int64_t birthTime(const fs::path& path) {
+    struct statx record {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BTIME, &record) != 0 ||
+        (record.stx_mask & STATX_BTIME) == 0) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(record.stx_btime.tv_sec) * 1'000'000'000 + record.stx_btime.tv_nsec;
 }
 
 // Every entry below `folder`, links not followed, in name order; none when it cannot be read whole.
@@ -31,6 +44,7 @@ std::optional<std::vector<Seen>> readWhole(const fs::path& folder, const CancelT
         if (error || (isCancelled && isCancelled()) || seen.size() >= ProgramFolder::kMaxEntries) return std::nullopt;
         Seen entry{walk->path().lexically_relative(folder).string(), {}};
         if (::lstat(walk->path().c_str(), &entry.status) != 0) return std::nullopt;
+        entry.birth = birthTime(walk->path());
         seen.push_back(std::move(entry));
     }
     if (error) return std::nullopt;
@@ -56,6 +70,7 @@ std::uint64_t fingerprintOf(const std::vector<Seen>& seen) {
         mixNumber(static_cast<std::int64_t>(entry.status.st_mode));
         mixNumber(static_cast<std::int64_t>(entry.status.st_ino));
         mixNumber(changeTime(entry.status));
+        mixNumber(entry.birth);
         mixNumber(static_cast<std::int64_t>(entry.status.st_size));
     }
     return hash;
