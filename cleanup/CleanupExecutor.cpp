@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "cleanup/LaunchAgentControl.hpp"
 #include "core/CanonicalPath.hpp"
 #include "core/FileIdentity.hpp"
 #include "core/FileStat.hpp"
@@ -18,7 +19,6 @@
 #include "core/SafeDelete.hpp"
 #include "core/Unicode.hpp"
 #include "scanning/DebianPackages.hpp"
-#include "cleanup/LaunchAgentControl.hpp"
 #include "scanning/DesktopApplications.hpp"
 #include "scanning/KernelText.hpp"
 #include "scanning/MountInfoEntry.hpp"
@@ -304,11 +304,10 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
             // is then undone.
             std::string refusal;
             const auto recheck = [&](const std::string& there) {
+                const auto moved = item.identity ? FileIdentity::of(there) : std::nullopt;
                 if (folder && holdsMount(there)) {
                     refusal = "mount";
-                } else if ((item.identity && !FileIdentity::of(there).transform([&](const FileIdentity& moved) {
-                                                 return item.identity->survivesMoveAs(moved);
-                                             }).value_or(false)) ||
+                } else if ((item.identity && !(moved && item.identity->survivesMoveAs(*moved))) ||
                            (item.fingerprint && ProgramFolder::fingerprint(there) != item.fingerprint)) {
                     refusal = "changed";
                 }
@@ -321,7 +320,8 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                 result.removedItems += 1;
                 result.trashedBytes += item.estimatedSize.bytes;
             } else {
-                const bool putBack = trashed.error().domain == TrashError::Domain::changed && !refusal.empty();
+                const bool putBack =
+                    trashed.error().domain == TrashError::Domain::changed && !refusal.empty();
                 const std::string word = putBack ? refusal : trashWord(trashed.error());
                 writeLog(LogLevel::info, "cleanup",
                          "kept " + item.path + " (" + word + "): " + trashed.error().description);

@@ -57,12 +57,12 @@ struct CleanupExecutor {
     // longer holds what it held (`fingerprint`), is skipped as "changed". A trash folder is looked at again
     // once it lies in the Trash and put back when something arrived in it meanwhile ("changed"), or left
     // there when its place was taken meanwhile ("left-in-trash"). A folder that is a mount point or has one
-    // inside never goes to the Trash ("mount"). A trash item's `stopUnit` is stopped just before it goes. A flatpak item whose
-    // command ends with a non-zero status is skipped as "uninstall-failed". A package item removes the
-    // package it names, and only while that package, asked afresh, still owns its entry ("changed"
-    // otherwise) and nothing holds it in place. An item whose `after` was skipped is skipped as "kept".
-    // `isCancelled` is asked before each item and by the guarded walk as it enters each folder; empty means
-    // never. Blocks until the helper answers.
+    // inside never goes to the Trash ("mount"). A trash item's `stopUnit` is stopped just before it goes. A
+    // flatpak item whose command ends with a non-zero status is skipped as "uninstall-failed". A package item
+    // removes the package it names, and only while that package, asked afresh, still owns its entry
+    // ("changed" otherwise) and nothing holds it in place. An item whose `after` was skipped is skipped as
+    // "kept". `isCancelled` is asked before each item and by the guarded walk as it enters each folder; empty
+    // means never. Blocks until the helper answers.
     [[nodiscard]] CleanupResult run(const std::vector<CleanupItem>& items,
                                     const std::function<bool()>& isCancelled) const;
 

@@ -232,7 +232,8 @@ std::string FreedesktopTrash::candidateName(std::string_view name, int attempt) 
     return std::string(cut(stem, room)) + number + std::string(extension);
 }
 
-std::expected<void, TrashError> FreedesktopTrash::trash(const ValidatedPath& item, const Recheck& recheck) const {
+std::expected<void, TrashError> FreedesktopTrash::trash(const ValidatedPath& item,
+                                                        const Recheck& recheck) const {
     const std::string path = item.path.description();
     const auto parentPath = item.path.parent();
     const auto lastName = item.path.lastComponent();
@@ -329,10 +330,11 @@ std::expected<void, TrashError> FreedesktopTrash::trash(const ValidatedPath& ite
             if (const auto arrived = statAt(filesFd, trashedName, false);
                 arrived && isSameItem(*arrived, item.stat)) {
                 if (!recheck || recheck(joined(folder->filesPath, trashedName))) return {};
-                // Something reached it while it moved: it goes back, never over what took its place meanwhile.
+                // Something reached it while it moved: back it goes, never over what took its place.
                 if (::renameat2(filesFd, trashedName.c_str(), fromFd, name.c_str(), RENAME_NOREPLACE) == 0) {
                     ::unlinkat(infoFd, infoName.c_str(), 0);
-                    return std::unexpected(TrashError::changed(0, path + " changed while it was moved; put back"));
+                    return std::unexpected(
+                        TrashError::changed(0, path + " changed while it was moved; put back"));
                 }
                 const int error = errno;
                 return std::unexpected(TrashError::keptInTrash(

@@ -25,7 +25,7 @@ public:
 
     using Trashing::trash;
     [[nodiscard]] std::expected<void, TrashError> trash(const ValidatedPath& item,
-                                                       const Recheck& recheck) const override;
+                                                        const Recheck& recheck) const override;
 
     [[nodiscard]] const std::string& dataHome() const { return dataHome_; }
 

@@ -24,9 +24,11 @@ public:
     // goes back to its place (`changed`), or, with that place taken meanwhile, stays in the Trash with its
     // info file (`keptInTrash`); it is never deleted.
     [[nodiscard]] virtual std::expected<void, TrashError> trash(const ValidatedPath& item,
-                                                               const Recheck& recheck) const = 0;
+                                                                const Recheck& recheck) const = 0;
 
-    [[nodiscard]] std::expected<void, TrashError> trash(const ValidatedPath& item) const { return trash(item, {}); }
+    [[nodiscard]] std::expected<void, TrashError> trash(const ValidatedPath& item) const {
+        return trash(item, {});
+    }
 };
 
 } // namespace sorvane

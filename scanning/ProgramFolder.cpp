@@ -27,10 +27,9 @@ std::int64_t changeTime(const struct stat& status) {
 // A file deleted and made again may get the same inode back; it never gets the same birth time.
 std::int64_t birthTime(const fs::path& path) {
     struct statx record {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BTIME, &record) != 0 ||
-        (record.stx_mask & STATX_BTIME) == 0) {
-        return 0;
-    }
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT;
+    if (::statx(AT_FDCWD, path.c_str(), flags, STATX_BTIME, &record) != 0) return 0;
+    if ((record.stx_mask & STATX_BTIME) == 0) return 0;
     return static_cast<std::int64_t>(record.stx_btime.tv_sec) * 1'000'000'000 + record.stx_btime.tv_nsec;
 }
 

@@ -163,7 +163,8 @@ CleanupItem listed(const std::string& path) {
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -701,7 +702,8 @@ TEST_F(CleanupExecutorTest, TrashItemsReachTheSharedTrash) {
 // was made tells them apart.
 TEST_F(CleanupExecutorTest, AFileOrFolderMadeAgainInItsPlaceIsAnotherOne) {
     const std::string data = tmp / "data";
-    const CleanupExecutor real{home, nullptr, std::make_shared<FreedesktopTrash>(data, ::geteuid()), false, {}};
+    const CleanupExecutor real{
+        home, nullptr, std::make_shared<FreedesktopTrash>(data, ::geteuid()), false, {}};
     const struct {
         const char* name;
         std::string path;
@@ -711,7 +713,8 @@ TEST_F(CleanupExecutorTest, AFileOrFolderMadeAgainInItsPlaceIsAnotherOne) {
         {"as listed", tmp.write("home/.cache/quire/index.db", "index"), {}, true},
         // Empty then and now: only its birth tells.
         {"an empty cache folder made again", tmp.dir("home/.cache/pebble"),
-         [](CleanupItem& item) { remakeInPlace(item.path, [&] { fs::create_directory(item.path); }); }, false},
+         [](CleanupItem& item) { remakeInPlace(item.path, [&] { fs::create_directory(item.path); }); },
+         false},
         {"the user's own script written where the listed one was", tmp.write("home/bin/tool", "#!/bin/sh\n"),
          [](CleanupItem& item) {
              remakeInPlace(item.path, [&] { std::ofstream(item.path) << "#!/bin/sh\necho mine\n"; });
@@ -746,7 +749,7 @@ TEST_F(CleanupExecutorTest, AFolderThatChangesWhileItMovesGoesBackOrStaysInTheTr
     const struct {
         const char* name;
         const char* folder;
-        bool saved;     // a layout saved into the folder while it moved
+        bool saved;      // a layout saved into the folder while it moved
         bool placeTaken; // and the user made a folder of that name meanwhile
         const char* word;
     } cases[] = {
@@ -761,8 +764,10 @@ TEST_F(CleanupExecutorTest, AFolderThatChangesWhileItMovesGoesBackOrStaysInTheTr
         const std::string data = root / "home/.local/share";
         root.write("home/Apps/" + std::string(c.folder) + "/program", "#!/bin/sh\n");
         const auto trash = std::make_shared<MeanwhileTrash>(data, [&](const std::string& there) {
-            if (c.saved) root.write(fs::relative(there, root.path()).string() + "/my-layouts/poster.sla", "layout");
-            if (c.placeTaken) root.write(fs::relative(place, root.path()).string() + "/notes.txt", "the user's");
+            if (c.saved)
+                root.write(fs::relative(there, root.path()).string() + "/my-layouts/poster.sla", "layout");
+            if (c.placeTaken)
+                root.write(fs::relative(place, root.path()).string() + "/notes.txt", "the user's");
         });
         const CleanupExecutor real{root / "home", nullptr, trash, false, {}};
         const auto result = real.run({listed(place)}, kNever);
@@ -797,9 +802,10 @@ TEST_F(CleanupExecutorTest, AFolderThatChangesWhileItMovesGoesBackOrStaysInTheTr
 TEST_F(CleanupExecutorTest, AFolderWithAMountInItOrOnItNeverGoesToTheTrash) {
     const std::string apps = tmp.dir("home/Apps");
     const std::string data = tmp / "home/.local/share";
-    for (const char* tool : {"Tool3", "Tool4", "Tool5"}) tmp.write("home/Apps/" + std::string(tool) + "/tool", "#!/bin/sh\n");
+    for (const char* tool : {"Tool3", "Tool4", "Tool5"})
+        tmp.write("home/Apps/" + std::string(tool) + "/tool", "#!/bin/sh\n");
     tmp.dir("home/Apps/Tool3/data");
-    const auto outcome = testing::inPrivateMounts([&]() -> std::int64_t {
+    const auto outcome = testing::inPrivateMountsAsUser([&]() -> std::int64_t {
         const auto mountAt = [](const std::string& path) {
             return ::mount("tmpfs", path.c_str(), "tmpfs", 0, nullptr) == 0;
         };
@@ -819,7 +825,8 @@ TEST_F(CleanupExecutorTest, AFolderWithAMountInItOrOnItNeverGoesToTheTrash) {
         const auto result =
             real.run({listed(apps + "/Tool3"), listed(apps + "/Tool4"), listed(apps + "/Tool5")}, kNever);
         if (!mountedMeanwhile) return 100;
-        const Skips expected{{apps + "/Tool3", "mount"}, {apps + "/Tool4", "mount"}, {apps + "/Tool5", "mount"}};
+        const Skips expected{
+            {apps + "/Tool3", "mount"}, {apps + "/Tool4", "mount"}, {apps + "/Tool5", "mount"}};
         if (result.skipped != expected || result.removedItems != 0) return 1;
         if (readFile(apps + "/Tool3/data/on-tmpfs.txt") != "kept" || !exists(apps + "/Tool4/tool")) return 2;
         if (readFile(apps + "/Tool5/data/on-tmpfs.txt") != "kept" || !exists(apps + "/Tool5/tool")) return 3;

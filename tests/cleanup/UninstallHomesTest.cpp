@@ -251,7 +251,8 @@ std::vector<Case> homes() {
          .later = {{".config/marker/settings.ini", "x=1"}},
          .entries = {{"marker", "Marker", "Applications/Marker.AppImage"}},
          .uninstall = "marker",
-         .afterListing = [](const std::string& home) { write(home + "/.config/marker/mine.txt", "the user's"); },
+         .afterListing =
+             [](const std::string& home) { write(home + "/.config/marker/mine.txt", "the user's"); },
          .trashed = {"Applications/Marker.AppImage"},
          .kept = {".config/marker/settings.ini", ".config/marker/mine.txt"},
          .changed = {".config/marker"}},
