@@ -3,19 +3,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
 
+#include "cleanup/LaunchAgentControl.hpp"
 #include "core/CanonicalPath.hpp"
+#include "core/FileIdentity.hpp"
+#include "core/FileStat.hpp"
 #include "core/Log.hpp"
 #include "core/PathPolicy.hpp"
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
 #include "core/Unicode.hpp"
 #include "scanning/DebianPackages.hpp"
-#include "cleanup/LaunchAgentControl.hpp"
 #include "scanning/DesktopApplications.hpp"
+#include "scanning/KernelText.hpp"
+#include "scanning/MountInfoEntry.hpp"
 #include "scanning/ProgramFolder.hpp"
 
 namespace sorvane {
@@ -92,7 +98,30 @@ void runHelperBatch(const CleanupExecutor& executor, const std::vector<const Cle
 // its path again, past the check of the folder it was found in.
 std::string trashWord(const TrashError& error) {
     if (error.domain == TrashError::Domain::changed) return "changed";
+    if (error.domain == TrashError::Domain::keptInTrash) return "left-in-trash";
     return error.isPermissionRefusal() ? "permission" : "trash-failed";
+}
+
+// Whether a file system is mounted at `path` or anywhere below it, as this process sees the mounts now. A
+// mount moved into the Trash goes with it, and emptying the Trash would delete what is on it. Unknown
+// mounts count as present.
+bool holdsMount(const std::string& path) {
+    std::error_code error;
+    const std::string real = std::filesystem::canonical(path, error).string();
+    const auto table = kernel_text::read("/proc/self/mountinfo");
+    if (error || !table) return true;
+    return std::ranges::any_of(MountInfoEntry::parse(*table), [&](const MountInfoEntry& mount) {
+        return mount.mountPoint == real || real == "/" || mount.mountPoint.starts_with(real + "/");
+    });
+}
+
+// Whether the item's place is a mount point itself: its mount differs from its folder's.
+bool isMountPoint(const std::string& path) {
+    const auto status = statAt(AT_FDCWD, path);
+    const auto slash = path.rfind('/');
+    if (!status || slash == std::string::npos) return false;
+    const auto parent = statAt(AT_FDCWD, slash == 0 ? "/" : path.substr(0, slash));
+    return parent && (parent->device != status->device || parent->mountId != status->mountId);
 }
 
 std::string refusalWord(const PackageRemoving::Refusal& refusal) {
@@ -242,18 +271,24 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
         }
         const auto validated = validator.validate(item.path);
         if (!validated) {
-            skip(result, item.path, skipWord(validated.error()));
+            const bool mounted =
+                validated.error().kind == PathRejection::Kind::crossDevice && isMountPoint(item.path);
+            skip(result, item.path, mounted ? "mount" : skipWord(validated.error()));
+            continue;
+        }
+        const std::string place = validated->path.text();
+        // Still what was listed: the same file or folder as made then (not one made again in its place),
+        // and a folder holding what it held.
+        if ((item.identity && FileIdentity::of(place) != item.identity) ||
+            (item.fingerprint && ProgramFolder::fingerprint(place) != item.fingerprint)) {
+            skip(result, item.path, "changed");
             continue;
         }
 
         if (item.mode == CleanupItem::Mode::trash) {
-            // Still what was listed: the same file or folder, and a folder holding what it held.
-            const bool same =
-                (!item.identity ||
-                 (validated->stat.device == item.identity->device && validated->stat.inode == item.identity->inode)) &&
-                (!item.fingerprint || ProgramFolder::fingerprint(validated->path.text()) == item.fingerprint);
-            if (!same) {
-                skip(result, item.path, "changed");
+            const bool folder = validated->stat.isDirectory();
+            if (folder && holdsMount(place)) {
+                skip(result, item.path, "mount");
                 continue;
             }
             // The unit's process would keep its program busy and start again from its file; stopping may fail
@@ -264,15 +299,30 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                 result.trashedBytes += item.estimatedSize.bytes;
                 continue;
             }
-            // The Trash itself makes sure the item is still the very file that was validated.
-            const auto trashed = trasher ? trasher->trash(*validated)
+            // The Trash itself makes sure the item is still the very file that was validated. What came into
+            // a folder, or was mounted in it, while it moved is seen only once it lies in the Trash: the move
+            // is then undone.
+            std::string refusal;
+            const auto recheck = [&](const std::string& there) {
+                const auto moved = item.identity ? FileIdentity::of(there) : std::nullopt;
+                if (folder && holdsMount(there)) {
+                    refusal = "mount";
+                } else if ((item.identity && !(moved && item.identity->survivesMoveAs(*moved))) ||
+                           (item.fingerprint && ProgramFolder::fingerprint(there) != item.fingerprint)) {
+                    refusal = "changed";
+                }
+                return refusal.empty();
+            };
+            const auto trashed = trasher ? trasher->trash(*validated, recheck)
                                          : std::expected<void, TrashError>(
                                                std::unexpected(TrashError::system(ENOSYS, "no Trash")));
             if (trashed) {
                 result.removedItems += 1;
                 result.trashedBytes += item.estimatedSize.bytes;
             } else {
-                const std::string word = trashWord(trashed.error());
+                const bool putBack =
+                    trashed.error().domain == TrashError::Domain::changed && !refusal.empty();
+                const std::string word = putBack ? refusal : trashWord(trashed.error());
                 writeLog(LogLevel::info, "cleanup",
                          "kept " + item.path + " (" + word + "): " + trashed.error().description);
                 skip(result, item.path, word);

@@ -52,14 +52,17 @@ struct CleanupExecutor {
     [[nodiscard]] static std::optional<std::vector<std::string>> flatpakUninstall(const std::string& home,
                                                                                   const std::string& path);
 
-    // Items in order, then the helper items in one request. A trash item whose path is no longer the file
-    // or folder it was listed as (`identity`), or a folder that no longer holds what it held (`fingerprint`),
-    // is skipped as "changed"; a trash item's `stopUnit` is stopped just before it goes. A flatpak item whose
-    // command ends with a non-zero status is skipped as "uninstall-failed". A package item removes the
-    // package it names, and only while that package, asked afresh, still owns its entry ("changed"
-    // otherwise) and nothing holds it in place. An item whose `after` was skipped is skipped as "kept".
-    // `isCancelled` is asked before each item and by the guarded walk as it enters each folder; empty means
-    // never. Blocks until the helper answers.
+    // Items in order, then the helper items in one request. An item whose path is no longer the file or
+    // folder it was listed as (`identity`: one made again in its place is another), or a folder that no
+    // longer holds what it held (`fingerprint`), is skipped as "changed". A trash folder is looked at again
+    // once it lies in the Trash and put back when something arrived in it meanwhile ("changed"), or left
+    // there when its place was taken meanwhile ("left-in-trash"). A folder that is a mount point or has one
+    // inside never goes to the Trash ("mount"). A trash item's `stopUnit` is stopped just before it goes. A
+    // flatpak item whose command ends with a non-zero status is skipped as "uninstall-failed". A package item
+    // removes the package it names, and only while that package, asked afresh, still owns its entry
+    // ("changed" otherwise) and nothing holds it in place. An item whose `after` was skipped is skipped as
+    // "kept". `isCancelled` is asked before each item and by the guarded walk as it enters each folder; empty
+    // means never. Blocks until the helper answers.
     [[nodiscard]] CleanupResult run(const std::vector<CleanupItem>& items,
                                     const std::function<bool()>& isCancelled) const;
 

@@ -34,7 +34,8 @@ struct CleanupItem {
     // For a `package` item, the package its row was listed with: the one that may go, and only while it
     // still owns the entry.
     std::string package{};
-    // What the path was when it was listed: a trashed item must still be that file or folder ("changed").
+    // What the path was when it was listed: at removal it must still be that file or folder, as made then
+    // ("changed").
     std::optional<FileIdentity> identity{};
     // A folder must still hold what it held then, entry for entry (`ProgramFolder::fingerprint`).
     std::optional<std::uint64_t> fingerprint{};

@@ -94,6 +94,7 @@ std::expected<UniqueFd, int> ensurePath(const std::string& path) {
 struct TrashFolder {
     UniqueFd files;
     UniqueFd info;
+    std::string filesPath;
     // "Path=" of the home trash is absolute; a mount's own trash holds paths relative to the mount's top
     // folder, so they stay right wherever the drive is mounted next.
     std::string topFolder;
@@ -109,7 +110,7 @@ std::expected<TrashFolder, TrashError> openTrashFolder(UniqueFd trash, std::stri
     if (!files) return std::unexpected(failure(files.error(), "cannot open " + shown + "/files"));
     auto info = ensureFolder(trash.get(), "info");
     if (!info) return std::unexpected(failure(info.error(), "cannot open " + shown + "/info"));
-    return TrashFolder{std::move(*files), std::move(*info), std::move(topFolder)};
+    return TrashFolder{std::move(*files), std::move(*info), shown + "/files", std::move(topFolder)};
 }
 
 // A trash folder in a mount's top folder is only trusted when nobody else could have placed it there.
@@ -231,7 +232,8 @@ std::string FreedesktopTrash::candidateName(std::string_view name, int attempt) 
     return std::string(cut(stem, room)) + number + std::string(extension);
 }
 
-std::expected<void, TrashError> FreedesktopTrash::trash(const ValidatedPath& item) const {
+std::expected<void, TrashError> FreedesktopTrash::trash(const ValidatedPath& item,
+                                                        const Recheck& recheck) const {
     const std::string path = item.path.description();
     const auto parentPath = item.path.parent();
     const auto lastName = item.path.lastComponent();
@@ -326,8 +328,20 @@ std::expected<void, TrashError> FreedesktopTrash::trash(const ValidatedPath& ite
             moved = ::renameat(fromFd, name.c_str(), filesFd, trashedName.c_str());
         if (moved == 0) {
             if (const auto arrived = statAt(filesFd, trashedName, false);
-                arrived && isSameItem(*arrived, item.stat))
-                return {};
+                arrived && isSameItem(*arrived, item.stat)) {
+                if (!recheck || recheck(joined(folder->filesPath, trashedName))) return {};
+                // Something reached it while it moved: back it goes, never over what took its place.
+                if (::renameat2(filesFd, trashedName.c_str(), fromFd, name.c_str(), RENAME_NOREPLACE) == 0) {
+                    ::unlinkat(infoFd, infoName.c_str(), 0);
+                    return std::unexpected(
+                        TrashError::changed(0, path + " changed while it was moved; put back"));
+                }
+                const int error = errno;
+                return std::unexpected(TrashError::keptInTrash(
+                    error, path + " changed while it was moved and stays in the Trash as " +
+                               joined(folder->filesPath, trashedName) + ": " +
+                               std::generic_category().message(error)));
+            }
             // Swapped inside the folder between the last look and the move: the other item goes back. Should
             // that fail, it keeps its info file, which names the place it came from, so it can be restored.
             if (::renameat2(filesFd, trashedName.c_str(), fromFd, name.c_str(), RENAME_NOREPLACE) == 0)

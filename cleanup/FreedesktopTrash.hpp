@@ -23,7 +23,9 @@ public:
     // trash on other mounts.
     FreedesktopTrash(std::string dataHome, uid_t uid);
 
-    [[nodiscard]] std::expected<void, TrashError> trash(const ValidatedPath& item) const override;
+    using Trashing::trash;
+    [[nodiscard]] std::expected<void, TrashError> trash(const ValidatedPath& item,
+                                                        const Recheck& recheck) const override;
 
     [[nodiscard]] const std::string& dataHome() const { return dataHome_; }
 

@@ -8,9 +8,12 @@ namespace sorvane {
 // Why an item did not reach the Trash.
 struct TrashError {
     enum class Domain {
-        system,  // `code` is the errno of the call that failed
-        changed, // the item is no longer the one that was checked (moved, swapped, or a folder above it
-                 // became a link); nothing was moved. `code` is the errno that told, or 0
+        system,      // `code` is the errno of the call that failed
+        changed,     // the item is no longer the one that was checked (moved, swapped, or a folder above it
+                     // became a link); nothing was moved, or the move was undone. `code` is the errno that
+                     // told, or 0
+        keptInTrash, // the item changed while it moved and its place was taken before it could go back: it
+                     // stays in the Trash with its info file. `code` is the errno of the move back
     };
 
     Domain domain = Domain::system;
@@ -23,6 +26,10 @@ struct TrashError {
 
     static TrashError changed(int errorNumber, std::string description) {
         return {Domain::changed, errorNumber, std::move(description)};
+    }
+
+    static TrashError keptInTrash(int errorNumber, std::string description) {
+        return {Domain::keptInTrash, errorNumber, std::move(description)};
     }
 
     // The system refused for lack of rights (EACCES, EPERM).

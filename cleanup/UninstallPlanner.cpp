@@ -69,9 +69,12 @@ UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
         for (const auto& leftover : entry.leftovers) {
             if (!ticked(leftover) || &leftover == ownFolder) continue;
             std::string stop = leftover.unit;
-            for (const auto& link : leftover.links) {
+            for (std::size_t i = 0; i < leftover.links.size(); ++i) {
+                const std::string& link = leftover.links[i];
                 if (!planned.insert(link).second) continue;
-                add(link, ByteCount::zero, CleanupItem::Mode::trash, appItem).stopUnit = std::exchange(stop, {});
+                auto& item = add(link, ByteCount::zero, CleanupItem::Mode::trash, appItem);
+                item.stopUnit = std::exchange(stop, {});
+                if (i < leftover.linkIdentities.size()) item.identity = leftover.linkIdentities[i];
             }
             if (!planned.insert(leftover.path).second) continue;
             auto& item = add(leftover.path, leftover.size, CleanupItem::Mode::trash, appItem);

@@ -34,10 +34,11 @@ struct UninstallPlanner {
     };
 
     // A path is planned once, at its first place (an application ticked twice, a leftover two applications
-    // share). Every item carries the identity its path had when listed, and a program's folder what it held.
+    // share). Every item carries the identity its path had when listed, and a folder what it held.
     // A ticked program folder is the application's item, the program going with it; a startup item's links
-    // go before its file, and a user unit is stopped before the first of them. The system's and the maker's own applications are left out of every list; a running
-    // application is only listed as running, and none of its leftovers is planned.
+    // go before its file, and a user unit is stopped before the first of them. The system's and the maker's
+    // own applications are left out of every list; a running application is only listed as running, and none
+    // of its leftovers is planned.
     static Plan plan(const std::vector<Entry>& entries, const std::unordered_set<std::string>& deselected,
                      const std::function<bool(const InstalledApp&)>& isRunning);
 

@@ -31,8 +31,9 @@ struct Leftover {
     // What `path` was when it was found; at removal it must still be that file or folder.
     std::optional<FileIdentity> identity{};
     // A program folder: what in it is the user's (the first few named, relative, and all counted), what
-    // other applications' entries name in it, the file systems mounted in it ("." for itself), and what it
-    // held when found. A data leftover in a folder the user sees: what it holds, named the same way.
+    // other applications' entries name in it and the file systems mounted in it ("." for itself). A data
+    // leftover in a folder the user sees: what it holds, named the same way. Any folder: what it held when
+    // found.
     std::vector<std::string> userFiles{};
     std::int64_t userFileCount = 0;
     std::vector<std::string> otherPrograms{};
@@ -41,6 +42,7 @@ struct Leftover {
     // A startup item: the links that enable a unit, which go before its file, and the user unit stopped
     // before anything of it goes.
     std::vector<std::string> links{};
+    std::vector<std::optional<FileIdentity>> linkIdentities{}; // one per link
     std::string unit{};
 
     friend bool operator==(const Leftover&, const Leftover&) = default;

@@ -157,6 +157,7 @@ std::vector<Leftover> startupItemsOf(const std::string& program, const std::stri
                           SizeCalculator::allocatedSize(item.plistPath), Leftover::Match::exact,
                           Leftover::Kind::startup, FileIdentity::of(item.plistPath)};
         leftover.links = item.links;
+        for (const auto& link : item.links) leftover.linkIdentities.push_back(FileIdentity::of(link));
         if (item.source == StartupItem::Source::systemdUnit) leftover.unit = item.label;
         found.push_back(std::move(leftover));
     }
@@ -278,6 +279,8 @@ std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
                               SizeCalculator::allocatedSize(path, isCancelled), *match, Leftover::Kind::data,
                               FileIdentity::of(path)};
             if (visible) nameContents(leftover);
+            if (leftover.identity && leftover.identity->kind == FileKind::directory)
+                leftover.fingerprint = ProgramFolder::fingerprint(path, isCancelled);
             if (held != indexByPath.end()) {
                 found[held->second] = std::move(leftover);
             } else {

@@ -16,10 +16,32 @@ namespace fs = std::filesystem;
 struct Seen {
     std::string relative;
     struct stat status;
+    // Nanoseconds; 0 where the file system keeps no birth time.
+    std::int64_t birth = 0;
 };
 
 std::int64_t changeTime(const struct stat& status) {
     return static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+}
+
+// A file deleted and made again may get the same inode back; it never gets the same birth time. Also says
+// whether the entry is the root of another mount, which no walk enters.
+struct Extra {
+    std::int64_t birth = 0;
+    std::uint64_t mount = 0;
+    bool mountRoot = false;
+};
+
+Extra extraOf(const fs::path& path) {
+    struct statx record {};
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT | AT_NO_AUTOMOUNT;
+    if (::statx(AT_FDCWD, path.c_str(), flags, STATX_BTIME | STATX_MNT_ID, &record) != 0) return {};
+    Extra extra;
+    if ((record.stx_mask & STATX_BTIME) != 0)
+        extra.birth = static_cast<std::int64_t>(record.stx_btime.tv_sec) * 1'000'000'000 + record.stx_btime.tv_nsec;
+    if ((record.stx_mask & STATX_MNT_ID) != 0) extra.mount = record.stx_mnt_id;
+    extra.mountRoot = (record.stx_attributes_mask & record.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return extra;
 }
 
 // Every entry below `folder`, links not followed, in name order; none when it cannot be read whole.
@@ -27,11 +49,20 @@ std::optional<std::vector<Seen>> readWhole(const fs::path& folder, const CancelT
     std::error_code error;
     fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
     if (error) return std::nullopt;
+    struct stat top {};
+    if (::stat(folder.c_str(), &top) != 0) return std::nullopt;
+    const Extra topExtra = extraOf(folder);
     std::vector<Seen> seen;
     for (; walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         if (error || (isCancelled && isCancelled()) || seen.size() >= ProgramFolder::kMaxEntries) return std::nullopt;
         Seen entry{walk->path().lexically_relative(folder).string(), {}};
         if (::lstat(walk->path().c_str(), &entry.status) != 0) return std::nullopt;
+        const Extra extra = extraOf(walk->path());
+        entry.birth = extra.birth;
+        // A mount point counts as an entry; what is mounted there is not the folder's.
+        const bool otherMount = extra.mountRoot || entry.status.st_dev != top.st_dev ||
+                                (extra.mount != 0 && topExtra.mount != 0 && extra.mount != topExtra.mount);
+        if (otherMount && S_ISDIR(entry.status.st_mode)) walk.disable_recursion_pending();
         seen.push_back(std::move(entry));
     }
     if (error) return std::nullopt;
@@ -57,6 +88,7 @@ std::uint64_t fingerprintOf(const std::vector<Seen>& seen) {
         mixNumber(static_cast<std::int64_t>(entry.status.st_mode));
         mixNumber(static_cast<std::int64_t>(entry.status.st_ino));
         mixNumber(changeTime(entry.status));
+        mixNumber(entry.birth);
         mixNumber(static_cast<std::int64_t>(entry.status.st_size));
     }
     return hash;

@@ -58,8 +58,9 @@ struct ProgramFolder {
                                          std::chrono::nanoseconds installGap = kInstallGap,
                                          const CancelTest& isCancelled = {});
 
-    // Every entry below the folder by name, kind, inode, status-change time and size; any file added,
-    // removed, changed, renamed or replaced changes it. None when the folder cannot be read whole.
+    // Every entry below the folder by name, kind, inode, status-change time, birth time and size; any file
+    // added, removed, changed, renamed or replaced (even by one given the same inode) changes it. None when
+    // the folder cannot be read whole.
     [[nodiscard]] static std::optional<std::uint64_t> fingerprint(const std::string& folder,
                                                                   const CancelTest& isCancelled = {});
 };

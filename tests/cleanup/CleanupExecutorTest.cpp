@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -23,8 +24,12 @@
 #include "cleanup/CleanupExecutor.hpp"
 #include "cleanup/FreedesktopTrash.hpp"
 #include "cleanup/UninstallPlanner.hpp"
+#include "core/FileIdentity.hpp"
 #include "scanning/DebianPackages.hpp"
+#include "scanning/ProgramFolder.hpp"
 #include "tests/support/AsNobody.hpp"
+#include "tests/support/PrivateMounts.hpp"
+#include "tests/support/SameInode.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -36,6 +41,7 @@ void PrintTo(const CleanupResult::Skip& skip, std::ostream* out) {
 namespace {
 
 using testing::readFile;
+using testing::remakeInPlace;
 using testing::TempDir;
 using Mode = CleanupItem::Mode;
 using Skips = std::vector<CleanupResult::Skip>;
@@ -60,12 +66,17 @@ public:
     // The errno each refused path fails with.
     std::map<std::string, int> refuse;
 
-    std::expected<void, TrashError> trash(const ValidatedPath& item) const override {
+    std::expected<void, TrashError> trash(const ValidatedPath& item, const Recheck& recheck) const override {
         const std::string path = item.path.description();
         calls_.push_back(path);
         if (const auto refused = refuse.find(path); refused != refuse.end())
             return std::unexpected(TrashError::system(refused->second, "refused"));
-        fs::rename(path, folder_ + "/" + std::to_string(calls_.size()));
+        const std::string there = folder_ + "/" + std::to_string(calls_.size());
+        fs::rename(path, there);
+        if (recheck && !recheck(there)) {
+            fs::rename(there, path);
+            return std::unexpected(TrashError::changed(0, "put back"));
+        }
         return {};
     }
     [[nodiscard]] const std::vector<std::string>& calls() const { return calls_; }
@@ -121,6 +132,41 @@ public:
 private:
     RealFileSystem real_;
 };
+
+// The real Trash, with something done to the moved item before it is looked at again: what a program saving
+// into the folder, or the user, may do in that moment.
+class MeanwhileTrash final : public Trashing {
+public:
+    MeanwhileTrash(std::string dataHome, std::function<void(const std::string& there)> meanwhile)
+        : real_(std::move(dataHome), ::geteuid()), meanwhile_(std::move(meanwhile)) {}
+
+    std::expected<void, TrashError> trash(const ValidatedPath& item, const Recheck& recheck) const override {
+        return real_.trash(item, [&](const std::string& there) {
+            if (meanwhile_) meanwhile_(there);
+            return !recheck || recheck(there);
+        });
+    }
+
+private:
+    FreedesktopTrash real_;
+    std::function<void(const std::string&)> meanwhile_;
+};
+
+// A trash item as the uninstaller lists it: what its path is now and, for a folder, what it holds.
+CleanupItem listed(const std::string& path) {
+    CleanupItem item{path, UninstallPlanner::parentText(path), ByteCount{1}, CleanupItem::Mode::trash};
+    item.identity = FileIdentity::of(path);
+    if (fs::is_directory(fs::symlink_status(path))) item.fingerprint = ProgramFolder::fingerprint(path);
+    return item;
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 const std::function<bool()> kNever = [] { return false; };
 
@@ -650,6 +696,144 @@ TEST_F(CleanupExecutorTest, TrashItemsReachTheSharedTrash) {
     EXPECT_FALSE(exists(report));
     EXPECT_EQ(readFile(tmp / "data/Trash/files/report.txt"), "kept for later");
     EXPECT_TRUE(exists(tmp / "data/Trash/info/report.txt.trashinfo"));
+}
+
+// ext4 gives a file or folder made right after another was deleted the same inode number; only when each
+// was made tells them apart.
+TEST_F(CleanupExecutorTest, AFileOrFolderMadeAgainInItsPlaceIsAnotherOne) {
+    const std::string data = tmp / "data";
+    const CleanupExecutor real{
+        home, nullptr, std::make_shared<FreedesktopTrash>(data, ::geteuid()), false, {}};
+    const struct {
+        const char* name;
+        std::string path;
+        std::function<void(CleanupItem&)> afterListing;
+        bool goes;
+    } cases[] = {
+        {"as listed", tmp.write("home/.cache/quire/index.db", "index"), {}, true},
+        // Empty then and now: only its birth tells.
+        {"an empty cache folder made again", tmp.dir("home/.cache/pebble"),
+         [](CleanupItem& item) { remakeInPlace(item.path, [&] { fs::create_directory(item.path); }); },
+         false},
+        {"the user's own script written where the listed one was", tmp.write("home/bin/tool", "#!/bin/sh\n"),
+         [](CleanupItem& item) {
+             remakeInPlace(item.path, [&] { std::ofstream(item.path) << "#!/bin/sh\necho mine\n"; });
+         },
+         false},
+        // Where the file system reuses no inode number here, a record of another birth stands in for it.
+        {"a record of a file made at another time", tmp.write("home/.config/quire/quire.conf", "x=1"),
+         [](CleanupItem& item) { item.identity->stamp -= 1; }, false},
+    };
+    std::vector<CleanupItem> items;
+    Skips expected;
+    for (const auto& c : cases) {
+        auto item = listed(c.path);
+        if (c.afterListing) c.afterListing(item);
+        items.push_back(item);
+        if (!c.goes) expected.push_back({c.path, "changed"});
+    }
+    const auto result = real.run(items, kNever);
+    EXPECT_EQ(result.skipped, expected);
+    EXPECT_EQ(result.removedItems, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exists(c.path), !c.goes);
+    }
+    EXPECT_EQ(namesIn(data + "/Trash/files"), std::set<std::string>{"index.db"});
+    EXPECT_EQ(readFile(tmp / "home/bin/tool"), "#!/bin/sh\necho mine\n");
+}
+
+// Whatever reaches a folder while it moves is seen once the folder lies in the Trash: the move is undone,
+// never over what took its place meanwhile, and nothing is deleted.
+TEST_F(CleanupExecutorTest, AFolderThatChangesWhileItMovesGoesBackOrStaysInTheTrash) {
+    const struct {
+        const char* name;
+        const char* folder;
+        bool saved;      // a layout saved into the folder while it moved
+        bool placeTaken; // and the user made a folder of that name meanwhile
+        const char* word;
+    } cases[] = {
+        {"nothing arrived", "Krita", false, false, nullptr},
+        {"a layout saved into it", "Scribus", true, false, "changed"},
+        {"its place taken as well", "Inkscape", true, true, "left-in-trash"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir root;
+        const std::string place = root / ("home/Apps/" + std::string(c.folder));
+        const std::string data = root / "home/.local/share";
+        root.write("home/Apps/" + std::string(c.folder) + "/program", "#!/bin/sh\n");
+        const auto trash = std::make_shared<MeanwhileTrash>(data, [&](const std::string& there) {
+            if (c.saved)
+                root.write(fs::relative(there, root.path()).string() + "/my-layouts/poster.sla", "layout");
+            if (c.placeTaken)
+                root.write(fs::relative(place, root.path()).string() + "/notes.txt", "the user's");
+        });
+        const CleanupExecutor real{root / "home", nullptr, trash, false, {}};
+        const auto result = real.run({listed(place)}, kNever);
+
+        const std::string trashed = data + "/Trash/files/" + c.folder;
+        const std::string info = data + "/Trash/info/" + c.folder + ".trashinfo";
+        if (c.word == nullptr) {
+            EXPECT_EQ(result.removedItems, 1);
+            EXPECT_TRUE(result.skipped.empty());
+            EXPECT_FALSE(exists(place));
+            EXPECT_TRUE(exists(trashed + "/program") && exists(info));
+            continue;
+        }
+        EXPECT_EQ(result.removedItems, 0);
+        EXPECT_EQ(result.skipped, (Skips{{place, c.word}}));
+        if (c.placeTaken) {
+            // Both stay whole: the moved folder in the Trash, restorable by its info file, and the new one.
+            EXPECT_EQ(readFile(trashed + "/my-layouts/poster.sla"), "layout");
+            EXPECT_TRUE(exists(trashed + "/program") && exists(info));
+            EXPECT_EQ(namesIn(place), std::set<std::string>{"notes.txt"});
+        } else {
+            EXPECT_EQ(readFile(place + "/my-layouts/poster.sla"), "layout");
+            EXPECT_TRUE(exists(place + "/program"));
+            EXPECT_TRUE(namesIn(data + "/Trash/files").empty());
+            EXPECT_TRUE(namesIn(data + "/Trash/info").empty());
+        }
+    }
+}
+
+// A folder moved into the Trash with a file system mounted in it would take that file system along, and
+// emptying the Trash would delete what is on it. Mounts are made in a child's private mount namespace.
+TEST_F(CleanupExecutorTest, AFolderWithAMountInItOrOnItNeverGoesToTheTrash) {
+    const std::string apps = tmp.dir("home/Apps");
+    const std::string data = tmp / "home/.local/share";
+    for (const char* tool : {"Tool3", "Tool4", "Tool5"})
+        tmp.write("home/Apps/" + std::string(tool) + "/tool", "#!/bin/sh\n");
+    tmp.dir("home/Apps/Tool3/data");
+    const auto outcome = testing::inPrivateMounts([&]() -> std::int64_t {
+        const auto mountAt = [](const std::string& path) {
+            return ::mount("tmpfs", path.c_str(), "tmpfs", 0, nullptr) == 0;
+        };
+        if (!mountAt(apps + "/Tool3/data") || !mountAt(apps + "/Tool4")) return 100;
+        tmp.write("home/Apps/Tool3/data/on-tmpfs.txt", "kept");
+        tmp.write("home/Apps/Tool4/tool", "#!/bin/sh\n");
+        // Mounted in the moment between the move and the second look.
+        bool mountedMeanwhile = false;
+        const auto trash = std::make_shared<MeanwhileTrash>(data, [&](const std::string& there) {
+            if (there.ends_with("/Tool5")) {
+                fs::create_directory(there + "/data");
+                mountedMeanwhile = mountAt(there + "/data");
+                std::ofstream(there + "/data/on-tmpfs.txt") << "kept";
+            }
+        });
+        const CleanupExecutor real{home, nullptr, trash, false, {}};
+        const auto result =
+            real.run({listed(apps + "/Tool3"), listed(apps + "/Tool4"), listed(apps + "/Tool5")}, kNever);
+        if (!mountedMeanwhile) return 100;
+        const Skips expected{
+            {apps + "/Tool3", "mount"}, {apps + "/Tool4", "mount"}, {apps + "/Tool5", "mount"}};
+        if (result.skipped != expected || result.removedItems != 0) return 1;
+        if (readFile(apps + "/Tool3/data/on-tmpfs.txt") != "kept" || !exists(apps + "/Tool4/tool")) return 2;
+        if (readFile(apps + "/Tool5/data/on-tmpfs.txt") != "kept" || !exists(apps + "/Tool5/tool")) return 3;
+        return namesIn(data + "/Trash/files").empty() && namesIn(data + "/Trash/info").empty() ? 0 : 4;
+    });
+    if (!outcome || *outcome == 100) GTEST_SKIP() << "mounts are not possible here";
+    EXPECT_EQ(*outcome, 0);
 }
 
 } // namespace

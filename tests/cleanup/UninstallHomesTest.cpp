@@ -29,6 +29,7 @@
 #include "scanning/AppInventoryRules.hpp"
 #include "scanning/VendorUninstaller.hpp"
 #include "tests/support/PrivateMounts.hpp"
+#include "tests/support/SameInode.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -247,6 +248,42 @@ std::vector<Case> homes() {
          .trashed = {"Applications/Pebble.AppImage"},
          .kept = {".config/pebble.app/letter.odt", "pebble-settings/settings.ini"},
          .changed = {".config/pebble.app"}},
+        // ext4 gives what is made right after a deletion the old inode number back.
+        {.name = "the application's data folder deleted and made again for the user's own file",
+         .install = {{"Applications/Quire.AppImage", kElf}},
+         .later = {{".local/share/quire/library.db", "library"}},
+         .entries = {{"quire", "Quire", "Applications/Quire.AppImage"}},
+         .uninstall = "quire",
+         .afterListing =
+             [](const std::string& home) {
+                 const std::string folder = home + "/.local/share/quire";
+                 testing::remakeInPlace(folder, [&] { write(folder + "/mine.txt", "the user's"); });
+             },
+         .trashed = {"Applications/Quire.AppImage"},
+         .kept = {".local/share/quire/mine.txt"},
+         .changed = {".local/share/quire"}},
+        {.name = "the user's own script written where the listed program was",
+         .install = {{"bin/tool", kScript}},
+         .entries = {{"tool", "Tool", "bin/tool"}},
+         .uninstall = "tool",
+         .afterListing =
+             [](const std::string& home) {
+                 const std::string script = home + "/bin/tool";
+                 testing::remakeInPlace(script, [&] { write(script, "#!/bin/sh\necho mine\n"); });
+             },
+         .kept = {"bin/tool", ".local/share/applications/tool.desktop"},
+         .changed = {"bin/tool"},
+         .entryKept = true},
+        {.name = "a file of the user's added to the application's settings after the listing",
+         .install = {{"Applications/Marker.AppImage", kElf}},
+         .later = {{".config/marker/settings.ini", "x=1"}},
+         .entries = {{"marker", "Marker", "Applications/Marker.AppImage"}},
+         .uninstall = "marker",
+         .afterListing =
+             [](const std::string& home) { write(home + "/.config/marker/mine.txt", "the user's"); },
+         .trashed = {"Applications/Marker.AppImage"},
+         .kept = {".config/marker/settings.ini", ".config/marker/mine.txt"},
+         .changed = {".config/marker"}},
         {.name = "configuration kept in the home folder itself",
          .install = {{"Applications/Zotero.AppImage", kElf}},
          .later = {{"Zotero/zotero.sqlite", "library"}},

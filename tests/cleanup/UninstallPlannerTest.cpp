@@ -131,30 +131,38 @@ TEST(UninstallPlanner, ItemsCarryWhatTheyWereAndTheUsersChoiceOfTheFolder) {
     Leftover unit{"/home/u/.config/systemd/user/notes.service", "systemd/user", ByteCount{1}, Leftover::Match::exact,
                   Leftover::Kind::startup, FileIdentity{1, 14}};
     unit.links = {"/home/u/.config/systemd/user/default.target.wants/notes.service"};
+    unit.linkIdentities = {FileIdentity{1, 15}};
     unit.unit = "notes.service";
+    Leftover data{"/home/u/.config/notes", ".config", ByteCount{4}, Leftover::Match::exact, Leftover::Kind::data,
+                  FileIdentity{1, 16}};
+    data.fingerprint = 78;
     const std::string units = "/home/u/.config/systemd/user";
     const std::string entries = "/home/u/.local/share/applications";
 
     // Unticked, the folder stays and the program goes alone.
-    auto plan = UninstallPlanner::plan({{notes, {unit, folder}}}, {folder.path}, runningNamed({}));
+    auto plan = UninstallPlanner::plan({{notes, {unit, folder, data}}}, {folder.path}, runningNamed({}));
     auto program = CleanupItem{notes.path, "/home/u/Notes/bin", ByteCount{10}, Mode::trash};
     program.identity = notes.identity;
     auto entry = CleanupItem{notes.desktopEntry, entries, ByteCount{}, Mode::trash, notes.path};
     entry.identity = notes.entryIdentity;
     auto link = CleanupItem{unit.links[0], units + "/default.target.wants", ByteCount{}, Mode::trash, notes.path};
     link.stopUnit = "notes.service";
+    link.identity = FileIdentity{1, 15};
     auto file = CleanupItem{unit.path, units, ByteCount{1}, Mode::trash, notes.path};
     file.identity = unit.identity;
-    EXPECT_EQ(plan.items, (std::vector{program, entry, link, file}));
+    auto settings = CleanupItem{data.path, "/home/u/.config", ByteCount{4}, Mode::trash, notes.path};
+    settings.identity = data.identity;
+    settings.fingerprint = 78;
+    EXPECT_EQ(plan.items, (std::vector{program, entry, link, file, settings}));
     EXPECT_EQ(plan.appItems, std::vector{notes.path});
 
     // Ticked by the user, the folder is the application's item, checked against what it held.
-    plan = UninstallPlanner::plan({{notes, {unit, folder}}}, {}, runningNamed({}));
+    plan = UninstallPlanner::plan({{notes, {unit, folder, data}}}, {}, runningNamed({}));
     auto whole = CleanupItem{folder.path, "/home/u", ByteCount{500}, Mode::trash};
     whole.identity = folder.identity;
     whole.fingerprint = 77;
-    entry.after = link.after = file.after = folder.path;
-    EXPECT_EQ(plan.items, (std::vector{whole, entry, link, file}));
+    entry.after = link.after = file.after = settings.after = folder.path;
+    EXPECT_EQ(plan.items, (std::vector{whole, entry, link, file, settings}));
     EXPECT_EQ(plan.apps, std::vector{notes});
     EXPECT_EQ(plan.appItems, std::vector{folder.path});
 }

@@ -33,7 +33,8 @@ inline bool unshareMounts() {
 } // namespace detail
 
 // Runs `work` in a child process with a private mount namespace, where it may mount file systems that
-// vanish with it; nothing when the machine does not allow that.
+// vanish with it (without root, inside a user namespace that keeps the user's ids, so what the child makes
+// and finds still belongs to the user); nothing when the machine does not allow that.
 inline std::optional<std::int64_t> inPrivateMounts(const std::function<std::int64_t()>& work) {
     return runInChild(
         [] {

@@ -29,10 +29,10 @@ using namespace std::chrono_literals;
 // The home Trash, held shut until the test opens it: a clean-up that lasts as long as the test needs.
 class GatedTrash final : public Trashing {
 public:
-    std::expected<void, TrashError> trash(const ValidatedPath& item) const override {
+    std::expected<void, TrashError> trash(const ValidatedPath& item, const Recheck& recheck) const override {
         entered = true;
         while (!open) std::this_thread::sleep_for(5ms);
-        return real_.trash(item);
+        return real_.trash(item, recheck);
     }
 
     mutable std::atomic<bool> entered{false};

@@ -17,6 +17,7 @@
 
 #include "app/apps/UninstallPresenter.hpp"
 #include "tests/app/running/RunningApp.hpp"
+#include "tests/support/SameInode.hpp"
 
 namespace sorvane::testing {
 namespace {
@@ -157,19 +158,25 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
     EXPECT_EQ(listed, expected);
     shootAll(QStringLiteral("confirm-list"));
 
-    // Between the listing and the removal a folder of the user's takes the cache's place: it stays.
+    // Between the listing and the removal a folder of the user's takes the cache's place, and the settings
+    // folder is deleted and made again (with its old inode number, as ext4 gives it) for a file of the
+    // user's: both stay.
     fs::rename(cache, runningHome() + "/.cache/quillpad-old");
     write(cache + "/mine.txt", "the user's");
+    const std::string settings = runningHome() + "/.config/quillpad-app";
+    remakeInPlace(settings, [&] { write(settings + "/mine.txt", "the user's"); });
     click(visibleItem(QStringLiteral("confirmAction")));
     ASSERT_TRUE(waitFor([&] { return !fs::exists(quillpad) && !model().uninstall()->removing(); }));
     ASSERT_TRUE(waitFor([&] { return model().uninstall()->apps().size() == 4; }));
     const auto trashed = trashedSince(trashBefore);
-    for (const std::string& gone : {quillpad, launcher, autostart, runningHome() + "/.config/quillpad-app"}) {
+    for (const std::string& gone : {quillpad, launcher, autostart}) {
         EXPECT_TRUE(trashed.contains(gone)) << gone;
         EXPECT_FALSE(fs::exists(gone)) << gone;
     }
-    EXPECT_FALSE(trashed.contains(cache));
-    EXPECT_TRUE(fs::exists(cache + "/mine.txt"));
+    for (const std::string& kept : {cache, settings}) {
+        EXPECT_FALSE(trashed.contains(kept)) << kept;
+        EXPECT_TRUE(fs::exists(kept + "/mine.txt")) << kept;
+    }
     EXPECT_FALSE(trashed.contains(possible));
     EXPECT_TRUE(fs::exists(possible + "/notes"));
     // The log matches the list: what went and what stayed add up to it, the changed one named as such.
@@ -177,13 +184,14 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
     ASSERT_EQ(entries.size(), logged + 1);
     EXPECT_EQ(entries.back().kind, "uninstall");
     EXPECT_EQ(entries.back().detail, "Quillpad");
-    EXPECT_EQ(entries.back().removedItems, 4);
-    EXPECT_EQ(entries.back().skippedItems, 1);
-    EXPECT_EQ(entries.back().changedItems, 1);
+    EXPECT_EQ(entries.back().removedItems, 3);
+    EXPECT_EQ(entries.back().skippedItems, 2);
+    EXPECT_EQ(entries.back().changedItems, 2);
     EXPECT_EQ(entries.back().removedItems + entries.back().skippedItems, listed.size());
     QQuickItem* kept = visibleItem(QStringLiteral("keptNote"));
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(kept->property("text").toString().contains(QStringLiteral("~/.cache/quillpad-app")));
+    EXPECT_TRUE(kept->property("text").toString().contains(QStringLiteral("~/.config/quillpad-app")));
     EXPECT_FALSE(model().hasError());
     EXPECT_EQ(visibleItem(QStringLiteral("dockHeadline")), nullptr);
 }
