@@ -98,7 +98,7 @@ TEST_F(StringTables, EveryComposedKeyHasText) {
         {"skip.",
          {"policy", "cancelled", "not-allowed", "changed", "permission", "protected", "locked", "too-deep",
           "error", "trash-failed", "helper-unavailable", "helper", "uninstall-failed", "needed-by",
-          "not-authorized", "no-package-manager", "kept"}},
+          "not-authorized", "no-package-manager", "kept", "unfinished"}},
         {"log.kind.",
          {"junk", "large-files", "uninstall", "startup", "photos", "duplicates", "privacy", "space-map"}},
         {"bigFiles.kind.", {"all", "video", "diskImage", "archive", "other"}},
