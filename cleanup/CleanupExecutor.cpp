@@ -138,6 +138,23 @@ std::string refusalWord(const PackageRemoving::Refusal& refusal) {
 
 } // namespace
 
+bool CleanupExecutor::removePackage(const AppPackage& package, const CleanupItem& item, CleanupResult& result) const {
+    const auto removed = packages->remove(package.name);
+    // PackageKit answers for its whole transaction, which may fail on another package after this one went,
+    // or report success for a removal dpkg did not finish: dpkg's own record says what happened to it.
+    const auto present = DebianPackages::isPresent(packageRoot, package.name);
+    const bool gone = present ? !*present : removed.has_value();
+    const std::string reported = removed ? "removed" : "not removed (" + refusalWord(removed.error()) + ": " +
+                                                           removed.error().detail + ")";
+    if (gone != removed.has_value())
+        writeLog(LogLevel::info, "cleanup",
+                 "package " + package.name + ": the package manager reported it " + reported + ", dpkg has it " +
+                     (gone ? "removed" : "still installed"));
+    if (gone) return true;
+    skip(result, item.path, removed ? "uninstall-failed" : refusalWord(removed.error()));
+    return false;
+}
+
 std::optional<std::vector<std::string>> CleanupExecutor::flatpakUninstall(const std::string& home,
                                                                           const std::string& path) {
     const std::string user = home + "/.local/share/flatpak/app/";
@@ -247,6 +264,12 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
             continue;
         }
         if (item.mode == CleanupItem::Mode::package) {
+            // dpkg takes up what it left unfinished in the removal's own run, and fails there or finishes
+            // other packages in the user's name: no removal starts until that work is done.
+            if (!DebianPackages::pendingWork(packageRoot).empty()) {
+                skip(result, item.path, "unfinished");
+                continue;
+            }
             // The package is looked up again: the row's, only while it still owns the entry (a link may
             // lead elsewhere now) and nothing holds it.
             if (!database) database = DebianPackages::load(packageRoot);
@@ -259,11 +282,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                      package->hold == AppPackage::Hold::neededBy ? "needed-by" : "protected");
             } else if (!packages) {
                 skip(result, item.path, "no-package-manager");
-            } else if (const auto removed = dryRun ? std::expected<void, PackageRemoving::Refusal>{}
-                                                   : packages->remove(package->name);
-                       !removed) {
-                skip(result, item.path, refusalWord(removed.error()));
-            } else {
+            } else if (dryRun || removePackage(*package, item, result)) {
                 result.removedItems += 1;
                 result.freedBytes += item.estimatedSize.bytes;
             }

@@ -17,6 +17,7 @@
 #include "core/PathRejection.hpp"
 #include "helperprotocol/HelperRequest.hpp"
 #include "helperprotocol/HelperResponse.hpp"
+#include "scanning/AppPackage.hpp"
 
 namespace sorvane {
 
@@ -60,9 +61,11 @@ struct CleanupExecutor {
     // inside never goes to the Trash ("mount"). A trash item's `stopUnit` is stopped just before it goes. A
     // flatpak item whose command ends with a non-zero status is skipped as "uninstall-failed". A package item
     // removes the package it names, and only while that package, asked afresh, still owns its entry
-    // ("changed" otherwise) and nothing holds it in place. An item whose `after` was skipped is skipped as
-    // "kept". `isCancelled` is asked before each item and by the guarded walk as it enters each folder; empty
-    // means never. Blocks until the helper answers.
+    // ("changed" otherwise) and nothing holds it in place; it is refused ("unfinished") while dpkg has work
+    // left undone, and counts as removed when dpkg no longer has the package installed afterwards, whatever
+    // the package manager reported. An item whose `after` was skipped is skipped as "kept". `isCancelled` is
+    // asked before each item and by the guarded walk as it enters each folder; empty means never. Blocks
+    // until the helper answers.
     [[nodiscard]] CleanupResult run(const std::vector<CleanupItem>& items,
                                     const std::function<bool()>& isCancelled) const;
 
@@ -70,6 +73,10 @@ struct CleanupExecutor {
     // "changed" at validation (the place moved under the item) but "not-allowed" inside a walk.
     static std::string skipWord(const PathRejection& rejection);
     static std::string skipWord(const DeleteReport::SkipReason& reason);
+
+private:
+    // Asks the package manager, then dpkg; books a skip when the package is still there.
+    bool removePackage(const AppPackage& package, const CleanupItem& item, CleanupResult& result) const;
 };
 
 } // namespace sorvane

@@ -96,7 +96,49 @@ std::string withoutArchitecture(std::string name) {
     return name;
 }
 
+// "install ok installed", "hold ok unpacked": the last word is the state of the files.
+std::string stateOf(const std::string& statusField) {
+    return statusField.substr(statusField.rfind(' ') + 1);
+}
+
+bool leavesNoFiles(std::string_view state) {
+    return state == "not-installed" || state == "config-files";
+}
+
+// dpkg names its journal's entries by number alone.
+bool journalHoldsEntries(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) return true;
+    }
+    return false;
+}
+
 } // namespace
+
+DebianPackages::PendingWork DebianPackages::pendingWork(const std::filesystem::path& root) {
+    PendingWork work;
+    work.interrupted = journalHoldsEntries(root / "var/lib/dpkg/updates");
+    if (const auto status = readWholeFile(root / "var/lib/dpkg/status")) {
+        forEachRecord(*status, [&](const auto& fields) {
+            const std::string state = stateOf(field(fields, "Status"));
+            if (state == "installed" || leavesNoFiles(state) || state.empty()) return;
+            work.packages.push_back({field(fields, "Package"), state});
+        });
+    }
+    return work;
+}
+
+std::optional<bool> DebianPackages::isPresent(const std::filesystem::path& root, std::string_view name) {
+    const auto status = readWholeFile(root / "var/lib/dpkg/status");
+    if (!status) return std::nullopt;
+    bool present = false;
+    forEachRecord(*status, [&](const auto& fields) {
+        if (field(fields, "Package") == name && !leavesNoFiles(stateOf(field(fields, "Status")))) present = true;
+    });
+    return present;
+}
 
 DebianPackages DebianPackages::load(const std::filesystem::path& root) {
     DebianPackages database;
@@ -106,10 +148,8 @@ DebianPackages DebianPackages::load(const std::filesystem::path& root) {
     if (const auto status = readWholeFile(root / "var/lib/dpkg/status")) {
         forEachRecord(*status, [&](const auto& fields) {
             const std::string name = field(fields, "Package");
-            // "install ok installed", "hold ok unpacked": the last word is the state of the files.
-            const std::string statusField = field(fields, "Status");
-            const std::string state = statusField.substr(statusField.rfind(' ') + 1);
-            if (name.empty() || state == "not-installed" || state == "config-files") return;
+            const std::string state = stateOf(field(fields, "Status"));
+            if (name.empty() || leavesNoFiles(state)) return;
             // A package left unpacked or half-configured still stands on what it depends on, and a removal
             // may take it along: it holds others in place, but is no installed package itself.
             auto& into = state == "installed" ? database.packages_ : database.unsettled_;

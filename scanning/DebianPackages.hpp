@@ -32,8 +32,32 @@ public:
         std::vector<std::string> provides{};
     };
 
+    // A package dpkg left between two states: unpacked but not configured, half-installed or
+    // half-configured, or waiting for triggers.
+    struct Unfinished {
+        std::string name;
+        std::string state; // dpkg's own word: "unpacked", "half-configured", "triggers-pending", …
+
+        friend bool operator==(const Unfinished&, const Unfinished&) = default;
+    };
+    // What dpkg has yet to finish. Any removal's run would take it up first and may fail on it, with the
+    // removal itself done or not.
+    struct PendingWork {
+        std::vector<Unfinished> packages{};
+        // Its journal holds changes its status file does not: a run was cut short.
+        bool interrupted = false;
+
+        [[nodiscard]] bool empty() const { return packages.empty() && !interrupted; }
+        friend bool operator==(const PendingWork&, const PendingWork&) = default;
+    };
+
     // Missing or unreadable files give an empty database: nothing is then a package's.
     static DebianPackages load(const std::filesystem::path& root = "/");
+    // Read afresh from dpkg's status file and journal; nothing when they cannot be read.
+    [[nodiscard]] static PendingWork pendingWork(const std::filesystem::path& root = "/");
+    // Whether dpkg's status file says any files of `name` are on the system (any state but "not-installed"
+    // and "config-files"; a package it has no record of is not). None when the status cannot be read.
+    [[nodiscard]] static std::optional<bool> isPresent(const std::filesystem::path& root, std::string_view name);
 
     [[nodiscard]] const Package* find(std::string_view name) const;
     // The one installed package that owns `path`; none when no package or several own it.

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -36,7 +37,7 @@ SpaceMapWalk::Measured measuredSize(const std::string& path, const CancelTest& c
     const ByteCount own{static_cast<std::int64_t>(status.st_blocks) * 512};
     if (!S_ISDIR(status.st_mode)) {
         if (status.st_nlink < 2) return {own, {}};
-        return {own, {{status.st_dev, status.st_ino, own.bytes}}};
+        return {own, {{status.st_dev, status.st_ino, own.bytes, status.st_nlink}}};
     }
     SpaceMapWalk::Options options;
     options.threads = 1;
@@ -175,9 +176,16 @@ void finishGroup(Measuring& measuring, FinishedQueue& finished) {
 }
 
 // A file with several links, in two caches or twice in one, is counted in the first item of the report
-// that holds it: the items add up to what the disk holds.
+// that holds it: the items add up to what the disk holds. One with a name outside the report counts
+// nowhere, as removing every item would leave it on the disk.
 void countLinksOnce(std::vector<Finished>& results) {
-    std::set<std::pair<std::uint64_t, std::uint64_t>> counted;
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    std::map<Key, std::uint64_t> met;
+    for (const Finished& result : results) {
+        for (const auto& [id, files] : result.linked)
+            for (const SpaceMapWalk::LinkedFile& file : files) met[{file.device, file.inode}] += file.met;
+    }
+    std::set<Key> counted;
     for (Finished& result : results) {
         if (!result.group || result.linked.empty()) continue;
         bool changed = false;
@@ -185,7 +193,8 @@ void countLinksOnce(std::vector<Finished>& results) {
             const auto found = result.linked.find(item.id());
             if (found == result.linked.end()) continue;
             for (const SpaceMapWalk::LinkedFile& file : found->second) {
-                if (counted.insert({file.device, file.inode}).second) continue;
+                const Key key{file.device, file.inode};
+                if (met[key] >= file.links && counted.insert(key).second) continue;
                 item.size.bytes -= file.bytes;
                 changed = true;
             }

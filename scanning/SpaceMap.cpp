@@ -129,23 +129,28 @@ std::vector<SpaceNode> SpaceMap::children(const Request& request, const CancelTe
     std::vector<SpaceNode> nodes;
     nodes.reserve(entries.size());
     // A file with several links counts once in the listing: in the first entry, in name order, that holds it.
+    // An entry whose files all count in another one is still listed, at what is left of it.
     std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
     const auto countedBefore = [&linked](const SpaceMapWalk::LinkedFile& file) {
         return !linked.insert({file.device, file.inode}).second;
     };
     for (Entry& entry : entries) {
+        bool countedElsewhere = false;
         if (entry.walkIndex) {
             // Not begun before a cancellation.
             if (*entry.walkIndex >= sizes.size() || !sizes[*entry.walkIndex]) continue;
             const SpaceMapWalk::Measured& measured = *sizes[*entry.walkIndex];
             entry.node.size = measured.size;
             for (const auto& file : measured.linked) {
-                if (countedBefore(file)) entry.node.size.bytes -= file.bytes;
+                if (!countedBefore(file)) continue;
+                entry.node.size.bytes -= file.bytes;
+                countedElsewhere = true;
             }
         } else if (entry.link && countedBefore(*entry.link)) {
             entry.node.size = ByteCount::zero;
+            countedElsewhere = true;
         }
-        if (entry.node.measured && entry.node.size <= ByteCount::zero) continue;
+        if (entry.node.measured && entry.node.size <= ByteCount::zero && !countedElsewhere) continue;
         nodes.push_back(std::move(entry.node));
     }
     std::ranges::stable_sort(nodes, [](const SpaceNode& a, const SpaceNode& b) { return a.size > b.size; });

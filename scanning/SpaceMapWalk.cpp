@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <sys/sysmacros.h>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "scanning/DirectoryWalk.hpp"
@@ -71,7 +72,7 @@ SpaceMapWalk::measureLinked(const std::vector<Folder>& folders, const Options& o
             } else {
                 linked[worker][entry.root].push_back(
                     {makedev(entry.status.stx_dev_major, entry.status.stx_dev_minor), entry.status.stx_ino,
-                     bytes});
+                     bytes, entry.status.stx_nlink});
             }
             return WalkAction::skipDescendants;
         }
@@ -84,11 +85,15 @@ SpaceMapWalk::measureLinked(const std::vector<Folder>& folders, const Options& o
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (!outcome.begun[i]) continue;
         Measured measured{ByteCount{folders[i].ownBytes}, {}};
-        std::unordered_set<LinkKey, LinkKeyHash> linkedInodes;
+        std::unordered_map<LinkKey, std::size_t, LinkKeyHash> linkedInodes;
         for (unsigned worker = 0; worker < workers; ++worker) {
             measured.size.bytes += counted[worker * stride + i];
             for (const LinkedFile& file : linked[worker][i]) {
-                if (!linkedInodes.insert({file.device, file.inode}).second) continue;
+                const auto [known, first] = linkedInodes.try_emplace({file.device, file.inode}, measured.linked.size());
+                if (!first) {
+                    measured.linked[known->second].met += 1;
+                    continue;
+                }
                 measured.size.bytes += file.bytes;
                 measured.linked.push_back(file);
             }

@@ -37,12 +37,15 @@ struct SpaceMapWalk {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::int64_t bytes = 0;
+        std::uint64_t links = 0; // the names the file has
+        std::uint64_t met = 1;   // of those, the ones the walk met
 
         friend bool operator==(const LinkedFile&, const LinkedFile&) = default;
     };
     struct Measured {
         ByteCount size;
-        // The files with several links inside the folder, each once; `size` includes them.
+        // The files with several links inside the folder, each once with the number of its names met there;
+        // `size` includes them.
         std::vector<LinkedFile> linked;
     };
 

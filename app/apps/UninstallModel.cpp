@@ -289,8 +289,11 @@ QFuture<void> UninstallModel::remove() {
     }
     const auto planned = plan();
     if (planned.items.empty()) return QtFuture::makeReadyFuture();
-    if (!lastKept_.empty()) {
+    if (!lastKept_.empty() || lastResult_ || packageWork_) {
         lastKept_.clear();
+        lastRemoved_.clear();
+        lastResult_.reset();
+        packageWork_.reset();
         emit lastKeptChanged();
     }
     const auto effects = send(UninstallFlow::Event::startRemoval());
@@ -304,14 +307,33 @@ QFuture<void> UninstallModel::remove() {
         .then(this,
               [this, promise, planned](const CleanupResult& result) {
                   onCleanupDone_(result);
-                  lastKept_ = result.skipped;
-                  emit lastKeptChanged();
                   std::set<std::vector<std::string>> skipped;
-                  for (const auto& skip : result.skipped) skipped.insert(placeKey(skip.path));
-                  UninstallFlow::AppSet failed;
-                  for (std::size_t i = 0; i < planned.apps.size(); ++i) {
-                      if (skipped.contains(placeKey(planned.appItems[i]))) failed.insert(planned.apps[i].path);
+                  std::set<std::vector<std::string>> unstarted;
+                  for (const auto& skip : result.skipped) {
+                      skipped.insert(placeKey(skip.path));
+                      if (skip.reason == "unfinished") unstarted.insert(placeKey(skip.path));
                   }
+                  UninstallFlow::AppSet failed;
+                  lastRemoved_.clear();
+                  for (std::size_t i = 0; i < planned.apps.size(); ++i) {
+                      const auto key = placeKey(planned.appItems[i]);
+                      // Not begun is not failed: the page says what to finish first.
+                      if (skipped.contains(key) && !unstarted.contains(key)) failed.insert(planned.apps[i].path);
+                      if (!skipped.contains(key)) lastRemoved_.push_back(planned.apps[i]);
+                  }
+                  lastKept_ = result.skipped;
+                  lastResult_ = result;
+                  if (!unstarted.empty()) {
+                      packageWork_.emplace();
+                      inBackground([root = inventory_.packageRoot.value_or("/")] { return DebianPackages::pendingWork(root); },
+                                   [this](const DebianPackages::PendingWork& work) {
+                                       // A later removal has its own reasons.
+                                       if (!packageWork_) return;
+                                       packageWork_ = work;
+                                       emit lastKeptChanged();
+                                   });
+                  }
+                  emit lastKeptChanged();
                   // What was left may have changed under the applications that stay: look again next time.
                   if (!result.skipped.empty()) {
                       for (const auto& removed : planned.apps) leftoversByApp_.erase(removed.path);

@@ -27,6 +27,7 @@
 #include "core/ScanRun.hpp"
 #include "core/UninstallFlowRun.hpp"
 #include "scanning/AppInventory.hpp"
+#include "scanning/DebianPackages.hpp"
 #include "scanning/InstalledApp.hpp"
 #include "scanning/Leftover.hpp"
 #include "scanning/RunningAppsProviding.hpp"
@@ -101,6 +102,12 @@ public:
     [[nodiscard]] const PathSet& deselectedLeftovers() const { return deselectedLeftovers_; }
     // What the last removal kept, with the executor's word for each, in its order; empty before one.
     [[nodiscard]] const std::vector<CleanupResult::Skip>& lastKept() const { return lastKept_; }
+    // The applications the last removal took, in plan order, and what it freed and moved to the Trash.
+    [[nodiscard]] const std::vector<InstalledApp>& lastRemoved() const { return lastRemoved_; }
+    [[nodiscard]] const std::optional<CleanupResult>& lastResult() const { return lastResult_; }
+    // dpkg's unfinished work, when it kept a package of the last removal from starting: read again once
+    // the removal is over, and empty until then or when it was finished meanwhile.
+    [[nodiscard]] const std::optional<DebianPackages::PendingWork>& packageWork() const { return packageWork_; }
     void setDeselectedLeftovers(const PathSet& value);
     // The screen's tick box of one leftover line.
     Q_INVOKABLE void setLeftoverTicked(const QString& path, bool ticked);
@@ -127,7 +134,8 @@ public:
     // The ticked applications with their loaded leftovers; leftovers not loaded count as none.
     [[nodiscard]] UninstallPlanner::Plan plan() const;
     // Removes the plan through the clean-up runner (kind "uninstall"), reports it, shows "uninstall.failed"
-    // once when an application itself was not removed, and scans again. An empty plan does nothing. While
+    // once when an application itself was not removed (not for a package dpkg's unfinished work kept from
+    // starting, which `packageWork` names), and scans again. An empty plan does nothing. While
     // a ticked application's leftovers are still being looked for, it waits for them first: a removal
     // without them would leave them behind unseen, and their result would land for an application gone.
     Q_INVOKABLE QFuture<void> remove();
@@ -210,6 +218,9 @@ private:
     std::int64_t scanTotal_ = 0;
     PathSet deselectedLeftovers_;
     std::vector<CleanupResult::Skip> lastKept_;
+    std::vector<InstalledApp> lastRemoved_;
+    std::optional<CleanupResult> lastResult_;
+    std::optional<DebianPackages::PendingWork> packageWork_;
     std::map<std::string, std::vector<Leftover>> leftoversByApp_;
     std::map<std::string, std::string> vendorUninstallers_;
     UninstallFlowRun flowRun_;

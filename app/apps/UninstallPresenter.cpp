@@ -400,6 +400,34 @@ QString UninstallPresenter::keptNote() const {
                               {count, changed.join(QStringLiteral(", "))});
 }
 
+QString UninstallPresenter::resultNote() const {
+    if (!uninstall() || !uninstall()->lastResult() || uninstall()->lastRemoved().empty()) return {};
+    const auto& removed = uninstall()->lastRemoved();
+    const Localizer& t = model_->t();
+    const QString who = removed.size() == 1
+                            ? QString::fromStdString(removed.front().name)
+                            : t.plural(QStringLiteral("uninstall.unusedCount"), static_cast<qint64>(removed.size()));
+    if (model_->dryRun() || model_->inertMode()) return t.format(QStringLiteral("uninstall.doneDryRun"), {who});
+    QStringList parts{t.format(QStringLiteral("uninstall.done"), {who})};
+    const CleanupResult& result = *uninstall()->lastResult();
+    if (result.freedBytes > 0) parts.append(t.format(QStringLiteral("uninstall.doneFreed"), {bytes(result.freedBytes)}));
+    if (result.trashedBytes > 0)
+        parts.append(t.format(QStringLiteral("uninstall.doneTrashed"), {bytes(result.trashedBytes)}));
+    return parts.join(middleDot);
+}
+
+QString UninstallPresenter::packageNote() const {
+    if (!uninstall() || !uninstall()->packageWork()) return {};
+    const Localizer& t = model_->t();
+    const QString command = QStringLiteral("sudo dpkg --configure -a");
+    QStringList names;
+    for (const auto& package : uninstall()->packageWork()->packages)
+        names.append(QStringLiteral("%1 (%2)").arg(QString::fromStdString(package.name), QString::fromStdString(package.state)));
+    if (names.isEmpty()) return t.format(QStringLiteral("uninstall.dpkgBusy"), {command});
+    if (names.size() > 3) names = names.mid(0, 3) << QStringLiteral("…");
+    return t.format(QStringLiteral("uninstall.dpkgUnfinished"), {names.join(QStringLiteral(", ")), command});
+}
+
 QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& leftover) {
     const auto listed = [](const std::vector<std::string>& names, std::int64_t count) {
         QStringList shown;

@@ -56,6 +56,10 @@ class UninstallPresenter : public QObject {
     Q_PROPERTY(QString confirmListText READ confirmListText NOTIFY viewChanged)
     // What the last removal kept because it was no longer what was listed; empty when nothing was.
     Q_PROPERTY(QString keptNote READ keptNote NOTIFY viewChanged)
+    // The applications the last removal took, with what it freed and moved to the Trash; empty when none.
+    Q_PROPERTY(QString resultNote READ resultNote NOTIFY viewChanged)
+    // Why the last removal's packages did not start: dpkg's unfinished work and how to finish it.
+    Q_PROPERTY(QString packageNote READ packageNote NOTIFY viewChanged)
     Q_PROPERTY(bool goEnabled READ goEnabled NOTIFY viewChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY viewChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY viewChanged)
@@ -108,6 +112,8 @@ public:
     [[nodiscard]] QStringList confirmPaths() const;
     [[nodiscard]] QString confirmListText() const;
     [[nodiscard]] QString keptNote() const;
+    [[nodiscard]] QString resultNote() const;
+    [[nodiscard]] QString packageNote() const;
     // What in a program folder is the user's, what other applications name in it and what is mounted in it;
     // what a leftover among the user's own folders holds; empty for other lines.
     [[nodiscard]] static QString folderNoteFor(const Localizer& t, const Leftover& leftover);

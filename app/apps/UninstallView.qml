@@ -26,6 +26,30 @@ PageWithDock {
         }
 
         KitText {
+            objectName: "resultNote"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: presenter.resultNote
+            textFormat: Text.PlainText
+            size: 13
+            weight: Font.DemiBold
+            color: Color.inkSecondary
+            wrapMode: Text.Wrap
+        }
+
+        KitText {
+            objectName: "packageNote"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: presenter.packageNote
+            textFormat: Text.PlainText
+            size: 13
+            weight: Font.Medium
+            color: Color.warning
+            wrapMode: Text.Wrap
+        }
+
+        KitText {
             objectName: "keptNote"
             Layout.fillWidth: true
             visible: text.length > 0

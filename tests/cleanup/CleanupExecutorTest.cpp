@@ -28,6 +28,7 @@
 #include "scanning/DebianPackages.hpp"
 #include "scanning/ProgramFolder.hpp"
 #include "tests/support/AsNobody.hpp"
+#include "tests/support/DpkgStatus.hpp"
 #include "tests/support/PrivateMounts.hpp"
 #include "tests/support/SameInode.hpp"
 #include "tests/support/TempDir.hpp"
@@ -599,26 +600,33 @@ TEST_F(CleanupExecutorTest, FlatpakItemsAreUninstalledByTheirInstallationWithAFi
     EXPECT_TRUE(runner->calls.empty());
 }
 
-// The package manager service's side: the packages asked for, answered with a set refusal.
+// The package manager service's side: the packages asked for, answered with a set refusal. dpkg below
+// `root` records the removal when the answer is a success, or as `dpkgRemoves` says when that is set.
 class RecordingPackages final : public PackageRemoving {
 public:
     std::optional<Refusal> refusal;
+    std::filesystem::path root;
+    std::optional<bool> dpkgRemoves;
     mutable std::vector<std::string> removed;
     bool available() const override { return true; }
     std::expected<void, Refusal> remove(const std::string& package) const override {
         removed.push_back(package);
+        if (dpkgRemoves.value_or(!refusal)) testing::recordRemoval(root, package);
         if (refusal) return std::unexpected(*refusal);
         return {};
     }
 };
 
 TEST_F(CleanupExecutorTest, PackageItemsRemoveTheirOwnPackageWhileItIsFreeAndStillOwnsTheEntry) {
-    tmp.write("system/var/lib/dpkg/status",
-              "Package: vlc\nStatus: install ok installed\nPriority: optional\n\n"
-              "Package: gimp\nStatus: install ok installed\nPriority: optional\n\n"
-              "Package: gimp-help-en\nStatus: install ok installed\nDepends: gimp\n\n"
-              "Package: evince\nStatus: install ok installed\n\n"
-              "Package: mpv\nStatus: install ok installed\nPriority: optional\n");
+    const auto install = [&] {
+        tmp.write("system/var/lib/dpkg/status",
+                  "Package: vlc\nStatus: install ok installed\nPriority: optional\n\n"
+                  "Package: gimp\nStatus: install ok installed\nPriority: optional\n\n"
+                  "Package: gimp-help-en\nStatus: install ok installed\nDepends: gimp\n\n"
+                  "Package: evince\nStatus: install ok installed\n\n"
+                  "Package: mpv\nStatus: install ok installed\nPriority: optional\n");
+    };
+    install();
     tmp.write("system/var/lib/apt/extended_states", "Package: evince\nAuto-Installed: 1\n");
     const auto owns = [&](const std::string& package, const std::string& entry) {
         tmp.write("system/var/lib/dpkg/info/" + package + ".list",
@@ -641,6 +649,7 @@ TEST_F(CleanupExecutorTest, PackageItemsRemoveTheirOwnPackageWhileItIsFreeAndSti
     fs::create_symlink(owns("mpv", "mpv.desktop"), link);
 
     auto packages = std::make_shared<RecordingPackages>();
+    packages->root = tmp / "system";
     auto run = executor();
     run.packages = packages;
     run.packageRoot = tmp / "system";
@@ -657,6 +666,7 @@ TEST_F(CleanupExecutorTest, PackageItemsRemoveTheirOwnPackageWhileItIsFreeAndSti
                                      {vlc, "changed"},
                                      {vlc, "changed"}}));
 
+    install();
     using Kind = PackageRemoving::Refusal::Kind;
     for (const auto& [kind, word] :
          std::vector<std::pair<Kind, std::string>>{{Kind::unavailable, "no-package-manager"},
@@ -679,12 +689,73 @@ TEST_F(CleanupExecutorTest, PackageItemsRemoveTheirOwnPackageWhileItIsFreeAndSti
     EXPECT_EQ(run.run({item(vlc, "vlc"), data}, kNever).removedItems, 2);
     EXPECT_FALSE(exists(data.path));
 
+    install();
     packages->removed.clear();
     run.dryRun = true;
     EXPECT_EQ(run.run({item(vlc, "vlc")}, kNever).removedItems, 1);
     EXPECT_TRUE(packages->removed.empty());
     run.packages = nullptr;
     EXPECT_EQ(run.run({item(vlc, "vlc")}, kNever).skipped, (Skips{{vlc, "no-package-manager"}}));
+}
+
+TEST_F(CleanupExecutorTest, NoPackageRemovalStartsWhileDpkgHasWorkLeftAndDpkgSaysWhatWasRemoved) {
+    const std::string vlc = tmp.write("system/usr/share/applications/vlc.desktop", "[Desktop Entry]\n");
+    tmp.write("system/var/lib/dpkg/info/vlc.list", "/.\n/usr/share/applications/vlc.desktop\n");
+    const CleanupItem item{vlc, UninstallPlanner::parentText(vlc), ByteCount{4096}, Mode::package, {}, "vlc"};
+    auto packages = std::make_shared<RecordingPackages>();
+    packages->root = tmp / "system";
+    auto run = executor();
+    run.packages = packages;
+    run.packageRoot = tmp / "system";
+    using Kind = PackageRemoving::Refusal::Kind;
+
+    struct Case {
+        const char* what;
+        std::string bystander; // another package's status, "" for none
+        bool interrupted;      // dpkg's journal holds a change its status does not
+        std::optional<PackageRemoving::Refusal> answer;
+        std::optional<bool> dpkgRemoves;
+        bool asked;
+        Skips skipped;
+    };
+    const std::vector<Case> cases{
+        {"nothing unfinished", "", false, {}, {}, true, {}},
+        {"a bystander only removed leaves no work", "deinstall ok config-files", false, {}, {}, true, {}},
+        {"a bystander unpacked", "install ok unpacked", false, {}, {}, false, {{vlc, "unfinished"}}},
+        {"a bystander half-configured", "install ok half-configured", false, {}, {}, false, {{vlc, "unfinished"}}},
+        {"a bystander half-installed", "install reinstreq half-installed", false, {}, {}, false, {{vlc, "unfinished"}}},
+        {"a bystander awaiting triggers", "install ok triggers-awaited", false, {}, {}, false, {{vlc, "unfinished"}}},
+        {"a bystander with triggers pending", "install ok triggers-pending", false, {}, {}, false, {{vlc, "unfinished"}}},
+        {"an interrupted run", "", true, {}, {}, false, {{vlc, "unfinished"}}},
+        {"removed, then a failure elsewhere", "", false, PackageRemoving::Refusal{Kind::failed}, true, true, {}},
+        {"reported removed, still installed", "", false, {}, false, true, {{vlc, "uninstall-failed"}}},
+        {"refused and still installed", "", false, PackageRemoving::Refusal{Kind::notAuthorized}, {}, true,
+         {{vlc, "not-authorized"}}},
+    };
+    for (const Case& c : cases) {
+        std::string status = "Package: vlc\nStatus: install ok installed\nPriority: optional\n";
+        if (!c.bystander.empty()) status += "\nPackage: tidyup-plugins\nStatus: " + c.bystander + "\n";
+        tmp.write("system/var/lib/dpkg/status", status);
+        fs::remove_all(tmp / "system/var/lib/dpkg/updates");
+        tmp.write("system/var/lib/dpkg/updates/tmp.i", "");
+        if (c.interrupted) tmp.write("system/var/lib/dpkg/updates/0004", "Package: tidyup-plugins\n");
+        packages->removed.clear();
+        packages->refusal = c.answer;
+        packages->dpkgRemoves = c.dpkgRemoves;
+
+        const auto result = run.run({item}, kNever);
+        EXPECT_EQ(packages->removed, c.asked ? std::vector<std::string>{"vlc"} : std::vector<std::string>{})
+            << c.what;
+        EXPECT_EQ(result.skipped, c.skipped) << c.what;
+        EXPECT_EQ(result.removedItems, c.skipped.empty() ? 1 : 0) << c.what;
+        EXPECT_EQ(result.freedBytes, c.skipped.empty() ? 4096 : 0) << c.what;
+    }
+
+    // A dry run is refused alike: the real one would be.
+    tmp.write("system/var/lib/dpkg/status", "Package: vlc\nStatus: install ok installed\n\n"
+                                            "Package: tidyup-plugins\nStatus: install ok half-configured\n");
+    run.dryRun = true;
+    EXPECT_EQ(run.run({item}, kNever).skipped, (Skips{{vlc, "unfinished"}}));
 }
 
 TEST_F(CleanupExecutorTest, TrashItemsReachTheSharedTrash) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 
 #include "cleanup/CleanupExecutor.hpp"
 #include "cleanup/UninstallPlanner.hpp"
+#include "core/Log.hpp"
 #include "platform/qt/PackageKitRemover.hpp"
 #include "scanning/AppInventory.hpp"
 
@@ -118,6 +120,10 @@ int uninstall(const std::string& home, const std::string& package, bool pause) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    // What the removal notes on its way, such as the package manager's answer dpkg contradicts.
+    sorvane::setLogSink([](sorvane::LogLevel, std::string_view category, std::string_view message) {
+        std::cerr << category << ": " << message << '\n';
+    });
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const char* home = std::getenv("HOME");
     const std::string homeFolder = home != nullptr && *home == '/' ? home : "/root";

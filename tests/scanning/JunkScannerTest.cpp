@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -131,6 +132,47 @@ TEST(JunkScanner, AFileWithSeveralLinksCountsOnceInTheReport) {
     EXPECT_EQ(itemNames(run.report.groups[0]), (std::vector<std::string>{"a", "b", "twin"}));
     EXPECT_EQ(run.report.groups[0].items[0].size.bytes, allocated(f.home / ".cache/a") + allocated(data));
     EXPECT_EQ(run.report.groups[1].items.at(0).size, ByteCount::zero);
+}
+
+TEST(JunkScanner, AFileWithANameOutsideTheReportCountsNowhere) {
+    // A thumbnail in the cache with other names elsewhere: cleaning frees its blocks only when every name
+    // of it is in the report.
+    struct Case {
+        const char* what;
+        const char* file;
+        std::vector<const char*> otherNames;
+        bool counted;
+    };
+    const std::vector<Case> cases{
+        {"another name in Documents", ".cache/thumbnails/poster.png", {"Documents/poster.png"}, false},
+        {"the item itself, another name in Documents", ".cache/poster.png", {"Documents/poster.png"}, false},
+        {"another name in the same cache item", ".cache/thumbnails/poster.png", {".cache/thumbnails/copy.png"}, true},
+        {"names in two rules' items", ".cache/thumbnails/poster.png", {".local/share/recent/poster.png"}, true},
+        {"names in two items and one in Pictures",
+         ".cache/thumbnails/poster.png",
+         {".local/share/recent/poster.png", "Pictures/poster.png"},
+         false},
+    };
+    for (const Case& c : cases) {
+        Fixture f({rule("caches", "~/.cache"), rule("recent", "~/.local/share/recent", Category::privacy)});
+        const std::string file = f.home.file(c.file, 256 * kBlock);
+        const std::int64_t fileBytes = allocated(file);
+        for (const char* name : c.otherNames) {
+            f.home.dir(std::filesystem::path(name).parent_path().string());
+            ASSERT_EQ(::link(file.c_str(), (f.home / name).c_str()), 0) << c.what;
+        }
+
+        const ScanResult run = f.run();
+        std::int64_t total = 0;
+        std::int64_t folders = 0; // their own blocks
+        for (const JunkGroup& group : run.report.groups) {
+            for (const JunkItem& item : group.items) {
+                total += item.size.bytes;
+                if (std::filesystem::is_directory(item.path.text())) folders += allocated(item.path.text());
+            }
+        }
+        EXPECT_EQ(total, folders + (c.counted ? fileBytes : 0)) << c.what;
+    }
 }
 
 TEST(JunkScanner, KeptRulesFollowHelperAndCategoryChoices) {

@@ -138,6 +138,30 @@ TEST(SpaceMapChildren, AFileWithSeveralLinksCountsOnceInTheFirstEntryThatHoldsIt
     EXPECT_EQ(three->size.bytes, blocksOf(top + "/three"));
 }
 
+TEST(SpaceMapChildren, AnEntryWhoseFilesCountInAnEarlierOneIsStillListed) {
+    // A film saved in Documents, linked into Videos and once more beside them.
+    TempDir tmp;
+    const std::string home = tmp / "home";
+    const auto film = tmp.file("home/Documents/holiday.mp4", 1024 * 1024);
+    tmp.dir("home/Videos");
+    ASSERT_EQ(::link(film.c_str(), (tmp / "home/Videos/holiday.mp4").c_str()), 0);
+    ASSERT_EQ(::link(film.c_str(), (tmp / "home/holiday-copy.mp4").c_str()), 0);
+
+    const auto nodes = list(home);
+
+    struct Case {
+        const char* entry;
+        std::int64_t size;
+    };
+    for (const Case& c : {Case{"Documents", blocksOf(home + "/Documents") + blocksOf(film)},
+                          Case{"Videos", blocksOf(home + "/Videos")}, Case{"holiday-copy.mp4", 0}}) {
+        const SpaceNode* node = find(nodes, home + "/" + c.entry);
+        ASSERT_NE(node, nullptr) << c.entry;
+        EXPECT_TRUE(node->measured) << c.entry;
+        EXPECT_EQ(node->size.bytes, c.size) << c.entry;
+    }
+}
+
 TEST(SpaceMapChildren, ExcludedPathsAndPhotoLibrariesAreListedUnmeasured) {
     TempDir tmp;
     const std::string home = tmp / "home";

@@ -9,6 +9,7 @@
 
 #include "app/apps/UninstallModel.hpp"
 #include "tests/app/model/AppModelFixture.hpp"
+#include "tests/support/DpkgStatus.hpp"
 
 namespace sorvane::testing {
 
@@ -33,16 +34,23 @@ private:
 };
 
 // The package manager service's side: the packages it was asked to remove, all removed unless an
-// administrator refuses.
+// administrator refuses. dpkg below `root` records each removal, with its files gone, as the answer says,
+// unless the transaction failed after it (`failsAfter`) or answered success for a removal dpkg did not make
+// (`dpkgKeeps`).
 class RecordingPackages final : public PackageRemoving {
 public:
     std::atomic<bool> isAvailable = true;
     std::atomic<bool> refused = false;
+    std::atomic<bool> failsAfter = false;
+    std::atomic<bool> dpkgKeeps = false;
+    std::filesystem::path root;
     bool available() const override { return isAvailable; }
     std::expected<void, Refusal> remove(const std::string& package) const override {
         const std::scoped_lock lock(mutex_);
         removed_.push_back(package);
         if (refused) return std::unexpected(Refusal{Refusal::Kind::notAuthorized});
+        if (!dpkgKeeps) recordRemoval(root, package, true);
+        if (failsAfter) return std::unexpected(Refusal{Refusal::Kind::failed, {}, "tidyup-plugins: post-installation script failed"});
         return {};
     }
     [[nodiscard]] std::vector<std::string> removed() const {

@@ -256,6 +256,7 @@ protected:
             home.str(), std::vector<std::string>{},
             DesktopApplications{home.str(), home / ".local/share", {root / "usr/share"}, {}, {}});
         s.applications->packageRoot = root.path();
+        packages->root = root.path();
         s.packageRemover = packages;
         model = std::make_unique<AppModel>(s);
         ASSERT_TRUE(await(model->uninstall()->scan()));
@@ -313,6 +314,76 @@ TEST_F(PackagedAppsTest, AUserInstalledPackageGoesThroughThePackageManagerAndIts
     EXPECT_TRUE(std::filesystem::exists(home / ".config/dconf/user"));
     EXPECT_TRUE(std::filesystem::exists(dataHome / "Trash/files/vlc"));
     EXPECT_EQ(model->activityLog().entries().back().removedItems, 3);
+    // The page says what went, as for any uninstall.
+    ASSERT_TRUE(waitUntil([&] { return uninstall.app(vlc) == nullptr; }));
+    EXPECT_EQ(presenter.resultNote(), QString::fromUtf8("Uninstalled VLC media player · ") +
+                                          model->t().format(QStringLiteral("uninstall.doneFreed"),
+                                                            {formatFileBytes(model->t(), 208 * 1024)}) +
+                                          QString::fromUtf8(" · ") +
+                                          model->t().format(QStringLiteral("uninstall.doneTrashed"),
+                                                            {formatFileBytes(model->t(), model->activityLog().entries().back().trashedBytes)}));
+    EXPECT_TRUE(presenter.packageNote().isEmpty());
+}
+
+TEST_F(PackagedAppsTest, NoPackageRemovalStartsWhileDpkgHasWorkLeftAndThePageSaysHowToFinishIt) {
+    const std::string installed = readFile(root / "var/lib/dpkg/status");
+    root.write("var/lib/dpkg/status",
+               installed + "\nPackage: tidyup-plugins\nStatus: install ok half-configured\nPriority: optional\n");
+    start(true);
+    UninstallModel& uninstall = *model->uninstall();
+    presenter.toggle(QString::fromStdString(vlc));
+    ASSERT_TRUE(loaded(uninstall, vlc));
+    ASSERT_TRUE(removeTicked());
+    EXPECT_TRUE(packages->removed().empty());
+    EXPECT_FALSE(model->hasError());
+    ASSERT_TRUE(waitUntil([&] { return uninstall.packageWork() && uninstall.packageWork()->packages.size() == 1; }));
+    EXPECT_EQ(presenter.packageNote().toStdString(),
+              "No package was uninstalled: the package manager has unfinished work (tidyup-plugins "
+              "(half-configured)). Finish it in a terminal with \u201csudo dpkg --configure -a\u201d, then uninstall "
+              "again.");
+    EXPECT_TRUE(presenter.resultNote().isEmpty());
+    EXPECT_TRUE(std::filesystem::exists(home / ".config/vlc/vlcrc"));
+    EXPECT_NE(uninstall.app(vlc), nullptr);
+    EXPECT_EQ(model->activityLog().entries().back().removedApps, 0);
+
+    // Once the administrator has finished it, the same removal goes through.
+    root.write("var/lib/dpkg/status", installed);
+    presenter.toggle(QString::fromStdString(vlc));
+    ASSERT_TRUE(loaded(uninstall, vlc));
+    ASSERT_TRUE(removeTicked());
+    EXPECT_EQ(packages->removed(), std::vector<std::string>{"vlc"});
+    EXPECT_TRUE(presenter.packageNote().isEmpty());
+    EXPECT_TRUE(presenter.resultNote().startsWith(QStringLiteral("Uninstalled VLC media player")));
+    EXPECT_EQ(model->activityLog().entries().back().removedApps, 1);
+}
+
+TEST_F(PackagedAppsTest, WhatDpkgRecordsAfterTheRemovalIsWhatThePageAndTheLogSay) {
+    struct Case {
+        const char* what;
+        bool failsAfter;
+        bool dpkgKeeps;
+        bool removed;
+    };
+    const std::string installed = readFile(root / "var/lib/dpkg/status");
+    for (const Case& c : {Case{"removed, then the transaction failed on another package", true, false, true},
+                          Case{"answered removed, still installed", false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        packages->failsAfter = c.failsAfter;
+        packages->dpkgKeeps = c.dpkgKeeps;
+        root.write("var/lib/dpkg/status", installed);
+        vlc = entry("vlc", "vlc", "VLC media player");
+        home.file(".config/vlc/vlcrc", 300);
+        start(true);
+        UninstallModel& uninstall = *model->uninstall();
+        presenter.toggle(QString::fromStdString(vlc));
+        ASSERT_TRUE(loaded(uninstall, vlc));
+        ASSERT_TRUE(removeTicked());
+        const auto& logged = model->activityLog().entries().back();
+        EXPECT_EQ(logged.removedApps, c.removed ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(home / ".config/vlc/vlcrc"), !c.removed);
+        EXPECT_EQ(model->hasError(), !c.removed);
+        EXPECT_EQ(presenter.resultNote().startsWith(QStringLiteral("Uninstalled VLC media player")), c.removed);
+    }
 }
 
 TEST_F(PackagedAppsTest, WhenTheAdministratorRefusesThePackageItsDataStays) {

@@ -192,6 +192,12 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(kept->property("text").toString().contains(QStringLiteral("~/.cache/quillpad-app")));
     EXPECT_TRUE(kept->property("text").toString().contains(QStringLiteral("~/.config/quillpad-app")));
+    QQuickItem* done = visibleItem(QStringLiteral("resultNote"));
+    ASSERT_NE(done, nullptr);
+    const QString said = done->property("text").toString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Uninstalled Quillpad · ")) && said.endsWith(QStringLiteral("moved to the Trash")))
+        << said.toStdString();
+    shootAll(QStringLiteral("done"));
     EXPECT_FALSE(model().hasError());
     EXPECT_EQ(visibleItem(QStringLiteral("dockHeadline")), nullptr);
 }

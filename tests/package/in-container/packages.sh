@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The uninstaller's package removal through the container's own packagekitd, with fixture packages made
 # here: a row removes its own package and nothing else, not while a dependent dpkg left unpacked is there,
-# and not when its entry leads to another package by the time of the removal. Runs as root inside the
-# booted test container, with the build tree's programs in /srv/sorvane-bin.
+# not when its entry leads to another package by the time of the removal, and not while dpkg has work left
+# unfinished; what dpkg records afterwards is what the removal reports. Runs as root inside the booted test
+# container, with the build tree's programs in /srv/sorvane-bin.
 set -euo pipefail
 driver=${SORVANE_BIN:-/srv/sorvane-bin}/sorvane-package-removal
 work="$(mktemp -d)"
 entry=/usr/share/applications/tidyup-fixture.desktop
-fixtures=(tidyup-fixture-plugins tidyup-fixture otherapp-fixture)
+fixtures=(tidyup-fixture-plugins tidyup-fixture otherapp-fixture tidyup-bystander tidyup-watcher watched-fixture)
 cleanup() {
   [ -z "${writer_open:-}" ] || exec 3>&-
+  rm -f /etc/tidyup-bystander.fail /etc/tidyup-watcher.fail
   dpkg --purge "${fixtures[@]}" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -32,6 +34,12 @@ package() {
     echo "Description: fixture of the uninstaller's package tests"
   } >"$tree/DEBIAN/control"
   dpkg-deb --root-owner-group --build "$tree" "$work/$name.deb" >/dev/null
+}
+# maintainer_script NAME SCRIPT BODY: a maintainer script of the package staged under $work/NAME.
+maintainer_script() {
+  mkdir -p "$work/$1/DEBIAN"
+  printf '#!/bin/sh\n%s\n' "$3" >"$work/$1/DEBIAN/$2"
+  chmod 755 "$work/$1/DEBIAN/$2"
 }
 program() { # program NAME PATH
   mkdir -p "$(dirname "$work/$1$2")"
@@ -116,4 +124,57 @@ after="$(states)"
 [ "$(state otherapp-fixture)" = installed ] || fail "otherapp-fixture is $(state otherapp-fixture)"
 changed="$(diff <(grep -v '^tidyup-fixture ' <<<"$before") <(grep -v '^tidyup-fixture ' <<<"$after") || true)"
 [ -z "$changed" ] || fail "more than tidyup-fixture changed: $changed"
+# A bystander whose configuration fails stays half-configured, and any removal's run would take it up
+# again: no removal starts, the row names what to finish, and nothing changes.
+maintainer_script tidyup-bystander postinst \
+  'if [ "$1" = configure ] && [ -e /etc/tidyup-bystander.fail ]; then echo "not configured today" >&2; exit 1; fi'
+package tidyup-bystander ""
+touch /etc/tidyup-bystander.fail
+dpkg -i "$work/tidyup-bystander.deb" >/dev/null 2>&1 && fail "the bystander's configuration did not fail"
+[ "$(state tidyup-bystander)" = half-configured ] || fail "the bystander is $(state tidyup-bystander)"
+before="$(states)"
+status=0
+said="$("$driver" uninstall otherapp-fixture)" || status=$?
+[ "$status" = 1 ] && grep -qxF "skipped /usr/share/applications/otherapp-fixture.desktop unfinished" <<<"$said" &&
+  grep -qx "removed 0" <<<"$said" || fail "a removal started beside the half-configured bystander ($status): $said"
+[ "$(states)" = "$before" ] || fail "a refused removal changed packages: $(diff <(echo "$before") <(states))"
+
+# Finished as the row says, the same removal goes, and only it.
+rm /etc/tidyup-bystander.fail
+dpkg --configure -a >/dev/null
+[ "$(state tidyup-bystander)" = installed ] || fail "the bystander is $(state tidyup-bystander) after dpkg --configure -a"
+before="$(states)"
+said="$("$driver" uninstall otherapp-fixture)" || fail "the removal failed once dpkg's work was done: $said"
+grep -qx "removed 1" <<<"$said" || fail "unexpected report: $said"
+[ "$(state otherapp-fixture)" != installed ] || fail "otherapp-fixture is still installed"
+changed="$(diff <(grep -v '^otherapp-fixture ' <<<"$before") <(grep -v '^otherapp-fixture ' <<<"$(states)") || true)"
+[ -z "$changed" ] || fail "more than otherapp-fixture changed: $changed"
+
+# A removal whose run then fails on another package's trigger: dpkg no longer has the package, so it was
+# removed, whatever the package manager answered; the watcher's unfinished trigger holds the next removal.
+mkdir -p "$work/tidyup-watcher/DEBIAN"
+echo "interest-noawait /usr/share/watched-fixture" >"$work/tidyup-watcher/DEBIAN/triggers"
+maintainer_script tidyup-watcher postinst \
+  'if [ "$1" = triggered ] && [ -e /etc/tidyup-watcher.fail ]; then echo "trigger failed" >&2; exit 1; fi'
+package tidyup-watcher ""
+program watched-fixture /usr/bin/watched
+desktop_entry watched-fixture /usr/share/applications/watched-fixture.desktop "Watched" /usr/bin/watched
+mkdir -p "$work/watched-fixture/usr/share/watched-fixture"
+echo "watched" >"$work/watched-fixture/usr/share/watched-fixture/data"
+package watched-fixture ""
+dpkg -i "$work/tidyup-watcher.deb" "$work/watched-fixture.deb" "$work/otherapp-fixture.deb" >/dev/null
+dpkg --configure -a >/dev/null
+touch /etc/tidyup-watcher.fail
+said="$("$driver" uninstall watched-fixture 2>"$work/err")" || fail "a removal dpkg made was not reported: $said $(cat "$work/err")"
+grep -qx "removed 1" <<<"$said" || fail "unexpected report: $said"
+[ "$(state watched-fixture)" != installed ] || fail "watched-fixture is still installed"
+answer="$(cat "$work/err")"
+echo "packages.sh: on a failing trigger the package manager's answer ${answer:-agreed with dpkg}; the watcher is $(state tidyup-watcher)"
+if [ "$(state tidyup-watcher)" != installed ]; then
+  status=0
+  said="$("$driver" uninstall otherapp-fixture)" || status=$?
+  [ "$status" = 1 ] && grep -q " unfinished$" <<<"$said" || fail "a removal started beside the watcher's trigger: $said"
+fi
+rm /etc/tidyup-watcher.fail
+dpkg --configure -a >/dev/null
 echo "packages.sh: ok"
