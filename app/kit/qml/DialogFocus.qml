@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// Put inside a dialog, sheet or menu: as it opens the keyboard focus moves onto `initial`, its safe
+// choice, and as it closes the focus goes back to the control that had it, so the keyboard goes on from
+// there rather than from the top of the window. A ring shows where the focus went only when the opener
+// was reached by the keyboard.
+Item {
+    id: keeper
+
+    property T.Popup popup
+    property Item initial
+    property Item opener: null
+    property bool fromKeyboard: false
+
+    visible: false
+
+    Connections {
+        target: keeper.popup
+
+        function onAboutToShow() {
+            const focused = keeper.Window.activeFocusItem
+            keeper.opener = focused
+            // Controls know how they got the focus; rows and fields take it from the keyboard alone.
+            keeper.fromKeyboard = focused !== null && (focused.visualFocus === undefined || focused.visualFocus)
+        }
+        function onOpened() {
+            if (keeper.initial && keeper.initial.visible)
+                keeper.initial.forceActiveFocus(keeper.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        }
+        function onClosed() {
+            const back = keeper.opener
+            keeper.opener = null
+            if (back && back.visible && back.enabled)
+                back.forceActiveFocus(keeper.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        }
+    }
+}
