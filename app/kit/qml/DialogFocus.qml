@@ -15,6 +15,14 @@ Item {
 
     visible: false
 
+    // A control that kept the focus inside the closed dialog gets it back first with the popup's own
+    // reason; the reason is set again so that its ring shows as the keyboard brought it.
+    function give(item, reason) {
+        item.forceActiveFocus(reason)
+        if (item.focusReason !== undefined)
+            item.focusReason = reason
+    }
+
     Connections {
         target: keeper.popup
 
@@ -26,13 +34,13 @@ Item {
         }
         function onOpened() {
             if (keeper.initial && keeper.initial.visible)
-                keeper.initial.forceActiveFocus(keeper.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                keeper.give(keeper.initial, keeper.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         }
         function onClosed() {
             const back = keeper.opener
             keeper.opener = null
             if (back && back.visible && back.enabled)
-                back.forceActiveFocus(keeper.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                keeper.give(back, keeper.fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         }
     }
 }

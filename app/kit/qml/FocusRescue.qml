@@ -32,10 +32,13 @@ Item {
         const next = scope ? scope.nextItemInFocusChain(true) : null
         return next && inside(next, scope) ? next : null
     }
-    // Nothing, a hidden item, or an item that holds the region: where the focus falls when its item goes.
+    // Nothing, a hidden item, an item that holds the region, or one inside it that Tab never stops at (a
+    // loader or a list that held the control): where the focus falls when its control goes.
     function lost(item) {
         if (item === null || !item.visible)
             return true
+        if (within(item))
+            return !item.activeFocusOnTab
         for (let up = region; up; up = up.parent) {
             if (up === item)
                 return true
@@ -44,7 +47,7 @@ Item {
     }
     function check() {
         const item = rescue.focused
-        if (item && item.visible && within(item)) {
+        if (item && item.visible && within(item) && item.activeFocusOnTab) {
             held = true
             fromKeyboard = item.visualFocus === undefined || item.visualFocus
         } else if (held && lost(item)) {
@@ -59,9 +62,11 @@ Item {
         const reason = fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason
         const shown = preferred && preferred.visible && preferred.enabled ? preferred : null
         const next = firstControlOf(content) ?? shown ?? firstControlOf(region)
-        if (next)
+        if (next) {
             next.forceActiveFocus(reason)
-        else
+            if (next.focusReason !== undefined)
+                next.focusReason = reason
+        } else
             held = false
     }
 

@@ -155,7 +155,7 @@ TEST_F(KeyboardTest, EveryAreaAndTabByTabArrowsAndReturn) {
     }
 }
 
-TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheUninstallersSearch) {
+TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheTextFields) {
     model().setSection(AppSection::report);
     settle();
     ASSERT_TRUE(tabTo(QStringLiteral("period.last30Days")));
@@ -219,6 +219,11 @@ TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheUninstallersSearch) 
     for (const char key : {'z', 'z', 'q'}) QTest::keyClick(window, key);
     settle();
     EXPECT_EQ(window->activeFocusItem()->property("text").toString(), "zzq");
+
+    model().setSection(AppSection::breaches);
+    settle();
+    ASSERT_TRUE(tabTo(QStringLiteral("emailField")));
+    expectRing("the breach check's address field");
 }
 
 TEST_F(KeyboardTest, SettingsScrollToWhatTakesTheFocus) {
@@ -314,7 +319,8 @@ TEST_F(KeyboardTest, ReturnAndEnterOnTheSettingsControlsAndTheFocusAroundASheet)
     for (const Qt::Key close : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(close == Qt::Key_Return ? "closed by Done" : "closed by Escape");
         press(close == Qt::Key_Return ? Qt::Key_Return : Qt::Key_Enter);
-        QObject* sheet = window->findChild<QObject*>(QStringLiteral("ignoredSheet"));
+        // The screen's items, made by a view, hang from no object; the sheet hangs from the screen.
+        QObject* sheet = visibleItem(QStringLiteral("screen.settings"))->findChild<QObject*>(QStringLiteral("ignoredSheet"));
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(sheet->property("opened").toBool());
         EXPECT_EQ(focusedName(), "done");

@@ -184,7 +184,8 @@ TEST_F(ClippingTest, NoTextIsCutAtTheDefaultSize) {
         EXPECT_LE(freed->property("contentWidth").toDouble(), freed->width() + 0.5);
         shot(QStringLiteral("month-card-") + tag);
 
-        QObject* sheet = window->findChild<QObject*>(QStringLiteral("logSheet"));
+        // The screen's items, made by a view, hang from no object; the sheet hangs from the screen.
+        QObject* sheet = visibleItem(QStringLiteral("screen.settings"))->findChild<QObject*>(QStringLiteral("logSheet"));
         ASSERT_NE(sheet, nullptr);
         QMetaObject::invokeMethod(sheet, "open");
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 5000));
