@@ -52,6 +52,11 @@ Controls.Popup {
     contentItem: ColumnLayout {
         spacing: 10
 
+        DialogFocus {
+            popup: dialog
+            initial: cancelButton
+        }
+
         KitText {
             objectName: "confirmTitle"
             Layout.fillWidth: true
@@ -113,6 +118,8 @@ Controls.Popup {
             spacing: 10
 
             SecondaryButton {
+                id: cancelButton
+
                 objectName: "confirmCancel"
                 text: dialog.cancelText
                 onClicked: dialog.dismissed()

@@ -304,7 +304,8 @@ PageWithDock {
                 text: presenter.dockDetail
                 size: 13
                 weight: Font.Medium
-                color: presenter.dockWarning ? Color.warning : Color.inkTertiary
+                // Tertiary ink is too faint on the lime.
+                color: presenter.dockWarning ? Color.warning : Color.inkSecondary
                 wrapMode: Text.Wrap
             }
         }

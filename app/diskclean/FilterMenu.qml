@@ -56,10 +56,10 @@ HandButton {
         }
     }
 
-    onClicked: popup.open()
+    onClicked: dropDown.open()
 
     T.Popup {
-        id: popup
+        id: dropDown
 
         objectName: "popup"
         y: menu.height + 4
@@ -74,7 +74,13 @@ HandButton {
         contentItem: Column {
             id: list
 
+            DialogFocus {
+                popup: dropDown
+                initial: choices.count > 0 ? choices.itemAt(0) : null
+            }
             Repeater {
+                id: choices
+
                 model: menu.options
 
                 HandButton {
@@ -98,7 +104,7 @@ HandButton {
                         color: parent.hovered ? Color.hoverTint : "transparent"
                     }
                     onClicked: {
-                        popup.close()
+                        dropDown.close()
                         modelData.action()
                     }
                 }

@@ -190,7 +190,8 @@ Item {
                     text: presenter.texts["junk.deleteDetail"] ?? ""
                     size: 13
                     weight: Font.Medium
-                    color: Color.inkTertiary
+                    // Tertiary ink is too faint on the lime.
+                    color: Color.inkSecondary
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }

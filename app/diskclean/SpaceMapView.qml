@@ -375,7 +375,13 @@ PageLayout {
                                     contentItem: Column {
                                         id: options
 
+                                        DialogFocus {
+                                            popup: rowMenu
+                                            initial: choices.count > 0 ? choices.itemAt(0) : null
+                                        }
                                         Repeater {
+                                            id: choices
+
                                             model: [
                                                 { key: "space.open", shown: entry.modelData.isDirectory,
                                                   action: () => presenter.openFolderOfRow(entry.index) },
@@ -449,6 +455,11 @@ PageLayout {
         contentItem: ColumnLayout {
             spacing: 18
 
+            DialogFocus {
+                popup: confirm
+                initial: notNow
+            }
+
             KitText {
                 objectName: "confirmTitle"
                 Layout.fillWidth: true
@@ -462,6 +473,8 @@ PageLayout {
                 spacing: 10
 
                 SecondaryButton {
+                    id: notNow
+
                     objectName: "notNow"
                     text: presenter.texts["common.notNow"] ?? ""
                     onClicked: presenter.dismissTrash()

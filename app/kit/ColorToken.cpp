@@ -82,6 +82,9 @@ constexpr std::array<ColorTokenSpec, colorTokenCount> specs{{
     adaptive("focusRing", 0x2F6B12, 0x9FE870),
     adaptive("scrim", 0x000000, 0x000000, 0.28, 0.6),
     adaptive("onCritical", 0xFFFFFF, 0x1A0607),
+    // The edge of a lime mark that must stand out both from white and from the lime: the switched-on
+    // switch's knob, and its track on a light card.
+    fixed("limeEdge", 0x2F6B12),
 }};
 
 // A short initialiser would leave trailing tokens empty without a word from the compiler.

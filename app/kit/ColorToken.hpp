@@ -72,8 +72,9 @@ enum class ColorToken {
     focusRing,
     scrim,
     onCritical,
+    limeEdge,
 };
-inline constexpr std::size_t colorTokenCount = static_cast<std::size_t>(ColorToken::onCritical) + 1;
+inline constexpr std::size_t colorTokenCount = static_cast<std::size_t>(ColorToken::limeEdge) + 1;
 
 // One token's values: 24-bit sRGB per scheme with its opacity. A fixed token has the same value in both
 // schemes; an alias takes another token's values.

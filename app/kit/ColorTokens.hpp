@@ -88,6 +88,7 @@ class ColorTokensAttached : public QObject {
     Q_PROPERTY(QColor focusRing READ focusRing NOTIFY tokensChanged)
     Q_PROPERTY(QColor scrim READ scrim NOTIFY tokensChanged)
     Q_PROPERTY(QColor onCritical READ onCritical NOTIFY tokensChanged)
+    Q_PROPERTY(QColor limeEdge READ limeEdge NOTIFY tokensChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY tokensChanged)
     // The seven ramp steps in the subtree's scheme; a binding indexes it to follow a scheme change.
     Q_PROPERTY(QList<QColor> ramp READ ramp NOTIFY tokensChanged)
@@ -155,6 +156,7 @@ public:
     [[nodiscard]] QColor focusRing() const { return token(ColorToken::focusRing); }
     [[nodiscard]] QColor scrim() const { return token(ColorToken::scrim); }
     [[nodiscard]] QColor onCritical() const { return token(ColorToken::onCritical); }
+    [[nodiscard]] QColor limeEdge() const { return token(ColorToken::limeEdge); }
 
     [[nodiscard]] bool dark() const;
     [[nodiscard]] QList<QColor> ramp() const;

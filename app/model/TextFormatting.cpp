@@ -98,7 +98,7 @@ QString formatFileBytes(const Localizer& t, qint64 bytes) {
 }
 
 QString formatMemoryBytes(const Localizer& t, qint64 bytes) {
-    if (bytes == 0) return t.string(QStringLiteral("bytes.zero"));
+    if (bytes == 0) return t.string(QStringLiteral("bytes.zeroMemory"));
     const QString sign = bytes < 0 ? QStringLiteral("-") : QString();
     const double magnitude = std::fabs(static_cast<double>(bytes));
     if (magnitude < 1024.0) {

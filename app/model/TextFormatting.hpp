@@ -30,7 +30,7 @@ QString skipReasonText(const Localizer& t, const QString& reason);
 QString formatFileBytes(const Localizer& t, qint64 bytes);
 
 // A size in memory in binary units, named as such so they are never read as the decimal units of sizes
-// on disk: 1,073,741,824 bytes give "1 GiB".
+// on disk: 1,073,741,824 bytes give "1 GiB", nothing "Zero KiB".
 QString formatMemoryBytes(const Localizer& t, qint64 bytes);
 
 } // namespace sorvane

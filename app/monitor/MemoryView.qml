@@ -34,6 +34,29 @@ PageWithDock {
         model: typeof appModel !== "undefined" ? appModel : null
     }
 
+    // The list is drawn afresh at every sample, which takes the focus from a quit button: it goes back to
+    // the same application's button, unless the focus has gone elsewhere meanwhile.
+    property var focusedPid: null
+    property int focusReason: Qt.OtherFocusReason
+
+    function focusQuit(index) {
+        const entry = appRows.itemAt(Math.max(0, Math.min(index, appRows.count - 1)))
+        if (entry)
+            entry.quitButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // A new row of the application whose button had the focus takes it back, if the focus fell with the
+    // old row to what holds the list.
+    function keepQuitFocus(entry) {
+        if (view.focusedPid === null || entry.modelData.pid !== view.focusedPid)
+            return
+        const focused = view.Window.activeFocusItem
+        let lost = focused === null || !focused.visible
+        for (let up = appList; up && !lost; up = up.parent)
+            lost = up === focused
+        if (lost)
+            entry.quitButton.forceActiveFocus(view.focusReason)
+    }
+
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 24
@@ -170,6 +193,8 @@ PageWithDock {
                 text: presenter.texts["memory.topApps"] ?? ""
             }
             GlassList {
+                id: appList
+
                 objectName: "appList"
 
                 KitText {
@@ -187,13 +212,17 @@ PageWithDock {
                     wrapMode: Text.Wrap
                 }
                 Repeater {
+                    id: appRows
+
                     model: presenter.apps
+                    onItemAdded: (index, item) => view.keepQuitFocus(item)
 
                     ColumnLayout {
                         id: entry
 
                         required property var modelData
                         required property int index
+                        readonly property Item quitButton: quit
 
                         objectName: "app." + modelData.pid
                         Layout.fillWidth: true
@@ -257,8 +286,19 @@ PageWithDock {
                                 weight: Font.Bold
                             }
                             HandButton {
+                                id: quit
+
                                 objectName: "quit"
                                 Accessible.name: entry.modelData.quitLabel
+                                // The arrows walk the column of quit buttons.
+                                Keys.onUpPressed: view.focusQuit(entry.index - 1)
+                                Keys.onDownPressed: view.focusQuit(entry.index + 1)
+                                onActiveFocusChanged: {
+                                    if (activeFocus) {
+                                        view.focusedPid = entry.modelData.pid
+                                        view.focusReason = visualFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
+                                    }
+                                }
                                 contentItem: KitText {
                                     text: presenter.texts["memory.quit"] ?? ""
                                     size: 13

@@ -77,6 +77,10 @@ PageWithDock {
                     onClicked: presenter.cancel()
                 }
             }
+            FocusRing {
+                radius: 18
+                shown: field.activeFocus
+            }
         }
 
         RowLayout {

@@ -63,13 +63,16 @@ SettingsSheet {
                     text: sheet.model.t.string("settings.dryRun")
                     tone: Pill.Tone.Warning
                 }
-                Item {
-                    Layout.fillWidth: true
-                }
+                // A clean-up that both deleted and trashed says so at length: it wraps within the row.
                 KitText {
+                    objectName: "summary"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    horizontalAlignment: Text.AlignRight
                     text: summary
                     size: 13
                     weight: Font.Medium
+                    wrapMode: Text.Wrap
                 }
             }
         }

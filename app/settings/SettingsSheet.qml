@@ -53,6 +53,10 @@ T.Popup {
             border.width: 1
             border.color: Color.cardEdge
         }
+        DialogFocus {
+            popup: sheet
+            initial: doneButton
+        }
         ColumnLayout {
             anchors.fill: parent
             anchors.margins: 24
@@ -87,6 +91,8 @@ T.Popup {
                     Layout.fillWidth: true
                 }
                 PrimaryButton {
+                    id: doneButton
+
                     objectName: "done"
                     text: sheet.model ? sheet.model.t.string("common.done") : ""
                     onClicked: sheet.close()

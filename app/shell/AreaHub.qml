@@ -28,6 +28,10 @@ Item {
         uninstall: ["UninstallView.qml"],
     })
 
+    // The shown section's screen and tab, where the keyboard goes on when the focus is lost with a screen.
+    property Item screen: null
+    readonly property Item selectedTab: strip.buttonRevision >= 0 ? tabButtons.itemAt(presenter.selectedTab) : null
+
     AreaHubPresenter {
         id: presenter
 
@@ -137,6 +141,7 @@ Item {
             // A one-element model, so that every change of section makes a new screen.
             Repeater {
                 model: [presenter.section]
+                onItemAdded: (index, item) => hub.screen = item
 
                 Loader {
                     id: screen

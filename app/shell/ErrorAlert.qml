@@ -52,6 +52,10 @@ T.Popup {
         Keys.onEnterPressed: alert.chooseWhere(button => button.isDefault)
         Keys.onEscapePressed: alert.chooseWhere(button => button.isCancel)
 
+        DialogFocus {
+            popup: alert
+        }
+
         KitText {
             objectName: "alertTitle"
             Layout.fillWidth: true

@@ -38,9 +38,11 @@ HandButton {
             anchors.bottomMargin: 12
             spacing: 10
 
+            // Freed and trashed together outgrow the sidebar's width: the text wraps rather than lose its end.
             KitText {
                 id: freed
 
+                objectName: "freedText"
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignBottom
                 Layout.minimumWidth: 0
@@ -48,10 +50,7 @@ HandButton {
                 size: 13
                 weight: Font.Bold
                 color: Color.inkSecondary
-                maximumLineCount: 1
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 13 * 0.8
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
             Row {
                 objectName: "bars"

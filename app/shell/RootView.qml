@@ -20,6 +20,8 @@ Item {
             Layout.fillHeight: true
         }
         Item {
+            id: detail
+
             objectName: "detail"
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -33,12 +35,20 @@ Item {
                 source: "CheckupView.qml"
             }
             Loader {
+                id: hubLoader
+
                 objectName: "hubLoader"
                 anchors.fill: parent
                 active: appModel.section !== "checkup"
                 source: "AreaHub.qml"
             }
         }
+    }
+
+    FocusRescue {
+        region: detail
+        content: hubLoader.item ? hubLoader.item.screen : null
+        preferred: hubLoader.item ? hubLoader.item.selectedTab : null
     }
 
     ErrorAlert {}

@@ -62,4 +62,5 @@ T.AbstractButton {
 
     FocusRing {}
     HandCursor {}
+    ReturnPresses {}
 }

@@ -15,19 +15,9 @@ T.AbstractButton {
     opacity: pressed ? 0.7 : 1
     scale: pressed ? 0.98 : 1
 
-    Keys.onReturnPressed: event => control.activate(event)
-    Keys.onEnterPressed: event => control.activate(event)
-
-    function activate(event) {
-        if (!enabled || event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) {
-            event.accepted = false
-            return
-        }
-        clicked()
-    }
-
     MotionAnimation on opacity { token: Motion.quick }
     MotionAnimation on scale { token: Motion.quick }
     FocusRing { radius: 8 }
     HandCursor {}
+    ReturnPresses {}
 }

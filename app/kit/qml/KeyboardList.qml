@@ -18,12 +18,14 @@ FocusScope {
     implicitWidth: holder.implicitWidth
     implicitHeight: holder.implicitHeight
 
-    // Scrolls the nearest scroll view above `row` so the row shows whole.
+    // Scrolls the nearest scroll view above `row` so the row shows whole, with room for its focus ring,
+    // which reaches 4 pt beyond it.
     function reveal(row) {
+        const room = 8
         for (let item = row.parent; item; item = item.parent) {
             if (item instanceof Flickable) {
-                const top = row.mapToItem(item.contentItem, 0, 0).y
-                const wanted = Kit.revealPosition(item.contentY, item.height, top, row.height)
+                const top = row.mapToItem(item.contentItem, 0, 0).y - room
+                const wanted = Kit.revealPosition(item.contentY, item.height, top, row.height + 2 * room)
                 const highest = Math.max(item.originY, item.originY + item.contentHeight - item.height)
                 item.contentY = Math.min(Math.max(wanted, item.originY), highest)
                 return

@@ -45,10 +45,15 @@ T.Switch {
         Rectangle {
             id: track
 
+            objectName: "track"
             implicitWidth: 48
             implicitHeight: 28
             radius: 14
             color: control.checked ? Color.lime : Color.toggleOff
+            // The lime barely differs from a light card, nor the white knob from the lime: an edge keeps
+            // both in sight. On a dark card the lime stands out by itself.
+            border.width: control.checked && !Color.dark ? 1.5 : 0
+            border.color: Color.limeEdge
 
             MotionAnimation on color { token: Motion.quick }
 
@@ -57,10 +62,13 @@ T.Switch {
 
                 x: control.checked ? track.width - width - 3 : 3
                 y: 3
+                objectName: "knob"
                 width: 22
                 height: 22
                 radius: 11
                 color: "white"
+                border.width: control.checked ? 1.5 : 0
+                border.color: Color.limeEdge
 
                 MotionAnimation on x { token: Motion.quick }
 
@@ -81,4 +89,5 @@ T.Switch {
     }
 
     HandCursor {}
+    ReturnPresses {}
 }

@@ -134,4 +134,5 @@ T.Button {
 
     FocusRing {}
     HandCursor {}
+    ReturnPresses {}
 }

@@ -40,4 +40,5 @@ T.CheckBox {
 
     FocusRing { radius: 7 }
     HandCursor {}
+    ReturnPresses {}
 }

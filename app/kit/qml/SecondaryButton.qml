@@ -55,4 +55,5 @@ T.Button {
 
     FocusRing {}
     HandCursor {}
+    ReturnPresses {}
 }

@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Sorvane
 
 // One segment of a segmented row: its label in a capsule at least 60 × 34, never cut. The selected
-// segment's pill is drawn by the row, behind it.
+// segment's pill is drawn by the row, behind it; the pill hardly differs from the row's glass, so the
+// selected label also carries a check mark and a heavier weight.
 T.AbstractButton {
     id: control
 
@@ -23,15 +24,29 @@ T.AbstractButton {
     MotionAnimation on scale { token: Motion.quick }
 
     contentItem: Item {
-        KitText {
+        Row {
             id: label
 
             anchors.centerIn: parent
-            text: control.text
-            size: 14
-            weight: Font.Bold
-            color: Color.accentStrong
-            maximumLineCount: 1
+            spacing: 5
+
+            Symbol {
+                objectName: "selectedMark"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.selected
+                name: "checkmark"
+                size: 11
+                weight: Font.Black
+                color: Color.accentStrong
+            }
+            KitText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                size: 14
+                weight: control.selected ? Fonts.heavy : Font.Bold
+                color: Color.accentStrong
+                maximumLineCount: 1
+            }
         }
     }
     // Presses count only inside the capsule.
@@ -45,4 +60,5 @@ T.AbstractButton {
 
     FocusRing {}
     HandCursor {}
+    ReturnPresses {}
 }

@@ -43,4 +43,5 @@ T.Button {
 
     FocusRing { radius: 10 }
     HandCursor {}
+    ReturnPresses {}
 }

@@ -52,7 +52,7 @@ TEST(ColorTokens, EveryTokenHasItsOwnName) {
     std::set<std::string_view> names;
     for (std::size_t i = 0; i < colorTokenCount; ++i)
         names.insert(colorTokenSpec(static_cast<ColorToken>(i)).name);
-    EXPECT_EQ(names.size(), 60U);
+    EXPECT_EQ(names.size(), colorTokenCount);
     EXPECT_FALSE(names.contains(""));
 }
 

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,46 @@ TEST(Contrast, ControlsAndTheFocusRingStandOutFromTheirSurfaces) {
         << "focus ring on the action dock";
     EXPECT_GE(contrast(resolveColor(critical, ColorScheme::light), {resolveColor(lime, ColorScheme::light)}), 3.0)
         << "a destructive button on the action dock";
+}
+
+// What shows a state: a switched-on switch against its card and its knob against the lime, the selected
+// segment's check mark (its pill is the page colour, hardly apart from the glass around it), and the
+// action dock's second line, whose controls always take the light values.
+TEST(Contrast, StatesAndTheDockStandOut) {
+    const auto light = ColorScheme::light;
+    struct Pair {
+        std::string where;
+        std::function<QColor(ColorScheme)> mark;
+        std::function<Stack(ColorScheme)> under;
+        double minimum;
+    };
+    const auto token = [](ColorToken name) { return [name](ColorScheme scheme) { return resolveColor(name, scheme); }; };
+    const auto on = [](std::vector<ColorToken> tokens) {
+        return [tokens](ColorScheme scheme) {
+            Stack stack;
+            for (const ColorToken name : tokens) stack.push_back(resolveColor(name, scheme));
+            return stack;
+        };
+    };
+    const auto onDock = [](ColorScheme) { return Stack{resolveColor(lime, ColorScheme::light)}; };
+    const std::vector<Pair> pairs = {
+        // The track has an edge on a light card; on a dark one the lime stands out by itself.
+        {"a switched-on track on a card",
+         [](ColorScheme scheme) { return resolveColor(scheme == ColorScheme::light ? limeEdge : lime, scheme); },
+         on({canvas, cardFill}), 3.0},
+        {"a switched-on knob's edge on the lime", token(limeEdge), on({lime}), 3.0},
+        {"a switched-on knob's edge on the knob", token(limeEdge), [](ColorScheme) { return Stack{Qt::white}; }, 3.0},
+        {"the selected segment's check mark on its pill", token(accentStrong), on({canvas, cardFill, canvas}), 3.0},
+        {"the selected segment's label on its pill", token(accentStrong), on({canvas, cardFill, canvas}), 4.5},
+        {"the dock's second line", [light](ColorScheme) { return resolveColor(inkSecondary, light); }, onDock, 4.5},
+        {"the dock's selected total", [light](ColorScheme) { return resolveColor(ink, light); }, onDock, 4.5},
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        for (const Pair& pair : pairs) {
+            EXPECT_GE(contrast(pair.mark(scheme), pair.under(scheme)), pair.minimum)
+                << pair.where << ", " << (scheme == ColorScheme::light ? "light" : "dark");
+        }
+    }
 }
 
 } // namespace

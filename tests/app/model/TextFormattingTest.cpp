@@ -88,9 +88,16 @@ TEST(TextFormatting, ZeroBytesInTheInterfaceLanguage) {
         const auto bundle = std::filesystem::path(source ? source : ".") / "resources/SorvaneKit_Localization.bundle";
         return Localizer(language, {QStringLiteral("en")}, LocalizationBundle(QString::fromStdString(bundle)));
     };
-    for (const auto format : {&formatFileBytes, &formatMemoryBytes}) {
-        EXPECT_EQ(format(shipped(AppLanguage::english), 0), "Zero KB");
-        EXPECT_EQ(format(shipped(AppLanguage::simplifiedChinese), 0), QStringLiteral("0 KB"));
+    // Memory keeps its binary unit even for nothing.
+    const struct {
+        QString (*format)(const Localizer&, qint64);
+        QString english;
+        QString chinese;
+    } styles[] = {{&formatFileBytes, QStringLiteral("Zero KB"), QStringLiteral("0 KB")},
+                  {&formatMemoryBytes, QStringLiteral("Zero KiB"), QStringLiteral("0 KiB")}};
+    for (const auto& [format, english, chinese] : styles) {
+        EXPECT_EQ(format(shipped(AppLanguage::english), 0), english);
+        EXPECT_EQ(format(shipped(AppLanguage::simplifiedChinese), 0), chinese);
         EXPECT_EQ(format(shipped(AppLanguage::simplifiedChinese), 2'048'000'000),
                   format(shipped(AppLanguage::english), 2'048'000'000));
     }

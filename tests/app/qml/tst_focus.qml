@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import QtTest
 import Sorvane
 
-// Keyboard focus on every kind of control, in both appearances, and the confirmation that Escape cancels.
+// Keyboard focus on every kind of control, in both appearances; Return and Enter pressing each as Space
+// does; and the confirmation, which takes the focus onto Cancel and gives it back to what opened it.
 Item {
     id: root
 
@@ -78,6 +79,74 @@ Item {
                     verify(!ringOf(findChild(row, other)).visible, other + " shows no ring beside " + names[i])
                 keyClick(Qt.Key_Tab)
             }
+        }
+
+        function test_returnAndEnterPressEachControlAsSpaceDoes() {
+            const row = createTemporaryObject(controls, root)
+            const names = ["primary", "secondary", "tertiary", "chip", "segment", "hand", "toggle", "checkbox"]
+            for (const name of names) {
+                const control = findChild(row, name)
+                const clicks = createTemporaryObject(signalSpy, root, { target: control, signalName: "clicked" })
+                control.forceActiveFocus(Qt.TabFocusReason)
+                const checked = control.checked
+                keyClick(Qt.Key_Return)
+                compare(clicks.count, 1, name + " by Return")
+                if (control.checkable)
+                    compare(control.checked, !checked, name + " flipped by Return")
+                keyClick(Qt.Key_Enter, Qt.KeypadModifier)
+                compare(clicks.count, 2, name + " by Enter")
+                // Held with control, alt or meta, the key is the window's.
+                keyClick(Qt.Key_Return, Qt.ControlModifier)
+                keyClick(Qt.Key_Return, Qt.AltModifier)
+                compare(clicks.count, 2, name + " left alone with a modifier")
+                // Pressed while the key is down, as with Space.
+                keyPress(Qt.Key_Return)
+                verify(control.pressed, name + " pressed while Return is down")
+                keyRelease(Qt.Key_Return)
+                verify(!control.pressed)
+                compare(clicks.count, 3)
+            }
+        }
+
+        function test_aDisabledControlIgnoresReturn() {
+            const row = createTemporaryObject(controls, root)
+            const clicks = createTemporaryObject(signalSpy, root, { target: row.primary, signalName: "clicked" })
+            row.primary.forceActiveFocus(Qt.TabFocusReason)
+            row.primary.enabled = false
+            keyClick(Qt.Key_Return)
+            compare(clicks.count, 0)
+        }
+
+        // Opened from the keyboard, the confirmation puts the focus on Cancel with its ring; closed by
+        // Escape or by either button, it gives the focus back to the control that opened it.
+        function test_theConfirmationTakesAndGivesBackTheFocus_data() {
+            return [{ tag: "escape" }, { tag: "cancel" }, { tag: "action" }]
+        }
+
+        function test_theConfirmationTakesAndGivesBackTheFocus(data) {
+            const row = createTemporaryObject(controls, root)
+            const confirm = createTemporaryObject(dialog, root)
+            row.secondary.clicked.connect(() => confirm.shown = true)
+            confirm.dismissed.connect(() => confirm.shown = false)
+            confirm.accepted.connect(() => confirm.shown = false)
+            row.secondary.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(confirm, "opened", true)
+            const cancel = findChild(confirm.contentItem, "confirmCancel")
+            verify(cancel.activeFocus, "Cancel has the focus")
+            verify(ringOf(cancel).visible, "Cancel shows its ring")
+            if (data.tag === "escape") {
+                keyClick(Qt.Key_Escape)
+            } else if (data.tag === "cancel") {
+                keyClick(Qt.Key_Return)
+            } else {
+                keyClick(Qt.Key_Tab)
+                verify(findChild(confirm.contentItem, "confirmAction").activeFocus, "Tab reaches the action")
+                keyClick(Qt.Key_Return)
+            }
+            tryCompare(confirm, "visible", false)
+            verify(row.secondary.activeFocus, "the opener has the focus back")
+            verify(ringOf(row.secondary).visible, "with its ring")
         }
 
         function test_aClickLeavesNoRing() {

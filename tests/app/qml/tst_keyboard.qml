@@ -71,10 +71,11 @@ Item {
             rows.focusedId = "r2"
             keyClick(Qt.Key_PageDown)
             compare(rows.focusedId, "r10")
-            compare(scroll.contentY, 440 - 200) // row 10 runs from 400 to 440
+            // Row 10 runs from 400 to 440; its ring needs 8 more below it.
+            compare(scroll.contentY, 448 - 200)
             keyClick(Qt.Key_Up)
             compare(rows.focusedId, "r9")
-            compare(scroll.contentY, 240, "already visible: no scroll")
+            compare(scroll.contentY, 248, "already visible: no scroll")
             keyClick(Qt.Key_Home)
             compare(rows.focusedId, "r0")
             compare(scroll.contentY, 0)

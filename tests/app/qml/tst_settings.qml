@@ -96,7 +96,8 @@ Item {
             compare(harness.storedSetting("theme"), "dark")
             verify(dark.selected && !system.selected)
             const pill = findChild(findChild(view, "themePicker"), "pill")
-            tryCompare(pill, "x", dark.x, 2000)
+            // The check mark moves with the selection, so the segments settle first.
+            tryVerify(() => Math.abs(pill.x - dark.x) < 0.5 && Math.abs(pill.width - dark.width) < 0.5, 2000)
             compare(applied.count, 1)
 
             // The selected segment asks for nothing, so nothing is written or applied.

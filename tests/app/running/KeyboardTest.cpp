@@ -1,7 +1,9 @@
 // The running application driven by the keyboard alone: every area by its shortcut and by Tab, the
 // tabs, the report's periods, the home's findings and the uninstaller's search reached and used from the
-// keys, pages scrolling to what takes the focus, and a confirmation left with Escape. Wherever the focus
-// lands, its ring must stand 3:1 against the surface around it, in both appearances.
+// keys, Return and Enter on every kind of button, pages scrolling to what takes the focus with its ring
+// whole, a confirmation left with Escape, and the focus kept (never dropped) as dialogs close and screens
+// change. Wherever the focus lands, its ring must stand 3:1 against the surface around it, in both
+// appearances.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -153,7 +155,7 @@ TEST_F(KeyboardTest, EveryAreaAndTabByTabArrowsAndReturn) {
     }
 }
 
-TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheUninstallersSearch) {
+TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheTextFields) {
     model().setSection(AppSection::report);
     settle();
     ASSERT_TRUE(tabTo(QStringLiteral("period.last30Days")));
@@ -173,9 +175,15 @@ TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheUninstallersSearch) 
         EXPECT_EQ(::posix_fallocate(fd, 0, 300'000'000), 0);
         ::close(fd);
     }
-    press(Qt::Key_R, Qt::ControlModifier);
+    // Return on the scan button starts the checkup; when it ends the focus is on the result, not lost.
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(tabTo(QStringLiteral("scanButton")));
+    press(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return model().checkup()->checkupPhase() == ScanPhase::done; }));
     settle();
+    EXPECT_TRUE(focusedName() == "fixAll" || focusedName().startsWith(QStringLiteral("finding.")))
+        << focusedName().toStdString();
+    expectRing("the checkup's result");
     for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
         model().setTheme(theme);
         press(Qt::Key_1, Qt::ControlModifier);
@@ -192,6 +200,15 @@ TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheUninstallersSearch) 
     }
     press(Qt::Key_Return);
     EXPECT_NE(model().section(), AppSection::checkup);
+    // The focus lands on a control of the page that opened.
+    {
+        QQuickItem* screen = visibleItem(QStringLiteral("screen.") + rawText(model().section()));
+        ASSERT_NE(screen, nullptr);
+        QQuickItem* focused = window->activeFocusItem();
+        while (focused && focused != screen) focused = focused->parentItem();
+        EXPECT_EQ(focused, screen) << focusedName().toStdString();
+        expectRing("a control of the page a finding opened");
+    }
     std::filesystem::remove_all(cache);
 
     press(Qt::Key_4, Qt::ControlModifier);
@@ -202,6 +219,11 @@ TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheUninstallersSearch) 
     for (const char key : {'z', 'z', 'q'}) QTest::keyClick(window, key);
     settle();
     EXPECT_EQ(window->activeFocusItem()->property("text").toString(), "zzq");
+
+    model().setSection(AppSection::breaches);
+    settle();
+    ASSERT_TRUE(tabTo(QStringLiteral("emailField")));
+    expectRing("the breach check's address field");
 }
 
 TEST_F(KeyboardTest, SettingsScrollToWhatTakesTheFocus) {
@@ -215,9 +237,10 @@ TEST_F(KeyboardTest, SettingsScrollToWhatTakesTheFocus) {
         QQuickItem* page = focused->parentItem();
         while (page && !page->inherits("QQuickFlickable")) page = page->parentItem();
         if (!page || focused->objectName().startsWith(QStringLiteral("sidebarRow."))) continue;
+        // The ring reaches 4 pt beyond the control, and must show whole.
         const QRectF shown = focused->mapRectToItem(page, QRectF(0, 0, focused->width(), focused->height()));
-        EXPECT_GE(shown.top(), -0.5) << focused->objectName().toStdString();
-        EXPECT_LE(shown.bottom(), page->height() + 0.5) << focused->objectName().toStdString();
+        EXPECT_GE(shown.top() - 4, -0.5) << focused->objectName().toStdString();
+        EXPECT_LE(shown.bottom() + 4, page->height() + 0.5) << focused->objectName().toStdString();
         scrolled = scrolled || page->property("contentY").toDouble() > 0;
     }
     EXPECT_TRUE(scrolled) << "the walk never reached below the first screen";
@@ -250,8 +273,11 @@ TEST_F(KeyboardTest, DeletingForGoodAsksAndEscapeCancels) {
         expectRing("the clean button on the action dock");
         shot(QStringLiteral("keyboard-dock-") + rawText(theme));
     }
-    press(Qt::Key_Space);
+    // Return presses the button as Space does; the question opens on its safe answer.
+    press(Qt::Key_Return);
     ASSERT_TRUE(presenter->confirmingForGood());
+    EXPECT_EQ(focusedName(), "confirmCancel");
+    expectRing("the confirmation's Cancel");
     QQuickItem* title = visibleItem(QStringLiteral("confirmTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->property("text").toString(), presenter->forGoodTitle());
@@ -264,6 +290,17 @@ TEST_F(KeyboardTest, DeletingForGoodAsksAndEscapeCancels) {
     EXPECT_EQ(presenter->pageModeText(), "dock");
     EXPECT_FALSE(presenter->cleaning());
     EXPECT_TRUE(std::filesystem::exists(cache / "blob"));
+    EXPECT_EQ(focusedName(), "cleanNow");
+    expectRing("the clean button after Escape");
+
+    // Enter opens it too; Return on Cancel answers it and gives the focus back as well.
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(presenter->confirmingForGood());
+    ASSERT_EQ(focusedName(), "confirmCancel");
+    press(Qt::Key_Return);
+    EXPECT_FALSE(presenter->confirmingForGood());
+    EXPECT_TRUE(std::filesystem::exists(cache / "blob"));
+    EXPECT_EQ(focusedName(), "cleanNow");
 
     // The same from the clean shortcut.
     press(Qt::Key_Return, Qt::ControlModifier);
@@ -271,6 +308,46 @@ TEST_F(KeyboardTest, DeletingForGoodAsksAndEscapeCancels) {
     press(Qt::Key_Escape);
     EXPECT_FALSE(presenter->confirmingForGood());
     std::filesystem::remove_all(cache);
+}
+
+// Return and Enter on a secondary button, a sheet's primary one, a switch and a segment of the settings;
+// the sheet opens on its Done and gives the focus back to the button that opened it, however it closes.
+TEST_F(KeyboardTest, ReturnAndEnterOnTheSettingsControlsAndTheFocusAroundASheet) {
+    press(Qt::Key_6, Qt::ControlModifier);
+    ASSERT_EQ(model().section(), AppSection::settings);
+    ASSERT_TRUE(tabTo(QStringLiteral("manageIgnored")));
+    for (const Qt::Key close : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(close == Qt::Key_Return ? "closed by Done" : "closed by Escape");
+        press(close == Qt::Key_Return ? Qt::Key_Return : Qt::Key_Enter);
+        // The screen's items, made by a view, hang from no object; the sheet hangs from the screen.
+        QObject* sheet = visibleItem(QStringLiteral("screen.settings"))->findChild<QObject*>(QStringLiteral("ignoredSheet"));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->property("opened").toBool());
+        EXPECT_EQ(focusedName(), "done");
+        expectRing("the sheet's Done");
+        press(close);
+        EXPECT_FALSE(sheet->property("visible").toBool());
+        EXPECT_EQ(focusedName(), "manageIgnored");
+        expectRing("the button that opened the sheet");
+    }
+
+    QQuickItem* toggle = item(QStringLiteral("trashFirstRow"))->property("toggle").value<QQuickItem*>();
+    ASSERT_NE(toggle, nullptr);
+    toggle->forceActiveFocus(Qt::TabFocusReason);
+    const bool trashFirst = model().trashFirst();
+    press(Qt::Key_Return);
+    EXPECT_EQ(model().trashFirst(), !trashFirst);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(model().trashFirst(), trashFirst);
+
+    QQuickItem* dark = find(item(QStringLiteral("themePicker")), QStringLiteral("segment-dark"), true);
+    ASSERT_NE(dark, nullptr);
+    dark->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_EQ(model().theme(), AppTheme::dark);
+    find(item(QStringLiteral("themePicker")), QStringLiteral("segment-light"), true)->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(model().theme(), AppTheme::light);
 }
 
 } // namespace

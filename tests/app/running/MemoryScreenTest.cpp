@@ -1,6 +1,6 @@
 // The memory screen in the running application, its monitor on a fixture machine with a clock the test
-// moves: opened from the sidebar, its figures change between ticks, and it is shot in both appearances and
-// both languages.
+// moves: opened from the sidebar, its figures change between ticks, its quit buttons walked with the
+// arrows, and it is shot in both appearances and both languages.
 
 #include <QQuickItem>
 
@@ -86,6 +86,46 @@ TEST_F(MemoryScreenTest, FiguresChangeBetweenTicksWhileTheScreenIsOpen) {
     settle();
     EXPECT_FALSE(monitor().memoryViewVisible());
     EXPECT_EQ(readFile(SupportDirectory::url(XdgHomes::fromEnvironment(runningHome())) / "activity.log"), logBefore);
+}
+
+// The arrows walk the column of quit buttons, and a new sample, which draws the list afresh, leaves the
+// focus on the same application's button.
+TEST_F(MemoryScreenTest, TheArrowsWalkTheQuitButtonsAndTheFocusOutlivesASample) {
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor().loopStarted(); }, 5000));
+    openMemory();
+    tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor().topApps().size() == 4; }, 5000));
+    settle();
+    const auto quitOf = [&](int pid) {
+        QQuickItem* row = visibleItem(QStringLiteral("app.%1").arg(pid));
+        return row ? find(row, QStringLiteral("quit"), true) : nullptr;
+    };
+    const auto focusedQuit = [&]() -> int {
+        for (const int pid : {4101, 4102, 4103, 4104}) {
+            QQuickItem* quit = quitOf(pid);
+            if (quit && quit == window->activeFocusItem() && quit->property("visualFocus").toBool()) return pid;
+        }
+        return 0;
+    };
+    ASSERT_NE(quitOf(4101), nullptr);
+    quitOf(4101)->forceActiveFocus(Qt::TabFocusReason);
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(window, key);
+        settle();
+    };
+    press(Qt::Key_Down);
+    EXPECT_EQ(focusedQuit(), 4102);
+    tick();
+    EXPECT_EQ(focusedQuit(), 4102);
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Down);
+    EXPECT_EQ(focusedQuit(), 4104);
+    press(Qt::Key_Up);
+    EXPECT_EQ(focusedQuit(), 4103);
+    // Inert mode: Return quits nothing, yet the focus stays where it was.
+    press(Qt::Key_Return);
+    EXPECT_EQ(focusedQuit(), 4103);
 }
 
 TEST_F(MemoryScreenTest, Screenshots) {

@@ -1,11 +1,17 @@
 // The shell of the running application: the main window, navigation through every area and tab, the
 // error alert, and screenshots of every section in the light and the dark appearance.
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
 #include <QGuiApplication>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
 
+#include "cleanup/ActivityLog.hpp"
+#include "cleanup/SupportDirectory.hpp"
 #include "app/model/RawText.hpp"
 #include "app/shell/AppArea.hpp"
 #include "app/shell/MonthCardPresenter.hpp"
@@ -17,6 +23,25 @@ namespace sorvane::testing {
 namespace {
 
 class ShellTest : public SeededLog, public RunningApp {};
+
+// A month whose clean-ups both freed space and moved files to the Trash, the longest lines the month card
+// and the activity log show; the log the other tests expect is put back afterwards.
+struct MixedLog {
+    MixedLog() {
+        const ActivityLog log(SupportDirectory::url(XdgHomes::fromEnvironment(runningHome())), 5'000'000);
+        std::filesystem::remove(log.file);
+        const auto now = std::chrono::system_clock::now();
+        const auto day = std::chrono::hours(24);
+        const ActivityLog::Entry entries[] = {
+            {now - 3 * day, "junk", 18, 8'500'000, 0, false, {}, 0, 23'600'000, 0},
+            {now - 1 * day, "uninstall", 4, 208'000, 1, false, {}, 1, 266'000, 0},
+        };
+        for (const auto& entry : entries) EXPECT_TRUE(log.append(entry));
+    }
+    ~MixedLog() { seedActivityLog(); }
+};
+
+class ClippingTest : public MixedLog, public RunningApp {};
 
 TEST_F(ShellTest, StartsInertWithTheMainWindowAndNoTray) {
     ASSERT_NE(window, nullptr);
@@ -134,6 +159,56 @@ TEST_F(ShellTest, MonthCardShowsTheSeededLog) {
     model().setLanguage(AppLanguage::english);
     EXPECT_EQ(card->cleanups(), 3);
     EXPECT_EQ(card->freedText(), "2.4 GB freed");
+}
+
+// At the window's default size, in both languages, the month card shows its whole line and every line of
+// the activity log stays inside its row.
+TEST_F(ClippingTest, NoTextIsCutAtTheDefaultSize) {
+    ASSERT_EQ(window->width(), 1200);
+    auto* card = window->findChild<MonthCardPresenter*>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->ready(); }, 60000));
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+        const char* tag = language == AppLanguage::english ? "en" : "zh";
+        SCOPED_TRACE(tag);
+        model().setLanguage(language);
+        model().setSection(AppSection::settings);
+        settle();
+        QQuickItem* freed = visibleItem(QStringLiteral("freedText"));
+        ASSERT_NE(freed, nullptr);
+        EXPECT_EQ(freed->property("text").toString(), card->freedText());
+        EXPECT_FALSE(freed->property("truncated").toBool());
+        const QRectF line = freed->mapRectToScene(QRectF(0, 0, freed->width(), freed->height()));
+        QQuickItem* cardItem = item(QStringLiteral("monthCard"));
+        EXPECT_TRUE(cardItem->mapRectToScene(QRectF(0, 0, cardItem->width(), cardItem->height())).contains(line));
+        EXPECT_LE(freed->property("contentWidth").toDouble(), freed->width() + 0.5);
+        shot(QStringLiteral("month-card-") + tag);
+
+        // The screen's items, made by a view, hang from no object; the sheet hangs from the screen.
+        QObject* sheet = visibleItem(QStringLiteral("screen.settings"))->findChild<QObject*>(QStringLiteral("logSheet"));
+        ASSERT_NE(sheet, nullptr);
+        QMetaObject::invokeMethod(sheet, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 5000));
+        settle();
+        int lines = 0;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* at) {
+            if (at->objectName() == "summary" && at->isVisible()) {
+                ++lines;
+                QQuickItem* row = at->parentItem()->parentItem();
+                const QRectF text = at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+                const QRectF inside = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+                EXPECT_TRUE(inside.contains(text)) << at->property("text").toString().toStdString();
+                EXPECT_LE(at->property("contentWidth").toDouble(), at->width() + 0.5);
+            }
+            for (QQuickItem* child : at->childItems()) visit(child);
+        };
+        visit(window->contentItem());
+        EXPECT_EQ(lines, 2);
+        shot(QStringLiteral("activity-log-") + tag);
+        QMetaObject::invokeMethod(sheet, "close");
+        settle();
+    }
+    model().setLanguage(AppLanguage::english);
 }
 
 TEST_F(ShellTest, ErrorAlertTakesItsActionOnReturn) {
