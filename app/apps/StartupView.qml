@@ -194,7 +194,7 @@ Item {
     StartupRemovalDialog {
         objectName: "confirmRemoval"
         shown: view.pendingRemoval !== null
-        title: view.pendingRemoval ? presenter.confirmTitle(view.pendingRemoval.label) : ""
+        title: view.pendingRemoval ? presenter.confirmTitle(view.pendingRemoval.title) : ""
         message: presenter.texts["startup.confirmDetail"] ?? ""
         actionText: presenter.texts["startup.remove"] ?? ""
         cancelText: presenter.texts["common.cancel"] ?? ""
