@@ -153,7 +153,7 @@ Item {
                             StartupRow {
                                 Layout.fillWidth: true
                                 row: entry.modelData
-                                onRemove: view.pendingRemoval = { id: entry.modelData.id, label: entry.modelData.label }
+                                onRemove: view.pendingRemoval = { id: entry.modelData.id, label: entry.modelData.label, title: entry.modelData.title }
                             }
                         }
                     }

@@ -42,10 +42,8 @@ class UninstallPresenter : public QObject {
     Q_PROPERTY(QString searchPlaceholder READ searchPlaceholder NOTIFY viewChanged)
     // [{ value, label }] in row order.
     Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY viewChanged)
-    // The open application's lines: { path, title, pathText, note, sizeText, possible, ticked }, the
-    // application line first; a program folder's note says what in it is the user's.
-    Q_PROPERTY(QVariantList openLines READ openLines NOTIFY viewChanged)
-    // The same lines as a list whose lines change in place, so a tick keeps them and the page where they are.
+    // The open application's lines (`openLines`) in the role "row", changing in place, so a tick keeps
+    // them and the page where they are.
     Q_PROPERTY(QAbstractItemModel* lines READ lines CONSTANT)
     Q_PROPERTY(QString footnote READ footnote NOTIFY viewChanged)
     Q_PROPERTY(bool showDock READ showDock NOTIFY viewChanged)
@@ -103,6 +101,8 @@ public:
     [[nodiscard]] QString summaryFigure() const;
     [[nodiscard]] QString searchPlaceholder() const;
     [[nodiscard]] QVariantList filterOptions() const;
+    // The open application's lines: { path, title, pathText, note, sizeText, possible, ticked }, the
+    // application line first; a program folder's note says what in it is the user's.
     [[nodiscard]] QVariantList openLines() const;
     [[nodiscard]] QString footnote() const;
     [[nodiscard]] bool showDock() const;

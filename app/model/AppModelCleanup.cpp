@@ -91,8 +91,8 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
         // removal: a call queued to the model would be dropped if the model went first.
         [executor, items, log = activityLog_, kind, detail, dryRun, stopped = cleanupsStopped_] {
             const CleanupResult result = executor.run(items, [&stopped] { return stopped->isCancelled(); });
-            // Nothing asked of the runner is no clean-up: a caller that removed on its own logged that.
-            if (items.empty()) return result;
+            // The photos' removal writes its own line with its counts; its call here removes nothing.
+            if (items.empty() && kind == "photos") return result;
             const ActivityLog::Entry entry{
                 .date = std::chrono::system_clock::now(),
                 .kind = kind,

@@ -323,7 +323,7 @@ TEST_F(DuplicatesModelTest, PhotosThatReachedTheTrashAreLoggedWhenAnotherFails) 
     EXPECT_TRUE(fs::exists(home / "Pictures/real/trip copy.png"));
     EXPECT_EQ(model->errorText(), model->t().string(QStringLiteral("dup.photosTrashFailed")));
     const auto entries = model->activityLog().entries();
-    ASSERT_EQ(entries.size(), 2U);
+    ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].kind, "photos");
     EXPECT_EQ(entries[0].removedItems, 1);
     EXPECT_EQ(entries[0].trashedBytes, goingSize);

@@ -62,7 +62,7 @@ TEST_F(AppModelTest, FeatureServicesReachTheModel) {
                                           "duplicates", std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return cleanup.isFinished(); }));
     EXPECT_EQ(model->activityLog().entries().at(0).kind, "duplicates");
-    // Asked with nothing, the runner does nothing and logs nothing.
+    // The photos' call removes nothing and leaves the line to the photos' own removal.
     const auto nothing = services.execute({}, "photos", std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return nothing.isFinished(); }));
     EXPECT_EQ(model->activityLog().entries().size(), 1U);

@@ -247,9 +247,11 @@ TEST_F(JunkScreenTest, AMixedCleanTellsWhatWasDeletedAndWhatWentToTheTrash) {
     const Localizer& t = model().t();
     const QString freed = formatFileBytes(t, line.freedBytes);
     const QString trashed = formatFileBytes(t, line.trashedBytes);
-    EXPECT_EQ(visibleItem(QStringLiteral("title"))->property("text").toString(),
+    QQuickItem* hero = visibleItem(QStringLiteral("heroCard"));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(find(hero, QStringLiteral("title"), true)->property("text").toString(),
               freed + QStringLiteral(" deleted · ") + trashed + QStringLiteral(" moved to the Trash"));
-    EXPECT_EQ(visibleItem(QStringLiteral("detail"))->property("text").toString(),
+    EXPECT_EQ(find(hero, QStringLiteral("detail"), true)->property("text").toString(),
               t.string(QStringLiteral("done.mixedDetail")));
     EXPECT_EQ(visibleItem(QStringLiteral("cleanedSplit"))->property("text").toString(),
               QString::number(line.removedItems - trashedItems) + QStringLiteral(" deleted · ") +
