@@ -315,6 +315,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
             if (!item.stopUnit.empty() && !dryRun && runner) (void)LaunchAgentControl{runner}.stopUserUnit(item.stopUnit);
             if (dryRun) {
                 result.removedItems += 1;
+                result.trashedItems += 1;
                 result.trashedBytes += item.estimatedSize.bytes;
                 continue;
             }
@@ -337,6 +338,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                                                std::unexpected(TrashError::system(ENOSYS, "no Trash")));
             if (trashed) {
                 result.removedItems += 1;
+                result.trashedItems += 1;
                 result.trashedBytes += item.estimatedSize.bytes;
             } else {
                 const bool putBack =

@@ -39,6 +39,7 @@ void to_json(nlohmann::json& j, const CleanupResult& result) {
                        {"skipped", result.skipped},
                        {"duration", result.duration}};
     if (result.trashedBytes != 0) j["trashedBytes"] = result.trashedBytes;
+    if (result.trashedItems != 0) j["trashedItems"] = result.trashedItems;
 }
 
 void from_json(const nlohmann::json& j, CleanupResult& result) {
@@ -52,6 +53,7 @@ void from_json(const nlohmann::json& j, CleanupResult& result) {
     }
     result.duration = duration.get<double>();
     result.trashedBytes = j.contains("trashedBytes") ? wholeNumber(j, "trashedBytes") : 0;
+    result.trashedItems = j.contains("trashedItems") ? wholeNumber(j, "trashedItems") : 0;
 }
 
 } // namespace sorvane

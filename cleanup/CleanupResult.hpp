@@ -29,6 +29,8 @@ struct CleanupResult {
     double duration = 0;
     // Moved to the Trash: still on the volume until the Trash is emptied, so never counted as freed.
     std::int64_t trashedBytes = 0;
+    // Of `removedItems`, those moved to the Trash; the rest were deleted.
+    std::int64_t trashedItems = 0;
 
     static CleanupResult empty() { return {}; }
 

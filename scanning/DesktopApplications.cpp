@@ -116,7 +116,6 @@ DesktopApplications DesktopApplications::fromEnvironment(std::string home) {
             sources.dataDirs.push_back(std::move(extra));
     }
     sources.searchPath = splitList(std::getenv("PATH"));
-    sources.locales = DesktopEntry::environmentLocales();
     sources.configHome = XdgHomes::fromEnvironment(home).config;
     sources.home = std::move(home);
     return sources;
@@ -342,8 +341,12 @@ std::optional<InstalledApp> DesktopApplications::read(const Candidate& candidate
     const auto entry = DesktopEntry::readFile(candidate.path);
     if (!entry || entry->value("Type") != "Application" || entry->isTrue("NoDisplay") || entry->isTrue("Hidden"))
         return std::nullopt;
-    std::string name = unicode::repaired(entry->localized("Name", locales).value_or(""));
+    std::string name = unicode::repaired(entry->value("Name").value_or(""));
     if (name.empty()) name = candidate.id;
+    const auto named = [translated = entry->translations("Name")](InstalledApp app) {
+        for (const auto& [locale, text] : translated) app.translatedNames.emplace(locale, unicode::repaired(text));
+        return app;
+    };
     const auto arguments = withoutEnv(entry->execArguments());
     const auto measure = [&](const std::string& path) {
         return measureSizes ? SizeCalculator::allocatedSize(path, isCancelled) : ByteCount::zero;
@@ -355,8 +358,8 @@ std::optional<InstalledApp> DesktopApplications::read(const Candidate& candidate
         std::error_code error;
         if (!isFlatpakId(appId) || !fs::is_directory(deploy, error)) return std::nullopt;
         auto lastUsed = flatpakLastUsed(deploy, arguments);
-        return InstalledApp{deploy, std::move(name), candidate.id, measure(deploy), lastUsed,
-                            InstalledApp::Kind::flatpak, candidate.path};
+        return named(InstalledApp{deploy, std::move(name), candidate.id, measure(deploy), lastUsed,
+                                  InstalledApp::Kind::flatpak, candidate.path});
     }
 
     if (arguments.empty()) return std::nullopt;
@@ -373,17 +376,17 @@ std::optional<InstalledApp> DesktopApplications::read(const Candidate& candidate
 
     if (under(program, home) && under(candidate.path, dataHome + "/applications")) {
         if (unicode::lowercased(program).ends_with(".appimage")) {
-            return InstalledApp{program, std::move(name), candidate.id, measure(program), lastUsed,
-                                InstalledApp::Kind::appImage, candidate.path};
+            return named(InstalledApp{program, std::move(name), candidate.id, measure(program), lastUsed,
+                                      InstalledApp::Kind::appImage, candidate.path});
         }
-        return InstalledApp{program, std::move(name), candidate.id, ByteCount::zero, lastUsed,
-                            InstalledApp::Kind::homeProgram, candidate.path};
+        return named(InstalledApp{program, std::move(name), candidate.id, ByteCount::zero, lastUsed,
+                                  InstalledApp::Kind::homeProgram, candidate.path});
     }
     // Nothing the user may remove: a package's or a snap's program, or any other outside the home folder,
     // which only root may change. Listed so the user sees it; the entry is its identity, as two entries
     // may start one program.
-    return InstalledApp{candidate.path, std::move(name), candidate.id, ByteCount::zero, lastUsed,
-                        InstalledApp::Kind::system, candidate.path};
+    return named(InstalledApp{candidate.path, std::move(name), candidate.id, ByteCount::zero, lastUsed,
+                              InstalledApp::Kind::system, candidate.path});
 }
 
 } // namespace sorvane

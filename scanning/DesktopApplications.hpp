@@ -29,7 +29,6 @@ struct DesktopApplications {
     // $XDG_DATA_DIRS, with the Flatpak and snap export folders after it when it lacks them.
     std::vector<std::string> dataDirs;
     std::vector<std::string> searchPath; // $PATH, for entries that name a bare program
-    std::vector<std::string> locales;    // for "Name[...]", most specific first
     std::string configHome{};            // $XDG_CONFIG_HOME, for the user's folders; empty: "~/.config"
 
     // The environment of this process.

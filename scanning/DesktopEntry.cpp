@@ -1,6 +1,5 @@
 #include "scanning/DesktopEntry.hpp"
 
-#include <cstdlib>
 #include <utility>
 
 #include "core/FileContents.hpp"
@@ -77,12 +76,23 @@ std::optional<std::string> DesktopEntry::value(std::string_view key) const {
     return it->second;
 }
 
-std::optional<std::string> DesktopEntry::localized(std::string_view key,
-                                                   const std::vector<std::string>& locales) const {
-    for (const auto& locale : locales) {
-        if (auto found = value(std::string(key) + "[" + locale + "]")) return found;
+std::map<std::string, std::string> DesktopEntry::translations(std::string_view key) const {
+    std::map<std::string, std::string> found;
+    const std::string prefix = std::string(key) + "[";
+    for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.starts_with(prefix); ++it) {
+        if (it->first.size() > prefix.size() + 1 && it->first.back() == ']')
+            found.emplace(it->first.substr(prefix.size(), it->first.size() - prefix.size() - 1), it->second);
     }
-    return value(key);
+    return found;
+}
+
+std::optional<std::string> DesktopEntry::translated(const std::map<std::string, std::string>& translations,
+                                                    const std::vector<std::string>& locales) {
+    for (const auto& locale : locales) {
+        if (const auto found = translations.find(locale); found != translations.end() && !found->second.empty())
+            return found->second;
+    }
+    return std::nullopt;
 }
 
 bool DesktopEntry::isTrue(std::string_view key) const {
@@ -155,14 +165,6 @@ std::vector<std::string> DesktopEntry::localeVariants(std::string_view locale) {
     if (!modifier.empty()) variants.push_back(language + std::string(modifier));
     variants.push_back(language);
     return variants;
-}
-
-std::vector<std::string> DesktopEntry::environmentLocales() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return localeVariants(value);
-    }
-    return {};
 }
 
 std::optional<std::string> DesktopEntry::idFor(std::string_view relative) {

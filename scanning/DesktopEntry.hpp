@@ -18,9 +18,11 @@ struct DesktopEntry {
     [[nodiscard]] static std::optional<DesktopEntry> readFile(const std::string& path);
 
     [[nodiscard]] std::optional<std::string> value(std::string_view key) const;
-    // "Name[zh_CN]" before "Name[zh]" before "Name", for `locales` in preference order.
-    [[nodiscard]] std::optional<std::string> localized(std::string_view key,
-                                                       const std::vector<std::string>& locales) const;
+    // Every translation of `key` by its locale: "Name[zh_CN]=…" gives "zh_CN".
+    [[nodiscard]] std::map<std::string, std::string> translations(std::string_view key) const;
+    // The translation for the first of `locales` that has one.
+    [[nodiscard]] static std::optional<std::string> translated(const std::map<std::string, std::string>& translations,
+                                                               const std::vector<std::string>& locales);
     [[nodiscard]] bool isTrue(std::string_view key) const;
 
     // The words of "Exec" with quoting undone and field codes ("%f", "%U", ...) dropped: the program first.
@@ -30,8 +32,6 @@ struct DesktopEntry {
     // The locale names to try for a POSIX locale such as "zh_CN.UTF-8@pinyin", most specific first:
     // "zh_CN@pinyin", "zh_CN", "zh@pinyin", "zh". Empty for "C", "POSIX" and the empty text.
     [[nodiscard]] static std::vector<std::string> localeVariants(std::string_view locale);
-    // The variants of the first of LC_ALL, LC_MESSAGES and LANG that is set.
-    [[nodiscard]] static std::vector<std::string> environmentLocales();
 
     // The desktop-file id of an entry at `relative` below an "applications" folder: "kde/app.desktop"
     // gives "kde-app"; none for a name that does not end in ".desktop".

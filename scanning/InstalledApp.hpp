@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ByteCount.hpp"
 #include "core/FileIdentity.hpp"
@@ -41,6 +43,12 @@ struct InstalledApp {
     std::optional<std::uint64_t> folderFingerprint{};
     // A home program that goes alone: its folder, offered unticked with what in it is the user's.
     std::optional<Leftover> ownFolder{};
+    // The entry's translated names by locale ("zh_CN"); `name` is the untranslated one, which leftovers
+    // are matched by.
+    std::map<std::string, std::string> translatedNames{};
+
+    // The name to show for `locales`, most specific first.
+    [[nodiscard]] std::string displayName(const std::vector<std::string>& locales) const;
 
     // The platform vendor's applications, the maker's own, the system's and packages held in place: never
     // removed or counted. Case-sensitive on purpose: the identifier is compared as the bundle stores it.

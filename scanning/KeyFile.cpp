@@ -62,6 +62,17 @@ std::optional<std::string> KeyFile::value(std::string_view groupName, std::strin
     return std::move(all.back());
 }
 
+std::map<std::string, std::string> KeyFile::translations(std::string_view groupName, std::string_view key) const {
+    std::map<std::string, std::string> found;
+    if (const auto* entries = group(groupName)) {
+        for (const auto& [name, value] : entries->entries) {
+            if (name.size() > key.size() + 2 && name.starts_with(key) && name[key.size()] == '[' && name.back() == ']')
+                found.insert_or_assign(name.substr(key.size() + 1, name.size() - key.size() - 2), value);
+        }
+    }
+    return found;
+}
+
 std::string KeyFile::unescaped(std::string_view value) {
     std::string text;
     text.reserve(value.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ public:
     // The last assignment, which is the one a desktop reader keeps.
     [[nodiscard]] std::optional<std::string> value(std::string_view group, std::string_view key) const;
     [[nodiscard]] bool hasGroup(std::string_view group) const;
+    // The translations of `key` by locale ("Name[zh_CN]" gives "zh_CN"), the last assignment of each.
+    [[nodiscard]] std::map<std::string, std::string> translations(std::string_view group, std::string_view key) const;
 
     // A desktop entry's escapes ("\s", "\n", "\t", "\r", "\\") undone.
     static std::string unescaped(std::string_view value);

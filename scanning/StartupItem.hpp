@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct StartupItem {
     Source source = Source::launchd;
     // The entry's own name (an autostart entry's "Name=", a unit's "Description="); launchd jobs have none.
     std::optional<std::string> name{};
+    // Its translations by locale ("zh_CN"), from "Name[…]=".
+    std::map<std::string, std::string> translatedNames{};
     // The "*.wants" and "*.requires" links that enable a systemd unit; removing the item removes them.
     std::vector<std::string> links{};
     // Whether the file goes with the item: a unit file a package installed stays, only its links go.

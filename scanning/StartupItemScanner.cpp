@@ -256,6 +256,8 @@ std::optional<StartupItem> StartupItemScanner::makeAutostartItem(const KeyFile& 
     item.label = fileName.substr(0, fileName.size() - desktopSuffix.size());
     if (auto name = entry.value(entryGroup, "Name"); name && !name->empty())
         item.name = unicode::repaired(KeyFile::unescaped(*name));
+    for (const auto& [locale, text] : entry.translations(entryGroup, "Name"))
+        if (!text.empty()) item.translatedNames.emplace(locale, unicode::repaired(KeyFile::unescaped(text)));
     item.disabled = entry.value(entryGroup, "X-GNOME-Autostart-enabled") == "false";
     auto resolved = StartupProgram::ofAutostart(entry, searchPath);
     if (!resolved.program.empty()) item.program = resolved.program;

@@ -31,4 +31,17 @@ std::vector<StartupItem> removableBroken(const std::vector<StartupItem>& items, 
     });
 }
 
+bool touchedBy(const std::vector<StartupItem>& items, const std::vector<std::string>& paths) {
+    const auto within = [](const std::string& file, const std::string& removed) {
+        return file == removed ||
+               (file.size() > removed.size() && file.starts_with(removed) && file[removed.size()] == '/');
+    };
+    return std::ranges::any_of(items, [&](const StartupItem& item) {
+        return std::ranges::any_of(paths, [&](const std::string& removed) {
+            return within(item.plistPath, removed) ||
+                   std::ranges::any_of(item.links, [&](const std::string& link) { return within(link, removed); });
+        });
+    });
+}
+
 } // namespace sorvane::StartupItems

@@ -261,6 +261,7 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
             return entry.skippedItems;
         },
         [this, item, promise](const std::expected<std::int64_t, QString>& kept) {
+            emit activityLogged();
             if (!kept) {
                 qCWarning(startupLog).noquote()
                     << "helper did not remove" << QString::fromStdString(item.plistPath);

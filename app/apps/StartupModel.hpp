@@ -118,6 +118,8 @@ signals:
     void startupItemsChanged();
     void extensionsRunChanged();
     void extensionsChanged();
+    // A removal through the helper wrote its line to the activity log.
+    void activityLogged();
 
 private:
     // A running scan: the callers waiting for its end, in call order.

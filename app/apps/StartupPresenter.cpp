@@ -4,6 +4,8 @@
 #include <ranges>
 
 #include "app/model/HomePath.hpp"
+#include "app/model/TextFormatting.hpp"
+#include "scanning/DesktopEntry.hpp"
 #include "scanning/StartupItems.hpp"
 
 namespace sorvane {
@@ -21,7 +23,8 @@ bool isLower(QChar c) {
 
 StartupPresenter::StartupPresenter(QObject* parent) : QObject(parent) {}
 
-QString StartupPresenter::title(const StartupItem& item) {
+QString StartupPresenter::title(const StartupItem& item, const std::vector<std::string>& locales) {
+    if (const auto translated = DesktopEntry::translated(item.translatedNames, locales)) return text(*translated);
     if (item.name && !item.name->empty()) return text(*item.name);
     const QString label = text(item.label);
     QStringList pieces = label.split(QLatin1Char('.'), Qt::SkipEmptyParts);
@@ -124,7 +127,7 @@ QVariantMap StartupPresenter::row(const StartupItem& item) const {
     return {
         {QStringLiteral("id"), text(item.plistPath)},
         {QStringLiteral("label"), text(item.label)},
-        {QStringLiteral("title"), title(item)},
+        {QStringLiteral("title"), title(item, entryLocales(localizer))},
         {QStringLiteral("subtitle"), subtitle(localizer, item)},
         {QStringLiteral("tooltip"), text(item.label) + QLatin1Char('\n') + program},
         {QStringLiteral("symbol"), ok ? QStringLiteral("power") : QStringLiteral("bolt.slash")},

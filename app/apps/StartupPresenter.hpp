@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -37,8 +40,9 @@ class StartupPresenter : public QObject {
 public:
     explicit StartupPresenter(QObject* parent = nullptr);
 
-    // The row's title: the entry's own name, else a name made from the program's bundle or the label.
-    [[nodiscard]] static QString title(const StartupItem& item);
+    // The row's title: the entry's own name (translated for the first of `locales` that has it), else a
+    // name made from the program's bundle or the label.
+    [[nodiscard]] static QString title(const StartupItem& item, const std::vector<std::string>& locales = {});
     // The scope text, and the trust text when the item has one.
     [[nodiscard]] static QString subtitle(const Localizer& t, const StartupItem& item);
     [[nodiscard]] static QString signingText(const Localizer& t, const SigningInfo& signing);

@@ -43,6 +43,7 @@ Item {
             spacing: 2
 
             KitText {
+                objectName: "title"
                 Layout.fillWidth: true
                 text: root.row.title
                 textFormat: Text.PlainText

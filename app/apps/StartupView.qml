@@ -153,7 +153,7 @@ Item {
                             StartupRow {
                                 Layout.fillWidth: true
                                 row: entry.modelData
-                                onRemove: view.pendingRemoval = { id: entry.modelData.id, label: entry.modelData.label }
+                                onRemove: view.pendingRemoval = { id: entry.modelData.id, label: entry.modelData.label, title: entry.modelData.title }
                             }
                         }
                     }
@@ -194,7 +194,7 @@ Item {
     StartupRemovalDialog {
         objectName: "confirmRemoval"
         shown: view.pendingRemoval !== null
-        title: view.pendingRemoval ? presenter.confirmTitle(view.pendingRemoval.label) : ""
+        title: view.pendingRemoval ? presenter.confirmTitle(view.pendingRemoval.title) : ""
         message: presenter.texts["startup.confirmDetail"] ?? ""
         actionText: presenter.texts["startup.remove"] ?? ""
         cancelText: presenter.texts["common.cancel"] ?? ""

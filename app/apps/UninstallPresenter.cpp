@@ -30,10 +30,14 @@ UninstallPresenter::UninstallPresenter(QObject* parent) : QObject(parent) {}
 
 std::vector<InstalledApp> UninstallPresenter::visibleApps(const std::vector<InstalledApp>& apps,
                                                           const QString& search, Filter filter,
-                                                          const std::set<std::string>& unusedPaths) {
+                                                          const std::set<std::string>& unusedPaths,
+                                                          const std::vector<std::string>& locales) {
     std::vector<InstalledApp> shown;
+    const auto matches = [&search](const std::string& name) {
+        return QString::fromStdString(name).contains(search, Qt::CaseInsensitive);
+    };
     for (const auto& app : apps) {
-        if (!search.isEmpty() && !QString::fromStdString(app.name).contains(search, Qt::CaseInsensitive)) continue;
+        if (!search.isEmpty() && !matches(app.name) && !matches(app.displayName(locales))) continue;
         if (filter == Filter::unused && !unusedPaths.contains(app.path)) continue;
         shown.push_back(app);
     }
@@ -45,14 +49,15 @@ std::vector<InstalledApp> UninstallPresenter::visibleApps(const std::vector<Inst
 
 QString UninstallPresenter::dockHeadlineFor(const Localizer& t, const UninstallPlanner::Plan& plan) {
     const QString who = plan.apps.size() == 1
-                            ? QString::fromStdString(plan.apps.front().name)
+                            ? QString::fromStdString(plan.apps.front().displayName(entryLocales(t)))
                             : t.plural(QStringLiteral("uninstall.unusedCount"), static_cast<qint64>(plan.apps.size()));
     return who + middleDot + formatFileBytes(t, plan.totalSize.bytes);
 }
 
 QString UninstallPresenter::confirmTitleFor(const Localizer& t, const UninstallPlanner::Plan& plan) {
     if (plan.apps.size() == 1)
-        return t.format(QStringLiteral("uninstall.confirm"), {QString::fromStdString(plan.apps.front().name)});
+        return t.format(QStringLiteral("uninstall.confirm"),
+                        {QString::fromStdString(plan.apps.front().displayName(entryLocales(t)))});
     return t.format(QStringLiteral("uninstall.confirmMany"), {static_cast<qint64>(plan.apps.size())});
 }
 
@@ -121,12 +126,19 @@ void UninstallPresenter::refresh() {
         std::set<std::string> unusedPaths;
         for (const auto& app : unusedApps()) unusedPaths.insert(app.path);
         const auto running = uninstall()->runningPaths();
-        for (const auto& app : visibleApps(uninstall()->apps(), search_, filter_, unusedPaths)) {
+        for (const auto& app :
+             visibleApps(uninstall()->apps(), search_, filter_, unusedPaths, entryLocales(model_->t()))) {
             next.push_back({QString::fromStdString(app.path),
                             rowFor(app, unusedPaths.contains(app.path), running.contains(app.path))});
         }
     }
     rows_.setRows(std::move(next));
+    std::vector<UninstallRows::Row> lines;
+    for (const QVariant& line : openLines()) {
+        const QVariantMap values = line.toMap();
+        lines.push_back({values.value(QStringLiteral("path")).toString(), values});
+    }
+    lines_.setRows(std::move(lines));
     emit viewChanged();
 }
 
@@ -195,7 +207,7 @@ QVariantMap UninstallPresenter::rowFor(const InstalledApp& app, bool unused, boo
     }
     return {
         {QStringLiteral("path"), QString::fromStdString(app.path)},
-        {QStringLiteral("name"), QString::fromStdString(app.name)},
+        {QStringLiteral("name"), QString::fromStdString(app.displayName(entryLocales(t)))},
         {QStringLiteral("bundleIdentifier"), QString::fromStdString(app.bundleIdentifier)},
         {QStringLiteral("useText"), use},
         {QStringLiteral("unused"), unused},

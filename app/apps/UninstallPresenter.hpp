@@ -42,9 +42,9 @@ class UninstallPresenter : public QObject {
     Q_PROPERTY(QString searchPlaceholder READ searchPlaceholder NOTIFY viewChanged)
     // [{ value, label }] in row order.
     Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY viewChanged)
-    // The open application's lines: { path, title, pathText, note, sizeText, possible, ticked }, the
-    // application line first; a program folder's note says what in it is the user's.
-    Q_PROPERTY(QVariantList openLines READ openLines NOTIFY viewChanged)
+    // The open application's lines (`openLines`) in the role "row", changing in place, so a tick keeps
+    // them and the page where they are.
+    Q_PROPERTY(QAbstractItemModel* lines READ lines CONSTANT)
     Q_PROPERTY(QString footnote READ footnote NOTIFY viewChanged)
     Q_PROPERTY(bool showDock READ showDock NOTIFY viewChanged)
     Q_PROPERTY(QString dockHeadline READ dockHeadline NOTIFY viewChanged)
@@ -69,11 +69,13 @@ public:
 
     explicit UninstallPresenter(QObject* parent = nullptr);
 
-    // The search keeps names holding the text in any letter case (blanks count); then `unused` keeps the
-    // unused ones and `largest` orders by size, larger first, equal sizes in their order.
+    // The search keeps names holding the text in any letter case (blanks count), the untranslated name or
+    // the one shown for `locales`; then `unused` keeps the unused ones and `largest` orders by size, larger
+    // first, equal sizes in their order.
     [[nodiscard]] static std::vector<InstalledApp> visibleApps(const std::vector<InstalledApp>& apps,
                                                                const QString& search, Filter filter,
-                                                               const std::set<std::string>& unusedPaths);
+                                                               const std::set<std::string>& unusedPaths,
+                                                               const std::vector<std::string>& locales = {});
     // The application's name for one, else the count ("3 apps"); then " · " and the size.
     [[nodiscard]] static QString dockHeadlineFor(const Localizer& t, const UninstallPlanner::Plan& plan);
     // "Uninstall “Tool”?" for one, the count's own title for any other number.
@@ -94,6 +96,7 @@ public:
     void setFilter(const QString& value);
 
     [[nodiscard]] QAbstractItemModel* rows() { return &rows_; }
+    [[nodiscard]] QAbstractItemModel* lines() { return &lines_; }
     [[nodiscard]] QStringList ids() const;
     [[nodiscard]] bool loading() const;
     [[nodiscard]] double progress() const;
@@ -102,6 +105,8 @@ public:
     [[nodiscard]] QString summaryFigure() const;
     [[nodiscard]] QString searchPlaceholder() const;
     [[nodiscard]] QVariantList filterOptions() const;
+    // The open application's lines: { path, title, pathText, note, sizeText, possible, ticked }, the
+    // application line first; a program folder's note says what in it is the user's.
     [[nodiscard]] QVariantList openLines() const;
     [[nodiscard]] QString footnote() const;
     [[nodiscard]] bool showDock() const;
@@ -155,6 +160,7 @@ private:
     QString search_;
     Filter filter_ = Filter::all;
     UninstallRows rows_;
+    UninstallRows lines_;
     std::vector<QMetaObject::Connection> connections_;
 };
 

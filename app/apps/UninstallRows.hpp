@@ -9,8 +9,9 @@
 
 namespace sorvane {
 
-// The uninstaller's visible applications, one role "row" each holding what its line shows. A change of
-// ticks, sizes or texts keeps the lines, and with them their keyboard focus and hover.
+// The uninstaller's visible applications, or the open application's lines, one role "row" each holding
+// what its line shows. A change of ticks, sizes or texts keeps the lines, and with them their keyboard
+// focus, hover and place on the page.
 class UninstallRows final : public RowListModel {
     Q_OBJECT
 

@@ -244,13 +244,13 @@ PageWithDock {
                                     app: entry.row
                                 }
                                 Repeater {
-                                    model: entry.row.expanded ? presenter.openLines : []
+                                    model: entry.row.expanded ? presenter.lines : []
 
                                     LeftoverLine {
-                                        required property var modelData
+                                        required property var row
 
                                         presenter: view.presenter
-                                        line: modelData
+                                        line: row
                                     }
                                 }
                             }

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include "app/model/TextFormatting.hpp"
+
 namespace sorvane::ReportContent {
 
 std::vector<Bar> bars(std::span<const ActivityReport::Bucket> buckets) {
@@ -61,6 +63,16 @@ QString sentence(const ActivityLog::Entry& entry, const Localizer& t) {
     if (std::ranges::find(named, entry.kind) != named.end())
         return t.string(QStringLiteral("log.kind.") + QString::fromStdString(entry.kind));
     return QString::fromStdString(entry.kind);
+}
+
+QString bytesText(const ActivityLog::Entry& entry, const Localizer& t) {
+    if (entry.freedBytes >= 1 && entry.trashedBytes >= 1)
+        return t.format(QStringLiteral("report.deletedAndTrashed"),
+                        {formatFileBytes(t, entry.freedBytes), formatFileBytes(t, entry.trashedBytes)});
+    if (entry.freedBytes >= 1) return formatFileBytes(t, entry.freedBytes);
+    if (entry.trashedBytes >= 1)
+        return t.format(QStringLiteral("report.toTrash"), {formatFileBytes(t, entry.trashedBytes)});
+    return QStringLiteral("—");
 }
 
 QString scoreText(const ActivityReport& report, bool checkupDone, int currentScore) {

@@ -33,6 +33,10 @@ struct Bar {
 // one of the known kinds' keys.
 [[nodiscard]] QString sentence(const ActivityLog::Entry& entry, const Localizer& t);
 
+// What an entry deleted and what it moved to the Trash, each named as such when both happened; "—" when
+// neither did.
+[[nodiscard]] QString bytesText(const ActivityLog::Entry& entry, const Localizer& t);
+
 // The latest score of the period; failing that the checkup's own once one has finished; else "—".
 [[nodiscard]] QString scoreText(const ActivityReport& report, bool checkupDone, int currentScore);
 // Up, down or the same since the first score of the period; none without two scores.

@@ -1,5 +1,6 @@
 #include "app/checkup/ReportPresenter.hpp"
 
+#include <chrono>
 #include <ranges>
 
 #include <QVariantMap>
@@ -17,19 +18,9 @@ QDateTime dateOf(TimePoint time) {
         std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
 }
 
-// What an entry freed, or else what it moved to the Trash, said as such.
-QString bytesText(const Localizer& t, const ActivityLog::Entry& entry) {
-    if (entry.freedBytes >= 1) return formatFileBytes(t, entry.freedBytes);
-    if (entry.trashedBytes >= 1)
-        return t.format(QStringLiteral("report.toTrash"), {formatFileBytes(t, entry.trashedBytes)});
-    return QStringLiteral("—");
-}
-
 } // namespace
 
 ReportPresenter::ReportPresenter(QObject* parent) : QObject(parent) {
-    pollTimer_.setInterval(std::chrono::seconds(2));
-    connect(&pollTimer_, &QTimer::timeout, this, &ReportPresenter::poll);
     connect(&cache_, &ActivityReportCache::reportChanged, this, &ReportPresenter::changed);
 }
 
@@ -49,10 +40,8 @@ void ReportPresenter::setModel(QObject* model) {
             connect(model_->checkup(), &CheckupModel::checkupPhaseChanged, this, &ReportPresenter::changed));
         connections_.push_back(
             connect(model_->checkup(), &CheckupModel::scoreChanged, this, &ReportPresenter::changed));
-        pollTimer_.start();
+        connections_.push_back(connect(model_, &AppModel::activityLogged, this, &ReportPresenter::refresh));
         cache_.refresh(request(), true);
-    } else {
-        pollTimer_.stop();
     }
     emit modelChanged();
     emit changed();
@@ -74,10 +63,6 @@ void ReportPresenter::setPeriod(const QString& raw) {
     period_ = value;
     emit changed();
     if (model_) cache_.refresh(request(), true);
-}
-
-void ReportPresenter::setPollInterval(std::chrono::milliseconds interval) {
-    pollTimer_.setInterval(interval);
 }
 
 void ReportPresenter::goBack() {
@@ -153,7 +138,7 @@ QVariantList ReportPresenter::recent() const {
             {QStringLiteral("symbol"), ReportContent::symbol(entry.kind)},
             {QStringLiteral("sentence"), ReportContent::sentence(entry, model_->t())},
             {QStringLiteral("date"), model_->relativeDate(dateOf(entry.date))},
-            {QStringLiteral("bytes"), bytesText(t(), entry)},
+            {QStringLiteral("bytes"), ReportContent::bytesText(entry, t())},
         });
     }
     return list;
@@ -163,7 +148,7 @@ ActivityReportCache::Request ReportPresenter::request() const {
     return {model_->activityLog(), model_->scoreHistory(), period_, recentEntries};
 }
 
-void ReportPresenter::poll() {
+void ReportPresenter::refresh() {
     if (model_) cache_.refresh(request());
 }
 

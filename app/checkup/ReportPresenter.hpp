@@ -1,12 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <optional>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,8 +14,9 @@
 
 namespace sorvane {
 
-// What the activity report screen shows for the chosen period: built again when the period changes and
-// when the activity log or the score history changes on disk.
+// What the activity report screen shows for the chosen period: built again when the period changes, and
+// when the screen is shown or a clean-up finishes, if the activity log or the score history changed on
+// disk since.
 class ReportPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -62,8 +61,8 @@ public:
     [[nodiscard]] QVariantList tiles() const;
     [[nodiscard]] QVariantList recent() const;
 
-    // How often the files are looked at; tests shorten it.
-    void setPollInterval(std::chrono::milliseconds interval);
+    // Builds again if the files changed since the last build.
+    Q_INVOKABLE void refresh();
     // Back to the checkup.
     Q_INVOKABLE void goBack();
 
@@ -75,12 +74,10 @@ private:
     [[nodiscard]] ActivityReportCache::Request request() const;
     // The period of the report on screen.
     [[nodiscard]] ActivityReport::Period shownPeriod() const { return cache_.period().value_or(period_); }
-    void poll();
 
     QPointer<AppModel> model_;
     std::vector<QMetaObject::Connection> connections_;
     ActivityReport::Period period_ = ActivityReport::Period::last30Days;
-    QTimer pollTimer_;
     ActivityReportCache cache_;
 };
 

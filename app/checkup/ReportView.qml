@@ -14,6 +14,8 @@ PageLayout {
     }
 
     objectName: "reportView"
+    // Read afresh each time the screen comes back; clean-ups meanwhile refresh it as they finish.
+    onVisibleChanged: if (visible && presenter.refresh) presenter.refresh()
     bottomInset: 0
     hasDock: false
 

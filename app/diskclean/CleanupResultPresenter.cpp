@@ -12,13 +12,20 @@ namespace sorvane {
 CleanupResultPresenter::CleanupResultPresenter(QObject* parent)
     : QObject(parent), openTrashFolder(&openTrashInFileManager) {}
 
+bool CleanupResultPresenter::mixed(const CleanupReport& report) {
+    return !report.usedTrash && report.result.trashedItems > 0;
+}
+
 CleanupResultPresenter::Wording CleanupResultPresenter::wording(const CleanupReport& report) {
-    const char* would = report.usedTrash ? "done.wouldTrash" : "done.wouldFree";
+    const char* would = mixed(report)      ? "done.wouldDeleteAndTrash"
+                        : report.usedTrash ? "done.wouldTrash"
+                                           : "done.wouldFree";
     switch (report.removal) {
     case CleanupReport::Removal::dryRun: return {would, "done.dryRunDetail", "done.wouldClean", false};
     case CleanupReport::Removal::inert: return {would, "done.inertDetail", "done.wouldClean", false};
     case CleanupReport::Removal::performed: break;
     }
+    if (mixed(report)) return {"done.deletedAndTrashed", "done.mixedDetail", "done.cleaned", true};
     if (report.usedTrash) return {"done.trashed", "done.trashDetail", "done.cleaned", true};
     return {"done.deleted", "done.deleteDetail", "done.cleaned", false};
 }
@@ -93,9 +100,13 @@ QString CleanupResultPresenter::timeText() const {
 QString CleanupResultPresenter::title() const {
     const CleanupReport* shown = report();
     if (!shown) return {};
-    // Moved to the Trash and freed are told apart: the title names the one its wording says.
+    // Moved to the Trash and freed are told apart: the title names the one its wording says, or both.
+    const Localizer& t = model_->t();
+    const QString key = QString::fromLatin1(wording(*shown).title);
+    if (mixed(*shown))
+        return t.format(key, {formatFileBytes(t, shown->result.freedBytes), formatFileBytes(t, shown->result.trashedBytes)});
     const std::int64_t bytes = shown->usedTrash ? shown->result.trashedBytes : shown->result.freedBytes;
-    return model_->t().format(QString::fromLatin1(wording(*shown).title), {formatFileBytes(model_->t(), bytes)});
+    return t.format(key, {formatFileBytes(t, bytes)});
 }
 
 QString CleanupResultPresenter::detail() const {
@@ -112,6 +123,15 @@ QString CleanupResultPresenter::cleanedFigure() const {
     const CleanupReport* shown = report();
     if (!shown) return {};
     return model_->t().format(QStringLiteral("done.files"), {model_->formatCount(shown->result.removedItems)});
+}
+
+QString CleanupResultPresenter::cleanedDetail() const {
+    const CleanupReport* shown = report();
+    if (!shown || !mixed(*shown)) return {};
+    const std::int64_t trashed = shown->result.trashedItems;
+    return model_->t().format(QStringLiteral("done.cleanedSplit"),
+                              {model_->formatCount(std::max<std::int64_t>(shown->result.removedItems - trashed, 0)),
+                               model_->formatCount(trashed)});
 }
 
 QString CleanupResultPresenter::leftAloneLabel() const {

@@ -30,6 +30,8 @@ class CleanupResultPresenter : public QObject {
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
     Q_PROPERTY(QString cleanedLabel READ cleanedLabel NOTIFY changed)
     Q_PROPERTY(QString cleanedFigure READ cleanedFigure NOTIFY changed)
+    // How many of the cleaned items were deleted and how many went to the Trash, when both happened.
+    Q_PROPERTY(QString cleanedDetail READ cleanedDetail NOTIFY changed)
     Q_PROPERTY(QString leftAloneLabel READ leftAloneLabel NOTIFY changed)
     Q_PROPERTY(QString leftAloneFigure READ leftAloneFigure NOTIFY changed)
     // One line per skip reason, the most frequent first; empty with no skips.
@@ -55,8 +57,10 @@ public:
 
     explicit CleanupResultPresenter(QObject* parent = nullptr);
 
-    // Trash, deletion, or nothing removed at all in a dry run or inert mode.
+    // Trash, deletion, both, or nothing removed at all in a dry run or inert mode.
     [[nodiscard]] static Wording wording(const CleanupReport& report);
+    // Some items were deleted and others moved to the Trash.
+    [[nodiscard]] static bool mixed(const CleanupReport& report);
     // Whole seconds, never below one: 0.4 gives "1", 75.6 gives "76".
     [[nodiscard]] static QString seconds(double duration);
     // "<reason text> · <count>" per reason, the largest count first, equal counts in the order their
@@ -75,6 +79,7 @@ public:
     [[nodiscard]] QString detail() const;
     [[nodiscard]] QString cleanedLabel() const;
     [[nodiscard]] QString cleanedFigure() const;
+    [[nodiscard]] QString cleanedDetail() const;
     [[nodiscard]] QString leftAloneLabel() const;
     [[nodiscard]] QString leftAloneFigure() const;
     [[nodiscard]] QString skipSummary() const;

@@ -92,9 +92,10 @@ PageLayout {
 
             Repeater {
                 model: [
-                    { name: "cleanedTile", label: presenter.cleanedLabel, figure: presenter.cleanedFigure, detail: "" },
+                    { name: "cleanedTile", label: presenter.cleanedLabel, figure: presenter.cleanedFigure,
+                      detail: presenter.cleanedDetail, detailName: "cleanedSplit" },
                     { name: "leftAloneTile", label: presenter.leftAloneLabel, figure: presenter.leftAloneFigure,
-                      detail: presenter.skipSummary }
+                      detail: presenter.skipSummary, detailName: "skipSummary" }
                 ]
 
                 Rectangle {
@@ -128,7 +129,7 @@ PageLayout {
                             weight: Fonts.heavy
                         }
                         KitText {
-                            objectName: "skipSummary"
+                            objectName: modelData.detailName
                             Layout.fillWidth: true
                             visible: modelData.detail !== ""
                             text: modelData.detail

@@ -317,6 +317,21 @@ QFuture<void> DuplicatesModel::removeSelectedPhotos() {
 
     auto promise = startedPromise();
     if (libraryPhotos.empty() || inertMode_ || isDryRun_()) {
+        // A dry run reports what it would have moved to the Trash, as the runner does for the rest.
+        if (!libraryPhotos.empty()) {
+            std::int64_t trashed = 0;
+            for (const SimilarPhoto& photo : libraryPhotos) trashed += photo.size.bytes;
+            (void)activityLog_.append(ActivityLog::Entry{
+                .date = std::chrono::system_clock::now(),
+                .kind = "photos",
+                .removedItems = static_cast<std::int64_t>(libraryPhotos.size()),
+                .freedBytes = 0,
+                .skippedItems = 0,
+                .dryRun = true,
+                .detail = std::nullopt,
+                .trashedBytes = trashed,
+            });
+        }
         finishPhotoRemoval(promise);
         return promise->future();
     }
@@ -342,8 +357,8 @@ QFuture<void> DuplicatesModel::removeSelectedPhotos() {
                 std::int64_t trashed = 0;
                 for (const SimilarPhoto& photo : libraryPhotos)
                     if (removed.contains(photo.path)) trashed += photo.size.bytes;
-                // The runner's own entry below has no counts; this one has them. A failed append is
-                // not worth an alert.
+                // The photos' one line: the runner, asked below with nothing, writes none. A failed append
+                // is not worth an alert.
                 (void)log.append(ActivityLog::Entry{
                     .date = std::chrono::system_clock::now(),
                     .kind = "photos",

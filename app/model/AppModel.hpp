@@ -394,6 +394,8 @@ signals:
     void lastCleanupChanged();
     void lastCleanupUsedTrashChanged();
     void cleanupReportsChanged();
+    // A clean-up or removal finished and may have written the activity log.
+    void activityLogged();
     void largeFilesRunChanged();
     void largeFilesChanged();
     void selectedLargeFilesChanged();
@@ -457,6 +459,9 @@ private:
                      CleanupDone done);
     void runCleanup(const std::vector<CleanupItem>& items, const std::string& kind,
                     const std::optional<std::string>& detail, const CleanupDone& done);
+    // Lists the startup items again when a clean-up took away one of theirs, or uninstalled a program.
+    void refreshStartupAfter(const std::vector<CleanupItem>& items, const CleanupResult& result,
+                             const std::string& kind);
     void finishCleanup(const CleanupResult& result, const std::string& kind, bool dryRun,
                        const CleanupDone& done);
     void beginLargeFilesScan();

@@ -6,12 +6,15 @@
 #include <utility>
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPromise>
 
+#include "app/apps/StartupModel.hpp"
 #include "app/model/AppModel.hpp"
 #include "app/model/HelperTaskFailure.hpp"
 #include "app/model/StoreErrorText.hpp"
 #include "cleanup/CleanupExecutor.hpp"
+#include "scanning/StartupItems.hpp"
 
 namespace sorvane {
 namespace {
@@ -88,6 +91,8 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
         // removal: a call queued to the model would be dropped if the model went first.
         [executor, items, log = activityLog_, kind, detail, dryRun, stopped = cleanupsStopped_] {
             const CleanupResult result = executor.run(items, [&stopped] { return stopped->isCancelled(); });
+            // The photos' removal writes its own line with its counts; its call here removes nothing.
+            if (items.empty() && kind == "photos") return result;
             const ActivityLog::Entry entry{
                 .date = std::chrono::system_clock::now(),
                 .kind = kind,
@@ -106,12 +111,36 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
                     << QString::fromStdString(describeStoreError(appended.error()));
             return result;
         },
-        [this, kind, dryRun, done, unapproved](const CleanupResult& result) {
+        [this, items, kind, dryRun, done, unapproved](const CleanupResult& result) {
             if (const int reason = *unapproved; reason >= 0)
                 showError(notApprovedAlertKey(static_cast<HelperFailure::NotAuthorized::Reason>(reason)),
                           std::nullopt);
+            if (!dryRun) refreshStartupAfter(items, result, kind);
             finishCleanup(result, kind, dryRun, done);
+            emit activityLogged();
         });
+}
+
+void AppModel::refreshStartupAfter(const std::vector<CleanupItem>& items, const CleanupResult& result,
+                                   const std::string& kind) {
+    // The startup model scans again after its own removals.
+    if (kind == "startup" || result.removedItems <= 0) return;
+    std::unordered_set<std::string> skipped;
+    for (const auto& skip : result.skipped) skipped.insert(skip.path);
+    std::vector<std::string> removed;
+    for (const auto& item : items)
+        if (!skipped.contains(item.path)) removed.push_back(item.path);
+    // An uninstalled program also leaves any entry that started it pointing at nothing.
+    if (kind != "uninstall" && !StartupItems::touchedBy(startup_->startupItems(), removed)) return;
+    const ScanPhase phase = startup_->startupRun().state.phase;
+    if (phase == ScanPhase::done) {
+        startup_->scanStartup();
+    } else if (phase == ScanPhase::working) {
+        // The scan under way may have read the entries before they went.
+        startup_->scanStartup().then(this, [startup = QPointer<StartupModel>(startup_.get())] {
+            if (startup) startup->scanStartup();
+        });
+    }
 }
 
 void AppModel::stopCleanups() {

@@ -159,6 +159,7 @@ void AppModel::wireFeatureModels() {
     startup_->setIsDryRun(services.isDryRun);
     startup_->setShowError(services.showError);
     startup_->setExecute(services.execute);
+    connect(startup_.get(), &StartupModel::activityLogged, this, &AppModel::activityLogged);
     health_->setShowError(services.showError);
     duplicates_->setIsDryRun(services.isDryRun);
     duplicates_->setExecute(services.execute);

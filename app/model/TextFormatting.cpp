@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "core/ByteCount.hpp"
+#include "scanning/DesktopEntry.hpp"
 
 namespace sorvane {
 
@@ -123,6 +124,10 @@ QString formatMemoryBytes(const Localizer& t, qint64 bytes) {
         if (number.endsWith(u'.')) number.chop(1);
     }
     return sign + number + u' ' + QString::fromUtf16(units[unit]);
+}
+
+std::vector<std::string> entryLocales(const Localizer& t) {
+    return DesktopEntry::localeVariants(t.code() == QLatin1StringView("zh-Hans") ? "zh_CN" : "en_US");
 }
 
 } // namespace sorvane

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QDateTime>
 #include <QString>
 
@@ -32,5 +35,9 @@ QString formatFileBytes(const Localizer& t, qint64 bytes);
 // A size in memory in binary units, named as such so they are never read as the decimal units of sizes
 // on disk: 1,073,741,824 bytes give "1 GiB", nothing "Zero KiB".
 QString formatMemoryBytes(const Localizer& t, qint64 bytes);
+
+// The locales whose names a desktop entry's "Name[…]" is looked up in, most specific first: the Chinese
+// interface reads "zh_CN" and "zh", any other "en_US" and "en".
+std::vector<std::string> entryLocales(const Localizer& t);
 
 } // namespace sorvane

@@ -215,6 +215,8 @@ TEST_F(CleanupExecutorTest, TrashesDeletesAndSendsHelperItemsInOneRequestAfterTh
     // What went to the Trash is still on the disk: it is counted apart from what was freed.
     EXPECT_EQ(result.freedBytes, walked + 100);
     EXPECT_EQ(result.trashedBytes, 500);
+    // One of the three removed went to the Trash; the rest were deleted.
+    EXPECT_EQ(result.trashedItems, 1);
     EXPECT_EQ(result.skipped, (Skips{{"//var/cache/x", "denied(/var/cache)"}}));
     EXPECT_EQ(trash->calls(), std::vector<std::string>{app + "/old.log"});
     EXPECT_FALSE(exists(app + "/old.log"));
@@ -237,6 +239,7 @@ TEST_F(CleanupExecutorTest, ADryRunCountsChecksAndWalksButChangesNothing) {
     EXPECT_EQ(result.removedItems, 2);
     EXPECT_EQ(result.freedBytes, blocksOf(a));
     EXPECT_EQ(result.trashedBytes, 500);
+    EXPECT_EQ(result.trashedItems, 1);
     EXPECT_EQ(result.skipped, (Skips{{outside, "not-allowed"}, {"/var/cache/x", "helper"}}));
     EXPECT_TRUE(exists(log) && exists(a) && exists(outside));
     EXPECT_TRUE(trash->calls().empty());
@@ -763,7 +766,7 @@ TEST_F(CleanupExecutorTest, TrashItemsReachTheSharedTrash) {
     const CleanupExecutor real{
         home, nullptr, std::make_shared<FreedesktopTrash>(tmp / "data", ::geteuid()), false, {}};
     const auto result = real.run({local("report.txt", Mode::trash, 14)}, kNever);
-    EXPECT_EQ(result, (CleanupResult{1, 0, {}, result.duration, 14}));
+    EXPECT_EQ(result, (CleanupResult{1, 0, {}, result.duration, 14, 1}));
     EXPECT_FALSE(exists(report));
     EXPECT_EQ(readFile(tmp / "data/Trash/files/report.txt"), "kept for later");
     EXPECT_TRUE(exists(tmp / "data/Trash/info/report.txt.trashinfo"));

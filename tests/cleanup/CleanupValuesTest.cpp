@@ -26,8 +26,9 @@ TEST(CleanupValues, ResultCodesWithItsFourKeys) {
     EXPECT_EQ(CleanupResult::empty(), (CleanupResult{0, 0, {}, 0}));
 
     // What went to the Trash travels apart, and only when there is some.
-    const CleanupResult trashed{1, 0, {}, 0.5, 700};
+    const CleanupResult trashed{1, 0, {}, 0.5, 700, 1};
     EXPECT_EQ(nlohmann::json(trashed)["trashedBytes"], 700);
+    EXPECT_EQ(nlohmann::json(trashed)["trashedItems"], 1);
     EXPECT_EQ(nlohmann::json(trashed).get<CleanupResult>(), trashed);
 
     for (const char* broken : {R"({"removedItems":1.5,"freedBytes":0,"skipped":[],"duration":0})",

@@ -43,9 +43,12 @@ TEST(DesktopEntryTest, ReadsTheMainGroupWithLocalesAndExecQuoting) {
                                             "Name[zh]=工\nComment=a\\sb\nExec=\"/opt/My Tool/run\" --x %U "
                                             "\"a \\\"q\\\"\" 100%%\nNoDisplay=true\n[Desktop Action New]\nName=Other\n");
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->localized("Name", DesktopEntry::localeVariants("zh_CN.UTF-8")), "工具");
-    EXPECT_EQ(parsed->localized("Name", DesktopEntry::localeVariants("zh_TW")), "工");
-    EXPECT_EQ(parsed->localized("Name", {}), "Tool");
+    const auto names = parsed->translations("Name");
+    EXPECT_EQ(names, (std::map<std::string, std::string>{{"zh", "工"}, {"zh_CN", "工具"}}));
+    EXPECT_EQ(DesktopEntry::translated(names, DesktopEntry::localeVariants("zh_CN.UTF-8")), "工具");
+    EXPECT_EQ(DesktopEntry::translated(names, DesktopEntry::localeVariants("zh_TW")), "工");
+    EXPECT_EQ(DesktopEntry::translated(names, {}), std::nullopt);
+    EXPECT_EQ(parsed->value("Name"), "Tool");
     EXPECT_EQ(parsed->value("Comment"), "a b");
     EXPECT_TRUE(parsed->isTrue("NoDisplay"));
     EXPECT_EQ(parsed->execArguments(), (std::vector<std::string>{"/opt/My Tool/run", "--x", "a \"q\"", "100%"}));
@@ -92,7 +95,7 @@ protected:
     std::string snap = root.dir("snapd/desktop");
 
     DesktopApplications sources() const {
-        return {home, dataHome, {usr, userFlatpak + "/exports/share", snap}, {root / "usr/bin"}, {"zh_CN", "zh"}};
+        return {home, dataHome, {usr, userFlatpak + "/exports/share", snap}, {root / "usr/bin"}};
     }
 
     void SetUp() override {
@@ -140,7 +143,10 @@ TEST_F(DesktopApplicationsFixture, EachEntryBecomesTheApplicationItsKindRemoves)
     const auto& editor = *byId.at("editor");
     EXPECT_EQ(editor.kind, Kind::homeProgram);
     EXPECT_EQ(editor.path, root / "home/.local/opt/Editor");
-    EXPECT_EQ(editor.name, "编辑器");
+    // Leftovers are matched by the untranslated name; the translation is kept for the screens.
+    EXPECT_EQ(editor.name, "Editor");
+    EXPECT_EQ(editor.displayName(DesktopEntry::localeVariants("zh_CN")), "编辑器");
+    EXPECT_EQ(editor.displayName({"en_US", "en"}), "Editor");
     EXPECT_GE(editor.size.bytes, 10000);
 
     const auto& paint = *byId.at("org.example.Paint");

@@ -261,7 +261,7 @@ TEST_F(LinuxStartupTest, ReadsAutostartEntriesAndUnitsFindingBareProgramsThrough
         return temp.write("home/.config/autostart/" + name, "[Desktop Entry]\n" + text);
     };
     const auto tray = user("org.example.Tray.desktop",
-                           "Type=Application\nName=Tray\\sApplet\nExec=tray-applet --hidden %U\n"
+                           "Type=Application\nName=Tray\\sApplet\nName[zh_CN]=托盘\\s小程序\nExec=tray-applet --hidden %U\n"
                            "X-GNOME-Autostart-enabled=false\n");
     const auto gone = user("gone.desktop", "Name=Gone\nExec=\"no-such-program\" --now\n");
     const auto quoted = user("quoted.desktop", "Exec=\"" + own + "\" -q\n");
@@ -345,6 +345,10 @@ TEST_F(LinuxStartupTest, ReadsAutostartEntriesAndUnitsFindingBareProgramsThrough
         item.removesFile = removesFile;
         return item;
     };
+    const auto translated = [](StartupItem item, std::map<std::string, std::string> names) {
+        item.translatedNames = std::move(names);
+        return item;
+    };
     const std::vector<StartupItem> expected{
         made("shell", shellText, "$HOME/bin/x", Scope::userAgent, unexaminable, Status::ok, Source::autostart,
              std::nullopt),
@@ -369,8 +373,9 @@ TEST_F(LinuxStartupTest, ReadsAutostartEntriesAndUnitsFindingBareProgramsThrough
                        Status::broken, Source::systemdUnit, std::nullopt),
                   {temp / "etc/systemd/user/default.target.wants/vendor.service"}, false),
         made("applet", systemTray, packaged, Scope::systemAgent, issued, Status::ok, Source::autostart, "Applet"),
-        made("org.example.Tray", tray, packaged, Scope::userAgent, issued, Status::ok, Source::autostart,
-             "Tray Applet", true),
+        translated(made("org.example.Tray", tray, packaged, Scope::userAgent, issued, Status::ok,
+                        Source::autostart, "Tray Applet", true),
+                   {{"zh_CN", "托盘 小程序"}}),
         made("quoted", quoted, own, Scope::userAgent, ownInfo, Status::ok, Source::autostart, std::nullopt),
         made("shadowed", shadowed, temp / "local/bin/shadowed", Scope::systemAgent, ownInfo, Status::suspicious,
              Source::autostart, std::nullopt),
@@ -466,6 +471,14 @@ TEST(StartupItemsTest, FiltersKeepListOrderAndSystemItemsNeedTheHelper) {
     EXPECT_EQ(labels(StartupItems::broken(items)), (Labels{"b1", "b2", "b3"}));
     EXPECT_EQ(labels(StartupItems::removableBroken(items, false)), (Labels{"b2"}));
     EXPECT_EQ(labels(StartupItems::removableBroken(items, true)), (Labels{"b1", "b2", "b3"}));
+    // Removing an item's file, one of its links or a folder holding one touches it; a neighbour does not.
+    auto unit = item("sync.service", Scope::userAgent, Status::ok);
+    unit.links = {"/u/default.target.wants/sync.service"};
+    const std::vector<StartupItem> listed{unit};
+    EXPECT_TRUE(StartupItems::touchedBy(listed, {"/p/sync.service"}));
+    EXPECT_TRUE(StartupItems::touchedBy(listed, {"/home/a", "/u/default.target.wants"}));
+    EXPECT_FALSE(StartupItems::touchedBy(listed, {"/p/sync.service.d", "/u/default.target"}));
+    EXPECT_FALSE(StartupItems::touchedBy(listed, {}));
     EXPECT_TRUE(items[0].isSystemWide());
     EXPECT_FALSE(items[2].isSystemWide());
     EXPECT_EQ(fromRaw<Scope>("systemAgent"), Scope::systemAgent);

@@ -23,7 +23,9 @@ const Localizer t = Localizer::fromTables(
      {"report.week", "W%d"},
      {"report.scoreUp", "up from %d"},
      {"report.scoreDown", "down from %d"},
-     {"report.scoreSame", "same"}},
+     {"report.scoreSame", "same"},
+     {"report.toTrash", "%@ to Trash"},
+     {"report.deletedAndTrashed", "%1$@ deleted, %2$@ to Trash"}},
     {});
 
 ActivityReport::Bucket bucket(std::int64_t bytes) {
@@ -71,6 +73,20 @@ TEST(ReportContent, SentencesByKind) {
     EXPECT_EQ(ReportContent::symbol("duplicates"), "photo.on.rectangle");
     EXPECT_EQ(ReportContent::symbol("uninstall"), "square.grid.2x2");
     EXPECT_EQ(ReportContent::symbol("rocket"), "checkmark");
+}
+
+// Deleted and trashed bytes are each named once both happened; an uninstall often does both.
+TEST(ReportContent, BytesTellDeletedAndTrashedApart) {
+    const auto bytes = [](std::int64_t freed, std::int64_t trashed) {
+        auto e = entry("uninstall", 3, "Notetaker");
+        e.freedBytes = freed;
+        e.trashedBytes = trashed;
+        return ReportContent::bytesText(e, t);
+    };
+    EXPECT_EQ(bytes(208'000, 266'000), "208 KB deleted, 266 KB to Trash");
+    EXPECT_EQ(bytes(208'000, 0), "208 KB");
+    EXPECT_EQ(bytes(0, 266'000), "266 KB to Trash");
+    EXPECT_EQ(bytes(0, 0), "—");
 }
 
 TEST(ReportContent, ScoreFallsBackOnTheCheckupAndTrendsNeedTwoPoints) {

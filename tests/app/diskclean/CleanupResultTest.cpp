@@ -24,6 +24,8 @@ TEST(CleanupResultWording, TellsWhereTheItemsWentOrThatNothingWasRemoved) {
         const char* cleaned;
         bool openTrash;
     };
+    const CleanupResult mixed{.removedItems = 3, .freedBytes = 10, .skipped = {}, .duration = 0, .trashedBytes = 20,
+                              .trashedItems = 2};
     const Case cases[] = {
         {"trash", {{}, true, Removal::performed}, "done.trashed", "done.trashDetail", "done.cleaned", true},
         {"delete", {{}, false, Removal::performed}, "done.deleted", "done.deleteDetail", "done.cleaned", false},
@@ -32,6 +34,11 @@ TEST(CleanupResultWording, TellsWhereTheItemsWentOrThatNothingWasRemoved) {
         {"dry run, deleting", {{}, false, Removal::dryRun}, "done.wouldFree", "done.dryRunDetail", "done.wouldClean",
          false},
         {"inert", {{}, false, Removal::inert}, "done.wouldFree", "done.inertDetail", "done.wouldClean", false},
+        // Some items deleted and some in the Trash: both are told.
+        {"both", {mixed, false, Removal::performed}, "done.deletedAndTrashed", "done.mixedDetail", "done.cleaned",
+         true},
+        {"dry run, both", {mixed, false, Removal::dryRun}, "done.wouldDeleteAndTrash", "done.dryRunDetail",
+         "done.wouldClean", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +115,32 @@ TEST_F(AppModelTest, TheResultScreenShowsItsOwnFeaturesCleanup) {
 
     model->setLanguage(AppLanguage::simplifiedChinese);
     EXPECT_EQ(presenter.title(), "已将 2.5 MB 移到回收站");
+}
+
+// A clean-up that deleted some items and moved others to the Trash says both, with their amounts.
+TEST_F(AppModelTest, TheResultScreenTellsDeletedAndTrashedApart) {
+    const auto model = makeModel();
+    CleanupResultPresenter presenter;
+    presenter.setModel(model.get());
+    presenter.setFeature(QStringLiteral("junk"));
+    model->recordCleanup("junk",
+                         CleanupResult{.removedItems = 11, .freedBytes = 3'500'000, .skipped = {}, .duration = 1,
+                                       .trashedBytes = 23'600'000, .trashedItems = 7},
+                         false);
+    EXPECT_EQ(presenter.title(), "3.5 MB deleted · 23.6 MB moved to the Trash");
+    EXPECT_EQ(presenter.detail(), model->t().string(QStringLiteral("done.mixedDetail")));
+    EXPECT_EQ(presenter.cleanedFigure(), "11 items");
+    EXPECT_EQ(presenter.cleanedDetail(), "4 deleted · 7 moved to the Trash");
+    EXPECT_TRUE(presenter.showsOpenTrash());
+    model->setLanguage(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(presenter.title(), "已删除 3.5 MB · 已将 23.6 MB 移到回收站");
+    EXPECT_EQ(presenter.cleanedDetail(), "删除 4 项 · 移到回收站 7 项");
+
+    // One way only: no split to tell.
+    model->recordCleanup("junk", CleanupResult{.removedItems = 2, .freedBytes = 0, .skipped = {}, .duration = 1,
+                                               .trashedBytes = 900, .trashedItems = 2},
+                         true);
+    EXPECT_EQ(presenter.cleanedDetail(), "");
 }
 
 // The health score sits beside the title only once a checkup has finished, and follows it.

@@ -183,16 +183,14 @@ TEST_F(DuplicatesModelTest, SimilarPhotosAreGroupedAndTheTickedOnesLeaveThePictu
     await(dup.removeSelectedPhotos());
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_TRUE(fs::exists(dataHome / "Trash/files" / fs::path(gone).filename()));
-    // The model's entry with the counts, then the runner's for its empty call.
+    // One line for the one removal, with its counts.
     const auto entries = model->activityLog().entries();
-    ASSERT_EQ(entries.size(), 2U);
+    ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].kind, "photos");
     EXPECT_EQ(entries[0].removedItems, 1);
     // Photos go to the Trash, which frees nothing yet.
     EXPECT_EQ(entries[0].freedBytes, 0);
     EXPECT_EQ(entries[0].trashedBytes, freed);
-    EXPECT_EQ(entries[1].kind, "photos");
-    EXPECT_EQ(entries[1].removedItems, 0);
     EXPECT_TRUE(dup.photoGroups().empty());
 }
 
@@ -201,9 +199,9 @@ TEST_F(DuplicatesModelTest, PhotosStayInDryRunAndInertMode) {
         const char* name;
         bool dryRun;
         QStringList arguments;
-        std::size_t entries; // the runner's, outside inert mode too
+        std::size_t entries; // a dry run's report of the photo it would move; inert mode lists none
     };
-    const Case cases[] = {{"dry run", true, {}, 1}, {"inert", false, {QStringLiteral("-snapshot")}, 1}};
+    const Case cases[] = {{"dry run", true, {}, 1}, {"inert", false, {QStringLiteral("-snapshot")}, 0}};
     const QImage trip = scene(3);
     const std::string first = picture("a.png", trip);
     const std::string second = picture("b.png", trip.scaled(200, 150));
@@ -219,7 +217,13 @@ TEST_F(DuplicatesModelTest, PhotosStayInDryRunAndInertMode) {
         await(dup.removeSelectedPhotos());
         EXPECT_TRUE(fs::exists(first));
         EXPECT_TRUE(fs::exists(second));
-        EXPECT_EQ(model->activityLog().entries().size(), c.entries);
+        const auto entries = model->activityLog().entries();
+        ASSERT_EQ(entries.size(), c.entries);
+        if (!entries.empty()) {
+            EXPECT_TRUE(entries[0].dryRun);
+            EXPECT_EQ(entries[0].removedItems, 1);
+            EXPECT_GT(entries[0].trashedBytes, 0);
+        }
         fs::remove(model->activityLog().file);
     }
 }
@@ -319,7 +323,7 @@ TEST_F(DuplicatesModelTest, PhotosThatReachedTheTrashAreLoggedWhenAnotherFails) 
     EXPECT_TRUE(fs::exists(home / "Pictures/real/trip copy.png"));
     EXPECT_EQ(model->errorText(), model->t().string(QStringLiteral("dup.photosTrashFailed")));
     const auto entries = model->activityLog().entries();
-    ASSERT_EQ(entries.size(), 2U);
+    ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].kind, "photos");
     EXPECT_EQ(entries[0].removedItems, 1);
     EXPECT_EQ(entries[0].trashedBytes, goingSize);

@@ -183,12 +183,12 @@ TEST_F(CheckupJourneyTest, TheReportShowsAJunkCleanWithItsBytes) {
     // No score yet and no checkup done: the score tile has nothing to show.
     EXPECT_EQ(report.tiles()[3].toMap()["value"].toString(), "—");
 
-    // The other period is built anew; a new clean-up in the log is picked up without asking.
-    report.setPollInterval(std::chrono::milliseconds(20));
+    // The other period is built anew; a line another writer added is read when the screen is shown again.
     report.setPeriod("allTime");
     ASSERT_TRUE(waitUntil([&] { return report.ready(); }));
     EXPECT_EQ(report.bars().size(), 1);
     ASSERT_TRUE(model.activityLog().append({std::chrono::system_clock::now(), "uninstall", 3, 500, 0, false, "Editor"}));
+    report.refresh();
     ASSERT_TRUE(waitUntil([&] { return report.report() && report.report()->cleanups == 2; }));
     EXPECT_EQ(report.recent()[0].toMap()["sentence"].toString(),
               model.t().format("report.did.uninstallLeftovers.many", {QStringLiteral("Editor"), qint64{2}}));

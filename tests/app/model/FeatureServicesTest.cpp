@@ -57,9 +57,15 @@ TEST_F(AppModelTest, FeatureServicesReachTheModel) {
     EXPECT_FALSE(model->cleanupReport("junk")->usedTrash);
     EXPECT_EQ(model->cleanupReport("duplicates"), nullptr);
 
-    const auto cleanup = services.execute({}, "duplicates", std::nullopt);
+    const std::string copy = home.write("Downloads/report (1).pdf", "%PDF");
+    const auto cleanup = services.execute({{copy, home.str(), ByteCount{4}, CleanupItem::Mode::trash}},
+                                          "duplicates", std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return cleanup.isFinished(); }));
     EXPECT_EQ(model->activityLog().entries().at(0).kind, "duplicates");
+    // The photos' call removes nothing and leaves the line to the photos' own removal.
+    const auto nothing = services.execute({}, "photos", std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return nothing.isFinished(); }));
+    EXPECT_EQ(model->activityLog().entries().size(), 1U);
 }
 
 TEST_F(AppModelTest, FeatureServicesAnswerTheirFallbacksOnceTheModelIsGone) {

@@ -125,6 +125,9 @@ TEST_F(AppsScreensTest, RemovingABrokenEnabledUnitTrashesItsLinkAndItsFileAndLog
 
     click(within(QStringLiteral("startupRow.notes-sync.service"), QStringLiteral("remove")));
     ASSERT_NE(visibleItem(QStringLiteral("confirmAction")), nullptr);
+    // The dialog names the item as its row does.
+    EXPECT_EQ(visibleItem(QStringLiteral("confirmTitle"))->property("text").toString(),
+              QStringLiteral("Remove “Notes sync”?"));
     click(visibleItem(QStringLiteral("confirmAction")));
     ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("startupRow.notes-sync.service")) == nullptr; }));
 

@@ -208,8 +208,12 @@ TEST_F(DuplicatesTest, TickedPhotosGoToTheTrashWithThumbnailsShown) {
     const auto groups = model().duplicates()->photoGroups();
     ASSERT_EQ(groups.size(), 2U);
     std::vector<std::string> going;
-    for (const auto& group : groups)
+    std::int64_t goingBytes = 0;
+    for (const auto& group : groups) {
         going.push_back(group.photos[1].path.substr(std::string("photos://").size()));
+        goingBytes += group.photos[1].size.bytes;
+    }
+    const auto logged = model().activityLog().entries().size();
     click(visibleItem(QStringLiteral("trash")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return phaseIs(true, "done") && model().duplicates()->photoGroups().empty(); }, 60000));
@@ -217,10 +221,13 @@ TEST_F(DuplicatesTest, TickedPhotosGoToTheTrashWithThumbnailsShown) {
     for (const std::string& relative : going)
         EXPECT_FALSE(fs::exists(home / "Pictures" / relative)) << relative;
     EXPECT_TRUE(fs::exists(home / "Pictures/garden.jpg"));
+    // One removal, one line, with what it moved to the Trash.
     const auto entries = model().activityLog().entries();
-    ASSERT_GE(entries.size(), 2U);
-    EXPECT_EQ(entries[entries.size() - 2].kind, "photos");
-    EXPECT_EQ(entries[entries.size() - 2].removedItems, 2);
+    ASSERT_EQ(entries.size(), logged + 1);
+    EXPECT_EQ(entries.back().kind, "photos");
+    EXPECT_EQ(entries.back().removedItems, 2);
+    EXPECT_EQ(entries.back().freedBytes, 0);
+    EXPECT_EQ(entries.back().trashedBytes, goingBytes);
 }
 
 } // namespace

@@ -222,7 +222,8 @@ XDG_VIDEOS_DIR="$HOME/Videos"
 }
 
 // An AppImage in the home folder launched by the user's own desktop entry; last opened `daysAgo` days ago.
-void appImage(const std::string& name, const std::string& id, std::size_t size, int daysAgo) {
+void appImage(const std::string& name, const std::string& id, std::size_t size, int daysAgo,
+              const std::string& chineseName = {}) {
     const std::string program =
         write(runningHome() + "/Applications/" + name + ".AppImage", std::string("\x7f"
                                                                                  "ELF",
@@ -233,7 +234,8 @@ void appImage(const std::string& name, const std::string& id, std::size_t size, 
     const timespec times[2] = {{Clock::to_time_t(used), 0}, {0, UTIME_OMIT}};
     ::utimensat(AT_FDCWD, program.c_str(), times, 0);
     write(dataHome() + "/applications/" + id + ".desktop",
-          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" + program + "\" %U\n");
+          "[Desktop Entry]\nType=Application\nName=" + name + "\n" +
+              (chineseName.empty() ? "" : "Name[zh_CN]=" + chineseName + "\n") + "Exec=\"" + program + "\" %U\n");
 }
 
 // Laid anew whole: the uninstaller's tests remove some of them or change what lies beside them.
@@ -241,7 +243,7 @@ void layApplications() {
     for (const char* changed : {"/.cache/quillpad-app", "/.cache/quillpad-old", "/.config/Quillpad",
                                 "/.config/quillpad-app", "/projects", "/.config/mytool", "/.cache/mytool"})
         fs::remove_all(runningHome() + changed);
-    appImage("Quillpad", "quillpad-app", 40'000, 3);
+    appImage("Quillpad", "quillpad-app", 40'000, 3, "羽毛笔记");
     appImage("Lantern Viewer", "lantern-viewer", 90'000, 500);
     appImage("Pebble", "pebble", 12'000, 20);
     write(configHome() + "/quillpad-app/settings.ini", std::string(300, 's'));
@@ -249,7 +251,7 @@ void layApplications() {
     write(configHome() + "/Quillpad/notes", "mine");
     // Its own start at log-in, named otherwise: it goes with it.
     write(configHome() + "/autostart/quillpad-tray.desktop",
-          "[Desktop Entry]\nType=Application\nName=Quillpad tray\nExec=\"" + runningHome() +
+          "[Desktop Entry]\nType=Application\nName=Quillpad tray\nName[zh_CN]=羽毛笔记托盘\nExec=\"" + runningHome() +
               "/Applications/Quillpad.AppImage\" --tray\n");
 
     // A program the user built inside a source tree, among the user's other work and the desktop's own
@@ -294,7 +296,6 @@ AppInventory homeApplications() {
                                                dataHome(),
                                                {systemRoot() + "/usr/share"},
                                                {systemRoot() + "/usr/bin"},
-                                               {},
                                                configHome()});
     inventory.packageRoot = systemRoot();
     return inventory;

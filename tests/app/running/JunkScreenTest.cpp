@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/checkup/ReportPresenter.hpp"
 #include "app/diskclean/JunkPresenter.hpp"
 #include "app/model/JsonSettingsStore.hpp"
 #include "app/model/TextFormatting.hpp"
+#include "app/settings/ActivityLogListModel.hpp"
 #include "tests/app/running/RunningApp.hpp"
 
 namespace sorvane::testing {
@@ -182,6 +185,95 @@ TEST_F(JunkScreenTest, ScanTickCleanAndComeBack) {
     EXPECT_NE(presenter->pageModeText(), "result");
     EXPECT_NE(visibleItem(QStringLiteral("junkPage")), nullptr);
     ASSERT_TRUE(waitFor([&] { return !presenter->scanning(); }));
+}
+
+// Trash first, with the application caches and the Trash itself ticked: the caches go to the Trash and the
+// Trash's letter is deleted for good. The card, the report's row and the log's line each tell both, with
+// their amounts, as the disk and the log have them.
+TEST_F(JunkScreenTest, AMixedCleanTellsWhatWasDeletedAndWhatWentToTheTrash) {
+    const std::string home = runningHome();
+    const std::string trash = dataHome() + "/Trash";
+    for (const char* name : {"junk-mixed-a", "junk-mixed-b"}) {
+        fs::create_directories(home + "/.cache/" + name);
+        std::ofstream(home + "/.cache/" + name + "/blob") << std::string(200'000, 'm');
+    }
+    ASSERT_TRUE(fs::exists(trash + "/files/old draft.odt"));
+    model().setTrashFirst(true);
+    model().setLanguage(AppLanguage::english);
+    openJunk();
+    JunkPresenter* presenter = page();
+    ASSERT_NE(presenter, nullptr);
+    ASSERT_TRUE(waitFor([&] { return presenter->hasReport() && !presenter->scanning(); }));
+    settle();
+    const auto ticked = [&](const char* rule) {
+        QQuickItem* group = visibleItem(QStringLiteral("junkGroup:") + QLatin1StringView(rule));
+        return group && group->property("presenter").value<QObject*>()->property("selected").toBool();
+    };
+    for (const char* rule : {"user.caches", "trash.home"}) {
+        QQuickItem* group = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            return (group = visibleItem(QStringLiteral("junkGroup:") + QLatin1StringView(rule))) != nullptr;
+        })) << rule;
+        if (!ticked(rule)) click(find(group, QStringLiteral("groupSwitch"), true));
+        ASSERT_TRUE(ticked(rule)) << rule;
+    }
+    std::set<std::string> trashedBefore;
+    for (const auto& entry : fs::directory_iterator(trash + "/info")) trashedBefore.insert(entry.path().filename());
+    const auto logged = model().activityLog().entries().size();
+
+    click(visibleItem(QStringLiteral("cleanNow")));
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("confirmAction")) != nullptr; }));
+    click(visibleItem(QStringLiteral("confirmAction")));
+    ASSERT_TRUE(waitFor([&] { return presenter->pageModeText() == "result"; }));
+    settle();
+
+    // The disk: the caches are in the Trash, the letter is gone from it for good.
+    EXPECT_FALSE(fs::exists(trash + "/files/old draft.odt"));
+    std::int64_t trashedItems = 0;
+    for (const auto& entry : fs::directory_iterator(trash + "/info"))
+        if (!trashedBefore.contains(entry.path().filename())) ++trashedItems;
+    for (const char* name : {"junk-mixed-a", "junk-mixed-b"}) {
+        EXPECT_FALSE(fs::exists(home + "/.cache/" + name)) << name;
+        EXPECT_TRUE(fs::exists(trash + "/files/" + name)) << name;
+    }
+    const auto entries = model().activityLog().entries();
+    ASSERT_EQ(entries.size(), logged + 1);
+    const ActivityLog::Entry& line = entries.back();
+    EXPECT_GE(line.freedBytes, 14'000);
+    EXPECT_GE(line.trashedBytes, 400'000);
+    EXPECT_GE(trashedItems, 2);
+    ASSERT_GT(line.removedItems, trashedItems);
+
+    const Localizer& t = model().t();
+    const QString freed = formatFileBytes(t, line.freedBytes);
+    const QString trashed = formatFileBytes(t, line.trashedBytes);
+    QQuickItem* hero = visibleItem(QStringLiteral("heroCard"));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(find(hero, QStringLiteral("title"), true)->property("text").toString(),
+              freed + QStringLiteral(" deleted · ") + trashed + QStringLiteral(" moved to the Trash"));
+    EXPECT_EQ(find(hero, QStringLiteral("detail"), true)->property("text").toString(),
+              t.string(QStringLiteral("done.mixedDetail")));
+    EXPECT_EQ(visibleItem(QStringLiteral("cleanedSplit"))->property("text").toString(),
+              QString::number(line.removedItems - trashedItems) + QStringLiteral(" deleted · ") +
+                  QString::number(trashedItems) + QStringLiteral(" moved to the Trash"));
+    EXPECT_NE(visibleItem(QStringLiteral("openTrash")), nullptr);
+    shootAll(QStringLiteral("result-mixed"));
+
+    // The log's line in the settings sheet names both amounts.
+    const QString summary = logRowTexts(t, line, QTimeZone::utc()).summary;
+    EXPECT_TRUE(summary.contains(freed + QStringLiteral(" freed"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(trashed + QStringLiteral(" moved to the Trash"))) << summary.toStdString();
+
+    // The report's row for it, read as the screen opens.
+    model().setSection(AppSection::report);
+    QQuickItem* view = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (view = visibleItem(QStringLiteral("reportView"))) != nullptr; }));
+    auto* report = qobject_cast<ReportPresenter*>(view->property("presenter").value<QObject*>());
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(waitFor([&] { return report->ready() && !report->recent().isEmpty(); }));
+    const QVariantMap row = report->recent()[0].toMap();
+    EXPECT_EQ(row["sentence"].toString(), t.string(QStringLiteral("report.did.junk")));
+    EXPECT_EQ(row["bytes"].toString(), freed + QStringLiteral(" deleted · ") + trashed + QStringLiteral(" to the Trash"));
 }
 
 } // namespace

@@ -263,6 +263,72 @@ TEST_F(UninstallScreenTest, AHeldPackageSaysWhyItsTickIsRefusedAndStaysClosed) {
     EXPECT_TRUE(fs::exists(calculator()));
 }
 
+// The page scrolled to the open application's last lines: ticking and unticking a leftover leaves the line
+// where it was, under the pointer, so the next click lands on what the user sees.
+TEST_F(UninstallScreenTest, TickingALeftoverKeepsItsLineWhereItIs) {
+    window->resize(1200, 680);
+    model().setSection(AppSection::uninstall);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QString::fromStdString("app:" + quillpad)) != nullptr; }));
+    click(within(QString::fromStdString("app:" + quillpad), QStringLiteral("name")));
+    const QString lineName = QString::fromStdString("line:" + runningHome() + "/.config/Quillpad");
+    QQuickItem* line = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (line = visibleItem(lineName)) != nullptr; }));
+    QQuickItem* page = line->parentItem();
+    while (page && !page->inherits("QQuickFlickable")) page = page->parentItem();
+    ASSERT_NE(page, nullptr);
+    settle();
+    const qreal bottom = page->property("contentHeight").toReal() - page->height();
+    ASSERT_GT(bottom, 0) << "the open application must not fit, or nothing could move";
+    page->setProperty("contentY", bottom);
+    settle();
+
+    const std::string leftover = runningHome() + "/.config/Quillpad";
+    for (const bool tick : {true, false}) {
+        SCOPED_TRACE(tick ? "tick" : "untick");
+        const qreal y = line->mapToScene(QPointF(0, 0)).y();
+        const qreal scrolled = page->property("contentY").toReal();
+        click(within(lineName, QStringLiteral("leftoverCheckbox")));
+        settle();
+        EXPECT_EQ(model().uninstall()->deselectedLeftovers().contains(leftover), !tick);
+        EXPECT_EQ(visibleItem(lineName), line);
+        EXPECT_EQ(line->mapToScene(QPointF(0, 0)).y(), y);
+        EXPECT_EQ(page->property("contentY").toReal(), scrolled);
+    }
+}
+
+// Removing an application that starts at log-in takes its entry off the startup items at once, with no
+// Scan Again; the rows show the entries' names in the interface's language.
+TEST_F(UninstallScreenTest, StartupItemsFollowAnUninstallThatTookAnAutostartEntry) {
+    const std::string tray = configHome() + "/autostart/quillpad-tray.desktop";
+    model().setLanguage(AppLanguage::simplifiedChinese);
+    model().setSection(AppSection::startup);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("startupRow.quillpad-tray")) != nullptr; }));
+    EXPECT_EQ(within(QStringLiteral("startupRow.quillpad-tray"), QStringLiteral("title"))->property("text").toString(),
+              QStringLiteral("羽毛笔记托盘"));
+    const auto listed = model().startup()->startupItems().size();
+
+    model().setSection(AppSection::uninstall);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QString::fromStdString("app:" + quillpad)) != nullptr; }));
+    EXPECT_EQ(within(QString::fromStdString("app:" + quillpad), QStringLiteral("name"))->property("text").toString(),
+              QStringLiteral("羽毛笔记"));
+    model().setLanguage(AppLanguage::english);
+    settle();
+    click(within(QString::fromStdString("app:" + quillpad), QStringLiteral("checkbox")));
+    ASSERT_TRUE(waitFor([&] { return page()->goEnabled(); }));
+    click(visibleItem(QStringLiteral("uninstallButton")));
+    ASSERT_NE(visibleItem(QStringLiteral("confirmAction")), nullptr);
+    click(visibleItem(QStringLiteral("confirmAction")));
+    ASSERT_TRUE(waitFor([&] { return !fs::exists(quillpad) && !model().uninstall()->removing(); }));
+    EXPECT_FALSE(fs::exists(tray));
+    // The log keeps the name the application goes by everywhere.
+    EXPECT_EQ(model().activityLog().entries().back().detail, "Quillpad");
+
+    ASSERT_TRUE(waitFor([&] { return model().startup()->startupItems().size() == listed - 1; }));
+    model().setSection(AppSection::startup);
+    settle();
+    EXPECT_EQ(visibleItem(QStringLiteral("startupRow.quillpad-tray")), nullptr);
+}
+
 // Inert mode: nothing is shown or opened.
 class UninstallInertTest : public RunningApp {};
 
