@@ -788,6 +788,25 @@ TEST_F(HelperProgramTest, AnotherUserIsAnsweredWhileOneUserFloodsWithDryRuns) {
     EXPECT_EQ(log.find("(dry run) removed"), std::string::npos) << log.substr(0, 2000);
 }
 
+// A client that hangs up while its removal is being approved gets nothing done, and the log says that
+// and nothing else: its request had arrived whole.
+TEST_F(HelperProgramTest, AClientThatHungUpGetsNothingDoneAndTheLogSaysJustThat) {
+    const std::string log = temp.file("root/var/log/auth.log.1", 100);
+    // The approval comes a second late, once the client has surely gone.
+    if (!withPolkit("if (action.id == \"" + std::string(Approvals::removeSystemFiles) +
+                    "\") { polkit.spawn([\"/bin/sleep\", \"1\"]); return polkit.Result.YES; }"))
+        return;
+    start();
+    EXPECT_EQ(runAsPeer({programs->client, "hangup", socket,
+                         HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems({log}, false)})}),
+              "");
+    EXPECT_TRUE(logShows("removeItems not done: the client closed the connection"));
+    EXPECT_TRUE(fs::exists(log));
+    const auto said = stopAndReadLog();
+    EXPECT_EQ(said.find("before the whole message arrived"), std::string::npos) << said;
+    EXPECT_EQ(said.find("not delivered"), std::string::npos) << said;
+}
+
 // A helper that ended between setting a log aside and removing it left it in its folder: the next one
 // puts it back under its name, or removes it where that name has been taken since, and says which.
 TEST_F(HelperProgramTest, AtStartALogLeftSetAsideGoesBackOrGoesWhereItsNameIsTaken) {

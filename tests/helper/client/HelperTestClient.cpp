@@ -11,6 +11,8 @@
 //                                                             maps anonymous executable memory, then sends
 //   HelperTestClient dumpable SOCKET BYTES                    stays dumpable, then sends one raw frame
 //   HelperTestClient hold SECONDS                             sleeps that long
+//   HelperTestClient hangup SOCKET BYTES                      sends one raw frame, then shuts its side of the
+//                                                             connection and waits 5 s before it ends
 //   HelperTestClient file SOCKET PATH                         sends the file's bytes as one raw frame
 //   HelperTestClient timed SOCKET BYTES                       sends one raw frame; prints the milliseconds
 //                                                             from connecting to the reply, a line break
@@ -144,6 +146,14 @@ int main(int argc, char** argv) {
     }
     if (mode == "hold" && argc == 3) {
         std::this_thread::sleep_for(std::chrono::seconds(std::stoi(argv[2])));
+        return 0;
+    }
+    if (mode == "hangup" && argc == 4) {
+        const auto deadline = FramedSocket::Clock::now() + std::chrono::seconds(60);
+        auto connection = FramedSocket::connect(argv[2], deadline);
+        if (!connection || !connection->writeFrame(argv[3], deadline)) return 3;
+        ::shutdown(connection->fd(), SHUT_RDWR);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
         return 0;
     }
     if (mode == "file" && argc == 4) {
