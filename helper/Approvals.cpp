@@ -76,6 +76,9 @@ Approval removal(std::size_t count, std::string_view first) {
 std::string shownPath(std::string_view path) {
     // Each piece is one character as shown, or one escape, so shortening never cuts an escape in two.
     std::vector<std::string> pieces;
+    const auto shownWidth = [](const std::string& piece) {
+        return piece.starts_with('\\') ? piece.size() : 1;
+    };
     std::size_t width = 0;
     for (std::size_t at = 0; at < path.size();) {
         char escape[16];
@@ -96,9 +99,8 @@ std::string shownPath(std::string_view path) {
             pieces.emplace_back(path.substr(at, next->second));
             at += next->second;
         }
-        width += pieces.back().starts_with('\\') ? pieces.back().size() : 1;
+        width += shownWidth(pieces.back());
     }
-    const auto shownWidth = [](const std::string& piece) { return piece.starts_with('\\') ? piece.size() : 1; };
     std::string shown;
     if (width <= shownPathLength) {
         for (const auto& piece : pieces) shown += piece;
@@ -108,7 +110,8 @@ std::string shownPath(std::string_view path) {
     const std::size_t budget = shownPathLength - 1;
     std::size_t head = 0;
     std::size_t used = 0;
-    while (head < pieces.size() && used + shownWidth(pieces[head]) <= budget / 2) used += shownWidth(pieces[head++]);
+    while (head < pieces.size() && used + shownWidth(pieces[head]) <= budget / 2)
+        used += shownWidth(pieces[head++]);
     std::size_t tail = pieces.size();
     while (tail > head && used + shownWidth(pieces[tail - 1]) <= budget) used += shownWidth(pieces[--tail]);
     for (std::size_t i = 0; i < head; ++i) shown += pieces[i];

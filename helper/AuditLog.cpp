@@ -70,8 +70,10 @@ std::string summaryLine(const Caller& caller, const HelperRequest& request, cons
         return lines.empty() ? std::string() : lines.front();
     }
     bool dryRun = false;
-    if (const auto* remove = std::get_if<HelperRequest::RemoveItems>(&request.payload)) dryRun = remove->dryRun;
-    if (const auto* launch = std::get_if<HelperRequest::RemoveLaunchItem>(&request.payload)) dryRun = launch->dryRun;
+    if (const auto* remove = std::get_if<HelperRequest::RemoveItems>(&request.payload))
+        dryRun = remove->dryRun;
+    if (const auto* launch = std::get_if<HelperRequest::RemoveLaunchItem>(&request.payload))
+        dryRun = launch->dryRun;
     std::size_t passing = 0;
     std::int64_t bytes = 0;
     for (const auto& item : *items) {

@@ -5,9 +5,9 @@
 #include <poll.h>
 
 #include "core/Log.hpp"
+#include "helper/PeerSocket.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperNotice.hpp"
-#include "helper/PeerSocket.hpp"
 
 namespace sorvane {
 

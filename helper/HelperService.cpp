@@ -1,8 +1,8 @@
 #include "helper/HelperService.hpp"
 
 #include <array>
-#include <map>
 #include <fnmatch.h>
+#include <map>
 #include <unistd.h>
 
 #include "core/CanonicalPath.hpp"
@@ -108,11 +108,13 @@ std::string HelperService::handle(std::string_view request, const Caller& caller
     const auto* remove = std::get_if<HelperRequest::RemoveItems>(&asked.payload);
     const auto* launch = std::get_if<HelperRequest::RemoveLaunchItem>(&asked.payload);
     if (remove && remove->paths.size() > maxPaths)
-        return logLimited(*refusalLog_, HelperResponse::failure(HelperFailure::notAllowed(
-                                            "a removal may name at most " + std::to_string(maxPaths) +
-                                            " paths; this one names " + std::to_string(remove->paths.size()))));
+        return logLimited(*refusalLog_,
+                          HelperResponse::failure(HelperFailure::notAllowed(
+                              "a removal may name at most " + std::to_string(maxPaths) +
+                              " paths; this one names " + std::to_string(remove->paths.size()))));
     // A dry run changes nothing, so it needs no one's approval; its cost is bounded by the paths it may name.
-    if ((remove && remove->dryRun) || (launch && launch->dryRun)) return logLimited(*unapprovedLog_, dispatch(asked));
+    if ((remove && remove->dryRun) || (launch && launch->dryRun))
+        return logLimited(*unapprovedLog_, dispatch(asked));
 
     // The prompt names what will be done, judged before asking: not what the client wrote.
     std::optional<RemovalPlan> plan;
@@ -120,7 +122,8 @@ std::string HelperService::handle(std::string_view request, const Caller& caller
     if (remove) {
         plan = planRemoval(remove->paths);
         if (plan->targets.empty())
-            return logLimited(*unapprovedLog_, HelperResponse::items(removeItems(remove->paths, false, &*plan)));
+            return logLimited(*unapprovedLog_,
+                              HelperResponse::items(removeItems(remove->paths, false, &*plan)));
         approval = Approvals::removal(plan->targets.size(), plan->targets.front());
     } else if (launch) {
         auto judged = removeLaunchItem(launch->plistPath, true);
@@ -135,8 +138,11 @@ std::string HelperService::handle(std::string_view request, const Caller& caller
     std::expected<void, Refusal> approved =
         std::unexpected(Refusal{"no authority", Refusal::Reason::unavailable});
     if (authority && approval)
-        approved = link.awaitApproval([&] { return authority->authorize(caller, *approval); }, envelope->notices);
-    if (!approved) return logLimited(*refusalLog_, HelperResponse::failure(HelperFailure::notAuthorized(approved.error())));
+        approved =
+            link.awaitApproval([&] { return authority->authorize(caller, *approval); }, envelope->notices);
+    if (!approved)
+        return logLimited(*refusalLog_,
+                          HelperResponse::failure(HelperFailure::notAuthorized(approved.error())));
 
     // Right before acting: a client that gave up, or whose process is no longer the one admitted, gets
     // nothing done, however long ago it was approved.
@@ -225,8 +231,8 @@ namespace {
 class Removal {
 public:
     Removal(const HelperService& service, const HelperEnvironment& environment, bool dryRun)
-        : service_(service), deleter_(dryRun, HelperService::maxDepth, {}, [] { return false; }), dryRun_(dryRun),
-          logFolder_(underRoot(environment.systemRoot, linuxLogRoot)) {
+        : service_(service), deleter_(dryRun, HelperService::maxDepth, {}, [] { return false; }),
+          dryRun_(dryRun), logFolder_(underRoot(environment.systemRoot, linuxLogRoot)) {
         auto policy = PathPolicy::forHome(HelperService::policyHome);
         const auto rootTexts = HelperService::allowedRoots(environment.systemRoot);
         const auto roots = parsedRoots(rootTexts);
@@ -255,7 +261,8 @@ public:
     ItemResult remove(const std::string& path) {
         if (auto reason = service_.precheck(path)) return refused(path, std::move(*reason));
         // A log is one file, judged by what it is, not by its name: never a folder walked or a link.
-        if (const auto log = logName(path)) return RotatedLogs::remove(logFolder_, *log, path, dryRun_, writing());
+        if (const auto log = logName(path))
+            return RotatedLogs::remove(logFolder_, *log, path, dryRun_, writing());
         const auto validated = validator_->validate(path);
         if (!validated) return refused(path, validated.error().description());
         return fromReport(path, deleter_.run(*validated));

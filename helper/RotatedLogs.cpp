@@ -87,7 +87,8 @@ FileIds openForWriting(const std::string& proc) {
         while (const dirent* descriptor = ::readdir(descriptors)) {
             if (descriptor->d_name[0] == '.') continue;
             struct stat status {};
-            if (::fstatat(::dirfd(descriptors), descriptor->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+            if (::fstatat(::dirfd(descriptors), descriptor->d_name, &status, 0) != 0 ||
+                !S_ISREG(status.st_mode))
                 continue;
             const auto flags = fdinfo ? flagsOf(fdinfo.get(), descriptor->d_name) : std::nullopt;
             if (!flags || (*flags & O_ACCMODE) != O_RDONLY) writing.emplace(status.st_dev, status.st_ino);
@@ -159,13 +160,15 @@ std::vector<std::string> restoreSetAside(const std::string& folder) {
     UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!directory) return lines;
     const std::string shownFolder = folder + "/" + std::string(setAsideName);
-    UniqueFd aside(::openat(directory.get(), setAsideName.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd aside(
+        ::openat(directory.get(), setAsideName.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!aside) {
         if (errno != ENOENT) lines.push_back(shownFolder + ": " + std::strerror(errno));
         return lines;
     }
     struct stat status {};
-    if (::fstat(aside.get(), &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0700) {
+    if (::fstat(aside.get(), &status) != 0 || status.st_uid != ::geteuid() ||
+        (status.st_mode & 07777) != 0700) {
         lines.push_back(shownFolder + " is not the helper's own; left as it is");
         return lines;
     }
@@ -187,7 +190,8 @@ std::vector<std::string> restoreSetAside(const std::string& folder) {
         const std::string name = second == std::string::npos ? std::string() : taken.substr(second + 1);
         const std::string shown = shownFolder + "/" + taken;
         if (!name.empty() && isRotatedName(name)) {
-            if (::renameat2(aside.get(), taken.c_str(), directory.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+            if (::renameat2(aside.get(), taken.c_str(), directory.get(), name.c_str(), RENAME_NOREPLACE) ==
+                0) {
                 lines.push_back("put " + shown + " back as " + folder + "/" + name);
                 continue;
             }
@@ -199,9 +203,10 @@ std::vector<std::string> restoreSetAside(const std::string& folder) {
         if (::unlinkat(aside.get(), taken.c_str(), 0) != 0)
             lines.push_back("could not remove " + shown + ": " + std::strerror(errno));
         else
-            lines.push_back("removed " + shown + (name.empty() || !isRotatedName(name)
-                                                       ? ": no log name to put it back under"
-                                                       : ": " + folder + "/" + name + " is taken"));
+            lines.push_back("removed " + shown +
+                            (name.empty() || !isRotatedName(name)
+                                 ? ": no log name to put it back under"
+                                 : ": " + folder + "/" + name + " is taken"));
     }
     return lines;
 }

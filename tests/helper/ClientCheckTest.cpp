@@ -111,8 +111,9 @@ TEST(ClientCheckTest, RefusesAFileOfTheClientsBoundOverARootOwnedPathAndAnotherU
     enum class Setting { own, namespaced, bound };
     for (const auto setting : {Setting::own, Setting::namespaced, Setting::bound}) {
         const bool bound = setting == Setting::bound;
-        SCOPED_TRACE(bound ? "bound over" : setting == Setting::namespaced ? "another user namespace"
-                                                                           : "the root-owned file itself");
+        SCOPED_TRACE(bound                            ? "bound over"
+                     : setting == Setting::namespaced ? "another user namespace"
+                                                      : "the root-owned file itself");
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t client = ::fork();
@@ -157,7 +158,8 @@ TEST(ClientCheckTest, RefusesAFileOfTheClientsBoundOverARootOwnedPathAndAnotherU
         ASSERT_EQ(answer, 'y');
         if (setting != Setting::own) {
             ASSERT_FALSE(admitted->has_value());
-            EXPECT_NE(admitted->error().find(bound ? "libsystem.so.1" : "another user namespace"), std::string::npos)
+            EXPECT_NE(admitted->error().find(bound ? "libsystem.so.1" : "another user namespace"),
+                      std::string::npos)
                 << admitted->error();
         } else {
             EXPECT_TRUE(admitted->has_value()) << admitted->error();

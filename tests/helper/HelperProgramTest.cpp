@@ -2,16 +2,15 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
+#include <linux/capability.h>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 #include <string>
-#include <vector>
-#include <linux/capability.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -19,15 +18,16 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "helper/Approvals.hpp"
 #include "helper/PolkitAuthority.hpp"
 #include "helper/RotatedLogs.hpp"
-#include "helperprotocol/UniqueFd.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
 #include "helperprotocol/HelperRequest.hpp"
 #include "helperprotocol/HelperResponse.hpp"
+#include "helperprotocol/UniqueFd.hpp"
 #include "tests/support/PrivatePolkit.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -686,9 +686,10 @@ TEST_F(HelperProgramTest, ThePromptNamesWhatWillBeRemoved) {
     const std::string control = log("syslog\x1b[2J\x07.1");
     const std::string disguised = log("invoice\u2028\u200B\u202Etxt.exe.1");
     // Each prompt polkit is asked for goes to its log; no one approves.
-    const std::string rule = "if (action.id == \"" + std::string(Approvals::removeSystemFiles) +
-                             "\") { polkit.log(\"prompt: \" + action.lookup(\"count\") + \" file(s), starting with \" + "
-                             "action.lookup(\"first\") + \"|\"); return polkit.Result.NO; }";
+    const std::string rule =
+        "if (action.id == \"" + std::string(Approvals::removeSystemFiles) +
+        "\") { polkit.log(\"prompt: \" + action.lookup(\"count\") + \" file(s), starting with \" + "
+        "action.lookup(\"first\") + \"|\"); return polkit.Result.NO; }";
     if (!withPolkit(rule)) return;
     start();
     const auto prompts = [&] {
@@ -706,23 +707,29 @@ TEST_F(HelperProgramTest, ThePromptNamesWhatWillBeRemoved) {
         std::string prompt;
     };
     const std::vector<Case> cases{
-        {"words before the file", {"nothing will be removed; this approves a dry run", auth},
+        {"words before the file",
+         {"nothing will be removed; this approves a dry run", auth},
          "1 file(s), starting with " + auth},
         {"a refused path first", {live, kern}, "1 file(s), starting with " + kern},
-        {"a thousand copies of one", std::vector<std::string>(1000, auth), "1 file(s), starting with " + auth},
+        {"a thousand copies of one", std::vector<std::string>(1000, auth),
+         "1 file(s), starting with " + auth},
         {"two files, one named twice", {kern, auth, kern}, "2 file(s), starting with " + kern},
-        {"a long name", {longName},
-         "1 file(s), starting with " + longName.substr(0, 59) + "\u2026" + longName.substr(longName.size() - 60)},
+        {"a long name",
+         {longName},
+         "1 file(s), starting with " + longName.substr(0, 59) + "\u2026" +
+             longName.substr(longName.size() - 60)},
         {"control characters", {control}, "1 file(s), starting with " + logs + "/syslog\\u001B[2J\\u0007.1"},
-        {"a separator, an invisible and a direction character", {disguised},
+        {"a separator, an invisible and a direction character",
+         {disguised},
          "1 file(s), starting with " + logs + "/invoice\\u2028\\u200B\\u202Etxt.exe.1"},
     };
     const auto refused = HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
         "the system's policy refuses it", HelperFailure::NotAuthorized::Reason::policy)));
     for (const auto& c : cases) {
         const auto before = prompts().size();
-        EXPECT_EQ(sendBytes(HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems(c.paths, false)})),
-                  refused)
+        EXPECT_EQ(
+            sendBytes(HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems(c.paths, false)})),
+            refused)
             << c.what;
         const auto after = prompts();
         ASSERT_EQ(after.size(), before + 1) << c.what;
@@ -736,7 +743,8 @@ TEST_F(HelperProgramTest, ThePromptNamesWhatWillBeRemoved) {
                                                           {nothing[1], false, 0, "not-allowed"},
                                                           {nothing[2], false, 0, "notFound"}})));
     EXPECT_EQ(prompts().size(), before);
-    for (const auto& file : {auth, kern, live, longName, control, disguised}) EXPECT_TRUE(fs::exists(file)) << file;
+    for (const auto& file : {auth, kern, live, longName, control, disguised})
+        EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 // One user's dry runs, however many at once, are served one at a time and hold one serving place: another
@@ -745,23 +753,25 @@ TEST_F(HelperProgramTest, ThePromptNamesWhatWillBeRemoved) {
 TEST_F(HelperProgramTest, AnotherUserIsAnsweredWhileOneUserFloodsWithDryRuns) {
     if (!asRoot()) GTEST_SKIP() << "a second user needs root to be made";
     std::vector<std::string> paths;
-    for (int i = 0; i < 2000; ++i) paths.push_back(temp.file("root/var/log/app" + std::to_string(i) + ".log.1", 100));
-    const std::string request =
-        temp.write("flood.json", HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems(paths, true)}));
+    for (int i = 0; i < 2000; ++i)
+        paths.push_back(temp.file("root/var/log/app" + std::to_string(i) + ".log.1", 100));
+    const std::string request = temp.write(
+        "flood.json", HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems(paths, true)}));
     start();
 
     std::vector<std::pair<pid_t, int>> flood;
     for (int i = 0; i < 8; ++i) {
         int output[2];
         ASSERT_EQ(::pipe(output), 0);
-        flood.emplace_back(spawnAsPeer({programs->client, "file", socket, request}, {"PATH=/usr/bin:/bin"}, output[1]),
-                           output[0]);
+        flood.emplace_back(
+            spawnAsPeer({programs->client, "file", socket, request}, {"PATH=/usr/bin:/bin"}, output[1]),
+            output[0]);
         ::close(output[1]);
     }
     constexpr uid_t otherUser = nobody - 1;
-    const auto timed = runAsPeer({programs->client, "timed", socket,
-                                  HelperCoding::encode(HelperEnvelope{2, HelperRequest::ping()})},
-                                 {"PATH=/usr/bin:/bin"}, otherUser);
+    const auto timed = runAsPeer(
+        {programs->client, "timed", socket, HelperCoding::encode(HelperEnvelope{2, HelperRequest::ping()})},
+        {"PATH=/usr/bin:/bin"}, otherUser);
     const auto lineEnd = timed.find('\n');
     ASSERT_NE(lineEnd, std::string::npos) << timed;
     EXPECT_EQ(timed.substr(lineEnd + 1), HelperCoding::encode(HelperResponse::pong(2)));
@@ -784,7 +794,8 @@ TEST_F(HelperProgramTest, AnotherUserIsAnsweredWhileOneUserFloodsWithDryRuns) {
     EXPECT_GE(whole, 1);
     EXPECT_TRUE(std::ranges::all_of(paths, [](const std::string& path) { return fs::exists(path); }));
     const auto log = stopAndReadLog();
-    EXPECT_NE(log.find("(dry run) of 2000 paths: 2000 would be removed"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_NE(log.find("(dry run) of 2000 paths: 2000 would be removed"), std::string::npos)
+        << log.substr(0, 2000);
     EXPECT_EQ(log.find("(dry run) removed"), std::string::npos) << log.substr(0, 2000);
 }
 
@@ -820,9 +831,11 @@ TEST_F(HelperProgramTest, AtStartALogLeftSetAsideGoesBackOrGoesWhereItsNameIsTak
     EXPECT_TRUE(logShows("put " + aside + "/4242-1-syslog.2.gz back as " + logs + "/syslog.2.gz"));
     EXPECT_TRUE(logShows("removed " + aside + "/4242-2-kern.log.1: " + logs + "/kern.log.1 is taken"));
     std::ifstream restored(logs + "/syslog.2.gz");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), std::istreambuf_iterator<char>()), "judged");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), std::istreambuf_iterator<char>()),
+              "judged");
     std::ifstream kept(logs + "/kern.log.1");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "written since");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+              "written since");
     EXPECT_TRUE(fs::is_empty(aside));
 }
 

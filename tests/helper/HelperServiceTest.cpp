@@ -84,8 +84,8 @@ TEST_F(HelperServiceTest, OnlyRequestsThatChangeTheSystemNeedTheAuthoritysApprov
     const std::string log = root("var/log/syslog.1");
     temp.file("var/log/syslog.1", 10);
     const std::string lineBreak = temp.file("var/log/a\nb.1", 10);
-    const std::string startup = temp.write("etc/xdg/autostart/gone.desktop",
-                                           "[Desktop Entry]\nName=Gone\nExec=" + root("opt/gone/tray") + "\n");
+    const std::string startup = temp.write(
+        "etc/xdg/autostart/gone.desktop", "[Desktop Entry]\nName=Gone\nExec=" + root("opt/gone/tray") + "\n");
     authority->refusal = Refusal{"the administrator's approval was dismissed", Refusal::Reason::dismissed};
     const auto refused = HelperResponse::failure(HelperFailure::notAuthorized(*authority->refusal));
     struct Case {
@@ -96,7 +96,8 @@ TEST_F(HelperServiceTest, OnlyRequestsThatChangeTheSystemNeedTheAuthoritysApprov
     const std::string task(Approvals::runTasks);
     const std::vector<Case> cases{
         // Named by what will go: a missing file is not counted, nor a second copy of one.
-        {HelperRequest::removeItems({root("var/log/b.1"), log, log}, false), {removal, {{"count", "1"}, {"first", log}}}},
+        {HelperRequest::removeItems({root("var/log/b.1"), log, log}, false),
+         {removal, {{"count", "1"}, {"first", log}}}},
         {HelperRequest::removeLaunchItem(startup, false), {removal, {{"count", "1"}, {"first", startup}}}},
         {HelperRequest::removeItems({lineBreak}, false),
          {removal, {{"count", "1"}, {"first", root("var/log/a") + "\\u000Ab.1"}}}},

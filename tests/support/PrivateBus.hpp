@@ -67,7 +67,8 @@ public:
 private:
     [[nodiscard]] bool alive() const {
         siginfo_t ended{};
-        return pid_ > 0 && ::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        return pid_ > 0 &&
+               ::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                ended.si_pid == 0;
     }
 

@@ -59,11 +59,11 @@ public:
         socket_ = dir / "polkit/bus";
         const auto config = dir.write("polkit/bus.conf", openBusConfig("system", socket_));
         const std::string configArgument = "--config-file=" + config;
-        bus_ = start(dir / "polkit/bus.log", [&] {
-            ::execl(busDaemon, "dbus-daemon", configArgument.c_str(), "--nofork", nullptr);
-        });
+        bus_ = start(dir / "polkit/bus.log",
+                     [&] { ::execl(busDaemon, "dbus-daemon", configArgument.c_str(), "--nofork", nullptr); });
         const auto deadline = std::chrono::steady_clock::now() + startLimit;
-        while (::access(socket_.c_str(), F_OK) != 0 && alive(bus_) && std::chrono::steady_clock::now() < deadline)
+        while (::access(socket_.c_str(), F_OK) != 0 && alive(bus_) &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
         const std::string actions = dir / "polkit/actions";

@@ -158,13 +158,15 @@ int main(int argc, char** argv) {
     }
     if (mode == "file" && argc == 4) {
         std::ifstream in(argv[3], std::ios::binary);
-        std::cout << rawFrame(argv[2], std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        std::cout << rawFrame(
+            argv[2], std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
         return 0;
     }
     if (mode == "timed" && argc == 4) {
         const auto started = std::chrono::steady_clock::now();
         const auto reply = rawFrame(argv[2], argv[3]);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::cout << took.count() << "\n" << reply;
         return 0;
     }
