@@ -63,6 +63,33 @@ std::vector<std::string> outcomeLines(const Caller& caller, const HelperRequest&
     return lines;
 }
 
+std::string summaryLine(const Caller& caller, const HelperRequest& request, const HelperResponse& response) {
+    const auto* items = std::get_if<std::vector<ItemResult>>(&response.payload);
+    if (items == nullptr) {
+        const auto lines = outcomeLines(caller, request, response);
+        return lines.empty() ? std::string() : lines.front();
+    }
+    bool dryRun = false;
+    if (const auto* remove = std::get_if<HelperRequest::RemoveItems>(&request.payload))
+        dryRun = remove->dryRun;
+    if (const auto* launch = std::get_if<HelperRequest::RemoveLaunchItem>(&request.payload))
+        dryRun = launch->dryRun;
+    std::size_t passing = 0;
+    std::int64_t bytes = 0;
+    for (const auto& item : *items) {
+        if (!item.removed) continue;
+        ++passing;
+        bytes += item.freedBytes;
+    }
+    std::string line = "uid " + std::to_string(caller.uid) + " pid " + std::to_string(caller.pid) + ": " +
+                       std::string(toRaw(request.kind())) + (dryRun ? " (dry run) of " : " of ") +
+                       std::to_string(items->size()) + " paths: ";
+    if (dryRun)
+        return line + std::to_string(passing) + " would be removed (" + std::to_string(bytes) + " bytes), " +
+               std::to_string(items->size() - passing) + " kept";
+    return line + "none may be removed, so no one was asked";
+}
+
 std::optional<std::string> RateLimited::admit(std::string line, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     if (now - windowStart_ >= window_) {

@@ -19,6 +19,11 @@ std::string escaped(std::string_view text);
 std::vector<std::string> outcomeLines(const Caller& caller, const HelperRequest& request,
                                       const HelperResponse& response);
 
+// One line for a request no one approved and that changed nothing (a dry run, a removal with nothing it
+// may remove, a refusal): for removals the number of paths, of those that would go and the bytes they
+// would free, never a line per path.
+std::string summaryLine(const Caller& caller, const HelperRequest& request, const HelperResponse& response);
+
 // Writes at most `burst` lines per `window`; the lines held back are counted and said in the next line
 // written, so a client that is refused in a loop cannot fill the log.
 class RateLimited {

@@ -314,6 +314,21 @@ std::expected<unsigned long long, std::string> ClientCheck::admit(pid_t pid,
         if (auto trusted = trustedMapping(folder.get(), mapping); !trusted)
             return std::unexpected(trusted.error());
     }
+
+    // In a user namespace of its own a process holds every right there: its /proc files look root's
+    // whatever it says of itself, and the user who made the namespace may trace it.
+    char own[128];
+    char theirs[128];
+    const std::string ownLink = settings_.proc.string() + "/self/ns/user";
+    const ssize_t ownLength = ::readlink(ownLink.c_str(), own, sizeof own);
+    if (ownLength <= 0) return std::unexpected(ownLink + ": " + std::strerror(errno));
+    const ssize_t theirLength = ::readlinkat(folder.get(), "ns/user", theirs, sizeof theirs);
+    if (theirLength <= 0) return std::unexpected(std::string("ns/user: ") + std::strerror(errno));
+    const std::string_view ownNamespace(own, static_cast<std::size_t>(ownLength));
+    const std::string_view theirNamespace(theirs, static_cast<std::size_t>(theirLength));
+    if (ownNamespace != theirNamespace)
+        return std::unexpected("the client runs in another user namespace (" + std::string(theirNamespace) +
+                               ", the helper's is " + std::string(ownNamespace) + ")");
     return *started;
 }
 

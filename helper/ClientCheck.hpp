@@ -15,8 +15,9 @@ namespace sorvane {
 // Who may talk to the helper: root or a member of the administrators' group, running one of the
 // application's installed executables, owned by a trusted user and writable by nobody else, started
 // without loader or plug-in overrides, with only trusted code mapped, not under a debugger, and the
-// only process holding its end of the connection; and not dumpable, so no other process of its user
-// may trace it and borrow an approval given to it.
+// only process holding its end of the connection; not dumpable, so no other process of its user may
+// trace it and borrow an approval given to it; and in the helper's own user namespace, without which
+// not being dumpable says nothing.
 class ClientCheck {
 public:
     struct Settings {

@@ -5,8 +5,9 @@
 #include <poll.h>
 
 #include "core/Log.hpp"
-#include "helperprotocol/HelperNotice.hpp"
 #include "helper/PeerSocket.hpp"
+#include "helperprotocol/HelperCoding.hpp"
+#include "helperprotocol/HelperNotice.hpp"
 
 namespace sorvane {
 
@@ -52,6 +53,36 @@ void HelperDaemon::takeSlot() {
     ++busy_;
 }
 
+bool HelperDaemon::takeTurn(uid_t uid, bool holdingSlot, bool mayRefuse) {
+    std::unique_lock lock(workersMutex_);
+    auto& user = users_[uid];
+    if (user.serving) {
+        if (mayRefuse && user.waiting >= settings_.maxWaitingPerUser) return false;
+        if (holdingSlot) {
+            --busy_;
+            holdingSlot = false;
+            slotFreed_.notify_all();
+        }
+        ++user.waiting;
+        slotFreed_.wait(lock, [&] { return !user.serving; });
+        --user.waiting;
+    }
+    user.serving = true;
+    if (!holdingSlot) {
+        slotFreed_.wait(lock, [&] { return busy_ < settings_.maxConnections; });
+        ++busy_;
+    }
+    return true;
+}
+
+void HelperDaemon::endTurn(uid_t uid) {
+    std::lock_guard lock(workersMutex_);
+    const auto user = users_.find(uid);
+    user->second.serving = false;
+    if (user->second.waiting == 0) users_.erase(user);
+    slotFreed_.notify_all();
+}
+
 bool HelperDaemon::beginApproval(uid_t uid) {
     std::lock_guard lock(workersMutex_);
     return awaitingApproval_.insert(uid).second;
@@ -73,9 +104,10 @@ public:
             return std::unexpected(Refusal{"an approval for this user is already awaited",
                                            Refusal::Reason::alreadyPending});
         if (notify) tell(HelperNotice::waitingForApproval);
+        daemon_.endTurn(uid_);
         daemon_.releaseSlot();
         auto approved = ask();
-        daemon_.takeSlot();
+        daemon_.takeTurn(uid_, false, false);
         daemon_.endApproval(uid_);
         if (approved && notify) tell(HelperNotice::approved);
         return approved;
@@ -84,11 +116,16 @@ public:
     std::expected<void, std::string> stillWaiting() override {
         pollfd watched{connection_.fd(), POLLRDHUP, 0};
         if (::poll(&watched, 1, 0) < 0) return std::unexpected(std::string("poll: ") + std::strerror(errno));
-        if ((watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+        if ((watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+            clientGone_ = true;
             return std::unexpected(std::string("the client closed the connection"));
+        }
         if (!stillAdmitted_()) return std::unexpected(std::string("the client is no longer the admitted process"));
         return {};
     }
+
+    // Whether the client was found gone and that was said already.
+    [[nodiscard]] bool clientGone() const { return clientGone_; }
 
 private:
     void tell(HelperNotice notice) {
@@ -100,6 +137,30 @@ private:
     FramedSocket& connection_;
     uid_t uid_;
     std::function<bool()> stillAdmitted_;
+    bool clientGone_ = false;
+};
+
+// Serves a request that has arrived in its user's turn: a connection that sends nothing holds up no
+// one of its user. Too many of the user's requests waiting already are told one is pending.
+class HelperDaemon::InTurn final : public SorvaneHelperXPC {
+public:
+    InTurn(HelperDaemon& daemon, uid_t uid, SorvaneHelperXPC& endpoint)
+        : daemon_(daemon), uid_(uid), endpoint_(endpoint) {}
+
+    void handle(std::string request, const Reply& reply) override {
+        if (!daemon_.takeTurn(uid_, true, true)) {
+            reply(HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
+                "another request of this user is being served", Refusal::Reason::alreadyPending))));
+            return;
+        }
+        endpoint_.handle(std::move(request), reply);
+        daemon_.endTurn(uid_);
+    }
+
+private:
+    HelperDaemon& daemon_;
+    uid_t uid_;
+    SorvaneHelperXPC& endpoint_;
 };
 
 int HelperDaemon::run() {
@@ -132,7 +193,7 @@ int HelperDaemon::run() {
             std::lock_guard done(workersMutex_);
             worker.done = true;
             --busy_;
-            slotFreed_.notify_one();
+            slotFreed_.notify_all();
         });
     }
     return 0;
@@ -173,11 +234,18 @@ void HelperDaemon::serve(FramedSocket connection, unsigned long long acceptedAt)
     };
     Link link(*this, connection, peer->uid, admitRequest);
     HelperEndpoint endpoint(service_, activity_, Caller{peer->pid, peer->uid, *started}, link);
+    InTurn inTurn(*this, peer->uid, endpoint);
     const ServeOptions options{settings_.requestTimeout, settings_.replyTimeout, admitRequest};
-    if (const auto served = serveRequest(connection, endpoint, options); !served) {
-        if (auto line = refusals_.admit("request not served: " + served.error().description()))
-            writeLog(LogLevel::info, "SorvaneHelper", *line);
-    }
+    const auto served = serveRequest(connection, inTurn, options);
+    if (served) return;
+    // A client found gone before anything was done has been logged as such; a reply it did not stay for
+    // was lost on the way out, not on the way in.
+    if (link.clientGone()) return;
+    const std::string what = !endpoint.handled() ? "request not served: " + served.error().description()
+                             : served.error().kind == SocketError::Kind::closed
+                                 ? std::string("reply not delivered: the client closed the connection")
+                                 : "reply not delivered: " + served.error().description();
+    if (auto line = refusals_.admit(what)) writeLog(LogLevel::info, "SorvaneHelper", *line);
 }
 
 } // namespace sorvane

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -32,6 +33,9 @@ public:
         std::chrono::milliseconds replyTimeout{std::chrono::seconds(30)};
         // Connections served at once; further ones wait in the listener's queue.
         int maxConnections = 8;
+        // Requests of one user that may wait their turn while another of that user's is served; more are
+        // answered at once as already pending.
+        int maxWaitingPerUser = 4;
     };
 
     HelperDaemon(LocalListener listener, HelperService service, ClientCheck check, Settings settings);
@@ -49,6 +53,7 @@ private:
     };
 
     class Link;
+    class InTurn;
 
     void serve(FramedSocket connection, unsigned long long acceptedAt);
     void reapFinished();
@@ -56,6 +61,11 @@ private:
     // minutes never holds up anyone else; it takes a place again before it acts.
     void releaseSlot();
     void takeSlot();
+    // The requests of one user are served one at a time, so no user can take every serving place; one
+    // that waits for its turn gives its place up meanwhile. False, with nothing taken, when too many
+    // of the user's requests wait already and `mayRefuse`.
+    bool takeTurn(uid_t uid, bool holdingSlot, bool mayRefuse);
+    void endTurn(uid_t uid);
     // At most one approval per user is awaited at a time; false when one already is.
     bool beginApproval(uid_t uid);
     void endApproval(uid_t uid);
@@ -72,6 +82,11 @@ private:
     std::list<Worker> workers_;
     int busy_ = 0;
     std::set<uid_t> awaitingApproval_;
+    struct UserTurn {
+        bool serving = false;
+        int waiting = 0;
+    };
+    std::map<uid_t, UserTurn> users_;
 };
 
 } // namespace sorvane

@@ -15,14 +15,19 @@ public:
 
     void handle(std::string request, const Reply& reply) override {
         activity_.stamp();
+        handled_ = true;
         reply(service_.handle(request, caller_, link_));
     }
+
+    // Whether a request reached it.
+    [[nodiscard]] bool handled() const { return handled_; }
 
 private:
     const HelperService& service_;
     Activity& activity_;
     Caller caller_;
     ClientLink& link_;
+    bool handled_ = false;
 };
 
 } // namespace sorvane

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fnmatch.h>
+#include <map>
 #include <unistd.h>
 
 #include "core/CanonicalPath.hpp"
@@ -62,6 +63,10 @@ std::vector<std::string> HelperService::allowedRoots(std::string_view systemRoot
     return roots;
 }
 
+std::string HelperService::logFolder(std::string_view systemRoot) {
+    return underRoot(systemRoot, linuxLogRoot);
+}
+
 NVMeSmartSources HelperService::driveSources(std::string_view systemRoot) {
     NVMeSmartSources sources;
     sources.mountInfo = underRoot(systemRoot, "/proc/self/mountinfo");
@@ -87,42 +92,70 @@ std::string HelperService::handle(std::string_view request, const Caller& caller
 }
 
 std::string HelperService::handle(std::string_view request, const Caller& caller, ClientLink& link) const {
-    HelperResponse response;
     const auto envelope = HelperCoding::decode<HelperEnvelope>(request);
-    if (!envelope) {
-        response = HelperResponse::failure(HelperFailure::malformedRequest());
-    } else if (envelope->version != HelperConstants::protocolVersion) {
-        response = HelperResponse::failure(
-            HelperFailure::versionMismatch(HelperConstants::protocolVersion, envelope->version));
-    } else if (!changesSystem(envelope->request.kind())) {
-        response = dispatch(envelope->request);
+    if (!envelope) return HelperCoding::encode(HelperResponse::failure(HelperFailure::malformedRequest()));
+    if (envelope->version != HelperConstants::protocolVersion)
+        return HelperCoding::encode(HelperResponse::failure(
+            HelperFailure::versionMismatch(HelperConstants::protocolVersion, envelope->version)));
+    const auto& asked = envelope->request;
+    if (!changesSystem(asked.kind())) return HelperCoding::encode(dispatch(asked));
+
+    const auto logLimited = [&](AuditLog::RateLimited& limit, const HelperResponse& response) {
+        if (auto line = limit.admit(AuditLog::summaryLine(caller, asked, response)))
+            writeLog(LogLevel::info, "SorvaneHelper", *line);
+        return HelperCoding::encode(response);
+    };
+    const auto* remove = std::get_if<HelperRequest::RemoveItems>(&asked.payload);
+    const auto* launch = std::get_if<HelperRequest::RemoveLaunchItem>(&asked.payload);
+    if (remove && remove->paths.size() > maxPaths)
+        return logLimited(*refusalLog_,
+                          HelperResponse::failure(HelperFailure::notAllowed(
+                              "a removal may name at most " + std::to_string(maxPaths) +
+                              " paths; this one names " + std::to_string(remove->paths.size()))));
+    // A dry run changes nothing, so it needs no one's approval; its cost is bounded by the paths it may name.
+    if ((remove && remove->dryRun) || (launch && launch->dryRun))
+        return logLimited(*unapprovedLog_, dispatch(asked));
+
+    // The prompt names what will be done, judged before asking: not what the client wrote.
+    std::optional<RemovalPlan> plan;
+    std::optional<Approval> approval;
+    if (remove) {
+        plan = planRemoval(remove->paths);
+        if (plan->targets.empty())
+            return logLimited(*unapprovedLog_,
+                              HelperResponse::items(removeItems(remove->paths, false, &*plan)));
+        approval = Approvals::removal(plan->targets.size(), plan->targets.front());
+    } else if (launch) {
+        auto judged = removeLaunchItem(launch->plistPath, true);
+        const auto* items = std::get_if<std::vector<ItemResult>>(&judged.payload);
+        if (items == nullptr || items->empty()) return logLimited(*refusalLog_, judged);
+        approval = Approvals::removal(1, items->front().path);
     } else {
-        std::expected<void, Refusal> approved;
-        if (const auto approval = Approvals::forRequest(envelope->request)) {
-            const auto& authority = environment_.authority;
-            approved = authority ? link.awaitApproval([&] { return authority->authorize(caller, *approval); },
-                                                      envelope->notices)
-                                 : std::unexpected(Refusal{"no authority", Refusal::Reason::unavailable});
-        }
-        const std::string who = "uid " + std::to_string(caller.uid) + " pid " + std::to_string(caller.pid) + ": ";
-        if (!approved) {
-            response = HelperResponse::failure(HelperFailure::notAuthorized(approved.error()));
-            for (const auto& line : AuditLog::outcomeLines(caller, envelope->request, response))
-                if (auto admitted = refusalLog_->admit(line)) writeLog(LogLevel::info, "SorvaneHelper", *admitted);
-            return HelperCoding::encode(response);
-        }
-        // Right before acting: a client that gave up, or whose process is no longer the one admitted,
-        // gets nothing done, however long ago it was approved.
-        if (const auto waiting = link.stillWaiting(); !waiting) {
-            writeLog(LogLevel::warning, "SorvaneHelper",
-                     who + std::string(toRaw(envelope->request.kind())) + " not done: " +
-                         AuditLog::escaped(waiting.error()));
-            return HelperCoding::encode(HelperResponse::failure(HelperFailure::notAllowed(waiting.error())));
-        }
-        response = dispatch(envelope->request);
-        for (const auto& line : AuditLog::outcomeLines(caller, envelope->request, response))
-            writeLog(LogLevel::info, "SorvaneHelper", line);
+        approval = Approvals::forTask(asked);
     }
+
+    const auto& authority = environment_.authority;
+    std::expected<void, Refusal> approved =
+        std::unexpected(Refusal{"no authority", Refusal::Reason::unavailable});
+    if (authority && approval)
+        approved =
+            link.awaitApproval([&] { return authority->authorize(caller, *approval); }, envelope->notices);
+    if (!approved)
+        return logLimited(*refusalLog_,
+                          HelperResponse::failure(HelperFailure::notAuthorized(approved.error())));
+
+    // Right before acting: a client that gave up, or whose process is no longer the one admitted, gets
+    // nothing done, however long ago it was approved.
+    if (const auto waiting = link.stillWaiting(); !waiting) {
+        writeLog(LogLevel::warning, "SorvaneHelper",
+                 "uid " + std::to_string(caller.uid) + " pid " + std::to_string(caller.pid) + ": " +
+                     std::string(toRaw(asked.kind())) + " not done: " + AuditLog::escaped(waiting.error()));
+        return HelperCoding::encode(HelperResponse::failure(HelperFailure::notAllowed(waiting.error())));
+    }
+    const auto response =
+        remove ? HelperResponse::items(removeItems(remove->paths, false, &*plan)) : dispatch(asked);
+    for (const auto& line : AuditLog::outcomeLines(caller, asked, response))
+        writeLog(LogLevel::info, "SorvaneHelper", line);
     return HelperCoding::encode(response);
 }
 
@@ -191,42 +224,119 @@ HelperResponse HelperService::readDriveHealth() const {
     });
 }
 
-std::vector<ItemResult> HelperService::removeItems(const std::vector<std::string>& paths, bool dryRun) const {
+namespace {
+
+// The checks one removal request shares across its paths, and the one look at the processes' open files
+// that its logs are judged by.
+class Removal {
+public:
+    Removal(const HelperService& service, const HelperEnvironment& environment, bool dryRun)
+        : service_(service), deleter_(dryRun, HelperService::maxDepth, {}, [] { return false; }),
+          dryRun_(dryRun), logFolder_(underRoot(environment.systemRoot, linuxLogRoot)) {
+        auto policy = PathPolicy::forHome(HelperService::policyHome);
+        const auto rootTexts = HelperService::allowedRoots(environment.systemRoot);
+        const auto roots = parsedRoots(rootTexts);
+        if (!policy || roots.size() != rootTexts.size()) return;
+        policy->allowedRoots = roots;
+        validator_.emplace(environment.fileSystem, std::move(*policy));
+        if (auto logRoot = CanonicalPath::parse(logFolder_)) logRoot_ = std::move(*logRoot);
+    }
+
+    // False when no path can be judged: every one is answered "policy".
+    [[nodiscard]] bool usable() const { return validator_.has_value(); }
+
+    // The answer of `path` when it will not be removed; none when it will.
+    std::optional<ItemResult> refusal(const std::string& path) {
+        if (auto reason = service_.precheck(path)) return refused(path, std::move(*reason));
+        if (const auto log = logName(path)) {
+            auto judged = RotatedLogs::remove(logFolder_, *log, path, true, writing());
+            if (!judged.removed) return judged;
+            return std::nullopt;
+        }
+        if (const auto validated = validator_->validate(path); !validated)
+            return refused(path, validated.error().description());
+        return std::nullopt;
+    }
+
+    ItemResult remove(const std::string& path) {
+        if (auto reason = service_.precheck(path)) return refused(path, std::move(*reason));
+        // A log is one file, judged by what it is, not by its name: never a folder walked or a link.
+        if (const auto log = logName(path))
+            return RotatedLogs::remove(logFolder_, *log, path, dryRun_, writing());
+        const auto validated = validator_->validate(path);
+        if (!validated) return refused(path, validated.error().description());
+        return fromReport(path, deleter_.run(*validated));
+    }
+
+private:
+    std::optional<std::string> logName(const std::string& path) const {
+        const auto canonical = CanonicalPath::parse(path);
+        if (!logRoot_ || !canonical || canonical->parent() != *logRoot_) return std::nullopt;
+        return canonical->lastComponent();
+    }
+
+    const RotatedLogs::FileIds& writing() {
+        if (!writing_) writing_ = RotatedLogs::openForWriting();
+        return *writing_;
+    }
+
+    const HelperService& service_;
+    std::optional<PathValidator> validator_;
+    SafeDelete deleter_;
+    bool dryRun_;
+    std::string logFolder_;
+    std::optional<CanonicalPath> logRoot_;
+    std::optional<RotatedLogs::FileIds> writing_;
+};
+
+// Paths naming one file share a key.
+std::string sameFileKey(const std::string& path) {
+    const auto canonical = CanonicalPath::parse(path);
+    return canonical ? canonical->text() : path;
+}
+
+} // namespace
+
+HelperService::RemovalPlan HelperService::planRemoval(const std::vector<std::string>& paths) const {
+    RemovalPlan plan;
+    plan.refused.resize(paths.size());
+    Removal removal(*this, environment_, true);
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto [first, fresh] = seen.try_emplace(sameFileKey(paths[i]), i);
+        if (!fresh) {
+            if (auto copy = plan.refused[first->second]) {
+                copy->path = paths[i];
+                plan.refused[i] = std::move(copy);
+            }
+            continue;
+        }
+        plan.refused[i] = removal.usable() ? removal.refusal(paths[i]) : refused(paths[i], "policy");
+        if (!plan.refused[i]) plan.targets.push_back(first->first);
+    }
+    return plan;
+}
+
+std::vector<ItemResult> HelperService::removeItems(const std::vector<std::string>& paths, bool dryRun,
+                                                   const RemovalPlan* plan) const {
     std::vector<ItemResult> results;
     results.reserve(paths.size());
-    const auto everyPath = [&](const std::string& reason) {
-        for (const auto& path : paths) results.push_back(refused(path, reason));
-        return results;
-    };
-
-    auto policy = PathPolicy::forHome(policyHome);
-    if (!policy) return everyPath("policy");
-    const auto rootTexts = allowedRoots(environment_.systemRoot);
-    const auto roots = parsedRoots(rootTexts);
-    if (roots.size() != rootTexts.size()) return everyPath("policy");
-    policy->allowedRoots = roots;
-
-    const PathValidator validator(environment_.fileSystem, std::move(*policy));
-    const SafeDelete deleter(dryRun, maxDepth, {}, [] { return false; });
-    const std::string logFolder = underRoot(environment_.systemRoot, linuxLogRoot);
-    const auto logRoot = CanonicalPath::parse(logFolder);
-    for (const auto& path : paths) {
-        if (auto reason = precheck(path)) {
-            results.push_back(refused(path, std::move(*reason)));
+    Removal removal(*this, environment_, dryRun);
+    std::map<std::string, std::size_t> seen;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (plan && plan->refused[i]) {
+            results.push_back(*plan->refused[i]);
             continue;
         }
-        // A log is one file, judged by what it is, not by its name: never a folder walked or a link.
-        const auto canonical = CanonicalPath::parse(path);
-        if (logRoot && canonical->parent() == *logRoot) {
-            results.push_back(RotatedLogs::remove(logFolder, *canonical->lastComponent(), path, dryRun));
+        const auto [first, fresh] = seen.try_emplace(sameFileKey(paths[i]), i);
+        if (!fresh) {
+            auto copy = results[first->second];
+            copy.path = paths[i];
+            copy.freedBytes = 0;
+            results.push_back(std::move(copy));
             continue;
         }
-        const auto validated = validator.validate(path);
-        if (!validated) {
-            results.push_back(refused(path, validated.error().description()));
-            continue;
-        }
-        results.push_back(fromReport(path, deleter.run(*validated)));
+        results.push_back(removal.usable() ? removal.remove(paths[i]) : refused(paths[i], "policy"));
     }
     return results;
 }

@@ -28,9 +28,20 @@ public:
     [[nodiscard]] std::string handle(std::string_view request, const Caller& caller) const;
     [[nodiscard]] HelperResponse dispatch(const HelperRequest& request) const;
 
-    // One result per path, in order; what one path does never stops the others.
-    [[nodiscard]] std::vector<ItemResult> removeItems(const std::vector<std::string>& paths,
-                                                      bool dryRun) const;
+    // What a removal will do, judged before anyone is asked to approve it.
+    struct RemovalPlan {
+        // Per path: the answer of a path that will not be removed; none for one that will.
+        std::vector<std::optional<ItemResult>> refused;
+        // The files that will be removed, canonical, each once, in the order of the request.
+        std::vector<std::string> targets;
+    };
+    [[nodiscard]] RemovalPlan planRemoval(const std::vector<std::string>& paths) const;
+
+    // One result per path, in order; what one path does never stops the others. Given a plan, only the
+    // paths it lets through are acted on. A later path naming a file already named gets the earlier
+    // one's answer, with no bytes freed twice.
+    [[nodiscard]] std::vector<ItemResult> removeItems(const std::vector<std::string>& paths, bool dryRun,
+                                                      const RemovalPlan* plan = nullptr) const;
     // Whether a request may change the system (removals, tasks, memory): those are logged, and need the
     // authority's approval unless they are dry runs.
     static bool changesSystem(HelperRequest::Kind kind);
@@ -43,6 +54,8 @@ public:
 
     // The folders whose direct entries `removeItems` may remove, under `systemRoot`.
     static std::vector<std::string> allowedRoots(std::string_view systemRoot);
+    // The log folder whose rotated logs `removeItems` may remove, under `systemRoot`.
+    static std::string logFolder(std::string_view systemRoot);
     // The mount table, block devices and device files under `systemRoot`.
     static NVMeSmartSources driveSources(std::string_view systemRoot);
     // The system folders of startup items under `systemRoot`, in the order of `LaunchFolder`.
@@ -58,6 +71,9 @@ public:
         // Package-manager, loader and login-record state that lives beside the caches and logs here.
         "apt", "*.bin", "debconf", "dpkg", "ldconfig", "private", "journal", "wtmp", "btmp", "lastlog",
         "faillog", "installer"};
+    // Paths one removal request may name: enough for any clean-up, few enough that one request (a dry
+    // run needs no approval) cannot keep the helper busy for long.
+    static constexpr std::size_t maxPaths = 10'000;
     // Deeper folders are left in place as too deep.
     static constexpr int maxDepth = 128;
     // The home the deny lists are built for: it does not exist, and the helper removes nothing in homes.
@@ -74,6 +90,9 @@ private:
 
     HelperEnvironment environment_;
     std::shared_ptr<AuditLog::RateLimited> refusalLog_ =
+        std::make_shared<AuditLog::RateLimited>(20, std::chrono::seconds(60));
+    // Requests that no one approved and that changed nothing: dry runs, removals with nothing to remove.
+    std::shared_ptr<AuditLog::RateLimited> unapprovedLog_ =
         std::make_shared<AuditLog::RateLimited>(20, std::chrono::seconds(60));
 };
 

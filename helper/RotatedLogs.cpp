@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <expected>
 #include <fcntl.h>
@@ -68,14 +70,12 @@ bool isRotatedName(std::string_view name) {
     return std::ranges::all_of(name.substr(dot + 1), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool heldForWriting(dev_t device, ino_t inode, const std::string& proc) {
+FileIds openForWriting(const std::string& proc) {
+    FileIds writing;
     DIR* processes = ::opendir(proc.c_str());
-    if (processes == nullptr) return false;
+    if (processes == nullptr) return writing;
     const std::string self = std::to_string(::getpid());
-    bool held = false;
-    while (!held) {
-        const dirent* process = ::readdir(processes);
-        if (process == nullptr) break;
+    while (const dirent* process = ::readdir(processes)) {
         const std::string_view pid = process->d_name;
         if (pid.empty() || !std::ranges::all_of(pid, [](char c) { return c >= '0' && c <= '9'; }) ||
             pid == self)
@@ -87,23 +87,20 @@ bool heldForWriting(dev_t device, ino_t inode, const std::string& proc) {
         while (const dirent* descriptor = ::readdir(descriptors)) {
             if (descriptor->d_name[0] == '.') continue;
             struct stat status {};
-            if (::fstatat(::dirfd(descriptors), descriptor->d_name, &status, 0) != 0) continue;
-            if (status.st_dev != device || status.st_ino != inode) continue;
+            if (::fstatat(::dirfd(descriptors), descriptor->d_name, &status, 0) != 0 ||
+                !S_ISREG(status.st_mode))
+                continue;
             const auto flags = fdinfo ? flagsOf(fdinfo.get(), descriptor->d_name) : std::nullopt;
-            // Unreadable flags count as writing: keeping a log is the safe mistake.
-            if (!flags || (*flags & O_ACCMODE) != O_RDONLY) {
-                held = true;
-                break;
-            }
+            if (!flags || (*flags & O_ACCMODE) != O_RDONLY) writing.emplace(status.st_dev, status.st_ino);
         }
         ::closedir(descriptors);
     }
     ::closedir(processes);
-    return held;
+    return writing;
 }
 
 ItemResult remove(const std::string& folder, const std::string& name, std::string reported, bool dryRun,
-                  const std::string& proc) {
+                  const FileIds& writing) {
     if (!isRotatedName(name) || name.find('/') != std::string::npos)
         return kept(std::move(reported), "not-allowed");
     UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -125,7 +122,7 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
         return kept(std::move(reported), "changed");
     // Another name for the same file would keep it, and the blocks, alive.
     if (opened.st_nlink != 1) return kept(std::move(reported), "hardLinked");
-    if (heldForWriting(opened.st_dev, opened.st_ino, proc)) return kept(std::move(reported), "inUse");
+    if (writing.contains({opened.st_dev, opened.st_ino})) return kept(std::move(reported), "inUse");
 
     const auto freed = static_cast<std::int64_t>(opened.st_blocks) * 512;
     if (dryRun) return {std::move(reported), true, freed, std::nullopt};
@@ -135,7 +132,8 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
     const auto aside = setAsideFolder(directory.get());
     if (!aside) return kept(std::move(reported), aside.error());
     static std::atomic<unsigned long> counter{0};
-    const std::string taken = std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const std::string taken = std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + name;
+    if (taken.size() > NAME_MAX) return kept(std::move(reported), "nameTooLong");
     if (::renameat2(directory.get(), name.c_str(), aside->get(), taken.c_str(), RENAME_NOREPLACE) != 0)
         return kept(std::move(reported), errno == ENOENT ? "changed" : errorReason(errno));
     struct stat moved {};
@@ -155,6 +153,62 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
         return kept(std::move(reported), errorReason(error));
     }
     return {std::move(reported), true, freed, std::nullopt};
+}
+
+std::vector<std::string> restoreSetAside(const std::string& folder) {
+    std::vector<std::string> lines;
+    UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!directory) return lines;
+    const std::string shownFolder = folder + "/" + std::string(setAsideName);
+    UniqueFd aside(
+        ::openat(directory.get(), setAsideName.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!aside) {
+        if (errno != ENOENT) lines.push_back(shownFolder + ": " + std::strerror(errno));
+        return lines;
+    }
+    struct stat status {};
+    if (::fstat(aside.get(), &status) != 0 || status.st_uid != ::geteuid() ||
+        (status.st_mode & 07777) != 0700) {
+        lines.push_back(shownFolder + " is not the helper's own; left as it is");
+        return lines;
+    }
+    DIR* entries = ::fdopendir(::dup(aside.get()));
+    if (entries == nullptr) {
+        lines.push_back(shownFolder + ": " + std::strerror(errno));
+        return lines;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(entries);
+    for (const auto& taken : names) {
+        // "<pid>-<number>-<name>": the name is what follows the second dash.
+        const auto first = taken.find('-');
+        const auto second = first == std::string::npos ? first : taken.find('-', first + 1);
+        const std::string name = second == std::string::npos ? std::string() : taken.substr(second + 1);
+        const std::string shown = shownFolder + "/" + taken;
+        if (!name.empty() && isRotatedName(name)) {
+            if (::renameat2(aside.get(), taken.c_str(), directory.get(), name.c_str(), RENAME_NOREPLACE) ==
+                0) {
+                lines.push_back("put " + shown + " back as " + folder + "/" + name);
+                continue;
+            }
+            if (errno != EEXIST) {
+                lines.push_back("could not put " + shown + " back: " + std::strerror(errno));
+                continue;
+            }
+        }
+        if (::unlinkat(aside.get(), taken.c_str(), 0) != 0)
+            lines.push_back("could not remove " + shown + ": " + std::strerror(errno));
+        else
+            lines.push_back("removed " + shown +
+                            (name.empty() || !isRotatedName(name)
+                                 ? ": no log name to put it back under"
+                                 : ": " + folder + "/" + name + " is taken"));
+    }
+    return lines;
 }
 
 } // namespace sorvane::RotatedLogs

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "core/Log.hpp"
+#include "helper/AuditLog.hpp"
 #include "helper/ClientCheck.hpp"
 #include "helper/HelperDaemon.hpp"
 #include "helper/HelperOptions.hpp"
 #include "helper/PolkitAuthority.hpp"
 #include "helper/PrefixedRunner.hpp"
 #include "helper/ProcessRunner.hpp"
+#include "helper/RotatedLogs.hpp"
 #include "helperprotocol/HelperConstants.hpp"
 #include "helperprotocol/LocalListener.hpp"
 
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
         writeLog(LogLevel::error, "SorvaneHelper", listener.error());
         return 1;
     }
+
+    // A helper that ended between setting a log aside and removing it left it there: each goes back.
+    for (const auto& line : RotatedLogs::restoreSetAside(HelperService::logFolder(options->systemRoot)))
+        writeLog(LogLevel::warning, "SorvaneHelper", AuditLog::escaped(line));
 
     std::shared_ptr<CommandRunner> runner = std::make_shared<ProcessRunner>();
     if (!options->toolsRoot.empty()) runner = std::make_shared<PrefixedRunner>(options->toolsRoot, runner);

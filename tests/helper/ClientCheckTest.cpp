@@ -91,9 +91,10 @@ TEST(ClientCheckTest, AdmitsTheRunningApplicationWithItsCompiledQml) {
 #endif
 
 // A client that binds a file of its own over a root-owned library path, in a user and mount namespace of
-// its own, and maps it as code: the path names the root-owned file, the mapping is the client's. Without
-// the bind the same client is admitted.
-TEST(ClientCheckTest, RefusesAFileOfTheClientsBoundOverARootOwnedPath) {
+// its own, and maps it as code: the path names the root-owned file, the mapping is the client's. In a
+// user namespace of its own without the bind, the namespace alone refuses it: its user may trace it
+// there, whatever it says of itself. In the helper's namespace the same client is admitted.
+TEST(ClientCheckTest, RefusesAFileOfTheClientsBoundOverARootOwnedPathAndAnotherUserNamespace) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the two files' owners";
     testing::TempDir temp;
     std::filesystem::permissions(temp.path(), std::filesystem::perms::owner_all |
@@ -107,8 +108,12 @@ TEST(ClientCheckTest, RefusesAFileOfTheClientsBoundOverARootOwnedPath) {
     ::chown(own.c_str(), nobody, nobody);
     const std::string self = ownExecutable();
 
-    for (const bool bound : {false, true}) {
-        SCOPED_TRACE(bound ? "bound over" : "the root-owned file itself");
+    enum class Setting { own, namespaced, bound };
+    for (const auto setting : {Setting::own, Setting::namespaced, Setting::bound}) {
+        const bool bound = setting == Setting::bound;
+        SCOPED_TRACE(bound                            ? "bound over"
+                     : setting == Setting::namespaced ? "another user namespace"
+                                                      : "the root-owned file itself");
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t client = ::fork();
@@ -119,11 +124,13 @@ TEST(ClientCheckTest, RefusesAFileOfTheClientsBoundOverARootOwnedPath) {
                 if (answer != 'y') ::_exit(1);
             };
             if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) report('n');
-            if (bound) {
+            if (setting != Setting::own) {
                 if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) report('s');
                 std::ofstream("/proc/self/setgroups") << "deny";
                 std::ofstream("/proc/self/uid_map") << "0 " << nobody << " 1";
                 std::ofstream("/proc/self/gid_map") << "0 " << nobody << " 1";
+            }
+            if (bound) {
                 if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                     ::mount(own.c_str(), library.c_str(), nullptr, MS_BIND, nullptr) != 0)
                     report('s');
@@ -149,9 +156,11 @@ TEST(ClientCheckTest, RefusesAFileOfTheClientsBoundOverARootOwnedPath) {
         ::waitpid(client, nullptr, 0);
         if (answer == 's') GTEST_SKIP() << "user namespaces cannot be made here";
         ASSERT_EQ(answer, 'y');
-        if (bound) {
+        if (setting != Setting::own) {
             ASSERT_FALSE(admitted->has_value());
-            EXPECT_NE(admitted->error().find("libsystem.so.1"), std::string::npos) << admitted->error();
+            EXPECT_NE(admitted->error().find(bound ? "libsystem.so.1" : "another user namespace"),
+                      std::string::npos)
+                << admitted->error();
         } else {
             EXPECT_TRUE(admitted->has_value()) << admitted->error();
         }

@@ -197,7 +197,11 @@ std::int64_t runInstalled(const TempDir& temp, Findings& findings) {
     fs::create_directories("/run/systemd/system");
 
     const PrivatePolkit polkit(temp, SORVANE_POLKIT_POLICY, refuseAll);
-    if (!polkit.running()) return cannotRun;
+    if (!polkit.running()) {
+        if (!PrivatePolkit::unavailable().empty()) return cannotRun;
+        findings.add("polkitd did not come up within 30 s:\n" + readAll(temp / "polkit/polkitd.log"));
+        return 1;
+    }
     fs::create_symlink(temp / "polkit/bus", "/run/dbus/system_bus_socket");
 
     const int listener = listeningSocket("/run/sorvane/helper.sock", adminGroup);

@@ -1,15 +1,16 @@
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
-#include <optional>
-#include <string>
-#include <vector>
 #include <linux/capability.h>
+#include <optional>
 #include <poll.h>
+#include <sstream>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -17,14 +18,16 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "helper/Approvals.hpp"
 #include "helper/PolkitAuthority.hpp"
-#include "helperprotocol/UniqueFd.hpp"
+#include "helper/RotatedLogs.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "helperprotocol/HelperEnvelope.hpp"
 #include "helperprotocol/HelperRequest.hpp"
 #include "helperprotocol/HelperResponse.hpp"
+#include "helperprotocol/UniqueFd.hpp"
 #include "tests/support/PrivatePolkit.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -60,8 +63,9 @@ std::string peerGroup() {
     return std::to_string(asRoot() ? gid_t{nobody} : ::getegid());
 }
 
-void dropRoot() {
-    if (asRoot() && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(120);
+// Under root, peers run as `uid` in the peers' group.
+void dropRoot(uid_t uid = nobody) {
+    if (asRoot() && (::setgid(nobody) != 0 || ::setuid(uid) != 0)) ::_exit(120);
 }
 
 // The installed helper reads a client's /proc entries as root with the right to trace it, which a client
@@ -114,12 +118,13 @@ private:
 
 // Starts `arguments` without root, with only `environment`, its standard output into `output` (when
 // not negative).
-pid_t spawnAsPeer(std::vector<std::string> arguments, std::vector<std::string> environment, int output) {
+pid_t spawnAsPeer(std::vector<std::string> arguments, std::vector<std::string> environment, int output,
+                  uid_t uid = nobody) {
     environment = peerEnvironment(std::move(environment));
     const pid_t child = ::fork();
     if (child == 0) {
         if (output >= 0) ::dup2(output, STDOUT_FILENO);
-        dropRoot();
+        dropRoot(uid);
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -149,10 +154,10 @@ std::string outputOf(pid_t child, int channel) {
 // Runs `arguments` without root and returns what it wrote on standard output. The environment is
 // the one given, so nothing of the test's own (a loader path, say) reaches the helper's judgement.
 std::string runAsPeer(std::vector<std::string> arguments,
-                      std::vector<std::string> environment = {"PATH=/usr/bin:/bin"}) {
+                      std::vector<std::string> environment = {"PATH=/usr/bin:/bin"}, uid_t uid = nobody) {
     int channel[2];
     if (::pipe(channel) != 0) return "pipe failed";
-    const pid_t child = spawnAsPeer(std::move(arguments), std::move(environment), channel[1]);
+    const pid_t child = spawnAsPeer(std::move(arguments), std::move(environment), channel[1], uid);
     ::close(channel[1]);
     return outputOf(child, channel[0]);
 }
@@ -172,9 +177,10 @@ protected:
     int errorPipe = -1;
     std::unique_ptr<PrivatePolkit> polkit;
 
-    // A real polkitd answering the helper's actions by `rule`; false where none can run here. polkit
-    // takes the details a prompt names only from root or an action's owner: the test helper, without
-    // root, is made the owner of the actions.
+    // A real polkitd answering the helper's actions by `rule`. False when there is none: the test is
+    // then skipped where none can run here, and failed where one should have come up. polkit takes the
+    // details a prompt names only from root or an action's owner: the test helper, without root, is made
+    // the owner of the actions.
     bool withPolkit(const std::string& rule) {
         polkit.reset();
         std::ifstream shipped(SORVANE_POLKIT_POLICY);
@@ -185,7 +191,14 @@ protected:
             policy.insert(at, owner);
         const std::string policyFile = temp.write("helper.policy", policy);
         polkit = std::make_unique<PrivatePolkit>(temp, policyFile, rule);
-        return polkit->running();
+        if (polkit->running()) return true;
+        if (const auto why = PrivatePolkit::unavailable(); !why.empty()) {
+            [&] { GTEST_SKIP() << why; }();
+            return false;
+        }
+        ADD_FAILURE() << "polkitd did not come up on its private bus within "
+                      << PrivatePolkit::startLimit.count() << " s";
+        return false;
     }
 
     void SetUp() override {
@@ -288,8 +301,22 @@ protected:
             return ::waitid(P_PID, static_cast<id_t>(helper), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                    ended.si_pid == 0;
         };
-        while (listener < 0 && !fs::exists(socket) && running() && std::chrono::steady_clock::now() < end)
+        while (listener < 0 && !listening() && running() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(10ms);
+    }
+
+    // Whether the socket takes connections yet: it exists once bound, a moment before it listens, and a
+    // client in between would be turned away.
+    bool listening() const {
+        std::ifstream table("/proc/net/unix");
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string slot, references, protocol, flags, type, state, inode, path;
+            fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path;
+            // The kernel marks a listening socket with this flag.
+            if (path == socket && (std::stoul(flags, nullptr, 16) & 0x10000) != 0) return true;
+        }
+        return false;
     }
 
     // Waits until the helper's log so far shows `text`; false if it has not within a minute.
@@ -394,7 +421,7 @@ TEST_F(HelperProgramTest, RemovesRotatedLogsButNeverALiveOne) {
     temp.file("root/var/log/auth.log", 100);
     const std::string rotated = temp / "root/var/log/syslog.1";
     const std::string live = temp / "root/var/log/auth.log";
-    if (!withPolkit(approveAll)) GTEST_SKIP() << "no polkitd can run here";
+    if (!withPolkit(approveAll)) return;
     start();
 
     const auto reply = send(HelperRequest::removeItems({rotated, live}, false));
@@ -451,7 +478,7 @@ TEST_F(HelperProgramTest, ChangesNeedPolkitsApprovalForTheClientProcess) {
                        "an administrator's approval is needed and no agent could ask for it", Reason::noAgent)))},
     };
     for (const auto& c : cases) {
-        if (!withPolkit(c.rule)) GTEST_SKIP() << "no polkitd can run here";
+        if (!withPolkit(c.rule)) return;
         start();
         EXPECT_EQ(sendBytes(HelperCoding::encode(HelperEnvelope{2, removal})), c.answer) << c.rule;
         EXPECT_EQ(sendBytes(HelperCoding::encode(HelperEnvelope{2, HelperRequest::purgeMemory()})), c.answer)
@@ -463,10 +490,11 @@ TEST_F(HelperProgramTest, ChangesNeedPolkitsApprovalForTheClientProcess) {
     }
     EXPECT_TRUE(fs::exists(rotated));
 
-    if (!withPolkit(approveAll)) GTEST_SKIP() << "no polkitd can run here";
+    if (!withPolkit(approveAll)) return;
     start();
-    const auto removed = HelperCoding::decode<HelperResponse>(send(removal));
-    ASSERT_TRUE(removed.has_value());
+    const auto reply = send(removal);
+    const auto removed = HelperCoding::decode<HelperResponse>(reply);
+    ASSERT_TRUE(removed.has_value()) << reply;
     EXPECT_TRUE(std::get<std::vector<ItemResult>>(removed->payload).front().removed);
     EXPECT_FALSE(fs::exists(rotated));
     // What was done as root is logged with who asked for it.
@@ -486,7 +514,7 @@ TEST_F(HelperProgramTest, ExitsWhenIdleButNeverWhileARequestRuns) {
     temp.write("tools/usr/bin/updatedb", "#!/bin/sh\nsleep 2\necho indexed\n");
     fs::permissions(temp / "tools/usr/bin/updatedb",
                     fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
-    if (!withPolkit(approveAll)) GTEST_SKIP() << "no polkitd can run here";
+    if (!withPolkit(approveAll)) return;
     // As the service manager starts it: the request already waits when the helper starts, so however
     // slowly the client comes up, the helper cannot have ended idle before it.
     const auto listener = listenAsHelper();
@@ -567,7 +595,7 @@ TEST_F(HelperProgramTest, APeerThatHidesItsPreloadedCodeIsStillRefusedByPolkit) 
     if (preloaded.empty()) GTEST_SKIP() << "no library to load here";
     temp.file("root/var/log/auth.log.1", 100);
     const std::string evidence = temp / "root/var/log/auth.log.1";
-    if (!withPolkit(refuseAll)) GTEST_SKIP() << "no polkitd can run here";
+    if (!withPolkit(refuseAll)) return;
     start();
     const auto removal = HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems({evidence}, false)});
     EXPECT_EQ(runAsPeer({programs->client, "disguised", socket, removal},
@@ -628,7 +656,8 @@ TEST_F(HelperProgramTest, AdmitsAProgramLoadedLowButNotOneItsUserMayTrace) {
 }
 
 TEST_F(HelperProgramTest, PolkitsRefusalsAreLoggedNoFasterThanTheOthers) {
-    if (!withPolkit(refuseAll)) GTEST_SKIP() << "no polkitd can run here";
+    temp.file("root/var/log/auth.log.1", 100);
+    if (!withPolkit(refuseAll)) return;
     start();
     const auto removal = HelperCoding::encode(
         HelperEnvelope{2, HelperRequest::removeItems({temp / "root/var/log/auth.log.1"}, false)});
@@ -642,6 +671,172 @@ TEST_F(HelperProgramTest, PolkitsRefusalsAreLoggedNoFasterThanTheOthers) {
     // Twenty a minute: fewer than all, however slowly the requests came.
     EXPECT_GE(lines, 1);
     EXPECT_LT(lines, requests) << log;
+}
+
+// The prompt names what will be done, judged before anyone is asked: the files that pass and will go,
+// each once, and the first of them as it is, shortened, with whatever could make it read otherwise
+// escaped. A request none of whose paths may go asks no one and is answered path by path.
+TEST_F(HelperProgramTest, ThePromptNamesWhatWillBeRemoved) {
+    const std::string logs = temp / "root/var/log";
+    const auto log = [&](const std::string& name) { return temp.file("root/var/log/" + name, 100); };
+    const std::string auth = log("auth.log.1");
+    const std::string kern = log("kern.log.1");
+    const std::string live = log("syslog");
+    const std::string longName = log(std::string(200, 'a') + ".1");
+    const std::string control = log("syslog\x1b[2J\x07.1");
+    const std::string disguised = log("invoice\u2028\u200B\u202Etxt.exe.1");
+    // Each prompt polkit is asked for goes to its log; no one approves.
+    const std::string rule =
+        "if (action.id == \"" + std::string(Approvals::removeSystemFiles) +
+        "\") { polkit.log(\"prompt: \" + action.lookup(\"count\") + \" file(s), starting with \" + "
+        "action.lookup(\"first\") + \"|\"); return polkit.Result.NO; }";
+    if (!withPolkit(rule)) return;
+    start();
+    const auto prompts = [&] {
+        std::ifstream in(temp / "polkit/polkitd.log");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> found;
+        for (auto at = text.find("prompt: "); at != std::string::npos; at = text.find("prompt: ", at + 1))
+            found.push_back(text.substr(at + 8, text.find('|', at) - at - 8));
+        return found;
+    };
+
+    struct Case {
+        std::string what;
+        std::vector<std::string> paths;
+        std::string prompt;
+    };
+    const std::vector<Case> cases{
+        {"words before the file",
+         {"nothing will be removed; this approves a dry run", auth},
+         "1 file(s), starting with " + auth},
+        {"a refused path first", {live, kern}, "1 file(s), starting with " + kern},
+        {"a thousand copies of one", std::vector<std::string>(1000, auth),
+         "1 file(s), starting with " + auth},
+        {"two files, one named twice", {kern, auth, kern}, "2 file(s), starting with " + kern},
+        {"a long name",
+         {longName},
+         "1 file(s), starting with " + longName.substr(0, 59) + "\u2026" +
+             longName.substr(longName.size() - 60)},
+        {"control characters", {control}, "1 file(s), starting with " + logs + "/syslog\\u001B[2J\\u0007.1"},
+        {"a separator, an invisible and a direction character",
+         {disguised},
+         "1 file(s), starting with " + logs + "/invoice\\u2028\\u200B\\u202Etxt.exe.1"},
+    };
+    const auto refused = HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
+        "the system's policy refuses it", HelperFailure::NotAuthorized::Reason::policy)));
+    for (const auto& c : cases) {
+        const auto before = prompts().size();
+        EXPECT_EQ(
+            sendBytes(HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems(c.paths, false)})),
+            refused)
+            << c.what;
+        const auto after = prompts();
+        ASSERT_EQ(after.size(), before + 1) << c.what;
+        EXPECT_EQ(after.back(), c.prompt) << c.what;
+    }
+
+    const auto before = prompts().size();
+    const std::vector<std::string> nothing{"relative/auth.log.1", live, logs + "/gone.1"};
+    EXPECT_EQ(sendBytes(HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems(nothing, false)})),
+              HelperCoding::encode(HelperResponse::items({{nothing[0], false, 0, "policy"},
+                                                          {nothing[1], false, 0, "not-allowed"},
+                                                          {nothing[2], false, 0, "notFound"}})));
+    EXPECT_EQ(prompts().size(), before);
+    for (const auto& file : {auth, kern, live, longName, control, disguised})
+        EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// One user's dry runs, however many at once, are served one at a time and hold one serving place: another
+// user is answered within 2 s meanwhile. Each dry run is answered whole, or told that one is pending,
+// and logged as one line.
+TEST_F(HelperProgramTest, AnotherUserIsAnsweredWhileOneUserFloodsWithDryRuns) {
+    if (!asRoot()) GTEST_SKIP() << "a second user needs root to be made";
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2000; ++i)
+        paths.push_back(temp.file("root/var/log/app" + std::to_string(i) + ".log.1", 100));
+    const std::string request = temp.write(
+        "flood.json", HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems(paths, true)}));
+    start();
+
+    std::vector<std::pair<pid_t, int>> flood;
+    for (int i = 0; i < 8; ++i) {
+        int output[2];
+        ASSERT_EQ(::pipe(output), 0);
+        flood.emplace_back(
+            spawnAsPeer({programs->client, "file", socket, request}, {"PATH=/usr/bin:/bin"}, output[1]),
+            output[0]);
+        ::close(output[1]);
+    }
+    constexpr uid_t otherUser = nobody - 1;
+    const auto timed = runAsPeer(
+        {programs->client, "timed", socket, HelperCoding::encode(HelperEnvelope{2, HelperRequest::ping()})},
+        {"PATH=/usr/bin:/bin"}, otherUser);
+    const auto lineEnd = timed.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << timed;
+    EXPECT_EQ(timed.substr(lineEnd + 1), HelperCoding::encode(HelperResponse::pong(2)));
+    EXPECT_LE(std::stol(timed.substr(0, lineEnd)), 2000) << "milliseconds for another user's ping";
+
+    int whole = 0;
+    for (const auto& [pid, output] : flood) {
+        const auto reply = HelperCoding::decode<HelperResponse>(outputOf(pid, output));
+        ASSERT_TRUE(reply.has_value());
+        if (const auto* items = std::get_if<std::vector<ItemResult>>(&reply->payload)) {
+            ++whole;
+            ASSERT_EQ(items->size(), paths.size());
+            EXPECT_TRUE(std::ranges::all_of(*items, [](const ItemResult& item) { return item.removed; }));
+        } else {
+            EXPECT_EQ(*reply, HelperResponse::failure(HelperFailure::notAuthorized(
+                                  "another request of this user is being served",
+                                  HelperFailure::NotAuthorized::Reason::alreadyPending)));
+        }
+    }
+    EXPECT_GE(whole, 1);
+    EXPECT_TRUE(std::ranges::all_of(paths, [](const std::string& path) { return fs::exists(path); }));
+    const auto log = stopAndReadLog();
+    EXPECT_NE(log.find("(dry run) of 2000 paths: 2000 would be removed"), std::string::npos)
+        << log.substr(0, 2000);
+    EXPECT_EQ(log.find("(dry run) removed"), std::string::npos) << log.substr(0, 2000);
+}
+
+// A client that hangs up while its removal is being approved gets nothing done, and the log says that
+// and nothing else: its request had arrived whole.
+TEST_F(HelperProgramTest, AClientThatHungUpGetsNothingDoneAndTheLogSaysJustThat) {
+    const std::string log = temp.file("root/var/log/auth.log.1", 100);
+    // The approval comes a second late, once the client has surely gone.
+    if (!withPolkit("if (action.id == \"" + std::string(Approvals::removeSystemFiles) +
+                    "\") { polkit.spawn([\"/bin/sleep\", \"1\"]); return polkit.Result.YES; }"))
+        return;
+    start();
+    EXPECT_EQ(runAsPeer({programs->client, "hangup", socket,
+                         HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems({log}, false)})}),
+              "");
+    EXPECT_TRUE(logShows("removeItems not done: the client closed the connection"));
+    EXPECT_TRUE(fs::exists(log));
+    const auto said = stopAndReadLog();
+    EXPECT_EQ(said.find("before the whole message arrived"), std::string::npos) << said;
+    EXPECT_EQ(said.find("not delivered"), std::string::npos) << said;
+}
+
+// A helper that ended between setting a log aside and removing it left it in its folder: the next one
+// puts it back under its name, or removes it where that name has been taken since, and says which.
+TEST_F(HelperProgramTest, AtStartALogLeftSetAsideGoesBackOrGoesWhereItsNameIsTaken) {
+    const std::string aside = temp.dir("root/var/log/" + std::string(RotatedLogs::setAsideName));
+    fs::permissions(aside, fs::perms::owner_all, fs::perm_options::replace);
+    temp.write("root/var/log/" + std::string(RotatedLogs::setAsideName) + "/4242-1-syslog.2.gz", "judged");
+    temp.write("root/var/log/" + std::string(RotatedLogs::setAsideName) + "/4242-2-kern.log.1", "judged");
+    temp.write("root/var/log/kern.log.1", "written since");
+    start();
+    const std::string logs = temp / "root/var/log";
+    EXPECT_TRUE(logShows("put " + aside + "/4242-1-syslog.2.gz back as " + logs + "/syslog.2.gz"));
+    EXPECT_TRUE(logShows("removed " + aside + "/4242-2-kern.log.1: " + logs + "/kern.log.1 is taken"));
+    std::ifstream restored(logs + "/syslog.2.gz");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), std::istreambuf_iterator<char>()),
+              "judged");
+    std::ifstream kept(logs + "/kern.log.1");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+              "written since");
+    EXPECT_TRUE(fs::is_empty(aside));
 }
 
 } // namespace

@@ -83,7 +83,9 @@ TEST_F(HelperServiceTest, EnvelopeChecksComeBeforeAnythingRuns) {
 TEST_F(HelperServiceTest, OnlyRequestsThatChangeTheSystemNeedTheAuthoritysApproval) {
     const std::string log = root("var/log/syslog.1");
     temp.file("var/log/syslog.1", 10);
-    const std::string startup = root("etc/xdg/autostart/x.desktop");
+    const std::string lineBreak = temp.file("var/log/a\nb.1", 10);
+    const std::string startup = temp.write(
+        "etc/xdg/autostart/gone.desktop", "[Desktop Entry]\nName=Gone\nExec=" + root("opt/gone/tray") + "\n");
     authority->refusal = Refusal{"the administrator's approval was dismissed", Refusal::Reason::dismissed};
     const auto refused = HelperResponse::failure(HelperFailure::notAuthorized(*authority->refusal));
     struct Case {
@@ -93,9 +95,12 @@ TEST_F(HelperServiceTest, OnlyRequestsThatChangeTheSystemNeedTheAuthoritysApprov
     const std::string removal(Approvals::removeSystemFiles);
     const std::string task(Approvals::runTasks);
     const std::vector<Case> cases{
-        {HelperRequest::removeItems({log, root("var/log/b.1")}, false), {removal, {{"count", "2"}, {"first", log}}}},
+        // Named by what will go: a missing file is not counted, nor a second copy of one.
+        {HelperRequest::removeItems({root("var/log/b.1"), log, log}, false),
+         {removal, {{"count", "1"}, {"first", log}}}},
         {HelperRequest::removeLaunchItem(startup, false), {removal, {{"count", "1"}, {"first", startup}}}},
-        {HelperRequest::removeItems({"/var/log/a\nb.1"}, false), {removal, {{"count", "1"}, {"first", "/var/log/a\\x0ab.1"}}}},
+        {HelperRequest::removeItems({lineBreak}, false),
+         {removal, {{"count", "1"}, {"first", root("var/log/a") + "\\u000Ab.1"}}}},
         {HelperRequest::purgeMemory(), {task, {{"task", "free memory"}}}},
         {HelperRequest::flushDNSCache(), {task, {{"task", "clear the DNS cache"}}}},
         {HelperRequest::runPeriodicScripts(), {task, {{"task", "run the periodic maintenance"}}}},
@@ -147,6 +152,25 @@ TEST_F(HelperServiceTest, NothingIsDoneForAClientThatStoppedWaiting) {
     EXPECT_EQ(answer.value(), HelperResponse::failure(HelperFailure::notAllowed("the client closed the connection")));
     EXPECT_TRUE(fs::exists(root("var/log/syslog.1")));
     EXPECT_EQ(authority->asked.size(), 1u);
+}
+
+// A removal none of whose paths may go asks no one and answers each path; one naming more paths than
+// any clean-up does is refused whole, dry run or not.
+TEST_F(HelperServiceTest, ARemovalWithNothingToRemoveAsksNoOneAndAnOversizedOneIsRefused) {
+    const std::vector<std::string> paths{"nothing will be removed; this approves a dry run",
+                                         temp.file("var/log/syslog", 10), root("var/log/gone.1")};
+    EXPECT_EQ(send(HelperRequest::removeItems(paths, false)),
+              HelperResponse::items({{paths[0], false, 0, "policy"},
+                                     {paths[1], false, 0, "not-allowed"},
+                                     {paths[2], false, 0, "notFound"}}));
+    EXPECT_TRUE(authority->asked.empty());
+
+    const std::vector<std::string> many(HelperService::maxPaths + 1, root("var/log/syslog.1"));
+    for (const bool dryRun : {true, false})
+        EXPECT_EQ(send(HelperRequest::removeItems(many, dryRun)),
+                  HelperResponse::failure(HelperFailure::notAllowed("a removal may name at most 10000 paths; "
+                                                                    "this one names 10001")));
+    EXPECT_TRUE(authority->asked.empty());
 }
 
 TEST_F(HelperServiceTest, MaintenanceRequestsRunTheirFixedCommands) {

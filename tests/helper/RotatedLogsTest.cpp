@@ -20,8 +20,6 @@ using testing::TempDir;
 TEST(RotatedLogsTest, OnlyTheFileJudgedGoesWhileItsNameChangesHands) {
     TempDir temp;
     const std::string folder = temp.dir("log");
-    // No process holds anything: the test is about names, not writers.
-    const std::string noProcesses = temp.dir("proc");
     const std::string target = temp.file("elsewhere", 100);
     const std::string log = folder + "/auth.log.1";
     const std::string decoy = folder + "/decoy";
@@ -37,7 +35,7 @@ TEST(RotatedLogsTest, OnlyTheFileJudgedGoesWhileItsNameChangesHands) {
         std::thread racer([&] {
             while (!stop) ::renameat2(AT_FDCWD, log.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
         });
-        const auto result = RotatedLogs::remove(folder, "auth.log.1", log, false, noProcesses);
+        const auto result = RotatedLogs::remove(folder, "auth.log.1", log, false, {});
         stop = true;
         racer.join();
 
@@ -71,7 +69,7 @@ TEST(RotatedLogsTest, KeepsTheLogWhenTheSetAsideFolderIsNotItsOwn) {
     const std::string log = temp.file("log/syslog.1", 100);
     const std::string aside = temp.dir("log/" + std::string(RotatedLogs::setAsideName));
     fs::permissions(aside, fs::perms::owner_all | fs::perms::group_all);
-    const auto result = RotatedLogs::remove(folder, "syslog.1", log, false, temp.dir("proc"));
+    const auto result = RotatedLogs::remove(folder, "syslog.1", log, false, {});
     EXPECT_FALSE(result.removed);
     EXPECT_EQ(result.reason, "not-allowed");
     EXPECT_TRUE(fs::exists(log));

@@ -15,12 +15,13 @@
 namespace sorvane::testing {
 
 // A private bus, a client's connection to it, and a stand-in for a system service's D-Bus interface served
-// from a thread of its own, so that the client's blocking calls get their answers. Skips the test where no
-// dbus-daemon can run.
+// from a thread of its own, so that the client's blocking calls get their answers. Skips the test where
+// dbus-daemon is not installed, and fails it where the bus does not come up.
 class BusStandInTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!bus_.running()) GTEST_SKIP() << "dbus-daemon is not available";
+        if (!PrivateBus::installed()) GTEST_SKIP() << bus_.problem();
+        ASSERT_TRUE(bus_.running()) << bus_.problem();
         client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), "client"));
         ASSERT_TRUE(client_->isConnected());
     }

@@ -27,6 +27,18 @@ namespace sorvane::testing {
 class PrivatePolkit {
 public:
     static constexpr const char* daemon = "/usr/lib/polkit-1/polkitd";
+    static constexpr const char* busDaemon = "/usr/bin/dbus-daemon";
+    // How long the bus and polkitd may take to come up on a loaded machine.
+    static constexpr std::chrono::seconds startLimit{30};
+
+    // Why none can run here at all (not installed, or no root for the mounts); empty when one can, and a
+    // test that then finds it not running has found a fault.
+    static std::string unavailable() {
+        if (::geteuid() != 0) return "a private polkitd needs root for its mounts";
+        if (::access(daemon, X_OK) != 0 || ::access(busDaemon, X_OK) != 0)
+            return "polkitd or dbus-daemon is not installed";
+        return {};
+    }
 
     // The body of a rule that answers `action` with `result` ("YES", "NO", "AUTH_ADMIN_KEEP", …) for anyone.
     static std::string answering(std::string_view action, std::string_view result) {
@@ -35,7 +47,7 @@ public:
 
     // `rule` is the body of a rule function of (action, subject), e.g. one of `answering`.
     PrivatePolkit(const TempDir& dir, const std::string& policyFile, const std::string& rule) {
-        if (::geteuid() != 0 || ::access(daemon, X_OK) != 0) return;
+        if (!unavailable().empty()) return;
         dir.dir("polkit/actions");
         dir.dir("polkit/rules");
         std::ifstream policy(policyFile);
@@ -47,10 +59,11 @@ public:
         socket_ = dir / "polkit/bus";
         const auto config = dir.write("polkit/bus.conf", openBusConfig("system", socket_));
         const std::string configArgument = "--config-file=" + config;
-        bus_ = start(dir / "polkit/bus.log", [&] {
-            ::execl("/usr/bin/dbus-daemon", "dbus-daemon", configArgument.c_str(), "--nofork", nullptr);
-        });
-        for (int i = 0; i < 500 && ::access(socket_.c_str(), F_OK) != 0; ++i)
+        bus_ = start(dir / "polkit/bus.log",
+                     [&] { ::execl(busDaemon, "dbus-daemon", configArgument.c_str(), "--nofork", nullptr); });
+        const auto deadline = std::chrono::steady_clock::now() + startLimit;
+        while (::access(socket_.c_str(), F_OK) != 0 && alive(bus_) &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
         const std::string actions = dir / "polkit/actions";
@@ -64,11 +77,13 @@ public:
                 ::mount(rules.c_str(), "/etc/polkit-1/rules.d", nullptr, MS_BIND, nullptr) == 0 &&
                 ::mount("tmpfs", "/usr/share/polkit-1/rules.d", "tmpfs", 0, nullptr) == 0;
             if (!mounted) ::_exit(126);
-            char* const argv[] = {const_cast<char*>(daemon), const_cast<char*>("--no-debug"), nullptr};
+            // With its output kept, what the rules log reaches the test.
+            char* const argv[] = {const_cast<char*>(daemon), nullptr};
             char* const envp[] = {const_cast<char*>(environment.c_str()), nullptr};
             ::execve(daemon, argv, envp);
         });
-        for (int i = 0; i < 500 && !owned(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!owned() && alive(polkitd_) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~PrivatePolkit() {
         for (const pid_t pid : {polkitd_, bus_}) {
@@ -84,6 +99,12 @@ public:
     [[nodiscard]] std::string address() const { return "unix:path=" + socket_; }
 
 private:
+    static bool alive(pid_t pid) {
+        siginfo_t ended{};
+        return pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               ended.si_pid == 0;
+    }
+
     template <typename Exec> static pid_t start(const std::string& log, Exec exec) {
         const pid_t pid = ::fork();
         if (pid == 0) {

@@ -11,6 +11,12 @@
 //                                                             maps anonymous executable memory, then sends
 //   HelperTestClient dumpable SOCKET BYTES                    stays dumpable, then sends one raw frame
 //   HelperTestClient hold SECONDS                             sleeps that long
+//   HelperTestClient hangup SOCKET BYTES                      sends one raw frame, then shuts its side of the
+//                                                             connection and waits 5 s before it ends
+//   HelperTestClient file SOCKET PATH                         sends the file's bytes as one raw frame
+//   HelperTestClient timed SOCKET BYTES                       sends one raw frame; prints the milliseconds
+//                                                             from connecting to the reply, a line break
+//                                                             and the reply
 //
 // Like the application, it makes itself not dumpable first (but in "dumpable"). Prints the reply (or
 // "error: …" when the client gave none) on standard output.
@@ -140,6 +146,28 @@ int main(int argc, char** argv) {
     }
     if (mode == "hold" && argc == 3) {
         std::this_thread::sleep_for(std::chrono::seconds(std::stoi(argv[2])));
+        return 0;
+    }
+    if (mode == "hangup" && argc == 4) {
+        const auto deadline = FramedSocket::Clock::now() + std::chrono::seconds(60);
+        auto connection = FramedSocket::connect(argv[2], deadline);
+        if (!connection || !connection->writeFrame(argv[3], deadline)) return 3;
+        ::shutdown(connection->fd(), SHUT_RDWR);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        return 0;
+    }
+    if (mode == "file" && argc == 4) {
+        std::ifstream in(argv[3], std::ios::binary);
+        std::cout << rawFrame(
+            argv[2], std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        return 0;
+    }
+    if (mode == "timed" && argc == 4) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto reply = rawFrame(argv[2], argv[3]);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        std::cout << took.count() << "\n" << reply;
         return 0;
     }
     if (mode == "disguised" && argc == 4) {

@@ -44,7 +44,8 @@ bool waitFor(const std::function<bool()>& condition) {
 class DesktopNotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!bus_.running()) GTEST_SKIP() << "dbus-daemon is not available";
+        if (!PrivateBus::installed()) GTEST_SKIP() << bus_.problem();
+        ASSERT_TRUE(bus_.running()) << bus_.problem();
     }
     void TearDown() override {
         QDBusConnection::disconnectFromBus("client");
