@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QDateTime>
+#include <unistd.h>
 
 #include "app/model/FileReveal.hpp"
 #include "app/model/HomePath.hpp"
@@ -68,7 +69,8 @@ QString UninstallPresenter::confirmDetailFor(const Localizer& t, const Uninstall
                             : QStringLiteral("uninstall.confirmDetail"));
 }
 
-QString UninstallPresenter::holdTextFor(const Localizer& t, const InstalledApp& app, bool packageManager) {
+QString UninstallPresenter::holdTextFor(const Localizer& t, const InstalledApp& app, bool packageManager,
+                                        bool administrator) {
     if (app.kind != InstalledApp::Kind::package || !app.package)
         return app.isProtected() ? t.string(QStringLiteral("uninstall.hold.system")) : QString();
     const auto names = [&] {
@@ -89,7 +91,7 @@ QString UninstallPresenter::holdTextFor(const Localizer& t, const InstalledApp& 
     }
     if (packageManager) return {};
     return t.format(QStringLiteral("uninstall.hold.command"),
-                    {QString::fromStdString("sudo apt remove " + app.package->name)});
+                    {QString::fromStdString((administrator ? "apt remove " : "sudo apt remove ") + app.package->name)});
 }
 
 void UninstallPresenter::setModel(QObject* model) {
@@ -203,7 +205,7 @@ QVariantMap UninstallPresenter::rowFor(const InstalledApp& app, bool unused, boo
         {QStringLiteral("ticked"), ticked},
         // A running application may still be unticked, never ticked.
         {QStringLiteral("tickEnabled"), m.canRemove(app) && (!running || ticked)},
-        {QStringLiteral("holdText"), holdTextFor(t, app, m.packageManagerAvailable())},
+        {QStringLiteral("holdText"), holdTextFor(t, app, m.packageManagerAvailable(), ::geteuid() == 0)},
         {QStringLiteral("expanded"), expanded},
         {QStringLiteral("sizeText"), bytes(size)},
         {QStringLiteral("hasUninstaller"), m.canOpenVendorUninstaller(app.path)},

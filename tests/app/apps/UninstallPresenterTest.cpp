@@ -142,9 +142,13 @@ TEST_F(UninstallPresenterTest, AHeldAppSaysWhyItCannotBeTicked) {
         InstalledApp app;
         bool packageManager;
         const char* text;
+        bool administrator = false;
     } cases[] = {
         {packaged({"vlc"}), true, ""},
         {packaged({"vlc"}), false, "Remove it in a terminal: sudo apt remove vlc"},
+        // Root types the command without sudo.
+        {packaged({"vlc"}), false, "Remove it in a terminal: apt remove vlc", true},
+        {packaged({"vlc"}), true, "", true},
         {packaged({"coreutils", Hold::essential}), true, "Debian needs this package on every system."},
         {packaged({"nano", Hold::priority}), false, "Debian needs this package on every system."},
         {packaged({"evince", Hold::automatic}), true, "Installed as a dependency of other software."},
@@ -155,14 +159,15 @@ TEST_F(UninstallPresenterTest, AHeldAppSaysWhyItCannotBeTicked) {
         {named("Tool", 1), true, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), c.app, c.packageManager).toStdString(), c.text);
+        EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), c.app, c.packageManager, c.administrator).toStdString(),
+                  c.text);
     }
     model->setLanguage(AppLanguage::simplifiedChinese);
     EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(),
-                                              packaged({"gimp", Hold::neededBy, {"gimp-help-en"}}), true)
+                                              packaged({"gimp", Hold::neededBy, {"gimp-help-en"}}), true, false)
                   .toStdString(),
               "gimp-help-en 需要它。");
-    EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), packaged({"vlc"}), false).toStdString(),
+    EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), packaged({"vlc"}), false, false).toStdString(),
               "请在终端中移除：sudo apt remove vlc");
 }
 
