@@ -90,8 +90,9 @@ QString UninstallPresenter::holdTextFor(const Localizer& t, const InstalledApp& 
     case Hold::none: break;
     }
     if (packageManager) return {};
-    return t.format(QStringLiteral("uninstall.hold.command"),
-                    {QString::fromStdString((administrator ? "apt remove " : "sudo apt remove ") + app.package->name)});
+    return t.format(
+        QStringLiteral("uninstall.hold.command"),
+        {QString::fromStdString((administrator ? "apt remove " : "sudo apt remove ") + app.package->name)});
 }
 
 void UninstallPresenter::setModel(QObject* model) {

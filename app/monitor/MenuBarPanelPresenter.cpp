@@ -337,7 +337,8 @@ void MenuBarPanelPresenter::place(QWindow* window, const QRectF& icon) const {
     // The frame's corner rather than the content's: a window manager that frames the window keeps its
     // title bar and borders on screen too. Without one, or before the first showing, there is no frame.
     const QMargins frame = window->frameMargins();
-    const QSizeF outer(window->width() + frame.left() + frame.right(), window->height() + frame.top() + frame.bottom());
+    const QSizeF outer(window->width() + frame.left() + frame.right(),
+                       window->height() + frame.top() + frame.bottom());
     window->setFramePosition(panelPosition(icon, screen->availableGeometry(), outer).toPoint());
 }
 

@@ -16,11 +16,11 @@ namespace {
 using Freed = std::unique_ptr<void, decltype(&std::free)>;
 
 bool offersExtension(xcb_connection_t* connection, const char* name) {
-    const Freed reply(xcb_query_extension_reply(
-                          connection,
-                          xcb_query_extension(connection, static_cast<std::uint16_t>(std::strlen(name)), name),
-                          nullptr),
-                      &std::free);
+    const Freed reply(
+        xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr),
+        &std::free);
     return reply && static_cast<xcb_query_extension_reply_t*>(reply.get())->present;
 }
 

@@ -98,8 +98,9 @@ std::vector<std::string> renderDevices() {
 
 bool isHardwareDriver(std::string_view kernelDriver) {
     // Intel, AMD, NVIDIA (its own driver and nouveau), and the graphics processors of ARM systems.
-    constexpr std::array<std::string_view, 16> drivers{"i915",  "xe",   "amdgpu",  "radeon",  "nouveau", "nvidia", "msm",  "panfrost",
-                                 "panthor", "lima", "etnaviv", "vc4",  "v3d",     "asahi",  "tegra", "powervr"};
+    constexpr std::array<std::string_view, 16> drivers{
+        "i915",    "xe",   "amdgpu",  "radeon", "nouveau", "nvidia", "msm",   "panfrost",
+        "panthor", "lima", "etnaviv", "vc4",    "v3d",     "asahi",  "tegra", "powervr"};
     return std::ranges::find(drivers, kernelDriver) != drivers.end();
 }
 

@@ -39,7 +39,8 @@ struct OpenGLAnswer {
 
 // Whether a render device's kernel driver is a graphics processor's own, whose OpenGL draws on that processor
 // wherever the display renders directly. Virtual machines' devices (virtio-gpu, vmwgfx, qxl) may or may not
-// draw in 3D, and the kernel's software devices (vkms, vgem) never do: those say nothing without asking OpenGL.
+// draw in 3D, and the kernel's software devices (vkms, vgem) never do: those say nothing without asking
+// OpenGL.
 [[nodiscard]] bool isHardwareDriver(std::string_view kernelDriver);
 
 // The kernel driver of each render device, in device order; empty where the system does not say.

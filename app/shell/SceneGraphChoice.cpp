@@ -46,9 +46,11 @@ SceneGraphChoice SceneGraphChoice::ofThisMachine() {
     choice.forcedSoftwareGL = variable("LIBGL_ALWAYS_SOFTWARE");
     const std::vector<std::string> drivers = renderDeviceDrivers();
     choice.hasRenderNode = !drivers.empty();
-    choice.hardwareDriver = std::ranges::any_of(drivers, [](const std::string& driver) { return isHardwareDriver(driver); });
+    choice.hardwareDriver =
+        std::ranges::any_of(drivers, [](const std::string& driver) { return isHardwareDriver(driver); });
     // Only then is the display worth a question: a connection to it costs a few milliseconds.
-    if (choice.asksOpenGL() && choice.hardwareDriver) choice.displayRendersDirectly = sorvane::displayRendersDirectly();
+    if (choice.asksOpenGL() && choice.hardwareDriver)
+        choice.displayRendersDirectly = sorvane::displayRendersDirectly();
     return choice;
 }
 

@@ -155,8 +155,9 @@ void SorvaneApp::loadScenes(bool panelWindow) {
 
 void SorvaneApp::loadPanelWindow() {
     // Made hidden: it is placed before it first shows, as no desktop moves a window already mapped.
-    engine_.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())},
-                                  {QStringLiteral("asTool"), false}});
+    engine_.setInitialProperties(
+        {{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())},
+         {QStringLiteral("asTool"), false}});
     const qsizetype before = engine_.rootObjects().size();
     engine_.load(QUrl(moduleFolder + QStringLiteral("PanelWindow.qml")));
     if (engine_.rootObjects().size() > before)

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     sorvane::SorvaneApp sorvane(arguments, {}, [&] {
         // Inert mode writes nothing.
         if (openGL)
-            sceneGraph.openGL = openGL->answer(!arguments.contains(QStringLiteral("-snapshot")), std::chrono::milliseconds(0));
+            sceneGraph.openGL = openGL->answer(!arguments.contains(QStringLiteral("-snapshot")),
+                                               std::chrono::milliseconds(0));
         sceneGraph.apply();
     });
     const int code = sorvane.run();

@@ -28,8 +28,8 @@ public:
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(pipeEnds[0]);
             const std::string fd = std::to_string(pipeEnds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),
-                     static_cast<char*>(nullptr));
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                     screen.c_str(), static_cast<char*>(nullptr));
             std::_Exit(127);
         }
         ::close(pipeEnds[1]);

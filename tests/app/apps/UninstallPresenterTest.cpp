@@ -159,12 +159,13 @@ TEST_F(UninstallPresenterTest, AHeldAppSaysWhyItCannotBeTicked) {
         {named("Tool", 1), true, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), c.app, c.packageManager, c.administrator).toStdString(),
+        EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), c.app, c.packageManager, c.administrator)
+                      .toStdString(),
                   c.text);
     }
     model->setLanguage(AppLanguage::simplifiedChinese);
-    EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(),
-                                              packaged({"gimp", Hold::neededBy, {"gimp-help-en"}}), true, false)
+    EXPECT_EQ(UninstallPresenter::holdTextFor(
+                  model->t(), packaged({"gimp", Hold::neededBy, {"gimp-help-en"}}), true, false)
                   .toStdString(),
               "gimp-help-en 需要它。");
     EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), packaged({"vlc"}), false, false).toStdString(),

@@ -181,8 +181,8 @@ TEST_F(PanelTest, FreeMemoryWithoutTheHelperOnlyHints) {
 TEST_F(PanelTest, WhereTheHelperCannotRunFreeMemoryIsOffAndTheHintSaysWhy) {
     listApps(8);
     model->setHelperStatus(HelperStatus::unsupported("System has not been booted with systemd"));
-    const QString cannotRun = QStringLiteral(
-        "Freeing memory needs the Sorvane helper, which cannot run on this system: it was not started with systemd.");
+    const QString cannotRun = QStringLiteral("Freeing memory needs the Sorvane helper, which cannot run on "
+                                             "this system: it was not started with systemd.");
     EXPECT_FALSE(presenter.freeEnabled());
     EXPECT_EQ(presenter.hint(), cannotRun);
     EXPECT_EQ(presenter.rowLimit(), MenuBarPanelLayout::compute(false, 2, true).appRows);

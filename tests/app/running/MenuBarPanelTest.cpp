@@ -148,9 +148,10 @@ TEST_F(MenuBarPanelTest, WithoutSystemdFreeMemoryIsOffAndSaysWhy) {
     QQuickItem* button = panelItem(QStringLiteral("freeMemory"));
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(panelText(QStringLiteral("hint")),
-              QStringLiteral("Freeing memory needs the Sorvane helper, which cannot run on this system: it was not "
-                             "started with systemd."));
+    EXPECT_EQ(
+        panelText(QStringLiteral("hint")),
+        QStringLiteral("Freeing memory needs the Sorvane helper, which cannot run on this system: it was not "
+                       "started with systemd."));
 }
 
 // Started without "--panel", the panel opens when a second start asks for it, and comes back once closed.

@@ -235,7 +235,8 @@ TEST_F(UninstallScreenTest, AHeldPackageSaysWhyItsTickIsRefusedAndStaysClosed) {
     // The closed row says it already, for whoever never points at the box.
     QQuickItem* reason = within(row, QStringLiteral("hold"));
     ASSERT_NE(reason, nullptr);
-    EXPECT_EQ(reason->property("text").toString(), QStringLiteral("Installed as a dependency of other software."));
+    EXPECT_EQ(reason->property("text").toString(),
+              QStringLiteral("Installed as a dependency of other software."));
 
     click(within(row, QStringLiteral("checkbox")));
     settle();

@@ -50,10 +50,10 @@ TEST(SceneGraphChoice, SoftwareWhereOpenGLDoesNotDrawOnADeviceAndNeverAgainstThe
         // A graphics processor's driver on a display that renders directly needs no question.
         {"a GPU's driver on a direct display", {std::nullopt, std::nullopt, true, std::nullopt, true, true}, false,
          false},
-        {"a GPU's driver on a virtual or remote X server", {std::nullopt, std::nullopt, true, std::nullopt, true, false},
-         true, false},
-        {"a virtual machine's device on a direct display", {std::nullopt, std::nullopt, true, std::nullopt, false, true},
-         true, false},
+        {"a GPU's driver on a virtual or remote X server",
+         {std::nullopt, std::nullopt, true, std::nullopt, true, false}, true, false},
+        {"a virtual machine's device on a direct display",
+         {std::nullopt, std::nullopt, true, std::nullopt, false, true}, true, false},
         {"a GPU's driver, Mesa told to rasterize in software", {std::nullopt, "1", true, std::nullopt, true, true},
          false, true},
     };

@@ -109,14 +109,15 @@ public:
 private:
     [[nodiscard]] xcb_atom_t atom(const char* name) const {
         auto* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+            connection_, xcb_intern_atom(connection_, 1, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
         const xcb_atom_t found = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         std::free(reply);
         return found;
     }
     [[nodiscard]] bool viewable(xcb_window_t window) const {
-        auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window),
-                                                      nullptr);
+        auto* reply = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr);
         const bool shown = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(reply);
         return shown;
@@ -163,13 +164,15 @@ class PanelPlacementTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         std::string error;
-        auto started = XServer::start(error, std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24");
+        auto started =
+            XServer::start(error, std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24");
         ASSERT_TRUE(started) << error;
         server_.emplace(std::move(*started));
         display_ = std::make_unique<Display>(server_->display());
         ASSERT_TRUE(display_->connected());
         ASSERT_TRUE(bus_.running());
-        for (const char* folder : {".config", ".local/share", ".cache", ".local/state", "runtime"}) home_.dir(folder);
+        for (const char* folder : {".config", ".local/share", ".cache", ".local/state", "runtime"})
+            home_.dir(folder);
         ::chmod((home_ / "runtime").c_str(), 0700);
         environment_ = {{"HOME", home_.str()},
                         {"XDG_CONFIG_HOME", home_ / ".config"},
@@ -182,9 +185,10 @@ protected:
                         {"QT_QPA_PLATFORM", "xcb"},
                         {"QT_QUICK_BACKEND", "software"}};
         if (GetParam()) {
-            windowManager_ = std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                                     environment_);
-            ASSERT_TRUE(waitFor([&] { return display_->hasWindowManager(); }, 20s)) << "openbox did not start";
+            windowManager_ =
+                std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"}, environment_);
+            ASSERT_TRUE(waitFor([&] { return display_->hasWindowManager(); }, 20s))
+                << "openbox did not start";
         }
     }
 
@@ -205,7 +209,8 @@ protected:
     // The panel's frame once it has been on screen for a while: a window manager that moves windows after
     // they map has done so by then.
     std::optional<Frame> settledPanel() const {
-        if (!waitFor([&] { return display_->frameOfClient(panelWidth).has_value(); }, 60s)) return std::nullopt;
+        if (!waitFor([&] { return display_->frameOfClient(panelWidth).has_value(); }, 60s))
+            return std::nullopt;
         std::this_thread::sleep_for(1s);
         return display_->frameOfClient(panelWidth);
     }
