@@ -1,6 +1,8 @@
 #include "app/apps/UninstallPresenter.hpp"
 
 #include <chrono>
+#include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -341,8 +343,9 @@ TEST_F(PackagedAppsTest, WithoutThePackageManagerTheRowGivesTheCommandInsteadOfA
     start(false);
     const QString path = QString::fromStdString(vlc);
     EXPECT_FALSE(row(vlc).value("tickEnabled").toBool());
+    // As the user running the tests would type it: root without sudo.
     EXPECT_EQ(row(vlc).value("holdText").toString().toStdString(),
-              "Remove it in a terminal: sudo apt remove vlc");
+              std::string("Remove it in a terminal: ") + (::geteuid() == 0 ? "" : "sudo ") + "apt remove vlc");
     presenter.toggle(path);
     ASSERT_TRUE(await(model->uninstall()->open({vlc})));
     EXPECT_TRUE(model->uninstall()->flowRun().state.checked.empty());
