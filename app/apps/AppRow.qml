@@ -5,8 +5,8 @@ import Sorvane
 
 // One installed application: tick box, icon, name, its last use (with the reveal and uninstaller links
 // when open), its size and the chevron. A click elsewhere opens or closes it; space ticks, return opens,
-// escape closes when the row has the keyboard focus. A tick box that is refused says why when pointed at
-// or clicked, and the open row says it too.
+// escape closes when the row has the keyboard focus. A tick box that is refused says why on its row (one
+// line while closed, all of it once open) and in a tip when pointed at or clicked.
 KeyboardRow {
     id: row
 
@@ -119,13 +119,15 @@ KeyboardRow {
                 }
                 KitText {
                     objectName: "hold"
-                    visible: row.app.expanded && row.app.holdText !== ""
+                    visible: row.app.holdText !== ""
                     Layout.fillWidth: true
                     text: row.app.holdText
                     size: 11.5
                     weight: Font.Medium
-                    color: Color.inkTertiary
+                    color: Color.inkSecondary
                     wrapMode: Text.Wrap
+                    maximumLineCount: row.app.expanded ? 4 : 1
+                    elide: Text.ElideRight
                 }
                 KitText {
                     objectName: "running"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QDateTime>
+#include <unistd.h>
 
 #include "app/model/FileReveal.hpp"
 #include "app/model/HomePath.hpp"
@@ -73,7 +74,8 @@ QString UninstallPresenter::confirmDetailFor(const Localizer& t, const Uninstall
                             : QStringLiteral("uninstall.confirmDetail"));
 }
 
-QString UninstallPresenter::holdTextFor(const Localizer& t, const InstalledApp& app, bool packageManager) {
+QString UninstallPresenter::holdTextFor(const Localizer& t, const InstalledApp& app, bool packageManager,
+                                        bool administrator) {
     if (app.kind != InstalledApp::Kind::package || !app.package)
         return app.isProtected() ? t.string(QStringLiteral("uninstall.hold.system")) : QString();
     const auto names = [&] {
@@ -93,8 +95,9 @@ QString UninstallPresenter::holdTextFor(const Localizer& t, const InstalledApp& 
     case Hold::none: break;
     }
     if (packageManager) return {};
-    return t.format(QStringLiteral("uninstall.hold.command"),
-                    {QString::fromStdString("sudo apt remove " + app.package->name)});
+    return t.format(
+        QStringLiteral("uninstall.hold.command"),
+        {QString::fromStdString((administrator ? "apt remove " : "sudo apt remove ") + app.package->name)});
 }
 
 void UninstallPresenter::setModel(QObject* model) {
@@ -215,7 +218,7 @@ QVariantMap UninstallPresenter::rowFor(const InstalledApp& app, bool unused, boo
         {QStringLiteral("ticked"), ticked},
         // A running application may still be unticked, never ticked.
         {QStringLiteral("tickEnabled"), m.canRemove(app) && (!running || ticked)},
-        {QStringLiteral("holdText"), holdTextFor(t, app, m.packageManagerAvailable())},
+        {QStringLiteral("holdText"), holdTextFor(t, app, m.packageManagerAvailable(), ::geteuid() == 0)},
         {QStringLiteral("expanded"), expanded},
         {QStringLiteral("sizeText"), bytes(size)},
         {QStringLiteral("hasUninstaller"), m.canOpenVendorUninstaller(app.path)},

@@ -84,9 +84,10 @@ public:
     // a Debian package, which cannot be brought back from there.
     [[nodiscard]] static QString confirmDetailFor(const Localizer& t, const UninstallPlanner::Plan& plan);
     // Why the application's tick is refused; empty when it may be ticked. `packageManager` says whether a
-    // package can be removed from here; without it the row gives the command that removes it.
-    [[nodiscard]] static QString holdTextFor(const Localizer& t, const InstalledApp& app,
-                                             bool packageManager);
+    // package can be removed from here; without it the row gives the command that removes it, as
+    // `administrator` (root) would type it.
+    [[nodiscard]] static QString holdTextFor(const Localizer& t, const InstalledApp& app, bool packageManager,
+                                             bool administrator);
 
     [[nodiscard]] QObject* model() const { return model_; }
     void setModel(QObject* model);

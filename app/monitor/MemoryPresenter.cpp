@@ -147,9 +147,14 @@ double MemoryPresenter::barScale() const {
     return monitor() ? barScaleOf(monitor()->topApps()) : 1.0;
 }
 
+QString MemoryPresenter::needsHelperTextFor(const Localizer& t, const HelperStatus& status) {
+    if (status.isEnabled()) return {};
+    return t.string(status.canBeTurnedOn() ? QStringLiteral("memory.needsHelper")
+                                           : QStringLiteral("memory.helperCannotRun"));
+}
+
 QString MemoryPresenter::needsHelperText() const {
-    if (!model_ || model_->helperEnabled()) return {};
-    return model_->t().string(QStringLiteral("memory.needsHelper"));
+    return model_ ? needsHelperTextFor(model_->t(), model_->helperStatus()) : QString();
 }
 
 bool MemoryPresenter::freeEnabled() const {

@@ -63,6 +63,9 @@ public:
                                               const Localizer& t);
     // What the footprint bars are scaled to: the largest footprint (the list is sorted), else 1.
     [[nodiscard]] static double barScaleOf(std::span<const ProcessMemory> apps);
+    // Why memory cannot be freed with the helper in `status`: it is needed, or it cannot run here at all;
+    // nothing while it is on.
+    [[nodiscard]] static QString needsHelperTextFor(const Localizer& t, const HelperStatus& status);
 
     [[nodiscard]] QObject* model() const { return model_; }
     void setModel(QObject* model);

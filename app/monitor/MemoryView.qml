@@ -327,11 +327,14 @@ PageWithDock {
 
             KitText {
                 objectName: "needsHelper"
+                // Where the helper cannot run, the note says why in two lines rather than widen the dock.
+                Layout.maximumWidth: 420
                 visible: presenter.needsHelperText !== ""
                 text: presenter.needsHelperText
                 size: 13
                 weight: Font.Medium
                 color: Color.inkSecondary
+                wrapMode: Text.Wrap
             }
             Item {
                 Layout.fillWidth: true

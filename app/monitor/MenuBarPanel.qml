@@ -375,7 +375,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.maximumWidth: implicitWidth
                 text: presenter.freeLabel
-                enabled: !presenter.freeWorking
+                enabled: presenter.freeEnabled
                 onClicked: presenter.pressFreeMemory()
 
                 Controls.BusyIndicator {

@@ -274,7 +274,7 @@ QString MenuBarPanelPresenter::networkText() const {
 // ---- Applications ----
 
 int MenuBarPanelPresenter::rowLimit() const {
-    return MenuBarPanelLayout::compute(showsJunkHero(), meterCount(), hint_.has_value()).appRows;
+    return MenuBarPanelLayout::compute(showsJunkHero(), meterCount(), !hint().isEmpty()).appRows;
 }
 
 QVariantList MenuBarPanelPresenter::apps() const {
@@ -296,6 +296,17 @@ QString MenuBarPanelPresenter::checkupLabel() const {
 
 bool MenuBarPanelPresenter::freeWorking() const {
     return monitor() && monitor()->purgePhase() == ScanPhase::working;
+}
+
+bool MenuBarPanelPresenter::freeEnabled() const {
+    return model_ && model_->helperStatus().canBeTurnedOn() && !freeWorking();
+}
+
+QString MenuBarPanelPresenter::hint() const {
+    if (hint_) return *hint_;
+    if (model_ && !model_->helperStatus().canBeTurnedOn())
+        return MemoryPresenter::needsHelperTextFor(model_->t(), model_->helperStatus());
+    return {};
 }
 
 QString MenuBarPanelPresenter::freeLabel() const {
@@ -323,7 +334,12 @@ void MenuBarPanelPresenter::place(QWindow* window, const QRectF& icon) const {
     QScreen* screen = icon.isEmpty() ? nullptr : QGuiApplication::screenAt(icon.center().toPoint());
     if (!screen) screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    window->setPosition(panelPosition(icon, screen->availableGeometry(), window->size()).toPoint());
+    // The frame's corner rather than the content's: a window manager that frames the window keeps its
+    // title bar and borders on screen too. Without one, or before the first showing, there is no frame.
+    const QMargins frame = window->frameMargins();
+    const QSizeF outer(window->width() + frame.left() + frame.right(),
+                       window->height() + frame.top() + frame.bottom());
+    window->setFramePosition(panelPosition(icon, screen->availableGeometry(), outer).toPoint());
 }
 
 void MenuBarPanelPresenter::appeared() {
@@ -335,7 +351,7 @@ void MenuBarPanelPresenter::runCheckup() {
 }
 
 void MenuBarPanelPresenter::pressFreeMemory() {
-    if (!model_ || freeWorking()) return;
+    if (!freeEnabled()) return;
     if (model_->helperEnabled()) {
         if (hint_) {
             hint_.reset();
@@ -344,7 +360,7 @@ void MenuBarPanelPresenter::pressFreeMemory() {
         monitor()->freeMemory();
         return;
     }
-    const QString text = model_->t().string(QStringLiteral("memory.needsHelper"));
+    const QString text = MemoryPresenter::needsHelperTextFor(model_->t(), model_->helperStatus());
     if (hint_ == text) return;
     hint_ = text;
     emit changed();

@@ -72,6 +72,8 @@ class MenuBarPanelPresenter : public QObject {
     Q_PROPERTY(bool checkupEnabled READ checkupEnabled NOTIFY changed)
     Q_PROPERTY(QString checkupLabel READ checkupLabel NOTIFY changed)
     Q_PROPERTY(bool freeWorking READ freeWorking NOTIFY changed)
+    // Off while a purge runs, and where the helper cannot run at all (the hint line says so).
+    Q_PROPERTY(bool freeEnabled READ freeEnabled NOTIFY changed)
     Q_PROPERTY(QString freeLabel READ freeLabel NOTIFY changed)
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
     // The row under the pointer; 0 for none.
@@ -142,18 +144,21 @@ public:
     [[nodiscard]] bool checkupEnabled() const { return runCheckup_ && !checkupWorking(); }
     [[nodiscard]] QString checkupLabel() const;
     [[nodiscard]] bool freeWorking() const;
+    [[nodiscard]] bool freeEnabled() const;
     [[nodiscard]] QString freeLabel() const;
-    [[nodiscard]] QString hint() const { return hint_.value_or(QString()); }
+    // The hint the free-memory button left, or, where the helper cannot run, why the button is off.
+    [[nodiscard]] QString hint() const;
     [[nodiscard]] int hoveredApp() const { return hoveredApp_.value_or(0); }
     [[nodiscard]] QVariantMap texts() const;
 
-    // Moves the panel's window to `panelPosition` on the screen that holds the icon.
+    // Moves the panel's window, frame included, to `panelPosition` on the screen that holds the icon;
+    // called before the window is shown, as a position set later is not honoured everywhere.
     Q_INVOKABLE void place(QWindow* window, const QRectF& icon) const;
     // The panel came on screen: the loop lists applications only for the memory screen, so the panel
     // asks for a fresh list itself.
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void runCheckup();
-    // Frees memory through the helper, or says in the hint line that the helper is needed.
+    // Frees memory through the helper, or says in the hint line why it cannot.
     Q_INVOKABLE void pressFreeMemory();
     Q_INVOKABLE void quit(int pid);
     Q_INVOKABLE void enterRow(int pid);

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <QOffscreenSurface>
@@ -74,8 +77,10 @@ bool rasterizesOnProcessor(std::string_view renderer) {
                                [&](std::string_view name) { return lower.find(name) != std::string::npos; });
 }
 
-std::string graphicsSetUp() {
-    std::string setUp;
+namespace {
+
+// "renderD128=i915" for each render device, sorted.
+std::vector<std::string> renderDevices() {
     std::error_code error;
     std::vector<std::string> devices;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
@@ -86,7 +91,29 @@ std::string graphicsSetUp() {
         devices.push_back(name + "=" + driver.filename().string());
     }
     std::ranges::sort(devices);
-    for (const auto& device : devices) setUp += device + " ";
+    return devices;
+}
+
+} // namespace
+
+bool isHardwareDriver(std::string_view kernelDriver) {
+    // Intel, AMD, NVIDIA (its own driver and nouveau), and the graphics processors of ARM systems.
+    constexpr std::array<std::string_view, 16> drivers{
+        "i915",    "xe",   "amdgpu",  "radeon", "nouveau", "nvidia", "msm",   "panfrost",
+        "panthor", "lima", "etnaviv", "vc4",    "v3d",     "asahi",  "tegra", "powervr"};
+    return std::ranges::find(drivers, kernelDriver) != drivers.end();
+}
+
+std::vector<std::string> renderDeviceDrivers() {
+    std::vector<std::string> drivers;
+    for (const auto& device : renderDevices()) drivers.push_back(device.substr(device.find('=') + 1));
+    return drivers;
+}
+
+std::string graphicsSetUp() {
+    std::string setUp;
+    std::error_code error;
+    for (const auto& device : renderDevices()) setUp += device + " ";
     for (const char* variable : {"QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY", "DISPLAY"}) {
         const char* value = std::getenv(variable);
         setUp += std::string(variable) + "=" + (value ? value : "") + " ";
@@ -131,21 +158,43 @@ void rememberOpenGLAnswer(const std::filesystem::path& file, std::string_view se
     (void)writeFileAtomically(file, oneLine(std::string(setUp)) + "\n" + said + "\n");
 }
 
+// Shared by the question and the thread that asks, which may outlive it: a start that did not wait for the
+// answer leaves the thread to remember it.
+struct OpenGLQuestion::Asking {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::optional<OpenGLAnswer> asked;
+    bool rememberWhenDone = false;
+};
+
 OpenGLQuestion::OpenGLQuestion(std::filesystem::path executable, std::filesystem::path file)
     : file_(std::move(file)), setUp_(graphicsSetUp()), remembered_(rememberedOpenGLAnswer(file_, setUp_)) {
     if (remembered_) return;
-    // A loaded machine starts the copy slowly; past this, the window opens without waiting longer.
-    asking_ = std::async(std::launch::async, [executable = std::move(executable)] {
-        return askOpenGLRenderer(executable, std::chrono::seconds(5));
-    });
+    asking_ = std::make_shared<Asking>();
+    std::thread([asking = asking_, executable = std::move(executable), file = file_, setUp = setUp_] {
+        // A loaded machine starts the copy slowly; past this, no answer counts.
+        const std::optional<OpenGLAnswer> asked = askOpenGLRenderer(executable, std::chrono::seconds(5));
+        const std::scoped_lock lock(asking->mutex);
+        asking->asked = asked;
+        asking->done = true;
+        if (asking->rememberWhenDone && asked) rememberOpenGLAnswer(file, setUp, *asked);
+        asking->answered.notify_all();
+    }).detach();
 }
 
-OpenGLAnswer OpenGLQuestion::answer(bool remember) {
+OpenGLQuestion::~OpenGLQuestion() = default;
+
+OpenGLAnswer OpenGLQuestion::answer(bool remember, std::chrono::milliseconds wait) {
     if (remembered_) return *remembered_;
-    const std::optional<OpenGLAnswer> asked = asking_.get();
-    if (!asked) return {};
-    if (remember) rememberOpenGLAnswer(file_, setUp_, *asked);
-    return *asked;
+    std::unique_lock lock(asking_->mutex);
+    if (!asking_->answered.wait_for(lock, wait, [&] { return asking_->done; })) {
+        asking_->rememberWhenDone = remember;
+        return {};
+    }
+    if (!asking_->asked) return {};
+    if (remember) rememberOpenGLAnswer(file_, setUp_, *asking_->asked);
+    return *asking_->asked;
 }
 
 } // namespace sorvane

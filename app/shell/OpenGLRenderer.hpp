@@ -2,10 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvane {
 
@@ -36,6 +37,15 @@ struct OpenGLAnswer {
 // Whether the renderer so named rasterizes on the processor rather than on a graphics device.
 [[nodiscard]] bool rasterizesOnProcessor(std::string_view renderer);
 
+// Whether a render device's kernel driver is a graphics processor's own, whose OpenGL draws on that processor
+// wherever the display renders directly. Virtual machines' devices (virtio-gpu, vmwgfx, qxl) may or may not
+// draw in 3D, and the kernel's software devices (vkms, vgem) never do: those say nothing without asking
+// OpenGL.
+[[nodiscard]] bool isHardwareDriver(std::string_view kernelDriver);
+
+// The kernel driver of each render device, in device order; empty where the system does not say.
+[[nodiscard]] std::vector<std::string> renderDeviceDrivers();
+
 // What an answer holds for: each render device with its kernel driver, the display the program draws on,
 // and when the user-space drivers were last installed. One line.
 [[nodiscard]] std::string graphicsSetUp();
@@ -51,15 +61,22 @@ void rememberOpenGLAnswer(const std::filesystem::path& file, std::string_view se
 class OpenGLQuestion {
 public:
     OpenGLQuestion(std::filesystem::path executable, std::filesystem::path file);
-    // The answer, waited for; asked once. No answer counts as OpenGL that cannot draw, this time only: it is not
-    // remembered. A new answer is remembered unless `remember` is false.
-    [[nodiscard]] OpenGLAnswer answer(bool remember);
+    ~OpenGLQuestion();
+    OpenGLQuestion(const OpenGLQuestion&) = delete;
+    OpenGLQuestion& operator=(const OpenGLQuestion&) = delete;
+
+    // The answer, waited for at most `wait`; asked once. No answer counts as OpenGL that cannot draw, this
+    // time only: it is not remembered. A new answer is remembered unless `remember` is false, also one that
+    // comes after `wait`, for the next start.
+    [[nodiscard]] OpenGLAnswer answer(bool remember, std::chrono::milliseconds wait);
 
 private:
+    struct Asking;
+
     std::filesystem::path file_;
     std::string setUp_;
     std::optional<OpenGLAnswer> remembered_;
-    std::future<std::optional<OpenGLAnswer>> asking_;
+    std::shared_ptr<Asking> asking_;
 };
 
 } // namespace sorvane

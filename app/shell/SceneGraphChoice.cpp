@@ -1,12 +1,14 @@
 #include "app/shell/SceneGraphChoice.hpp"
 
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <string>
+#include <vector>
 
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include "app/shell/DirectRendering.hpp"
 #include "core/ChildEnvironment.hpp"
 
 namespace sorvane {
@@ -21,7 +23,8 @@ bool isForced(const std::optional<std::string>& value) {
 } // namespace
 
 bool SceneGraphChoice::asksOpenGL() const {
-    return !chosenBackend && !isForced(forcedSoftwareGL) && hasRenderNode;
+    return !chosenBackend && !isForced(forcedSoftwareGL) && hasRenderNode &&
+           !(hardwareDriver && displayRendersDirectly);
 }
 
 bool SceneGraphChoice::drawsInSoftware() const {
@@ -41,13 +44,13 @@ SceneGraphChoice SceneGraphChoice::ofThisMachine() {
     choice.chosenBackend = variable("QT_QUICK_BACKEND");
     if (!choice.chosenBackend) choice.chosenBackend = variable("QSG_RHI_BACKEND");
     choice.forcedSoftwareGL = variable("LIBGL_ALWAYS_SOFTWARE");
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-        if (entry.path().filename().string().starts_with("renderD")) {
-            choice.hasRenderNode = true;
-            break;
-        }
-    }
+    const std::vector<std::string> drivers = renderDeviceDrivers();
+    choice.hasRenderNode = !drivers.empty();
+    choice.hardwareDriver =
+        std::ranges::any_of(drivers, [](const std::string& driver) { return isHardwareDriver(driver); });
+    // Only then is the display worth a question: a connection to it costs a few milliseconds.
+    if (choice.asksOpenGL() && choice.hardwareDriver)
+        choice.displayRendersDirectly = sorvane::displayRendersDirectly();
     return choice;
 }
 

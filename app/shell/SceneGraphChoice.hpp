@@ -17,8 +17,13 @@ struct SceneGraphChoice {
     std::optional<std::string> forcedSoftwareGL; // LIBGL_ALWAYS_SOFTWARE, when set
     bool hasRenderNode = false;                  // a /dev/dri/renderD* device exists
     std::optional<OpenGLAnswer> openGL;          // OpenGL's answer, asked only when `asksOpenGL`
+    // A render device's kernel driver is a graphics processor's (`isHardwareDriver`), and the display
+    // renders directly: OpenGL then draws on that processor, and nothing need be asked.
+    bool hardwareDriver = false;
+    bool displayRendersDirectly = false;
 
-    // Whether only OpenGL's own answer can settle the choice: a graphics device and nothing chosen.
+    // Whether only OpenGL's own answer can settle the choice: a graphics device that may or may not draw,
+    // and nothing chosen.
     [[nodiscard]] bool asksOpenGL() const;
     [[nodiscard]] bool drawsInSoftware() const;
 

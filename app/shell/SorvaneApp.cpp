@@ -7,8 +7,10 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QTimer>
 #include <QUrl>
 
@@ -32,6 +34,10 @@ namespace {
 
 const QString moduleFolder = QStringLiteral("qrc:/qt-project.org/imports/Sorvane/");
 
+QUrl mainWindowUrl() {
+    return QUrl(moduleFolder + QStringLiteral("MainWindow.qml"));
+}
+
 QUrl iconUrl(const QString& name) {
     const QString folder = kitAssetFolder(QStringLiteral("icons"));
     return folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(QDir(folder).filePath(name));
@@ -39,7 +45,8 @@ QUrl iconUrl(const QString& name) {
 
 } // namespace
 
-SorvaneApp::SorvaneApp(const QStringList& arguments, const AdjustServices& adjust, QObject* parent)
+SorvaneApp::SorvaneApp(const QStringList& arguments, const AdjustServices& adjust,
+                       const BeforeWindows& beforeWindows, QObject* parent)
     : QObject(parent) {
     registerBundledFonts();
 
@@ -76,6 +83,9 @@ SorvaneApp::SorvaneApp(const QStringList& arguments, const AdjustServices& adjus
     context->setContextProperty(QStringLiteral("menuBarIcon"), iconUrl(QStringLiteral("MenuBarIcon.svg")));
     engine_.addImageProvider(QStringLiteral("thumbnail"),
                              new ThumbnailProvider(model_->duplicates()->photoLibrary()));
+    // Compiled before the renderer is settled, which only making the window needs; kept for the load below.
+    const QQmlComponent mainWindowType(&engine_, mainWindowUrl());
+    if (beforeWindows) beforeWindows();
     loadScenes(arguments.contains(QStringLiteral("--panel")));
 
     fileManagerEntry_ = std::make_unique<FileManagerEntry>(
@@ -123,7 +133,7 @@ int SorvaneApp::run() {
 }
 
 void SorvaneApp::loadScenes(bool panelWindow) {
-    engine_.load(QUrl(moduleFolder + QStringLiteral("MainWindow.qml")));
+    engine_.load(mainWindowUrl());
     // The module's singletons exist once the first file has imported it; nothing is drawn before the
     // event loop runs, so the window still opens in the chosen appearance.
     if (Appearance* appearance = Appearance::of(&engine_))
@@ -137,16 +147,17 @@ void SorvaneApp::loadScenes(bool panelWindow) {
         if (mainWindow_->isVisible()) windowShown();
     }
 
-    if (panelWindow) loadPanelWindow();
+    if (panelWindow) showPanel();
     connect(model_.get(), &AppModel::menuBarEnabledChanged, this, &SorvaneApp::followTray);
     followTray();
     loadTrayWhenHostAnswers();
 }
 
 void SorvaneApp::loadPanelWindow() {
-    engine_.setInitialProperties({{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())},
-                                  {QStringLiteral("asTool"), false},
-                                  {QStringLiteral("visible"), true}});
+    // Made hidden: it is placed before it first shows, as no desktop moves a window already mapped.
+    engine_.setInitialProperties(
+        {{QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(mainWindow_.data())},
+         {QStringLiteral("asTool"), false}});
     const qsizetype before = engine_.rootObjects().size();
     engine_.load(QUrl(moduleFolder + QStringLiteral("PanelWindow.qml")));
     if (engine_.rootObjects().size() > before)
@@ -154,13 +165,15 @@ void SorvaneApp::loadPanelWindow() {
 }
 
 void SorvaneApp::showPanel() {
-    if (!panelWindow_) {
-        loadPanelWindow();
+    if (!panelWindow_) loadPanelWindow();
+    if (!panelWindow_) return;
+    if (panelWindow_->isVisible()) {
+        panelWindow_->raise();
+        panelWindow_->requestActivate();
         return;
     }
-    panelWindow_->show();
-    panelWindow_->raise();
-    panelWindow_->requestActivate();
+    // No tray icon says where it sits: the panel opens at the top right of the screen.
+    QMetaObject::invokeMethod(panelWindow_, "openAt", Q_ARG(QVariant, QVariant::fromValue(QRectF())));
 }
 
 // Desktops show tray icons through a StatusNotifier host on the session bus; without one Qt has no tray to

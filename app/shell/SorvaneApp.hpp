@@ -30,11 +30,15 @@ class SorvaneApp final : public QObject {
 public:
     // Lets tests adjust the application model's services before it is made.
     using AdjustServices = std::function<void(AppModel::Services&)>;
+    // Run once the application model is made and the main window's QML compiled, before any window
+    // exists: what decides how windows draw can take its time meanwhile.
+    using BeforeWindows = std::function<void()>;
 
     // `arguments` are the program's; "-snapshot" starts inert mode, "--panel" also opens the menu-bar
     // panel as an ordinary window, for desktops without a tray, and "--uninstall PATH…" opens those
     // applications in the uninstaller. The first instance takes the file manager's entry on the session bus.
-    explicit SorvaneApp(const QStringList& arguments, const AdjustServices& adjust = {}, QObject* parent = nullptr);
+    explicit SorvaneApp(const QStringList& arguments, const AdjustServices& adjust = {},
+                        const BeforeWindows& beforeWindows = {}, QObject* parent = nullptr);
     ~SorvaneApp() override;
     Q_DISABLE_COPY_MOVE(SorvaneApp)
 

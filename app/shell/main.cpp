@@ -70,10 +70,15 @@ int main(int argc, char** argv) {
                   : sorvane::FileManagerEntry::handOver(QDBusConnection::sessionBus(), paths)) {
         return 0;
     }
-    // Inert mode writes nothing.
-    if (openGL) sceneGraph.openGL = openGL->answer(!arguments.contains(QStringLiteral("-snapshot")));
-    sceneGraph.apply();
-    sorvane::SorvaneApp sorvane(arguments);
+    // OpenGL's answer is taken as the windows are about to be made, if it is in by then; else this start
+    // draws in software, and the answer is remembered when it comes, for the next.
+    sorvane::SorvaneApp sorvane(arguments, {}, [&] {
+        // Inert mode writes nothing.
+        if (openGL)
+            sceneGraph.openGL = openGL->answer(!arguments.contains(QStringLiteral("-snapshot")),
+                                               std::chrono::milliseconds(0));
+        sceneGraph.apply();
+    });
     const int code = sorvane.run();
     endWithinLimit(code);
     return code;

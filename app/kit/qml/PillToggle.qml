@@ -47,6 +47,8 @@ T.Switch {
 
             objectName: "track"
             implicitWidth: 48
+            // A switch that cannot be flipped must not look as if it could.
+            opacity: control.enabled ? 1 : 0.4
             implicitHeight: 28
             radius: 14
             color: control.checked ? Color.lime : Color.toggleOff

@@ -1,6 +1,8 @@
 #include "app/apps/UninstallPresenter.hpp"
 
 #include <chrono>
+#include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -142,9 +144,13 @@ TEST_F(UninstallPresenterTest, AHeldAppSaysWhyItCannotBeTicked) {
         InstalledApp app;
         bool packageManager;
         const char* text;
+        bool administrator = false;
     } cases[] = {
         {packaged({"vlc"}), true, ""},
         {packaged({"vlc"}), false, "Remove it in a terminal: sudo apt remove vlc"},
+        // Root types the command without sudo.
+        {packaged({"vlc"}), false, "Remove it in a terminal: apt remove vlc", true},
+        {packaged({"vlc"}), true, "", true},
         {packaged({"coreutils", Hold::essential}), true, "Debian needs this package on every system."},
         {packaged({"nano", Hold::priority}), false, "Debian needs this package on every system."},
         {packaged({"evince", Hold::automatic}), true, "Installed as a dependency of other software."},
@@ -155,14 +161,16 @@ TEST_F(UninstallPresenterTest, AHeldAppSaysWhyItCannotBeTicked) {
         {named("Tool", 1), true, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), c.app, c.packageManager).toStdString(), c.text);
+        EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), c.app, c.packageManager, c.administrator)
+                      .toStdString(),
+                  c.text);
     }
     model->setLanguage(AppLanguage::simplifiedChinese);
-    EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(),
-                                              packaged({"gimp", Hold::neededBy, {"gimp-help-en"}}), true)
+    EXPECT_EQ(UninstallPresenter::holdTextFor(
+                  model->t(), packaged({"gimp", Hold::neededBy, {"gimp-help-en"}}), true, false)
                   .toStdString(),
               "gimp-help-en 需要它。");
-    EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), packaged({"vlc"}), false).toStdString(),
+    EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), packaged({"vlc"}), false, false).toStdString(),
               "请在终端中移除：sudo apt remove vlc");
 }
 
@@ -406,8 +414,9 @@ TEST_F(PackagedAppsTest, WithoutThePackageManagerTheRowGivesTheCommandInsteadOfA
     start(false);
     const QString path = QString::fromStdString(vlc);
     EXPECT_FALSE(row(vlc).value("tickEnabled").toBool());
+    // As the user running the tests would type it: root without sudo.
     EXPECT_EQ(row(vlc).value("holdText").toString().toStdString(),
-              "Remove it in a terminal: sudo apt remove vlc");
+              std::string("Remove it in a terminal: ") + (::geteuid() == 0 ? "" : "sudo ") + "apt remove vlc");
     presenter.toggle(path);
     ASSERT_TRUE(await(model->uninstall()->open({vlc})));
     EXPECT_TRUE(model->uninstall()->flowRun().state.checked.empty());

@@ -70,6 +70,17 @@ TEST_F(MemoryPresenterTest, TextsFollowTheMonitorAndTheHelper) {
     EXPECT_EQ(presenter.needsHelperText(), QString());
     EXPECT_TRUE(presenter.freeEnabled());
     EXPECT_EQ(presenter.freeHelp(), QString());
+    // Without systemd the dock says the helper cannot run here, not that it needs turning on.
+    model->setHelperStatus(HelperStatus::unsupported("System has not been booted with systemd"));
+    EXPECT_EQ(presenter.needsHelperText(),
+              QStringLiteral("Freeing memory needs the Sorvane helper, which cannot "
+                             "run on this system: it was not started with systemd."));
+    EXPECT_FALSE(presenter.freeEnabled());
+    EXPECT_EQ(presenter.freeHelp(), model->t().string(QStringLiteral("error.helperNoSystemd")));
+    model->setLanguage(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(presenter.needsHelperText(),
+              QStringLiteral("释放内存需要 Sorvane 助手，但此系统不是由 systemd 启动的，无法运行助手。"));
+    model->setLanguage(AppLanguage::english);
 
     // The screen's visibility drives the loop's pace.
     presenter.shown();

@@ -178,6 +178,25 @@ TEST_F(PanelTest, FreeMemoryWithoutTheHelperOnlyHints) {
     EXPECT_TRUE(presenter.freeLabel().startsWith(QStringLiteral("Freed ")));
 }
 
+TEST_F(PanelTest, WhereTheHelperCannotRunFreeMemoryIsOffAndTheHintSaysWhy) {
+    listApps(8);
+    model->setHelperStatus(HelperStatus::unsupported("System has not been booted with systemd"));
+    const QString cannotRun = QStringLiteral("Freeing memory needs the Sorvane helper, which cannot run on "
+                                             "this system: it was not started with systemd.");
+    EXPECT_FALSE(presenter.freeEnabled());
+    EXPECT_EQ(presenter.hint(), cannotRun);
+    EXPECT_EQ(presenter.rowLimit(), MenuBarPanelLayout::compute(false, 2, true).appRows);
+    presenter.pressFreeMemory();
+    EXPECT_EQ(presenter.hint(), cannotRun);
+    EXPECT_EQ(model->monitor()->purgePhase(), ScanPhase::idle);
+    EXPECT_EQ(helper.sent(), 0);
+
+    // A helper that is only off keeps the button, which explains when pressed.
+    model->setHelperStatus(HelperStatus::notInstalled());
+    EXPECT_TRUE(presenter.freeEnabled());
+    EXPECT_EQ(presenter.hint(), QString());
+}
+
 TEST_F(PanelTest, OpenMainWindowStepsSetTheSectionOnlyWhenItDiffers) {
     SignalCount sections(model.get(), &AppModel::sectionChanged);
     presenter.openMain();

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <QByteArray>
 #include <QtGlobal>
 
+#include "app/shell/DirectRendering.hpp"
 #include "app/shell/OpenGLRenderer.hpp"
 #include "app/shell/SceneGraphChoice.hpp"
 #include "tests/support/TempDir.hpp"
@@ -40,6 +42,10 @@ TEST(OpenGLRenderer, TheProgramNamesTheRasterizerAndTheWindowsThenDrawInSoftware
 
     SceneGraphChoice choice;
     choice.hasRenderNode = true;
+    // A virtual X server renders nothing directly, so even a graphics processor's driver would be asked.
+    choice.hardwareDriver = true;
+    choice.displayRendersDirectly = displayRendersDirectly();
+    EXPECT_FALSE(choice.displayRendersDirectly);
     ASSERT_TRUE(choice.asksOpenGL());
     choice.openGL = answered;
     EXPECT_TRUE(choice.drawsInSoftware());
@@ -61,26 +67,40 @@ TEST(OpenGLRenderer, NoContextIsAnAnswerAndNoAnswerIsNone) {
 TEST(OpenGLRenderer, TheAnswerIsRememberedForTheSetUpItWasAskedOn) {
     const testing::TempDir dir;
     const std::filesystem::path file = dir / "cache/Sorvane/opengl-renderer";
-    const OpenGLAnswer llvmpipe = OpenGLQuestion(SORVANE_APP_PATH, file).answer(true);
+    const OpenGLAnswer llvmpipe = OpenGLQuestion(SORVANE_APP_PATH, file).answer(true, 120s);
     ASSERT_TRUE(llvmpipe.renderer);
     ASSERT_TRUE(std::filesystem::exists(file));
     // Remembered: the program is not started again.
-    EXPECT_EQ(OpenGLQuestion("/nonexistent/Sorvane", file).answer(true), llvmpipe);
+    EXPECT_EQ(OpenGLQuestion("/nonexistent/Sorvane", file).answer(true, 120s), llvmpipe);
     EXPECT_EQ(rememberedOpenGLAnswer(file, graphicsSetUp()), llvmpipe);
     {
         // Another display is another set-up; a program that does not answer draws in software this time
         // and leaves the answer of the first set-up alone.
         const ScopedVariable display("DISPLAY", ":99999");
         EXPECT_EQ(rememberedOpenGLAnswer(file, graphicsSetUp()), std::nullopt);
-        EXPECT_EQ(OpenGLQuestion("/nonexistent/Sorvane", file).answer(true), OpenGLAnswer{});
+        EXPECT_EQ(OpenGLQuestion("/nonexistent/Sorvane", file).answer(true, 120s), OpenGLAnswer{});
     }
     EXPECT_EQ(rememberedOpenGLAnswer(file, graphicsSetUp()), llvmpipe);
 
     // A file in any other shape is asked again, and the answer replaces it.
     dir.write("cache/Sorvane/opengl-renderer", "half a line");
     EXPECT_EQ(rememberedOpenGLAnswer(file, graphicsSetUp()), std::nullopt);
-    EXPECT_EQ(OpenGLQuestion(SORVANE_APP_PATH, file).answer(true), llvmpipe);
+    EXPECT_EQ(OpenGLQuestion(SORVANE_APP_PATH, file).answer(true, 120s), llvmpipe);
     EXPECT_EQ(rememberedOpenGLAnswer(file, graphicsSetUp()), llvmpipe);
+}
+
+// A start does not wait for the answer: not in yet, it draws in software this time, and the answer is kept
+// once it comes.
+TEST(OpenGLRenderer, AnAnswerThatComesLateIsRememberedForTheNextStart) {
+    const testing::TempDir dir;
+    const std::filesystem::path file = dir / "cache/Sorvane/opengl-renderer";
+    EXPECT_EQ(OpenGLQuestion(SORVANE_APP_PATH, file).answer(true, 0ms), OpenGLAnswer{});
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    const auto remembered = rememberedOpenGLAnswer(file, graphicsSetUp());
+    ASSERT_TRUE(remembered && remembered->renderer);
+    EXPECT_NE(remembered->renderer->find("llvmpipe"), std::string::npos);
 }
 
 } // namespace

@@ -204,6 +204,7 @@ Item {
             model.refreshStatus()
             tryCompare(row, "detail", model.t.string("helper.noSystemd"))
             verify(!row.enabled)
+            verify(findChild(row.toggle, "track").opacity < 0.5)
             verify(!findChild(view, "helperProblem").visible)
             mouseClick(row.toggle)
             verify(!row.toggle.checked)

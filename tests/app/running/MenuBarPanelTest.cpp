@@ -95,7 +95,9 @@ TEST_F(MenuBarPanelTest, OpensAsAWindowFollowsTheMonitorAndOpensTheMainWindow) {
     EXPECT_EQ(panelText(QStringLiteral("title")), QStringLiteral("Sorvane"));
     EXPECT_EQ(panelText(QStringLiteral("status")), QStringLiteral("No checkup yet"));
 
-    // Without the helper the free-memory button only explains, and a hint leaves five rows.
+    // With the helper off the free-memory button only explains, and a hint leaves five rows.
+    model().setHelperStatus(HelperStatus::notInstalled());
+    settle();
     clickIn(panelItem(QStringLiteral("freeMemory")));
     EXPECT_EQ(panelText(QStringLiteral("hint")), QStringLiteral("Freeing memory needs the Sorvane helper."));
     EXPECT_EQ(rows(), startRows);
@@ -136,6 +138,20 @@ TEST_F(MenuBarPanelTest, ScreenshotsWithAndWithoutTheJunkHero) {
     ASSERT_NE(panelItem(QStringLiteral("junkHero")), nullptr);
     EXPECT_EQ(rows(), 3);
     shotPanel(QStringLiteral("hero"));
+}
+
+// A system not started with systemd can run no helper: the button is off and the panel says why unasked.
+TEST_F(MenuBarPanelTest, WithoutSystemdFreeMemoryIsOffAndSaysWhy) {
+    ASSERT_NE(panel, nullptr);
+    model().setHelperStatus(HelperStatus::unsupported("System has not been booted with systemd"));
+    settle();
+    QQuickItem* button = panelItem(QStringLiteral("freeMemory"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(
+        panelText(QStringLiteral("hint")),
+        QStringLiteral("Freeing memory needs the Sorvane helper, which cannot run on this system: it was not "
+                       "started with systemd."));
 }
 
 // Started without "--panel", the panel opens when a second start asks for it, and comes back once closed.

@@ -246,6 +246,11 @@ TEST_F(UninstallScreenTest, AHeldPackageSaysWhyItsTickIsRefusedAndStaysClosed) {
     const QString row = QString::fromStdString("app:" + calculator());
     ASSERT_TRUE(waitFor([&] { return visibleItem(row) != nullptr; }));
     EXPECT_EQ(model().uninstall()->app(calculator())->size, ByteCount{8911 * 1024});
+    // The closed row says it already, for whoever never points at the box.
+    QQuickItem* reason = within(row, QStringLiteral("hold"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->property("text").toString(),
+              QStringLiteral("Installed as a dependency of other software."));
 
     click(within(row, QStringLiteral("checkbox")));
     settle();

@@ -47,11 +47,34 @@ TEST(SceneGraphChoice, SoftwareWhereOpenGLDoesNotDrawOnADeviceAndNeverAgainstThe
          false},
         {"a virtual device with 3D", {std::nullopt, std::nullopt, true, Answer{"virgl (AMD Radeon RX 580)"}}, true,
          false},
+        // A graphics processor's driver on a display that renders directly needs no question.
+        {"a GPU's driver on a direct display", {std::nullopt, std::nullopt, true, std::nullopt, true, true}, false,
+         false},
+        {"a GPU's driver on a virtual or remote X server",
+         {std::nullopt, std::nullopt, true, std::nullopt, true, false}, true, false},
+        {"a virtual machine's device on a direct display",
+         {std::nullopt, std::nullopt, true, std::nullopt, false, true}, true, false},
+        {"a GPU's driver, Mesa told to rasterize in software", {std::nullopt, "1", true, std::nullopt, true, true},
+         false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.choice.asksOpenGL(), c.asks) << c.what;
         EXPECT_EQ(c.choice.drawsInSoftware(), c.software) << c.what;
     }
+}
+
+TEST(SceneGraphChoice, OnlyAGraphicsProcessorsOwnKernelDriverCountsAsHardware) {
+    const struct {
+        const char* driver;
+        bool hardware;
+    } cases[] = {
+        {"i915", true},       {"xe", true},      {"amdgpu", true},    {"radeon", true}, {"nouveau", true},
+        {"nvidia", true},     {"msm", true},     {"panfrost", true},  {"v3d", true},
+        // Virtual machines' devices draw in 3D or not as the host set them up; the kernel's own never do.
+        {"virtio_gpu", false}, {"vmwgfx", false}, {"qxl", false},     {"vkms", false},  {"vgem", false},
+        {"simpledrm", false}, {"", false},       {"I915", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isHardwareDriver(c.driver), c.hardware) << c.driver;
 }
 
 // The atlas size the application sets for itself stays with it: neither a program it runs nor one it starts
