@@ -146,6 +146,7 @@ TEST_F(HelperSetupTest, AProgramTheHelperTurnsAwayIsToldWhyAndTheHelperIsLeftAlo
         helper.setRefused(c.refusal);
         helper.onRepair = [] { return false; };
         const auto model = freshModel();
+        model->setLanguage(AppLanguage::english); // the case before left Chinese in the settings
         SettingsPresenter settings;
         settings.setModel(model.get());
 

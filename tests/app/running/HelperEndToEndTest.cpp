@@ -47,8 +47,6 @@ TEST_F(HelperEndToEnd, FreeingMemoryWithoutAnAdministratorsApprovalSaysSoAndFree
 TEST_F(HelperEndToEnd, TracedProgramIsToldWhyAndNothingIsRepaired) {
     if (qEnvironmentVariableIsEmpty("SORVANE_END_TO_END"))
         GTEST_SKIP() << "run by the helper's end-to-end test, as the installed program under a tracer";
-    // The drive's health is not read either, which is logged as a warning, otherwise counted as a fault.
-    QLoggingCategory::setFilterRules(QStringLiteral("health.warning=false"));
     // The launch check meets a helper that turns this program away.
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().hasError(); }, 30000));
     EXPECT_EQ(model().errorText(), model().t().string(QStringLiteral("error.helperRefusedTraced")));
