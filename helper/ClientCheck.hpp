@@ -66,7 +66,7 @@ public:
     static std::expected<unsigned long long, std::string> startTimeFrom(const std::string& statText);
     // The TracerPid from a /proc/PID/status text.
     static std::expected<pid_t, std::string> tracerFrom(const std::string& statusText);
-    // The first loader variable (LoaderEnvironment) a NUL-separated /proc/PID/environ text sets; none if none.
+    // The first loader variable a NUL-separated /proc/PID/environ text sets; none if none.
     static std::optional<std::string> loaderOverrideIn(std::string_view environ) {
         return LoaderEnvironment::loaderOverrideIn(environ);
     }

@@ -268,7 +268,8 @@ public:
     // ---- Helper set-up and login item ----
     // The helper's launch check. Only an installed copy outside inert mode with an enabled helper asks
     // anything: a helper that does not answer is repaired, and a repair that needs approval or does not
-    // bring it back is shown; a helper that turns this program away is not repaired, and why is shown. Finishes when the check is over.
+    // bring it back is shown; a helper that turns this program away is not repaired, and why is shown.
+    // Finishes when the check is over.
     Q_INVOKABLE QFuture<void> start();
     // The monitor loop's background action: holds this model weakly and waits for the background tick set
     // here (the checkup's: alerts, first launch, a due checkup); finished at once without one or once the

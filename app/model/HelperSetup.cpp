@@ -108,7 +108,8 @@ void AppModel::setHelperRefusal(const std::optional<ClientRefusal>& value) {
 QString AppModel::helperRefusalText() const {
     if (!helperRefusal_) return {};
     switch (helperRefusal_->reason) {
-    case ClientRefusal::Reason::otherUserNamespace: return t_.string(QStringLiteral("error.helperRefusedSandbox"));
+    case ClientRefusal::Reason::otherUserNamespace:
+        return t_.string(QStringLiteral("error.helperRefusedSandbox"));
     case ClientRefusal::Reason::dumpable: return t_.string(QStringLiteral("error.helperRefusedDumpable"));
     case ClientRefusal::Reason::traced: return t_.string(QStringLiteral("error.helperRefusedTraced"));
     case ClientRefusal::Reason::loaderVariable:

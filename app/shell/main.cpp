@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     const bool inert = std::find(argv + 1, argv + argc, std::string_view("-snapshot")) != argv + argc;
     if (!inert) {
         const auto executable = sorvane::InstallLocation::runningExecutable();
-        if (executable &&
-            sorvane::InstallLocation::isInstalled(*executable, sorvane::InstallLocation::installedExecutables()))
+        if (executable && sorvane::InstallLocation::isInstalled(
+                              *executable, sorvane::InstallLocation::installedExecutables()))
             sorvane::LoaderRestart::restartWithoutLoaderVariables(argv, environ);
     }
     if (argc == 2 && argv[1] == sorvane::openGLRendererArgument) {

@@ -267,9 +267,9 @@ std::int64_t runInstalled(const TempDir& temp, Findings& findings) {
     // Started with a plug-in folder named, even the system's own, the program starts itself again without
     // it rather than be turned away, and keeps the rest of its environment.
     const std::string pluginsLog = temp / "plugins.log";
-    const pid_t withPlugins = startApp({"/usr/bin/Sorvane"},
-                                       {"QT_PLUGIN_PATH=/usr/lib/x86_64-linux-gnu/qt6/plugins", "LANG=C.UTF-8"},
-                                       appHome(temp, "plugins-home"), adminGroup, pluginsLog);
+    const pid_t withPlugins = startApp(
+        {"/usr/bin/Sorvane"}, {"QT_PLUGIN_PATH=/usr/lib/x86_64-linux-gnu/qt6/plugins", "LANG=C.UTF-8"},
+        appHome(temp, "plugins-home"), adminGroup, pluginsLog);
     for (int i = 0; i < 600 && readAll(pluginsLog).find("drive health log") == std::string::npos; ++i)
         std::this_thread::sleep_for(50ms);
     const std::string restarted = startEnvironment(withPlugins);
@@ -277,7 +277,8 @@ std::int64_t runInstalled(const TempDir& temp, Findings& findings) {
     waitFor(withPlugins, 10s);
     if (readAll(pluginsLog).find("no drive health log: no NVMe drive") == std::string::npos)
         findings.add("started with QT_PLUGIN_PATH, the program was not served:\n" + readAll(pluginsLog));
-    if (restarted.find("QT_PLUGIN_PATH") != std::string::npos || restarted.find("\nLANG=C.UTF-8\n") == std::string::npos)
+    if (restarted.find("QT_PLUGIN_PATH") != std::string::npos ||
+        restarted.find("\nLANG=C.UTF-8\n") == std::string::npos)
         findings.add("the program's environment after its restart:\n" + restarted);
 
     // A change no administrator approves: the running application's own code, driven through its
@@ -288,9 +289,8 @@ std::int64_t runInstalled(const TempDir& temp, Findings& findings) {
         !bindOver(fs::path(SORVANE_SHELL_TESTS_PATH).parent_path() / "resources", "/usr/bin/resources"))
         return cannotRun;
     const std::string shellLog = temp / "shell.log";
-    const pid_t shell =
-        startApp({"/usr/bin/Sorvane", "--gtest_filter=HelperEndToEnd.FreeingMemory*"},
-                 {"SORVANE_END_TO_END=1"}, appHome(temp, "shell-home"), adminGroup, shellLog);
+    const pid_t shell = startApp({"/usr/bin/Sorvane", "--gtest_filter=HelperEndToEnd.FreeingMemory*"},
+                                 {"SORVANE_END_TO_END=1"}, appHome(temp, "shell-home"), adminGroup, shellLog);
     if (const int status = waitFor(shell, 120s); status != 0)
         findings.add("the application's run ended with " + std::to_string(status) + ":\n" + readAll(shellLog));
     else if (readAll(shellLog).find("[  PASSED  ] 1 test") == std::string::npos)
@@ -298,11 +298,11 @@ std::int64_t runInstalled(const TempDir& temp, Findings& findings) {
 
     // Under a debugger the helper turns the program away; the program says why and repairs nothing.
     const std::string tracedLog = temp / "traced.log";
-    const pid_t traced =
-        startApp({"/usr/bin/Sorvane", "--gtest_filter=HelperEndToEnd.TracedProgramIsToldWhyAndNothingIsRepaired"},
-                 // Nor is the drive's health read then, which the program warns of, and its test would count.
-                 {"SORVANE_END_TO_END=1", "QT_LOGGING_RULES=health.warning=false"}, appHome(temp, "traced-home"),
-                 adminGroup, tracedLog, /*traced=*/true);
+    const pid_t traced = startApp(
+        {"/usr/bin/Sorvane", "--gtest_filter=HelperEndToEnd.TracedProgramIsToldWhyAndNothingIsRepaired"},
+        // Nor is the drive's health read then, which the program warns of, and its test would count.
+        {"SORVANE_END_TO_END=1", "QT_LOGGING_RULES=health.warning=false"}, appHome(temp, "traced-home"),
+        adminGroup, tracedLog, /*traced=*/true);
     if (const int status = traceUntilExit(traced, 120s); status != 0)
         findings.add("the traced run ended with " + std::to_string(status) + ":\n" + readAll(tracedLog));
     else if (readAll(tracedLog).find("[  PASSED  ] 1 test") == std::string::npos)

@@ -452,7 +452,8 @@ TEST_F(HelperClientTest, RepairReRegistersASilentHelper) {
 TEST_F(HelperClientTest, RepairLeavesAloneAHelperThatTurnsThisProgramAway) {
     process.write("status", "Name:\tSorvane\nTracerPid:\t4242\n");
     // The helper's way with a program it turns away: the connection ends with no reply.
-    FakeHelper helper(socketPath, [](FramedSocket& socket, std::stop_token) { (void)testing::receiveRequest(socket); });
+    FakeHelper helper(socketPath,
+                      [](FramedSocket& socket, std::stop_token) { (void)testing::receiveRequest(socket); });
     EXPECT_FALSE(client()->repair());
     EXPECT_THAT(service->calls(), IsEmpty()) << "nothing is unregistered or registered again";
     EXPECT_EQ(helper.connections(), 1);

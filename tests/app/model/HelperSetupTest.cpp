@@ -131,12 +131,15 @@ TEST_F(HelperSetupTest, AProgramTheHelperTurnsAwayIsToldWhyAndTheHelperIsLeftAlo
             .format(QString::fromLatin1(key), arguments);
     };
     const Case cases[] = {
-        {{ClientRefusal::Reason::traced, {}}, text("error.helperRefusedTraced"), zh("error.helperRefusedTraced")},
+        {{ClientRefusal::Reason::traced, {}},
+         text("error.helperRefusedTraced"),
+         zh("error.helperRefusedTraced")},
         {{ClientRefusal::Reason::loaderVariable, "QT_PLUGIN_PATH"},
          Localizer(AppLanguage::english, {QStringLiteral("en")}, bundle())
              .format(QStringLiteral("error.helperRefusedVariable"), {QStringLiteral("QT_PLUGIN_PATH")}),
          zh("error.helperRefusedVariable", {QStringLiteral("QT_PLUGIN_PATH")})},
-        {{ClientRefusal::Reason::otherUserNamespace, {}}, text("error.helperRefusedSandbox"),
+        {{ClientRefusal::Reason::otherUserNamespace, {}},
+         text("error.helperRefusedSandbox"),
          zh("error.helperRefusedSandbox")},
     };
     for (const Case& c : cases) {

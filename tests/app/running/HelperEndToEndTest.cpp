@@ -50,15 +50,18 @@ TEST_F(HelperEndToEnd, TracedProgramIsToldWhyAndNothingIsRepaired) {
     // The launch check meets a helper that turns this program away.
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().hasError(); }, 30000));
     EXPECT_EQ(model().errorText(), model().t().string(QStringLiteral("error.helperRefusedTraced")));
-    EXPECT_EQ(model().errorAction(), std::nullopt) << "no way to switch, remove or repair the helper is offered";
+    EXPECT_EQ(model().errorAction(), std::nullopt)
+        << "no way to switch, remove or repair the helper is offered";
     EXPECT_TRUE(model().helperEnabled()) << "the helper is left as it was";
 
     // The settings' helper row says the same.
     model().setErrorMessage(std::nullopt);
     model().setSection(AppSection::settings);
     QQuickItem* problem = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (problem = visibleItem(QStringLiteral("helperProblem"))) != nullptr; }, 10000));
-    EXPECT_EQ(problem->property("text").toString(), model().t().string(QStringLiteral("error.helperRefusedTraced")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (problem = visibleItem(QStringLiteral("helperProblem"))) != nullptr; }, 10000));
+    EXPECT_EQ(problem->property("text").toString(),
+              model().t().string(QStringLiteral("error.helperRefusedTraced")));
 }
 
 } // namespace

@@ -27,10 +27,12 @@ TEST(LoaderRestartTest, DropsOnlyTheVariablesThatLoadCode) {
     environment.push_back(nullptr);
 
     EXPECT_EQ(texts(LoaderRestart::withoutLoaderVariables(environment.data())),
-              (std::vector<std::string>{"HOME=/home/ada", "QT_QPA_PLATFORMTHEME=gtk3", "GTK_MODULES=gail:atk-bridge",
+              (std::vector<std::string>{"HOME=/home/ada", "QT_QPA_PLATFORMTHEME=gtk3",
+                                        "GTK_MODULES=gail:atk-bridge",
                                         "LD_PRELOAD=", "XDG_SESSION_TYPE=wayland", "<end>"}));
 
-    // Once they are gone there is nothing to drop, so the program that starts again does not start a third time.
+    // Once they are gone there is nothing to drop, so the program that starts again does not start a third
+    // time.
     auto kept = LoaderRestart::withoutLoaderVariables(environment.data());
     EXPECT_TRUE(LoaderRestart::withoutLoaderVariables(kept.data()).empty());
 }

@@ -41,8 +41,9 @@ DEBIAN_FRONTEND=noninteractive dpkg -i "$deb" >"$work/upgrade.log" 2>&1 ||
   { cat "$work/upgrade.log" >&2; fail "the package could not be installed over itself"; }
 new="$(main_pid)"
 [ "$new" != 0 ] && [ "$new" != "$old" ] || fail "the running helper (pid $old) was not restarted by the upgrade (now $new)"
-running="$(readlink "/proc/$new/exe")"
-[ "$running" = /usr/libexec/sorvane/SorvaneHelper ] || fail "the restarted helper runs $running"
+# A simple service counts as started before its program is, so the new process may still be systemd's fork.
+serves_new() { [ "$(readlink "/proc/$new/exe")" = /usr/libexec/sorvane/SorvaneHelper ]; }
+within 30 serves_new || fail "the restarted helper runs $(readlink "/proc/$new/exe")"
 systemctl is-active -q sorvane-helper.socket || fail "the socket stopped listening over the upgrade"
 echo "helper-upgrade.sh: the upgrade restarted the helper (pid $old, then $new)"
 
