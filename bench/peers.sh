@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Times the duplicate finder, the space map, the junk scan and the large-file scan beside their peer tools on generated trees,
-# at 1, 2 and 8 cores (taskset), rounds alternating between the tools, warm cache. The peers are timed as
-# whole processes; Sorvane's work is timed inside its driver (the figure the ratio uses) and as a whole
-# process too (the driver loads libraries a peer does not). Prints the medians, the ratios, the load
-# average over the run, and whether the duplicate groups agree with jdupes and fdupes. Not part of the
-# test run.
+# on 1, 2 and all of the CPUs it may use (taskset), warm cache, the tool that goes first in a round taking
+# turns. Both sides are timed as whole processes, and the ratio of those is the headline; Sorvane's work is
+# also timed inside its driver, shown beside it (the driver loads libraries a peer does not). Prints the
+# medians, the ratios, the load average over the run, and whether the duplicate groups agree with jdupes
+# and fdupes. Not part of the test run.
 #
 #   bench/peers.sh [BUILD_DIR]      (default: build)
 #   SORVANE_BENCH_TREES  where the trees are written once and kept (default /tmp/sorvane-bench-trees)
 #   ROUNDS               rounds per figure (default 11)
-#   CORES                core counts (default "1 2 8")
+#   CPUS                 the CPUs to run on, as taskset lists them ("4-7", "2,3,6"); default: the ones this
+#                        process may use
+#   CORES                core counts, each at most the number of those CPUs (default "1 2" and all of them)
 #   ONLY                 duplicates, space-map, junk or large-files to run one of them
 #   LOAD                 busy processes kept running beside the rounds, for the figures on a busy machine
 #                        (default 0)
@@ -20,8 +22,21 @@ build=${1:-build}
 driver=$build/bench/bench_peers
 trees=${SORVANE_BENCH_TREES:-/tmp/sorvane-bench-trees}
 rounds=${ROUNDS:-11}
-cores=${CORES:-1 2 8}
 only=${ONLY:-}
+
+# The CPUs given, one number a line, from a list such as "0-3,6".
+expand() {
+  tr ',' '\n' <<<"$1" | while IFS=- read -r first last; do
+    [ -n "$first" ] && seq "$first" "${last:-$first}"
+  done
+}
+cpus=()
+mapfile -t cpus < <(expand "${CPUS:-$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)}")
+((${#cpus[@]})) || { echo "no CPUs to run on" >&2; exit 1; }
+cores=${CORES:-$(printf '%s\n' 1 2 "${#cpus[@]}" | awk -v n="${#cpus[@]}" '$1 <= n && !seen[$1]++' | xargs)}
+for count in $cores; do
+  ((count >= 1 && count <= ${#cpus[@]})) || { echo "$count cores: only ${#cpus[@]} CPUs given" >&2; exit 1; }
+done
 
 missing=()
 for tool in jdupes fdupes gdu; do command -v "$tool" >/dev/null || missing+=("$tool"); done
@@ -39,7 +54,11 @@ large=$trees/large
 mapfile -t ruleRoots < <("$driver" rule-roots "$home")
 work=$(mktemp -d)
 spinners=()
-trap 'kill "${spinners[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+cleanup() {
+  ((${#spinners[@]} == 0)) || kill "${spinners[@]}" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 for ((i = 0; i < ${LOAD:-0}; i++)); do
   while :; do :; done &
   spinners+=($!)
@@ -56,14 +75,13 @@ seconds() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Counted down from the last core, so that a run beside other work on the first cores measures quiet ones.
+# The last COUNT of the CPUs given, so that a run beside other work on the first ones measures quiet ones.
 cpuList() {
-  local last=$(($(nproc --all) - 1))
-  [ "$1" -eq 1 ] && echo "$last" || echo "$((last - $1 + 1))-$last"
+  printf '%s\n' "${cpus[@]: -$1}" | paste -sd,
 }
 
 loads=()
-# compare NAME CORES -- OURS... -- PEER...: alternating rounds; one table row.
+# compare NAME CORES -- OURS... -- PEER...: rounds in which the two take turns going first; one table row.
 compare() {
   local name=$1 count=$2 list
   shift 2
@@ -76,22 +94,24 @@ compare() {
   : >"$work/ours" && : >"$work/process" && : >"$work/peer"
   taskset -c "$list" "${ours[@]}" >/dev/null 2>&1 && taskset -c "$list" "${peer[@]}" >/dev/null 2>&1 # warm
   for ((r = 0; r < rounds; r++)); do
+    ((r % 2 == 0)) || seconds taskset -c "$list" "${peer[@]}" >>"$work/peer"
     seconds taskset -c "$list" "${ours[@]}" >>"$work/process"
     tail -1 "$work/out" >>"$work/ours"
-    seconds taskset -c "$list" "${peer[@]}" >>"$work/peer"
+    ((r % 2 == 1)) || seconds taskset -c "$list" "${peer[@]}" >>"$work/peer"
     loads+=("$(cut -d' ' -f1 /proc/loadavg)")
   done
   local a p b
   a=$(median <"$work/ours")
   p=$(median <"$work/process")
   b=$(median <"$work/peer")
-  printf '| %s | %d | %.3f s | %.3f s | %s %.3f s | %.2f× | %.2f× | %s |\n' "$name" "$count" "$a" "$p" \
-    "$(basename "${peer[0]}")" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')" \
-    "$(awk -v a="$p" -v b="$b" 'BEGIN { print a / b }')" "$(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '| %s | %d (%s) | %.3f s | %s %.3f s | **%.2f×** | %.3f s | %.2f× | %s |\n' "$name" "$count" "$list" \
+    "$p" "$(basename "${peer[0]}")" "$b" "$(awk -v a="$p" -v b="$b" 'BEGIN { print a / b }')" \
+    "$a" "$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')" "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
 echo
-echo "| work | cores | Sorvane, work | Sorvane, process | peer | ratio, work | ratio, process | load average after |"
+echo "CPUs: $(printf '%s\n' "${cpus[@]}" | paste -sd,); rounds: $rounds; ratios are Sorvane's time over the peer's"
+echo "| work | cores (CPUs) | Sorvane | peer | ratio | Sorvane, in-process | ratio, in-process | load average after |"
 echo "|---|---|---|---|---|---|---|---|"
 for count in $cores; do
   if [ -z "$only" ] || [ "$only" = duplicates ]; then

@@ -85,7 +85,7 @@ qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-qt5compa
 qml6-module-qt-labs-platform, libqt6svg6, xdg-utils, libglib2.0-bin, fonts-wqy-microhei, systemd, pkexec, procps")
 # GNOME Shell shows the menu-bar extra's tray icon only through the AppIndicator extension.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "plocate, gnome-shell-extension-appindicator")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${linux}/package/prerm ${linux}/package/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${linux}/package/postinst ${linux}/package/prerm ${linux}/package/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 

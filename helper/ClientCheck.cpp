@@ -89,22 +89,6 @@ std::expected<pid_t, std::string> ClientCheck::tracerFrom(const std::string& sta
     return static_cast<pid_t>(*number);
 }
 
-std::optional<std::string> ClientCheck::loaderOverrideIn(std::string_view environ) {
-    while (!environ.empty()) {
-        const auto end = std::min(environ.find('\0'), environ.size());
-        const auto entry = environ.substr(0, end);
-        environ.remove_prefix(std::min(end + 1, environ.size()));
-        const auto equals = entry.find('=');
-        if (equals == std::string_view::npos || equals + 1 == entry.size()) continue;
-        const auto name = entry.substr(0, equals);
-        if (std::ranges::find(loaderVariables, name) != std::end(loaderVariables)) return std::string(name);
-        if (std::ranges::find(moduleListVariables, name) != std::end(moduleListVariables) &&
-            entry.substr(equals + 1).find('/') != std::string_view::npos)
-            return std::string(name);
-    }
-    return std::nullopt;
-}
-
 std::vector<ClientCheck::Mapping> ClientCheck::executableMappingsIn(std::string_view maps) {
     std::vector<Mapping> mappings;
     while (!maps.empty()) {

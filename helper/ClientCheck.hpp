@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "helperprotocol/FramedSocket.hpp"
+#include "helperprotocol/LoaderEnvironment.hpp"
 
 namespace sorvane {
 
@@ -31,45 +32,6 @@ public:
         // A dumpable client can be traced by any process of its user, which would then ask in its name.
         bool refuseDumpable = true;
     };
-
-    // Start-environment variables that name folders or files code is loaded from. Variables that only
-    // pick an installed plug-in by name (QT_QPA_PLATFORM, QT_QPA_PLATFORMTHEME, QT_QUICK_BACKEND) are
-    // allowed: with these fixed, the name can only reach root-owned files.
-    static constexpr std::string_view loaderVariables[] = {"LD_PRELOAD",
-                                                           "LD_LIBRARY_PATH",
-                                                           "LD_AUDIT",
-                                                           "GCONV_PATH",
-                                                           "QT_PLUGIN_PATH",
-                                                           "QT_QPA_PLATFORM_PLUGIN_PATH",
-                                                           "QML_IMPORT_PATH",
-                                                           "QML2_IMPORT_PATH",
-                                                           "LIBGL_DRIVERS_PATH",
-                                                           "__EGL_VENDOR_LIBRARY_DIRS",
-                                                           "__EGL_VENDOR_LIBRARY_FILENAMES",
-                                                           "VK_ICD_FILENAMES",
-                                                           "VK_LAYER_PATH",
-                                                           "VK_ADD_LAYER_PATH",
-                                                           "GBM_BACKENDS_PATH",
-                                                           "VK_DRIVER_FILES",
-                                                           "VK_ADD_DRIVER_FILES",
-                                                           "LIBVA_DRIVERS_PATH",
-                                                           // The desktop's theme plug-in loads GTK, and
-                                                           // GTK its modules, GIO's and the image loaders.
-                                                           "GTK_PATH",
-                                                           "GTK_EXE_PREFIX",
-                                                           "GTK_IM_MODULE_FILE",
-                                                           "GIO_MODULE_DIR",
-                                                           "GIO_EXTRA_MODULES",
-                                                           "GDK_PIXBUF_MODULEDIR",
-                                                           "GDK_PIXBUF_MODULE_FILE",
-                                                           // Engines and providers named in its
-                                                           // configuration are loaded as code.
-                                                           "OPENSSL_CONF",
-                                                           "OPENSSL_ENGINES",
-                                                           "OPENSSL_MODULES"};
-    // Lists of module names, which desktops set for their own installed modules; a path among the names
-    // is loaded as it stands, so only such a list is refused.
-    static constexpr std::string_view moduleListVariables[] = {"GTK_MODULES", "GTK3_MODULES"};
 
     // One executable mapping of a /proc/PID/maps text.
     struct Mapping {
@@ -105,8 +67,10 @@ public:
     static std::expected<unsigned long long, std::string> startTimeFrom(const std::string& statText);
     // The TracerPid from a /proc/PID/status text.
     static std::expected<pid_t, std::string> tracerFrom(const std::string& statusText);
-    // The first loader variable a NUL-separated /proc/PID/environ text sets to something; none if none.
-    static std::optional<std::string> loaderOverrideIn(std::string_view environ);
+    // The first loader variable a NUL-separated /proc/PID/environ text sets; none if none.
+    static std::optional<std::string> loaderOverrideIn(std::string_view environ) {
+        return LoaderEnvironment::loaderOverrideIn(environ);
+    }
     // The executable mappings of a /proc/PID/maps text, each file once, in order; the kernel's own
     // pages ("[vdso]", "[vsyscall]") left out.
     static std::vector<Mapping> executableMappingsIn(std::string_view maps);

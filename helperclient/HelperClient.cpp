@@ -133,11 +133,16 @@ std::expected<std::string, HelperClientError> HelperClient::deliver(const std::s
 bool HelperClient::repair() {
     if (!serviceIs(ServiceStatus::enabled)) return false;
     if (send(HelperRequest::ping())) return true;
+    if (refusal()) return false;
     (void)unregisterHelper();
     (void)registerHelper();
     if (serviceIs(ServiceStatus::requiresApproval)) return false;
     std::this_thread::sleep_for(options_.repairPause);
     return send(HelperRequest::ping()).has_value();
+}
+
+std::optional<ClientRefusal> HelperClient::refusal() {
+    return ClientRefusal::of(options_.process);
 }
 
 } // namespace sorvane

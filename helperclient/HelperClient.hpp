@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ public:
         std::function<std::chrono::milliseconds(const HelperRequest&)> timeoutFor = &HelperClient::timeoutFor;
         // The wait between re-registering and asking again.
         std::chrono::milliseconds repairPause{1000};
+        // This program's /proc folder, where the helper judges how it was started and how it runs.
+        std::filesystem::path process = "/proc/self";
     };
 
     // The helper daemon managed by systemd, at the default socket.
@@ -41,6 +44,7 @@ public:
     std::expected<void, ServiceError> unregisterHelper() override;
     std::expected<HelperResponse, HelperClientError> send(const HelperRequest& request) override;
     bool repair() override;
+    std::optional<ClientRefusal> refusal() override;
 
 private:
     [[nodiscard]] bool serviceIs(ServiceStatus wanted) const;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 
+#include "helperclient/ClientRefusal.hpp"
 #include "helperclient/HelperClientError.hpp"
 #include "helperclient/HelperStatus.hpp"
 #include "helperclient/ServiceError.hpp"
@@ -22,8 +24,11 @@ public:
     virtual std::expected<void, ServiceError> unregisterHelper() = 0;
     // The helper's response; never a `failure` response, which comes back as the error `helper`.
     virtual std::expected<HelperResponse, HelperClientError> send(const HelperRequest& request) = 0;
-    // True when the helper answers, after re-registering it if it did not.
+    // True when the helper answers, after re-registering it if it did not; a helper that turns this program
+    // away (`refusal`) is not re-registered, which would not change its answer.
     virtual bool repair() = 0;
+    // Why the helper turns this program away whatever it asks; none when nothing here says it would.
+    virtual std::optional<ClientRefusal> refusal() = 0;
 };
 
 } // namespace sorvane

@@ -221,6 +221,12 @@ public:
     // What every screen says of a step that needs the helper while it is off: turn it on in Settings, or,
     // where it cannot run at all, that this system cannot run it.
     [[nodiscard]] QString helperNeededText() const;
+    // Why the helper turned this program away at the last launch check; none when it did not. Notifies
+    // as `helperStatusChanged`.
+    [[nodiscard]] const std::optional<ClientRefusal>& helperRefusal() const { return helperRefusal_; }
+    void setHelperRefusal(const std::optional<ClientRefusal>& value);
+    // What the person can do about that refusal, in words; empty without one.
+    [[nodiscard]] QString helperRefusalText() const;
     [[nodiscard]] bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
     void setHasFullDiskAccess(bool value);
 
@@ -262,7 +268,8 @@ public:
     // ---- Helper set-up and login item ----
     // The helper's launch check. Only an installed copy outside inert mode with an enabled helper asks
     // anything: a helper that does not answer is repaired, and a repair that needs approval or does not
-    // bring it back is shown. Finishes when the check is over.
+    // bring it back is shown; a helper that turns this program away is not repaired, and why is shown.
+    // Finishes when the check is over.
     Q_INVOKABLE QFuture<void> start();
     // The monitor loop's background action: holds this model weakly and waits for the background tick set
     // here (the checkup's: alerts, first launch, a due checkup); finished at once without one or once the
@@ -424,6 +431,7 @@ private:
     bool menuBarEnabled_ = true;
     TrayHost trayHost_ = TrayHost::unknown;
     HelperStatus helperStatus_ = HelperStatus::notInstalled();
+    std::optional<ClientRefusal> helperRefusal_;
     bool hasFullDiskAccess_ = false;
     IgnoreList ignored_;
     std::optional<QString> errorMessage_;

@@ -19,6 +19,8 @@ QFuture<void> AppModel::start() {
     if (!installedCopy_ || inertMode_) return QtFuture::makeReadyFuture();
     struct LaunchCheck {
         bool repaired = false;
+        // Why the helper turned this program away, when it did not answer.
+        std::optional<ClientRefusal> refusal;
         // None when the helper was not enabled, and nothing was asked beyond that.
         std::optional<StatusReading> status;
     };
@@ -28,13 +30,19 @@ QFuture<void> AppModel::start() {
             LaunchCheck check;
             if (!helper_.status().isEnabled()) return check;
             check.repaired = helper_.repair();
+            if (!check.repaired) check.refusal = helper_.refusal();
             check.status = readStatus();
             return check;
         },
         [this, promise](const LaunchCheck& check) {
             if (check.status) {
                 applyStatus(*check.status);
-                if (helperStatus_.kind() == HelperStatus::Kind::requiresApproval) {
+                setHelperRefusal(check.refusal);
+                if (helperRefusal_) {
+                    // How this program was started is the fault, not the helper: nothing to switch or repair.
+                    setErrorAction(std::nullopt);
+                    setErrorMessage(helperRefusalText());
+                } else if (helperStatus_.kind() == HelperStatus::Kind::requiresApproval) {
                     showHelperApproval();
                 } else if (!check.repaired) {
                     // Its remedy is the helper's own switch in the settings, not the login items.
@@ -89,6 +97,26 @@ void AppModel::showHelperApproval() {
     // Only an administrator's command allows a masked helper; there is no settings page to send anyone to.
     setErrorAction(std::nullopt);
     setErrorMessage(t_.format(QStringLiteral("error.helperApproval"), {helperApprovalCommand()}));
+}
+
+void AppModel::setHelperRefusal(const std::optional<ClientRefusal>& value) {
+    if (helperRefusal_ == value) return;
+    helperRefusal_ = value;
+    emit helperStatusChanged();
+}
+
+QString AppModel::helperRefusalText() const {
+    if (!helperRefusal_) return {};
+    switch (helperRefusal_->reason) {
+    case ClientRefusal::Reason::otherUserNamespace:
+        return t_.string(QStringLiteral("error.helperRefusedSandbox"));
+    case ClientRefusal::Reason::dumpable: return t_.string(QStringLiteral("error.helperRefusedDumpable"));
+    case ClientRefusal::Reason::traced: return t_.string(QStringLiteral("error.helperRefusedTraced"));
+    case ClientRefusal::Reason::loaderVariable:
+        return t_.format(QStringLiteral("error.helperRefusedVariable"),
+                         {QString::fromStdString(helperRefusal_->variable)});
+    }
+    return {};
 }
 
 void AppModel::setOpenAtLogin(bool enabled) {

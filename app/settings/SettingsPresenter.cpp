@@ -84,7 +84,9 @@ QString SettingsPresenter::helperDetail() const {
 }
 
 QString SettingsPresenter::helperProblem() const {
-    if (!model_ || model_->helperStatus().kind() != HelperStatus::Kind::unavailable) return {};
+    if (!model_) return {};
+    if (model_->helperRefusal()) return model_->helperRefusalText();
+    if (model_->helperStatus().kind() != HelperStatus::Kind::unavailable) return {};
     return model_->t().string(QStringLiteral("settings.helperUnknown"));
 }
 

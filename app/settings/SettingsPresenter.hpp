@@ -33,8 +33,9 @@ class SettingsPresenter : public QObject {
     Q_PROPERTY(QVariantList scheduleOptions READ scheduleOptions NOTIFY textsChanged)
     Q_PROPERTY(bool helperOn READ helperOn NOTIFY helperChanged)
     Q_PROPERTY(QString helperDetail READ helperDetail NOTIFY helperChanged)
-    // Under the row while the helper's state cannot be read: that it will be asked again. The system's own
-    // words go to the log, in no one's language.
+    // Under the row while the helper turns this program away: why, and what to do. Else while the helper's
+    // state cannot be read: that it will be asked again. The system's own words go to the log, in no one's
+    // language.
     Q_PROPERTY(QString helperProblem READ helperProblem NOTIFY helperChanged)
     // False where the helper cannot run at all, so the switch offers nothing.
     Q_PROPERTY(bool helperSwitchable READ helperSwitchable NOTIFY helperChanged)

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <sys/prctl.h>
 #include <thread>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -11,6 +14,7 @@
 
 #include "app/shell/FileManagerEntry.hpp"
 #include "app/shell/InstallLocation.hpp"
+#include "app/shell/LoaderRestart.hpp"
 #include "app/shell/OpenGLRenderer.hpp"
 #include "app/shell/QtLogSink.hpp"
 #include "app/shell/SceneGraphChoice.hpp"
@@ -45,6 +49,15 @@ int main(int argc, char** argv) {
     // Not dumpable before anything runs: no other process of the user may trace this one, and so none
     // can borrow an administrator's approval of its requests to the helper (which refuses it otherwise).
     ::prctl(PR_SET_DUMPABLE, 0);
+    // Only the installed program is served by the helper, and inert mode never asks it; elsewhere the
+    // person's variables stay.
+    const bool inert = std::find(argv + 1, argv + argc, std::string_view("-snapshot")) != argv + argc;
+    if (!inert) {
+        const auto executable = sorvane::InstallLocation::runningExecutable();
+        if (executable && sorvane::InstallLocation::isInstalled(
+                              *executable, sorvane::InstallLocation::installedExecutables()))
+            sorvane::LoaderRestart::restartWithoutLoaderVariables(argv, environ);
+    }
     if (argc == 2 && argv[1] == sorvane::openGLRendererArgument) {
         const QGuiApplication application(argc, argv);
         return sorvane::printOpenGLRenderer();

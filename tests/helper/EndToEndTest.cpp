@@ -7,6 +7,7 @@
 
 #ifdef SORVANE_APP_PATH
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -106,9 +108,10 @@ pid_t startHelper(int listener, const std::string& log) {
 }
 
 // The installed program started by a member of the administrators' group, as a desktop starts it for
-// them: offscreen here, with a home of its own.
+// them: offscreen here, with a home of its own. `traced`: this process is its tracer, as a debugger would
+// be (see traceUntilExit).
 pid_t startApp(const std::vector<std::string>& arguments, std::vector<std::string> environment,
-               const std::string& home, gid_t admins, const std::string& log) {
+               const std::string& home, gid_t admins, const std::string& log, bool traced = false) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -117,6 +120,7 @@ pid_t startApp(const std::vector<std::string>& arguments, std::vector<std::strin
         ::dup2(output, STDERR_FILENO);
         const gid_t groups[] = {admins};
         if (::setgroups(1, groups) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(120);
+        if (traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(121);
         for (const char* entry : {"QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software", "PATH=/usr/bin",
                                   "QT_FORCE_STDERR_LOGGING=1"})
             environment.emplace_back(entry);
@@ -164,6 +168,35 @@ int waitFor(pid_t pid, std::chrono::milliseconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// `waitFor` for a program this process traces: each stop is let go on, with the signal that stopped it
+// (none for the trap of its start).
+int traceUntilExit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (true) {
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid && WIFSTOPPED(status)) {
+            const int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+            ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+            continue;
+        }
+        if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// The environment a process was started with, each entry on a line of its own.
+std::string startEnvironment(pid_t pid) {
+    std::string text = "\n" + readAll("/proc/" + std::to_string(pid) + "/environ");
+    std::ranges::replace(text, '\0', '\n');
+    return text;
+}
+
 constexpr std::int64_t cannotRun = 77;
 
 std::int64_t runInstalled(const TempDir& temp, Findings& findings) {
@@ -189,6 +222,9 @@ std::int64_t runInstalled(const TempDir& temp, Findings& findings) {
     // The purge's first command: had it run, this file would say so.
     const std::string ran = temp / "ran";
     writeProgram("/usr/bin/sync", "#!/bin/sh\necho sync >> " + ran + "\n");
+    // The helper's switch: a repair at launch would go through it.
+    const std::string switched = temp / "switched";
+    writeProgram("/usr/bin/pkexec", "#!/bin/sh\necho \"$@\" >> " + switched + "\n");
 
     if (::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") != 0) return cannotRun;
     fs::create_directories("/run/sorvane");
@@ -232,6 +268,23 @@ std::int64_t runInstalled(const TempDir& temp, Findings& findings) {
     if (said.find("no drive health log: no NVMe drive") == std::string::npos)
         findings.add("the program did not get the helper's answer on drive health:\n" + said);
 
+    // Started with a plug-in folder named, even the system's own, the program starts itself again without
+    // it rather than be turned away, and keeps the rest of its environment.
+    const std::string pluginsLog = temp / "plugins.log";
+    const pid_t withPlugins = startApp(
+        {"/usr/bin/Sorvane"}, {"QT_PLUGIN_PATH=/usr/lib/x86_64-linux-gnu/qt6/plugins", "LANG=C.UTF-8"},
+        appHome(temp, "plugins-home"), adminGroup, pluginsLog);
+    for (int i = 0; i < 600 && readAll(pluginsLog).find("drive health log") == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    const std::string restarted = startEnvironment(withPlugins);
+    ::kill(withPlugins, SIGTERM);
+    waitFor(withPlugins, 10s);
+    if (readAll(pluginsLog).find("no drive health log: no NVMe drive") == std::string::npos)
+        findings.add("started with QT_PLUGIN_PATH, the program was not served:\n" + readAll(pluginsLog));
+    if (restarted.find("QT_PLUGIN_PATH") != std::string::npos ||
+        restarted.find("\nLANG=C.UTF-8\n") == std::string::npos)
+        findings.add("the program's environment after its restart:\n" + restarted);
+
     // A change no administrator approves: the running application's own code, driven through its
     // window by the running tests' program standing in as /usr/bin/Sorvane.
     ::umount2("/usr/bin/Sorvane", 0);
@@ -240,17 +293,29 @@ std::int64_t runInstalled(const TempDir& temp, Findings& findings) {
         !bindOver(fs::path(SORVANE_SHELL_TESTS_PATH).parent_path() / "resources", "/usr/bin/resources"))
         return cannotRun;
     const std::string shellLog = temp / "shell.log";
-    const pid_t shell =
-        startApp({"/usr/bin/Sorvane", "--gtest_filter=HelperEndToEnd.*"},
-                 {"SORVANE_END_TO_END=1"}, appHome(temp, "shell-home"), adminGroup, shellLog);
+    const pid_t shell = startApp({"/usr/bin/Sorvane", "--gtest_filter=HelperEndToEnd.FreeingMemory*"},
+                                 {"SORVANE_END_TO_END=1"}, appHome(temp, "shell-home"), adminGroup, shellLog);
     if (const int status = waitFor(shell, 120s); status != 0)
         findings.add("the application's run ended with " + std::to_string(status) + ":\n" + readAll(shellLog));
     else if (readAll(shellLog).find("[  PASSED  ] 1 test") == std::string::npos)
         findings.add("the application's run did not run its test:\n" + readAll(shellLog));
 
+    // Under a debugger the helper turns the program away; the program says why and repairs nothing.
+    const std::string tracedLog = temp / "traced.log";
+    const pid_t traced = startApp(
+        {"/usr/bin/Sorvane", "--gtest_filter=HelperEndToEnd.TracedProgramIsToldWhyAndNothingIsRepaired"},
+        // Nor is the drive's health read then, which the program warns of, and its test would count.
+        {"SORVANE_END_TO_END=1", "QT_LOGGING_RULES=health.warning=false"}, appHome(temp, "traced-home"),
+        adminGroup, tracedLog, /*traced=*/true);
+    if (const int status = traceUntilExit(traced, 120s); status != 0)
+        findings.add("the traced run ended with " + std::to_string(status) + ":\n" + readAll(tracedLog));
+    else if (readAll(tracedLog).find("[  PASSED  ] 1 test") == std::string::npos)
+        findings.add("the traced run did not run its test:\n" + readAll(tracedLog));
+
     ::kill(helper, SIGTERM);
     waitFor(helper, 10s);
     if (fs::exists(ran)) findings.add("the helper ran the purge: " + readAll(ran));
+    if (fs::exists(switched)) findings.add("the helper was switched: " + readAll(switched));
     return findings.failed() ? 1 : 0;
 }
 

@@ -69,17 +69,24 @@ template <class Predicate> bool eventually(Predicate done) {
 
 class HelperClientTest : public ::testing::Test {
 protected:
+    HelperClientTest() {
+        process.write("uid_map", "         0          0 4294967295\n");
+        process.write("environ", std::string("HOME=/home/ada\0PATH=/usr/bin\0", 29));
+    }
     std::unique_ptr<HelperClient> client(std::chrono::milliseconds timeout = 5s) {
         HelperClient::Options options;
         options.socketPath = socketPath;
         options.serverUid = ::getuid();
         options.timeoutFor = [timeout](const HelperRequest&) { return timeout; };
         options.repairPause = 1ms;
+        options.process = process.path();
         return std::make_unique<HelperClient>(service, std::move(options));
     }
 
     testing::TempDir dir;
     std::string socketPath = dir / "helper.sock";
+    // This program's /proc folder as the helper sees it: started from the menu, nothing attached.
+    testing::TempDir process;
     std::shared_ptr<ServiceSubstitute> service = std::make_shared<ServiceSubstitute>(ServiceStatus::enabled);
 };
 
@@ -440,6 +447,17 @@ TEST_F(HelperClientTest, RepairReRegistersASilentHelper) {
             EXPECT_EQ(helper.connections(), c.connections) << c.name;
         }
     }
+}
+
+TEST_F(HelperClientTest, RepairLeavesAloneAHelperThatTurnsThisProgramAway) {
+    process.write("status", "Name:\tSorvane\nTracerPid:\t4242\n");
+    // The helper's way with a program it turns away: the connection ends with no reply.
+    FakeHelper helper(socketPath,
+                      [](FramedSocket& socket, std::stop_token) { (void)testing::receiveRequest(socket); });
+    EXPECT_FALSE(client()->repair());
+    EXPECT_THAT(service->calls(), IsEmpty()) << "nothing is unregistered or registered again";
+    EXPECT_EQ(helper.connections(), 1);
+    EXPECT_EQ(client()->refusal(), (ClientRefusal{ClientRefusal::Reason::traced, {}}));
 }
 
 } // namespace

@@ -91,6 +91,14 @@ public:
         }
         return hook ? hook() : true;
     }
+    std::optional<ClientRefusal> refusal() override {
+        std::scoped_lock lock(mutex_);
+        return refused_;
+    }
+    void setRefused(std::optional<ClientRefusal> value) {
+        std::scoped_lock lock(mutex_);
+        refused_ = std::move(value);
+    }
     int sent() {
         std::scoped_lock lock(mutex_);
         return sent_;
@@ -126,6 +134,7 @@ private:
 
     std::mutex mutex_;
     HelperStatus status_ = HelperStatus::notInstalled();
+    std::optional<ClientRefusal> refused_;
     int sent_ = 0;
     std::vector<std::string> calls_;
 };

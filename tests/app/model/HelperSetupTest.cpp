@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/SettingsPresenter.hpp"
 #include "tests/app/model/AppModelFixture.hpp"
 
 namespace sorvane {
@@ -116,6 +117,60 @@ TEST_F(HelperSetupTest, LaunchCheckRepairsOnlyAnEnabledHelperOfTheInstalledCopy)
         } else {
             EXPECT_FALSE(model->hasError()) << model->errorText().toStdString();
         }
+    }
+}
+
+TEST_F(HelperSetupTest, AProgramTheHelperTurnsAwayIsToldWhyAndTheHelperIsLeftAlone) {
+    struct Case {
+        ClientRefusal refusal;
+        QString english;
+        QString chinese;
+    };
+    const auto zh = [](const char* key, const QList<FormatArgument>& arguments = {}) {
+        return Localizer(AppLanguage::simplifiedChinese, {QStringLiteral("zh-Hans")}, bundle())
+            .format(QString::fromLatin1(key), arguments);
+    };
+    const Case cases[] = {
+        {{ClientRefusal::Reason::traced, {}},
+         text("error.helperRefusedTraced"),
+         zh("error.helperRefusedTraced")},
+        {{ClientRefusal::Reason::loaderVariable, "QT_PLUGIN_PATH"},
+         Localizer(AppLanguage::english, {QStringLiteral("en")}, bundle())
+             .format(QStringLiteral("error.helperRefusedVariable"), {QStringLiteral("QT_PLUGIN_PATH")}),
+         zh("error.helperRefusedVariable", {QStringLiteral("QT_PLUGIN_PATH")})},
+        {{ClientRefusal::Reason::otherUserNamespace, {}},
+         text("error.helperRefusedSandbox"),
+         zh("error.helperRefusedSandbox")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english.toStdString());
+        installedCopy = true;
+        helper.setStatus(HelperStatus::enabled());
+        helper.setRefused(c.refusal);
+        helper.onRepair = [] { return false; };
+        const auto model = freshModel();
+        model->setLanguage(AppLanguage::english); // the case before left Chinese in the settings
+        SettingsPresenter settings;
+        settings.setModel(model.get());
+
+        await(model->start());
+        // Nothing is switched, removed or registered again, and no way to do so is offered.
+        EXPECT_EQ(helper.calls(), (Calls{"status", "repair", "status"}));
+        EXPECT_EQ(model->helperStatus(), HelperStatus::enabled());
+        EXPECT_EQ(model->errorText(), c.english);
+        EXPECT_EQ(model->errorAction(), std::nullopt);
+        EXPECT_EQ(settings.helperProblem(), c.english);
+        model->setLanguage(AppLanguage::simplifiedChinese);
+        EXPECT_EQ(settings.helperProblem(), c.chinese);
+        EXPECT_NE(c.chinese, c.english) << "the Chinese table has the text";
+
+        // Started again as it should be, the helper answers and the row says nothing more.
+        helper.setRefused(std::nullopt);
+        helper.onRepair = [] { return true; };
+        model->setErrorMessage(std::nullopt);
+        await(model->start());
+        EXPECT_FALSE(model->hasError());
+        EXPECT_EQ(settings.helperProblem(), QString());
     }
 }
 

@@ -26,6 +26,7 @@ public:
     std::expected<void, ServiceError> unregisterHelper() override;
     std::expected<HelperResponse, HelperClientError> send(const HelperRequest& request) override;
     bool repair() override { return true; }
+    std::optional<ClientRefusal> refusal() override { return std::nullopt; }
     QStringList calls();
 
 private:

@@ -41,6 +41,7 @@ public:
         return std::unexpected(sorvane::HelperClientError::notEnabled());
     }
     bool repair() override { return false; }
+    std::optional<sorvane::ClientRefusal> refusal() override { return std::nullopt; }
 };
 
 // ---- Junk: two rules and what they find in the home; "busyapp" runs and holds one cache. ----
