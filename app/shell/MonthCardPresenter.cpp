@@ -56,6 +56,15 @@ void MonthCardPresenter::setPollInterval(std::chrono::milliseconds interval) {
     pollTimer_.setInterval(interval);
 }
 
+namespace {
+
+// The card is narrow and its text wraps: a figure never parts from its unit.
+QString figure(const Localizer& t, std::int64_t bytes) {
+    return formatFileBytes(t, bytes).replace(QLatin1Char(' '), QChar(0x00A0));
+}
+
+} // namespace
+
 QString MonthCardPresenter::freedText() const {
     if (!model_) return {};
     const Localizer& t = model_->t();
@@ -63,10 +72,9 @@ QString MonthCardPresenter::freedText() const {
     const std::int64_t trashed = cache_.report() ? cache_.report()->trashedBytes : 0;
     // What went to the Trash is still on the disk: it is never called freed.
     if (trashed > 0 && freed > 0)
-        return t.format(QStringLiteral("month.freedAndTrashed"),
-                        {formatFileBytes(t, freed), formatFileBytes(t, trashed)});
-    if (trashed > 0) return t.format(QStringLiteral("month.trashed"), {formatFileBytes(t, trashed)});
-    return t.format(QStringLiteral("month.freed"), {formatFileBytes(t, freed)});
+        return t.format(QStringLiteral("month.freedAndTrashed"), {figure(t, freed), figure(t, trashed)});
+    if (trashed > 0) return t.format(QStringLiteral("month.trashed"), {figure(t, trashed)});
+    return t.format(QStringLiteral("month.freed"), {figure(t, freed)});
 }
 
 QString MonthCardPresenter::cleanupsText() const {

@@ -158,7 +158,7 @@ TEST_F(ShellTest, MonthCardShowsTheSeededLog) {
     // The language is stored in the shared home; another test may have left Chinese.
     model().setLanguage(AppLanguage::english);
     EXPECT_EQ(card->cleanups(), 3);
-    EXPECT_EQ(card->freedText(), "2.4 GB freed");
+    EXPECT_EQ(card->freedText(), QString::fromUtf8("2.4\u00a0GB freed"));
 }
 
 // At the window's default size, in both languages, the month card shows its whole line and every line of

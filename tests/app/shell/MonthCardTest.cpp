@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <chrono>
 
 #include "app/shell/MonthCardPresenter.hpp"
@@ -9,6 +10,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing::AppModelTest;
 using testing::waitUntil;
+
+// The card's text wraps; each figure stays on one line with its unit.
+QString heldTogether(const char* text) {
+    static const QRegularExpression figureAndUnit(QStringLiteral("(\\S) (?=[KMGT]?B\\b)"));
+    return QString::fromUtf8(text).replace(figureAndUnit, QString::fromUtf8("\\1\u00a0"));
+}
 
 std::vector<ActivityReport::Bucket> buckets(std::initializer_list<std::int64_t> freed) {
     std::vector<ActivityReport::Bucket> out;
@@ -52,7 +59,7 @@ TEST_F(MonthCardTest, EmptyLogShowsZeroAndFourLowBars) {
     MonthCardPresenter card;
     card.setModel(model.get());
     ASSERT_TRUE(waitUntil([&] { return card.ready(); }));
-    EXPECT_EQ(card.freedText(), "Zero KB freed");
+    EXPECT_EQ(card.freedText(), heldTogether("Zero KB freed"));
     EXPECT_EQ(card.cleanupsText(), "0 cleanups this month");
     EXPECT_EQ(card.bars(), QVariantList({3.0, 3.0, 3.0, 3.0}));
 }
@@ -66,17 +73,17 @@ TEST_F(MonthCardTest, CountsRealCleanupsAndFollowsTheLog) {
     card.setPollInterval(20ms);
     card.setModel(model.get());
     ASSERT_TRUE(waitUntil([&] { return card.ready(); }));
-    EXPECT_EQ(card.freedText(), "1.5 MB freed");
+    EXPECT_EQ(card.freedText(), heldTogether("1.5 MB freed"));
     EXPECT_EQ(card.cleanupsText(), "1 cleanup this month");
     EXPECT_EQ(card.bars().last().toDouble(), 16.0);
 
     append(2'000'000, 2);
     ASSERT_TRUE(waitUntil([&] { return card.cleanups() == 2; }));
-    EXPECT_EQ(card.freedText(), "3.5 MB freed");
+    EXPECT_EQ(card.freedText(), heldTogether("3.5 MB freed"));
     EXPECT_EQ(card.cleanupsText(), "2 cleanups this month");
 
     model->setLanguage(AppLanguage::simplifiedChinese);
-    EXPECT_NE(card.freedText(), "3.5 MB freed");
+    EXPECT_NE(card.freedText(), heldTogether("3.5 MB freed"));
 }
 
 // What went to the Trash is still on the disk: the card never calls it freed.
@@ -86,10 +93,10 @@ TEST_F(MonthCardTest, TrashedBytesAreToldApartFromFreedOnes) {
     card.setModel(model.get());
     append(0, 3, false, std::chrono::hours(1), 24'000'000);
     ASSERT_TRUE(waitUntil([&] { return card.cleanups() == 1; }));
-    EXPECT_EQ(card.freedText(), "24 MB moved to the Trash");
+    EXPECT_EQ(card.freedText(), heldTogether("24 MB moved to the Trash"));
     append(1'500'000, 1);
     ASSERT_TRUE(waitUntil([&] { return card.cleanups() == 2; }));
-    EXPECT_EQ(card.freedText(), "1.5 MB freed · 24 MB in the Trash");
+    EXPECT_EQ(card.freedText(), heldTogether("1.5 MB freed · 24 MB in the Trash"));
 }
 
 TEST_F(MonthCardTest, OpensTheReport) {
