@@ -1,5 +1,6 @@
 #include "app/apps/UninstallPresenter.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <unistd.h>
@@ -354,9 +355,16 @@ TEST_F(PackagedAppsTest, NoPackageRemovalStartsWhileDpkgHasWorkLeftAndThePageSay
     EXPECT_NE(uninstall.app(vlc), nullptr);
     EXPECT_EQ(model->activityLog().entries().back().removedApps, 0);
 
-    // Once the administrator has finished it, the same removal goes through.
+    // Once the administrator has finished it, the same removal goes through. The refused removal's
+    // clearing of the ticks lands on its own time: tick again only once it has.
     root.write("var/lib/dpkg/status", installed);
+    const auto ticked = [&] {
+        const auto& checked = uninstall.flowRun().state.checked;
+        return std::find(checked.begin(), checked.end(), vlc) != checked.end();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !uninstall.removing() && !ticked(); }));
     presenter.toggle(QString::fromStdString(vlc));
+    ASSERT_TRUE(waitUntil(ticked));
     ASSERT_TRUE(loaded(uninstall, vlc));
     ASSERT_TRUE(removeTicked());
     EXPECT_EQ(packages->removed(), std::vector<std::string>{"vlc"});
