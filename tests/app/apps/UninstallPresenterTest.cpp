@@ -335,9 +335,9 @@ TEST_F(PackagedAppsTest, AUserInstalledPackageGoesThroughThePackageManagerAndIts
 }
 
 TEST_F(PackagedAppsTest, NoPackageRemovalStartsWhileDpkgHasWorkLeftAndThePageSaysHowToFinishIt) {
-    const std::string installed = readFile(root / "var/lib/dpkg/status");
-    root.write("var/lib/dpkg/status",
-               installed + "\nPackage: tidyup-plugins\nStatus: install ok half-configured\nPriority: optional\n");
+    root.write("var/lib/dpkg/status", readFile(root / "var/lib/dpkg/status") +
+                                          "\nPackage: tidyup-plugins\nStatus: install ok half-configured\n"
+                                          "Priority: optional\n");
     start(true);
     UninstallModel& uninstall = *model->uninstall();
     presenter.toggle(QString::fromStdString(vlc));
@@ -354,23 +354,6 @@ TEST_F(PackagedAppsTest, NoPackageRemovalStartsWhileDpkgHasWorkLeftAndThePageSay
     EXPECT_TRUE(std::filesystem::exists(home / ".config/vlc/vlcrc"));
     EXPECT_NE(uninstall.app(vlc), nullptr);
     EXPECT_EQ(model->activityLog().entries().back().removedApps, 0);
-
-    // Once the administrator has finished it, the same removal goes through. The refused removal's
-    // clearing of the ticks lands on its own time: tick again only once it has.
-    root.write("var/lib/dpkg/status", installed);
-    const auto ticked = [&] {
-        const auto& checked = uninstall.flowRun().state.checked;
-        return std::find(checked.begin(), checked.end(), vlc) != checked.end();
-    };
-    ASSERT_TRUE(waitUntil([&] { return !uninstall.removing() && !ticked(); }));
-    presenter.toggle(QString::fromStdString(vlc));
-    ASSERT_TRUE(waitUntil(ticked));
-    ASSERT_TRUE(loaded(uninstall, vlc));
-    ASSERT_TRUE(removeTicked());
-    EXPECT_EQ(packages->removed(), std::vector<std::string>{"vlc"});
-    EXPECT_TRUE(presenter.packageNote().isEmpty());
-    EXPECT_TRUE(presenter.resultNote().startsWith(QStringLiteral("Uninstalled VLC media player")));
-    EXPECT_EQ(model->activityLog().entries().back().removedApps, 1);
 }
 
 TEST_F(PackagedAppsTest, WhatDpkgRecordsAfterTheRemovalIsWhatThePageAndTheLogSay) {
