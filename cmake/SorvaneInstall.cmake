@@ -82,7 +82,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, \
 qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qtquick-dialogs, \
 qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-qt5compat-graphicaleffects, \
-qml6-module-qt-labs-platform, libqt6svg6, xdg-utils, libglib2.0-bin, fonts-wqy-microhei, systemd, pkexec, procps")
+qml6-module-qt-labs-platform, qml6-module-qt-labs-folderlistmodel, libqt6svg6, xdg-utils, libglib2.0-bin, fonts-wqy-microhei, systemd, pkexec, procps")
 # GNOME Shell shows the menu-bar extra's tray icon only through the AppIndicator extension.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "plocate, gnome-shell-extension-appindicator")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${linux}/package/postinst ${linux}/package/prerm ${linux}/package/postrm)

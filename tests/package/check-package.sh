@@ -80,6 +80,9 @@ depends="$(dpkg-deb -f "${deb[0]}" Depends)"
 for package in qml6-module-qtquick-controls libqt6svg6 pkexec; do
   grep -qw -- "$package" <<<"$depends" || fail "the package does not depend on $package"
 done
+# Every QML module the program can load, the ones Qt's own dialogs load when they open included, comes with
+# the package's dependencies.
+python3 "$(dirname "$0")/qml-imports.py" "$(dirname "$0")/../.." "$depends" || fail "a QML module is not in Depends"
 recommends="$(dpkg-deb -f "${deb[0]}" Recommends)"
 grep -qw -- gnome-shell-extension-appindicator <<<"$recommends" ||
   fail "the package does not recommend the tray extension GNOME needs"
