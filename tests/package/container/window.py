@@ -4,8 +4,12 @@ the X server's pointer, as a user does.
 
   window.py wait TEXT [SECONDS]   waits until a shown element's name holds TEXT; prints those names
   window.py click NAME            clicks the shown button called NAME
+  window.py press PATTERN [ROLE] [SECONDS]   clicks the first shown element, of any role or of ROLE (as
+                                  AT-SPI names it, e.g. "check box"), whose name matches PATTERN whole,
+                                  once one is shown
   window.py dialog yes|no [SECONDS]   waits until a dialog (the window's alert) is shown, or is not
 """
+import re
 import subprocess
 import sys
 import time
@@ -46,6 +50,13 @@ def shown():
     return "\n  ".join(f"{node.get_role_name()}: {name_of(node)}" for node in elements())
 
 
+def click(node):
+    """With the X server's pointer, at the element's centre."""
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
+                    str(box.y + box.height // 2), "click", "1"], check=True)
+
+
 def main():
     command = sys.argv[1]
     if command == "wait":
@@ -63,10 +74,21 @@ def main():
                    if node.get_role() == Atspi.Role.PUSH_BUTTON and name_of(node) == sys.argv[2]]
         if not buttons:
             sys.exit(f"window.py: no button {sys.argv[2]!r}; shown:\n  {shown()}")
-        box = buttons[0].get_extents(Atspi.CoordType.SCREEN)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
-                        str(box.y + box.height // 2), "click", "1"], check=True)
+        click(buttons[0])
         return
+    if command == "press":
+        pattern = re.compile(sys.argv[2])
+        role = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] else None
+        deadline = time.monotonic() + float(sys.argv[4] if len(sys.argv) > 4 else 60)
+        while True:
+            found = [node for node in elements()
+                     if pattern.fullmatch(name_of(node)) and (role is None or node.get_role_name() == role)]
+            if found:
+                click(found[0])
+                return
+            if time.monotonic() >= deadline:
+                sys.exit(f"window.py: nothing shown matches {sys.argv[2]!r}; shown:\n  {shown()}")
+            time.sleep(0.5)
     if command == "dialog":
         wanted = sys.argv[2] == "yes"
         deadline = time.monotonic() + float(sys.argv[3] if len(sys.argv) > 3 else 0)
