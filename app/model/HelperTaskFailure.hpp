@@ -23,8 +23,8 @@ std::string describe(const HelperClientError& error);
 // The alert for a helper request that brought no usable answer: a change no administrator approved is
 // said as such, since nothing was changed and trying again without the approval changes nothing.
 QString helperAlertKey(const HelperClientError& error);
-// The alert for a change no administrator approved, by why: a password not accepted, a prompt closed and
-// another approval still awaited are each said as such.
+// The alert for a change no administrator approved, by why: a password not accepted, a prompt closed,
+// another approval still awaited, no prompt to ask with and no authority to ask are each said as such.
 QString notApprovedAlertKey(HelperFailure::NotAuthorized::Reason reason);
 
 // None when the task ran and its command succeeded. A command that ran and failed is a failure too.

@@ -80,7 +80,11 @@ bool SettingsPresenter::helperOn() const {
 }
 
 QString SettingsPresenter::helperDetail() const {
-    return model_ ? helperStatusText(model_->t(), model_->helperStatus()) : QString();
+    if (!model_) return {};
+    // A helper that turns this program away is not ready for it, however it is set up.
+    if (model_->helperRefusal() && model_->helperStatus().kind() == HelperStatus::Kind::enabled)
+        return model_->t().string(QStringLiteral("settings.helperRefused"));
+    return helperStatusText(model_->t(), model_->helperStatus());
 }
 
 QString SettingsPresenter::helperProblem() const {

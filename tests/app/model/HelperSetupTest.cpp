@@ -160,6 +160,8 @@ TEST_F(HelperSetupTest, AProgramTheHelperTurnsAwayIsToldWhyAndTheHelperIsLeftAlo
         EXPECT_EQ(model->errorText(), c.english);
         EXPECT_EQ(model->errorAction(), std::nullopt);
         EXPECT_EQ(settings.helperProblem(), c.english);
+        // The row above the reason does not call the helper ready.
+        EXPECT_EQ(settings.helperDetail(), text("settings.helperRefused"));
         model->setLanguage(AppLanguage::simplifiedChinese);
         EXPECT_EQ(settings.helperProblem(), c.chinese);
         EXPECT_NE(c.chinese, c.english) << "the Chinese table has the text";
@@ -171,6 +173,7 @@ TEST_F(HelperSetupTest, AProgramTheHelperTurnsAwayIsToldWhyAndTheHelperIsLeftAlo
         await(model->start());
         EXPECT_FALSE(model->hasError());
         EXPECT_EQ(settings.helperProblem(), QString());
+        EXPECT_EQ(settings.helperDetail(), zh("settings.helperOn"));
     }
 }
 

@@ -77,6 +77,18 @@ TEST_F(TuneUpTasksTest, FailuresReturnTheTaskToIdleWithTheAlert) {
          std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized(
              "the administrator's approval was dismissed", HelperFailure::NotAuthorized::Reason::dismissed))),
          "error.helperApprovalDismissed"},
+        {"another approval awaited",
+         std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized(
+             "an approval for this user is already awaited", HelperFailure::NotAuthorized::Reason::alreadyPending))),
+         "error.helperApprovalPending"},
+        {"no agent",
+         std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized(
+             "no authentication agent", HelperFailure::NotAuthorized::Reason::noAgent))),
+         "error.helperNoAgent"},
+        {"no authority",
+         std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized(
+             "no authority", HelperFailure::NotAuthorized::Reason::unavailable))),
+         "error.helperAuthorityUnavailable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
