@@ -2,10 +2,12 @@
 
 #include <array>
 #include <ranges>
+#include <utility>
 
 #include "app/model/HomePath.hpp"
 #include "app/model/TextFormatting.hpp"
 #include "scanning/DesktopEntry.hpp"
+#include "scanning/StartupItemScanner.hpp"
 #include "scanning/StartupItems.hpp"
 
 namespace sorvane {
@@ -21,7 +23,9 @@ bool isLower(QChar c) {
 
 } // namespace
 
-StartupPresenter::StartupPresenter(QObject* parent) : QObject(parent) {}
+StartupPresenter::StartupPresenter(QObject* parent) : QObject(parent) {
+    connect(&folders_, &FolderWatch::changed, this, &StartupPresenter::refresh);
+}
 
 QString StartupPresenter::title(const StartupItem& item, const std::vector<std::string>& locales) {
     if (const auto translated = DesktopEntry::translated(item.translatedNames, locales)) return text(*translated);
@@ -70,6 +74,7 @@ QString StartupPresenter::subtitle(const Localizer& t, const StartupItem& item) 
 void StartupPresenter::setModel(QObject* model) {
     auto* appModel = qobject_cast<AppModel*>(model);
     if (appModel == model_) return;
+    disappear();
     for (const auto& connection : connections_) disconnect(connection);
     connections_.clear();
     model_ = appModel;
@@ -86,7 +91,7 @@ void StartupPresenter::setModel(QObject* model) {
 }
 
 bool StartupPresenter::scanning() const {
-    return startup() && startup()->startupRun().state.phase == ScanPhase::working;
+    return startup() && startup()->startupRun().state.phase == ScanPhase::working && !refreshing_;
 }
 
 bool StartupPresenter::summaryShown() const {
@@ -177,8 +182,40 @@ QVariantMap StartupPresenter::texts() const {
     return map;
 }
 
+StartupPresenter::~StartupPresenter() {
+    disappear();
+}
+
 void StartupPresenter::appear() {
-    if (startup() && startup()->startupRun().state.phase == ScanPhase::idle) startup()->scanStartup();
+    if (!startup()) return;
+    std::vector<std::string> followed;
+    if (startupFolders) {
+        followed = *startupFolders;
+    } else {
+        for (const auto& directory : StartupItemScanner(model_->home(), nullptr).directories)
+            followed.push_back(directory.path);
+    }
+    folders_.follow(std::move(followed));
+    if (startup()->startupRun().state.phase == ScanPhase::idle) startup()->scanStartup();
+}
+
+void StartupPresenter::disappear() {
+    folders_.follow({});
+}
+
+void StartupPresenter::refresh() {
+    if (!startup() || startup()->startupRun().state.phase == ScanPhase::idle) return;
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    emit changed();
+    startup()->scanStartup().then(this, [this] {
+        refreshing_ = false;
+        emit changed();
+        if (std::exchange(refreshAgain_, false)) refresh();
+    });
 }
 
 void StartupPresenter::rescan() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/apps/FolderWatch.hpp"
 #include "app/model/AppModel.hpp"
 #include "localization/Localizer.hpp"
 #include "scanning/StartupItem.hpp"
@@ -39,6 +41,8 @@ class StartupPresenter : public QObject {
 
 public:
     explicit StartupPresenter(QObject* parent = nullptr);
+    ~StartupPresenter() override;
+    Q_DISABLE_COPY_MOVE(StartupPresenter)
 
     // The row's title: the entry's own name (translated for the first of `locales` that has it), else a
     // name made from the program's bundle or the label.
@@ -59,13 +63,19 @@ public:
     [[nodiscard]] QString brokenBarText() const;
     [[nodiscard]] QVariantMap texts() const;
 
-    // The page came on screen: scans when nothing has been scanned yet.
+    // The page came on screen: scans when nothing has been scanned yet, and follows the startup folders
+    // until it goes: a change in them reads the list again, with the rows kept until the new list is in.
     Q_INVOKABLE void appear();
+    Q_INVOKABLE void disappear();
     Q_INVOKABLE void rescan();
     // The confirmation's title for the item with this label.
     Q_INVOKABLE [[nodiscard]] QString confirmTitle(const QString& label) const;
     Q_INVOKABLE void remove(const QString& id);
     Q_INVOKABLE void removeBroken();
+
+    // The folders followed while the page is shown; none: the start-up folders the scanner reads for the
+    // model's home.
+    std::optional<std::vector<std::string>> startupFolders;
 
 signals:
     void changed();
@@ -74,11 +84,17 @@ private:
     [[nodiscard]] Localizer t() const { return model_ ? model_->t() : Localizer(); }
     [[nodiscard]] StartupModel* startup() const { return model_ ? model_->startup() : nullptr; }
     [[nodiscard]] QVariantMap row(const StartupItem& item) const;
+    // Reads the list again for a change in the folders, without showing a scan.
+    void refresh();
 
     QPointer<AppModel> model_;
     QList<QMetaObject::Connection> connections_;
     // The removal was asked for in inert mode: the bar says why nothing happened.
     bool refusedInert_ = false;
+    FolderWatch folders_;
+    bool refreshing_ = false;
+    // A change came while the list was read, which may have read the folders before it.
+    bool refreshAgain_ = false;
 };
 
 } // namespace sorvane

@@ -206,5 +206,5 @@ Item {
     }
 
     Component.onCompleted: presenter.appear()
-    onVisibleChanged: if (visible) presenter.appear()
+    onVisibleChanged: visible ? presenter.appear() : presenter.disappear()
 }

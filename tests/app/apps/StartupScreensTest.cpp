@@ -57,14 +57,14 @@ TEST_F(StartupPresenterTest, SubtitleShowsScopeAndTrust) {
         QString text;
     };
     const std::vector<Case> cases{
-        {std::nullopt, "Your agent"},
-        {SigningInfo{Trust::appleIssued, "Developer ID Application: Foo (T1)", std::nullopt}, "Your agent  ·  Foo (T1)"},
-        {SigningInfo{Trust::appleIssued, std::nullopt, std::nullopt}, "Your agent  ·  —"},
-        {SigningInfo{Trust::untrusted, std::nullopt, std::nullopt}, "Your agent  ·  Signed by ? (not trusted)"},
+        {std::nullopt, "Starts when you log in"},
+        {SigningInfo{Trust::appleIssued, "Developer ID Application: Foo (T1)", std::nullopt}, "Starts when you log in  ·  Foo (T1)"},
+        {SigningInfo{Trust::appleIssued, std::nullopt, std::nullopt}, "Starts when you log in  ·  —"},
+        {SigningInfo{Trust::untrusted, std::nullopt, std::nullopt}, "Starts when you log in  ·  Signed by ? (not trusted)"},
         {SigningInfo{Trust::untrusted, "vendor-tools", std::nullopt},
-         "Your agent  ·  Signed by vendor-tools (not trusted)"},
-        {SigningInfo{Trust::unsigned_, std::nullopt, std::nullopt}, "Your agent  ·  Not signed"},
-        {SigningInfo{Trust::invalid, "x", std::nullopt}, "Your agent  ·  Invalid signature"},
+         "Starts when you log in  ·  Signed by vendor-tools (not trusted)"},
+        {SigningInfo{Trust::unsigned_, std::nullopt, std::nullopt}, "Starts when you log in  ·  Not signed"},
+        {SigningInfo{Trust::invalid, "x", std::nullopt}, "Starts when you log in  ·  Invalid signature"},
     };
     for (const auto& test : cases) {
         StartupItem item;
@@ -121,6 +121,60 @@ TEST_F(StartupJourneyTest, RemovingABrokenUserItemTrashesLogsAndDropsIt) {
     EXPECT_EQ(presenter.brokenBarText(), QString());
     EXPECT_FALSE(model.hasError());
     (void)autostart;
+}
+
+// While the page is shown, the list follows the startup folders: Sorvane's own "Open at login" entry,
+// made in a folder that did not exist yet, appears without a new scan; a user unit enabled later too. Once
+// the page is gone, nothing is read again.
+TEST_F(StartupJourneyTest, TheShownPageFollowsTheStartupFolders) {
+    auto withSources = services();
+    const auto directories =
+        StartupItemScanner::linuxDirectories(config.str(), home.str() + "/.local/share", home.str() + "/system");
+    withSources.startupSources = [this, directories](const std::string& user) {
+        auto sources = StartupModel::systemSources(user);
+        sources.scanStartupItems = [this, directories] {
+            return StartupItemScanner(home.str(), nullptr, directories).scan();
+        };
+        return sources;
+    };
+    AppModel model(std::move(withSources));
+    const auto files = [&] {
+        std::vector<std::string> found;
+        for (const auto& item : model.startup()->startupItems())
+            found.push_back(std::filesystem::path(item.plistPath).filename().string());
+        return found;
+    };
+    auto presenter = std::make_unique<StartupPresenter>();
+    presenter->startupFolders.emplace();
+    for (const auto& directory : directories) presenter->startupFolders->push_back(directory.path);
+    presenter->setModel(&model);
+    presenter->appear();
+    ASSERT_TRUE(waitUntil([&] { return model.startup()->startupPhase() == QStringLiteral("done"); }));
+    ASSERT_TRUE(files().empty());
+    ASSERT_FALSE(std::filesystem::exists(config / "autostart"));
+
+    // The rows stay while the list is read again: no scan is shown.
+    bool scanShown = false;
+    model.setOpenAtLogin(true);
+    ASSERT_TRUE(std::filesystem::exists(config / "autostart/com.sorvane.Sorvane.desktop"));
+    ASSERT_TRUE(waitUntil([&] {
+        scanShown = scanShown || presenter->scanning();
+        return files() == std::vector<std::string>{"com.sorvane.Sorvane.desktop"};
+    })) << files().size();
+    EXPECT_FALSE(scanShown);
+
+    const std::string tool = home.write("bin/tool", "#!/bin/sh\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    home.write(".local/share/systemd/user/sync.service", "[Service]\nExecStart=" + tool + "\n");
+    home.dir(".local/share/systemd/user/default.target.wants");
+    std::filesystem::create_symlink("../sync.service",
+                                    home / ".local/share/systemd/user/default.target.wants/sync.service");
+    ASSERT_TRUE(waitUntil([&] { return files().size() == 2; })) << files().size();
+
+    presenter.reset();
+    home.write("later.desktop", "[Desktop Entry]\nName=Later\nExec=" + tool + "\n");
+    std::filesystem::rename(home / "later.desktop", config / "autostart/later.desktop");
+    EXPECT_FALSE(waitUntil([&] { return files().size() == 3; })) << "read again after the page went";
 }
 
 // Inert mode changes nothing; the two buttons that would have changed something say so instead of
