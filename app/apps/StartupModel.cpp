@@ -30,6 +30,18 @@ QString phaseText(const ScanRun& run) {
     return QString::fromLatin1(toRaw(run.state.phase).data());
 }
 
+// Shows the file the sources' way; without one, in the file manager, or says that none is there.
+void reveal(const StartupModel::Sources& sources, const StartupModel::ShowError& showError, const QObject* model,
+            const std::string& path) {
+    if (sources.reveal) {
+        sources.reveal(path);
+        return;
+    }
+    revealInFileManager(QString::fromStdString(path), [showError, alive = QPointer<const QObject>(model)] {
+        if (alive) showError(QStringLiteral("error.noFileManager"), std::nullopt);
+    });
+}
+
 std::string folderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path().string();
 }
@@ -46,7 +58,8 @@ StartupModel::Sources StartupModel::systemSources(const std::string& home) {
         .setExtensionEnabled = [](const MacExtension& extension,
                                   bool enabled) { return ExtensionScanner::setEnabled(extension, enabled); },
         .runner = std::make_shared<RealProcessRunner>(stopTimeout),
-        .reveal = [](const std::string& path) { revealInFileManager(QString::fromStdString(path)); },
+        // None: the file manager, with the alert when there is none.
+        .reveal = {},
         .userId = static_cast<std::uint32_t>(::getuid()),
         .dataHome = ExtensionScanner::DataFolders::forHome(home).home,
     };
@@ -223,7 +236,7 @@ QFuture<void> StartupModel::removeSystemItem(const StartupItem& item) {
     }
     if (item.status != StartupItem::Status::broken) {
         // System jobs that still work are never removed here; the user is shown the file instead.
-        sources_.reveal(item.plistPath);
+        reveal(sources_, showError_, this, item.plistPath);
         showError_(QStringLiteral("error.startupNotBroken"), std::nullopt);
         return QtFuture::makeReadyFuture();
     }
@@ -359,7 +372,7 @@ void StartupModel::revealExtension(const QString& id) const {
     const std::string key = id.toStdString();
     const auto found =
         std::ranges::find_if(extensions_, [&key](const MacExtension& listed) { return listed.id() == key; });
-    if (found != extensions_.end()) sources_.reveal(found->parentApp.value_or(found->path));
+    if (found != extensions_.end()) reveal(sources_, showError_, this, found->parentApp.value_or(found->path));
 }
 
 QString StartupModel::startupPhase() const {

@@ -8,8 +8,8 @@
 #include <QDateTime>
 #include <unistd.h>
 
-#include "app/model/FileReveal.hpp"
 #include "app/model/HomePath.hpp"
+#include "app/model/ShowElsewhere.hpp"
 #include "app/model/TextFormatting.hpp"
 #include "scanning/AppInventoryRules.hpp"
 
@@ -526,7 +526,7 @@ void UninstallPresenter::remove() {
 }
 
 void UninstallPresenter::reveal(const QString& path) {
-    revealInFileManager(path);
+    if (model_) showInFileManager(*model_, path);
 }
 
 void UninstallPresenter::openUninstaller(const QString& path) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
-#include "app/model/FileReveal.hpp"
 #include "app/model/TextFormatting.hpp"
 #include "cleanup/LargeFileRules.hpp"
 #include "core/RawEnum.hpp"
+#include "app/model/ShowElsewhere.hpp"
 
 namespace sorvane {
 
@@ -24,7 +24,9 @@ QVariantMap option(const QString& label, const QVariant& value) {
 } // namespace
 
 BigFilesPresenter::BigFilesPresenter(QObject* parent)
-    : QObject(parent), revealFile(&revealInFileManager), rows_(this) {}
+    : QObject(parent), revealFile([this](const QString& path) {
+          if (model_) showInFileManager(*model_, path);
+      }), rows_(this) {}
 
 QString BigFilesPresenter::sizeLabel(qint64 bytes) {
     if (bytes <= 999'999'999) return QString::number(bytes / 1'000'000) + QStringLiteral(" MB");

@@ -4,13 +4,15 @@
 #include <cmath>
 #include <functional>
 
-#include "app/model/FileReveal.hpp"
 #include "app/model/TextFormatting.hpp"
+#include "app/model/ShowElsewhere.hpp"
 
 namespace sorvane {
 
 CleanupResultPresenter::CleanupResultPresenter(QObject* parent)
-    : QObject(parent), openTrashFolder(&openTrashInFileManager) {}
+    : QObject(parent), openTrashFolder([this] {
+          if (model_) showTrashInFileManager(*model_);
+      }) {}
 
 bool CleanupResultPresenter::mixed(const CleanupReport& report) {
     return !report.usedTrash && report.result.trashedItems > 0;

@@ -4,10 +4,10 @@
 
 #include "app/diskclean/BigFilesPresenter.hpp"
 #include "app/diskclean/ThumbnailProvider.hpp"
-#include "app/model/FileReveal.hpp"
 #include "app/model/TextFormatting.hpp"
 #include "platform/qt/FolderPhotoLibrary.hpp"
 #include "scanning/PhotoLibraryFinder.hpp"
+#include "app/model/ShowElsewhere.hpp"
 
 namespace sorvane {
 
@@ -44,7 +44,9 @@ DuplicatesPresenter::Summary DuplicatesPresenter::summaryOf(const std::vector<Si
 }
 
 DuplicatesPresenter::DuplicatesPresenter(QObject* parent)
-    : QObject(parent), revealFile(&revealInFileManager),
+    : QObject(parent), revealFile([this](const QString& path) {
+          if (model_) showInFileManager(*model_, path);
+      }),
       rows_([this](const QString& path) { return isSelected(path); }, this) {}
 
 void DuplicatesPresenter::setModel(QObject* model) {

@@ -4,10 +4,10 @@
 #include <array>
 #include <utility>
 
-#include "app/model/FileReveal.hpp"
 #include "app/model/TextFormatting.hpp"
 #include "scanning/SpaceMap.hpp"
 #include "scanning/Treemap.hpp"
+#include "app/model/ShowElsewhere.hpp"
 
 namespace sorvane {
 
@@ -25,7 +25,9 @@ constexpr double labelHeight = 46;
 
 } // namespace
 
-SpaceMapPresenter::SpaceMapPresenter(QObject* parent) : QObject(parent), revealFile(&revealInFileManager) {}
+SpaceMapPresenter::SpaceMapPresenter(QObject* parent) : QObject(parent), revealFile([this](const QString& path) {
+          if (model_) showInFileManager(*model_, path);
+      }) {}
 
 std::vector<SpaceMapPresenter::Crumb> SpaceMapPresenter::breadcrumb(const std::string& path,
                                                                     const std::string& home,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -11,7 +13,9 @@ namespace sorvane {
 // for its own use. False when it could not be started.
 bool startDetached(const QString& program, const QStringList& arguments);
 
-// Opens an address (a web page, a local folder) with the desktop's opener, xdg-open.
-bool openExternally(const QUrl& url);
+// Opens an address (a web page, a local folder) with the desktop's opener, xdg-open. Returns at once;
+// `failed` is called later, on this thread, when there is no opener or it found no program for the
+// address (xdg-open and gio end with an error then).
+void openExternally(const QUrl& url, std::function<void()> failed = {});
 
 } // namespace sorvane

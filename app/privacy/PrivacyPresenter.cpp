@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/model/FileReveal.hpp"
 #include "app/model/TextFormatting.hpp"
 #include "scanning/JunkScanner.hpp"
+#include "app/model/ShowElsewhere.hpp"
 
 namespace sorvane {
 namespace {
@@ -16,7 +16,9 @@ bool inUse(const JunkGroup& group) {
 
 } // namespace
 
-PrivacyPresenter::PrivacyPresenter(QObject* parent) : QObject(parent), openTrashFolder(&openTrashInFileManager) {}
+PrivacyPresenter::PrivacyPresenter(QObject* parent) : QObject(parent), openTrashFolder([this] {
+          if (model_) showTrashInFileManager(*model_);
+      }) {}
 
 QString PrivacyPresenter::browserName(const QString& owner) {
     // Debian's desktop identifiers and program names, then the Flatpak identifiers, all lower-cased.

@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "app/model/DetachedLaunch.hpp"
+#include "app/model/ShowElsewhere.hpp"
 
 namespace sorvane {
 namespace {
@@ -25,7 +25,9 @@ ProgramInfo ProgramInfo::current() {
 }
 
 AboutPresenter::AboutPresenter(QObject* parent)
-    : AboutPresenter(ProgramInfo::current(), [](const QUrl& url) { openExternally(url); }, parent) {}
+    : AboutPresenter(ProgramInfo::current(), [this](const QUrl& url) {
+          if (model_) openAddress(*model_, url);
+      }, parent) {}
 
 AboutPresenter::AboutPresenter(ProgramInfo info, std::function<void(const QUrl&)> openUrl, QObject* parent)
     : QObject(parent), info_(std::move(info)), openUrl_(std::move(openUrl)) {}

@@ -14,6 +14,7 @@
 
 #include "app/diskclean/SpaceMapPresenter.hpp"
 #include "tests/app/running/RunningApp.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace sorvane::testing {
 namespace {
@@ -170,6 +171,75 @@ TEST_F(SpaceMapScreenTest, MeasureOpenGoBackAndMoveToTheTrash) {
     const QRectF menu = reveal->mapRectToScene(QRectF(0, 0, reveal->width(), reveal->height()));
     EXPECT_LE(menu.bottom(), window->height()) << "the menu stays inside the window";
     QTest::keyClick(window, Qt::Key_Escape);
+}
+
+// Show in folder on a desktop that has no file manager: nothing answers on the bus (this program has none),
+// and the desktop's opener is missing or finds no program for folders, as xdg-open does with no handler
+// installed, with and without GNOME's gio. The alert says what is missing.
+TEST_F(SpaceMapScreenTest, ShowInFolderWithoutAFileManagerSaysWhatIsMissing) {
+    const std::string home = runningHome();
+    writeFile(home + "/Videos/talk.mkv", 500'000);
+    const TempDir fixture;
+    const std::string tools = fixture.dir("tools");
+    const std::string none = fixture.dir("none");
+    // The real opener with what it runs, and no program that could open a folder.
+    for (const char* tool : {"xdg-open", "xdg-mime", "gio", "sed", "grep", "egrep", "cut", "tr", "head", "tail",
+                             "cat", "readlink", "basename", "dirname", "awk", "mawk", "which", "env", "printf",
+                             "test", "expr", "id", "uname", "file", "realpath"}) {
+        for (const char* folder : {"/usr/bin/", "/bin/"}) {
+            if (fs::exists(std::string(folder) + tool)) {
+                fs::create_symlink(std::string(folder) + tool, tools + "/" + tool);
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(fs::exists(tools + "/xdg-open")) << "xdg-utils is a dependency";
+    const struct {
+        const char* name;
+        std::string path;
+        const char* desktop;
+    } cases[] = {
+        {"no opener at all", none, ""},
+        {"xdg-open with no handler for folders", tools, ""},
+        {"gio with no default application for folders", tools, "GNOME"},
+    };
+    // The variables as they were, put back however the test ends.
+    struct Kept {
+        std::vector<std::pair<const char*, QByteArray>> values;
+        ~Kept() {
+            for (const auto& [name, value] : values) {
+                if (value.isNull())
+                    qunsetenv(name);
+                else
+                    qputenv(name, value);
+            }
+        }
+    } kept;
+    for (const char* name : {"PATH", "XDG_CURRENT_DESKTOP", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+        kept.values.emplace_back(name, qgetenv(name));
+    qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(none));
+    qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(none));
+
+    click(item(QStringLiteral("sidebarRow.space")));
+    click(visibleItem(QStringLiteral("tab.spaceMap")));
+    SpaceMapPresenter* presenter = page();
+    ASSERT_NE(presenter, nullptr);
+    ASSERT_TRUE(waitFor([&] { return presenter->hasEntries(); }));
+    settle();
+    const QString missing = model().t().string(QStringLiteral("error.noFileManager"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("PATH", QByteArray::fromStdString(c.path));
+        qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+        QQuickItem* entry = row(QStringLiteral("Videos"));
+        ASSERT_NE(entry, nullptr);
+        click(find(entry, QStringLiteral("rowMenu"), true));
+        click(visibleItem(QStringLiteral("menu.dup.reveal")));
+        EXPECT_TRUE(waitFor([&] { return model().hasError(); }));
+        EXPECT_EQ(model().errorText(), missing);
+        model().setErrorMessage(std::nullopt);
+        settle();
+    }
 }
 
 } // namespace
