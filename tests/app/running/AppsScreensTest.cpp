@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QJSValue>
 #include <QQuickItem>
 #include <QTimer>
 
@@ -299,14 +300,16 @@ TEST_F(AppsScreensTest, AStartupRowTakesTheFocusAndShowsItsLabelAndProgram) {
         QQuickItem* row = window->activeFocusItem();
         EXPECT_NE(find(row, QStringLiteral("focusRing"), true), nullptr);
         expectRingWhole(window, "a startup row");
-        const QString tip = row->property("row").toMap().value(QStringLiteral("tooltip")).toString();
+        QVariant data = row->property("row");
+        if (data.metaType() == QMetaType::fromType<QJSValue>()) data = data.value<QJSValue>().toVariant();
+        const QString tip = data.toMap().value(QStringLiteral("tooltip")).toString();
         ASSERT_FALSE(tip.isEmpty());
-        EXPECT_TRUE(waitFor([&] { return shows(window->contentItem()->parentItem(), tip); })) << tip.toStdString();
+        EXPECT_TRUE(waitFor([&] { return shows(window->contentItem(), tip); })) << tip.toStdString();
         shotInBothThemes(QStringLiteral("startup-row-focused"), language);
         model().setTheme(AppTheme::light);
         // Elsewhere the tip goes.
         pressKey(window, Qt::Key_1, Qt::ControlModifier);
-        EXPECT_TRUE(waitFor([&] { return !shows(window->contentItem()->parentItem(), tip); }));
+        EXPECT_TRUE(waitFor([&] { return !shows(window->contentItem(), tip); }));
     }
     model().setLanguage(AppLanguage::english);
     fs::remove(entry);
