@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Sorvane
 
 // One startup item: its symbol, title and scope with trust, and for an item that needs a look its badge and
-// Remove button. The label and program show on hover.
+// Remove button. Tab stops on the row; the label and program show on hover and while it has the focus.
 Item {
     id: root
 
@@ -16,12 +16,16 @@ Item {
 
     objectName: "startupRow." + row.label
     implicitHeight: content.implicitHeight + 36
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: root.row.title
+    Accessible.description: root.row.tooltip
 
     HoverHandler {
         id: hover
     }
     Controls.ToolTip.text: root.row.tooltip
-    Controls.ToolTip.visible: hover.hovered
+    Controls.ToolTip.visible: hover.hovered || root.activeFocus
     Controls.ToolTip.delay: 600
     // A row removed under the pointer takes its pending tip with it, or the tip opens nowhere.
     Component.onDestruction: Controls.ToolTip.hide()
@@ -78,5 +82,13 @@ Item {
             Component.onDestruction: Controls.ToolTip.hide()
             onClicked: root.remove()
         }
+    }
+
+    // Only Tab gives the row the focus, so the ring always shows with it.
+    FocusRing {
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        radius: 14
+        shown: root.activeFocus
     }
 }

@@ -123,7 +123,7 @@ Item {
             objectName: "reveal"
             implicitWidth: 26
             implicitHeight: 26
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             Accessible.name: row.revealText
             Controls.ToolTip.text: Accessible.name
             Controls.ToolTip.visible: hovered

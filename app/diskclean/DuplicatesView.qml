@@ -182,11 +182,14 @@ Item {
                             padding: 16
                             bordered: false
 
+                            // Reaches 6 pt beyond the strip on every side, so that a photo's ring is not
+                            // clipped.
                             Flickable {
                                 Layout.fillWidth: true
-                                Layout.preferredHeight: strip.implicitHeight
-                                contentWidth: strip.implicitWidth
-                                contentHeight: strip.implicitHeight
+                                Layout.preferredHeight: strip.implicitHeight + 12
+                                Layout.margins: -6
+                                contentWidth: strip.implicitWidth + 12
+                                contentHeight: strip.implicitHeight + 12
                                 flickableDirection: Flickable.HorizontalFlick
                                 boundsBehavior: Flickable.StopAtBounds
                                 clip: true
@@ -194,6 +197,8 @@ Item {
                                 Row {
                                     id: strip
 
+                                    x: 6
+                                    y: 6
                                     spacing: 14
 
                                     Repeater {

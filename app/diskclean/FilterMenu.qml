@@ -68,8 +68,17 @@ HandButton {
         implicitWidth: Math.max(menu.width, list.implicitWidth + leftPadding + rightPadding)
         implicitHeight: list.implicitHeight + topPadding + bottomPadding
 
-        background: GlassSurface {
-            radius: 14
+        // Opaque: the rows under the menu must not show through it.
+        background: Item {
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: Color.canvas
+            }
+            GlassSurface {
+                anchors.fill: parent
+                radius: 14
+            }
         }
         contentItem: Column {
             id: list

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Sorvane
 
 // One photo of a similar group: the thumbnail with its check box and, while ticked, a lime border; the
 // file's name and folder; the size with the keep pill on the photo that stays. Only the check box ticks;
-// a click on the picture shows the file in its folder.
+// the picture is a button (a click, or space or return once Tab reaches it) that shows the file in its
+// folder.
 ColumnLayout {
     id: tile
 
@@ -20,6 +22,18 @@ ColumnLayout {
     objectName: "photoTile:" + path
     spacing: 6
 
+    // A tile the keyboard reaches scrolls into its strip's view, with room for the ring.
+    function reveal() {
+        for (let up = tile.parent; up; up = up.parent) {
+            if (up instanceof Flickable) {
+                const left = tile.mapToItem(up.contentItem, 0, 0).x - 6
+                const wanted = Kit.revealPosition(up.contentX, up.width, left, tile.width + 12)
+                up.contentX = Math.min(Math.max(wanted, 0), Math.max(0, up.contentWidth - up.width))
+                return
+            }
+        }
+    }
+
     Item {
         Layout.preferredWidth: 150
         Layout.preferredHeight: 112
@@ -29,10 +43,17 @@ ColumnLayout {
             anchors.fill: parent
             source: tile.thumbnail
         }
-        MouseArea {
+        T.AbstractButton {
+            objectName: "open"
             anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
+            focusPolicy: Qt.TabFocus
+            Accessible.name: tile.name
             onClicked: tile.presenter.openThumbnail(tile.path)
+            onActiveFocusChanged: if (activeFocus) tile.reveal()
+
+            FocusRing { radius: 14 }
+            HandCursor {}
+            ReturnPresses {}
         }
         Rectangle {
             objectName: "selectionBorder"
@@ -47,6 +68,8 @@ ColumnLayout {
             x: 8
             y: 8
             checked: tile.selected
+            overPicture: true
+            onActiveFocusChanged: if (activeFocus) tile.reveal()
             Accessible.name: tile.folder !== "" ? tile.name + " — " + tile.folder : tile.name
             onToggled: {
                 tile.presenter.setSelected(tile.path, checked)

@@ -11,11 +11,15 @@ Item {
     id: page
 
     property real bottomInset: 0
+    // How far up from the page's foot what lies over it hides the content (a dock and its fade): the
+    // control that takes the focus is scrolled clear of it.
+    property real coveredBottom: bottomInset
     property bool hasDock: false
     // The width of the page column, margins included.
     readonly property real columnWidth: column.width
     readonly property bool inHub: Environment.inHub
     readonly property alias flickable: scroll
+    readonly property real ringRoom: 6
     default property alias content: body.data
 
     // The column's width when it comes on screen and whenever it changes.
@@ -23,13 +27,16 @@ Item {
 
     FocusFollower {
         flickable: scroll
-        bottomInset: page.bottomInset
+        bottomInset: page.coveredBottom
     }
 
     Flickable {
         id: scroll
 
         anchors.fill: parent
+        // Under the tabs the content starts 2 pt down; the view reaches higher than the page so that the
+        // ring of a control at its top, 4 pt beyond the control, is not cut off.
+        anchors.topMargin: page.inHub ? -page.ringRoom : 0
         contentWidth: width
         contentHeight: column.height
         boundsBehavior: Flickable.StopAtBounds
@@ -63,7 +70,7 @@ Item {
 
                 objectName: "body"
                 x: 40
-                y: page.inHub ? 2 : 28
+                y: page.inHub ? 2 + page.ringRoom : 28
                 width: column.width - 80
                 spacing: 0
             }

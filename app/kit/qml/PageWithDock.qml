@@ -17,9 +17,12 @@ Item {
 
         anchors.fill: parent
         bottomInset: root.dockShown ? 68 : 0
+        coveredBottom: root.dockShown ? dockFade.height : 0
         hasDock: root.dockShown
     }
     Rectangle {
+        id: dockFade
+
         visible: root.dockShown
         anchors.bottom: parent.bottom
         width: parent.width

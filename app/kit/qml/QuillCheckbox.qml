@@ -7,6 +7,9 @@ import Sorvane
 T.CheckBox {
     id: control
 
+    // Laid on a photograph: the ring takes its two-tone form.
+    property bool overPicture: false
+
     hoverEnabled: true
     padding: 0
     spacing: 0
@@ -38,7 +41,10 @@ T.CheckBox {
         }
     }
 
-    FocusRing { radius: 7 }
+    FocusRing {
+        radius: 7
+        overPicture: control.overPicture
+    }
     HandCursor {}
     ReturnPresses {}
 }

@@ -42,6 +42,94 @@ Item {
         }
     }
 
+    // A fix-all button over a list of ticks drawn from a plain array, which every tick replaces: the list
+    // is rebuilt around the box that was toggled, as the checkup's findings are.
+    Component {
+        id: rebuiltList
+
+        Item {
+            id: host
+
+            property var items: [{ name: "junk", checked: true }, { name: "trash", checked: false }]
+            property alias fixAll: fixAll
+
+            width: 400
+            height: 300
+
+            FocusRescue {
+                region: host
+            }
+            Column {
+                PrimaryButton {
+                    id: fixAll
+
+                    objectName: "fixAll"
+                    text: "Fix All"
+                    enabled: host.items.some(item => item.checked)
+                }
+                Repeater {
+                    model: host.items
+
+                    Row {
+                        required property var modelData
+
+                        objectName: "row." + modelData.name
+
+                        QuillCheckbox {
+                            objectName: "box"
+                            checked: modelData.checked
+                            onToggled: host.items = host.items.map(item => item.name === modelData.name
+                                                                   ? { name: item.name, checked: checked } : item)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // A box on a picture of one flat colour, laid in the top-left corner of the picture.
+    Component {
+        id: boxOnPicture
+
+        Rectangle {
+            property alias box: box
+
+            width: 80
+            height: 80
+
+            QuillCheckbox {
+                id: box
+
+                x: 20
+                y: 20
+                overPicture: true
+            }
+        }
+    }
+
+    Component {
+        id: filterOverRows
+
+        Item {
+            property alias menu: menu
+
+            width: 400
+            height: 300
+
+            Rectangle {
+                anchors.fill: parent
+                color: "#FF0000"
+            }
+            FilterMenu {
+                id: menu
+
+                title: "Larger than"
+                value: "50 MB"
+                options: [{ label: "1 GB", action: () => {} }, { label: "50 MB", action: () => {} }]
+            }
+        }
+    }
+
     Item {
         id: darkHost
 
@@ -147,6 +235,80 @@ Item {
             tryCompare(confirm, "visible", false)
             verify(row.secondary.activeFocus, "the opener has the focus back")
             verify(ringOf(row.secondary).visible, "with its ring")
+        }
+
+        // Space on a box whose list is rebuilt by the tick keeps the focus, with its ring, on that box,
+        // whether the tick enables the button above the list or disables it; the button is never pressed.
+        function test_aToggledBoxKeepsTheFocusWhenItsListIsRebuilt_data() {
+            return [{ tag: "ticked at first", name: "junk" }, { tag: "unticked at first", name: "trash" }]
+        }
+
+        function test_aToggledBoxKeepsTheFocusWhenItsListIsRebuilt(data) {
+            const host = createTemporaryObject(rebuiltList, root)
+            const fixes = createTemporaryObject(signalSpy, root, { target: host.fixAll, signalName: "clicked" })
+            findChild(findChild(host, "row." + data.name), "box").forceActiveFocus(Qt.TabFocusReason)
+            for (let i = 0; i < 4; ++i) {
+                const before = host.items.find(item => item.name === data.name).checked
+                keyClick(Qt.Key_Space)
+                wait(0)
+                compare(host.items.find(item => item.name === data.name).checked, !before, "press " + i)
+                const focused = root.Window.activeFocusItem
+                compare(focused.objectName, "box", "press " + i)
+                compare(focused.parent.objectName, "row." + data.name, "press " + i)
+                verify(ringOf(focused).visible, "its ring shows after press " + i)
+            }
+            compare(fixes.count, 0)
+        }
+
+        // On a photograph the box's ring is lime edged with dark: on any colour next to it, one of its two
+        // tones stands 3:1 from that colour.
+        function test_theRingOnAPictureHoldsOnAnyColour_data() {
+            return ["#000000", "#FFFFFF", "#767676", "#2F6B12", "#9FE870", "#FF0000", "#1E3A8A", "#F6F8F3"]
+                .map(colour => ({ tag: colour, colour: colour }))
+        }
+
+        function test_theRingOnAPictureHoldsOnAnyColour(data) {
+            function luminance(c) {
+                const channel = v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+                return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+            }
+            function contrast(a, b) {
+                const la = luminance(a), lb = luminance(b)
+                return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+            }
+            const picture = createTemporaryObject(boxOnPicture, root, { color: data.colour })
+            picture.box.forceActiveFocus(Qt.TabFocusReason)
+            waitForRendering(picture)
+            const image = grabImage(picture)
+            const x = picture.box.x + picture.box.width / 2
+            // Above the box: the picture, the dark edge, the lime, the dark edge, the gap.
+            const outside = image.pixel(x, picture.box.y - 8)
+            const edge = image.pixel(x, picture.box.y - 5)
+            const lime = image.pixel(x, picture.box.y - 3)
+            const innerEdge = image.pixel(x, picture.box.y - 1.5)
+            verify(Qt.colorEqual(outside, data.colour), "the picture around the ring")
+            verify(Math.max(contrast(edge, outside), contrast(lime, outside)) >= 3,
+                   "a tone of the ring stands out from " + data.colour)
+            verify(contrast(edge, lime) >= 3 && contrast(innerEdge, lime) >= 3, "the edges stand out from the lime")
+        }
+
+        // The filter's menu hides what lies under it: none of the red under it shows through.
+        function test_theFilterMenuIsOpaque_data() {
+            return [{ tag: "light", parent: root }, { tag: "dark", parent: darkHost }]
+        }
+
+        function test_theFilterMenuIsOpaque(data) {
+            const host = createTemporaryObject(filterOverRows, data.parent)
+            host.menu.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const popup = findChild(host.menu, "popup")
+            tryCompare(popup, "opened", true)
+            waitForRendering(host)
+            const image = grabImage(host)
+            const inside = popup.background.mapToItem(host, popup.background.width - 4, popup.background.height / 2)
+            const pixel = image.pixel(inside.x, inside.y)
+            verify(pixel.r - Math.max(pixel.g, pixel.b) < 0.02, "no red through the menu: " + pixel)
+            popup.close()
         }
 
         function test_aClickLeavesNoRing() {

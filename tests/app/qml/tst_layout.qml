@@ -59,7 +59,9 @@ Item {
         function margins(layout) {
             const column = findChild(layout, "column")
             const body = findChild(layout, "body")
-            return { top: body.y, bottom: column.height - body.y - body.height, side: body.x, width: column.width }
+            // The top as the page shows it: under the tabs the scroll view reaches above the page.
+            return { top: body.mapToItem(layout, 0, 0).y, bottom: column.height - body.y - body.height, side: body.x,
+                     width: column.width }
         }
 
         function test_marginsOfAPage() {

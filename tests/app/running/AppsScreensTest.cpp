@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QJSValue>
 #include <QQuickItem>
 #include <QTimer>
 
@@ -18,6 +20,7 @@
 
 #include "cleanup/ProcessRunning.hpp"
 #include "scanning/StartupItemScanner.hpp"
+#include "tests/app/running/KeyDriving.hpp"
 #include "tests/app/running/RunningApp.hpp"
 
 namespace sorvane::testing {
@@ -272,6 +275,44 @@ TEST_F(AppsScreensTest, ARowLeavingUnderThePointerCancelsItsPendingTip) {
     }
     model().setLanguage(AppLanguage::english);
     fs::remove(plugin);
+}
+
+// Tab stops on a startup item's row, which shows its ring and, as on hover, its label and program, in both
+// languages.
+TEST_F(AppsScreensTest, AStartupRowTakesTheFocusAndShowsItsLabelAndProgram) {
+    const std::string entry = write(configHome() + "/autostart/clock.desktop",
+                                    "[Desktop Entry]\nType=Application\nName=Clock\nExec=/bin/sh\n");
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A visible text of the window, tips included, that reads `text`.
+    const std::function<bool(QQuickItem*, const QString&)> shows = [&](QQuickItem* root, const QString& text) {
+        if (!root->isVisible()) return false;
+        if (root->property("text").toString() == text) return true;
+        return std::ranges::any_of(root->childItems(), [&](QQuickItem* child) { return shows(child, text); });
+    };
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+        SCOPED_TRACE(language == AppLanguage::english ? "English" : "Chinese");
+        model().setLanguage(language);
+        model().setSection(AppSection::startup);
+        ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("startupRow.clock")) != nullptr; }));
+        settle();
+        ASSERT_TRUE(tabUntil(window, [](QQuickItem* item) { return item->objectName() == "startupRow.clock"; }));
+        QQuickItem* row = window->activeFocusItem();
+        EXPECT_NE(find(row, QStringLiteral("focusRing"), true), nullptr);
+        expectRingWhole(window, "a startup row");
+        QVariant data = row->property("row");
+        if (data.metaType() == QMetaType::fromType<QJSValue>()) data = data.value<QJSValue>().toVariant();
+        const QString tip = data.toMap().value(QStringLiteral("tooltip")).toString();
+        ASSERT_FALSE(tip.isEmpty());
+        EXPECT_TRUE(waitFor([&] { return shows(window->contentItem(), tip); })) << tip.toStdString();
+        shotInBothThemes(QStringLiteral("startup-row-focused"), language);
+        model().setTheme(AppTheme::light);
+        // Elsewhere the tip goes.
+        pressKey(window, Qt::Key_1, Qt::ControlModifier);
+        EXPECT_TRUE(waitFor([&] { return !shows(window->contentItem(), tip); }));
+    }
+    model().setLanguage(AppLanguage::english);
+    fs::remove(entry);
 }
 
 // This program's tests run without a session bus, so no tray host answers: the menu-bar switch is off,

@@ -1,6 +1,8 @@
 // The duplicates and similar-photos pages of the running application, acting on its home: the prompt,
-// the scan, the ticks and the Trash, with screenshots of each state in both appearances and languages.
+// the scan, the ticks and the Trash, every action from the keys, with screenshots of each state in both
+// appearances and languages.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,12 +11,16 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include "app/diskclean/DuplicatesPresenter.hpp"
 #include "app/model/RawText.hpp"
+#include "tests/app/kit/ContrastRatio.hpp"
+#include "tests/app/running/KeyDriving.hpp"
 #include "tests/app/running/RunningApp.hpp"
 #include "tests/support/Scene.hpp"
 
@@ -228,6 +234,133 @@ TEST_F(DuplicatesTest, TickedPhotosGoToTheTrashWithThumbnailsShown) {
     EXPECT_EQ(entries.back().removedItems, 2);
     EXPECT_EQ(entries.back().freedBytes, 0);
     EXPECT_EQ(entries.back().trashedBytes, goingBytes);
+}
+
+// Every mouse action of the two pages has its keys: Tab reaches a copy's magnifier and a photo's picture,
+// Return shows the file; Space on a box ticks it and leaves the focus there. The focused box of the last
+// group is scrolled clear of the fade over the dock, and its ring holds on the photograph under it.
+TEST_F(DuplicatesTest, EveryActionByKeys) {
+    copy("Documents/budget.ods", 2'400'000, 'a');
+    copy("Downloads/budget.ods", 2'400'000, 'a');
+    for (const std::uint32_t seed : {7U, 21U, 40U}) {
+        const QImage photo = scene(seed);
+        picture("trip " + std::to_string(seed) + ".jpg", photo);
+        picture("2024/trip " + std::to_string(seed) + " small.jpg",
+                photo.scaled(240, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QStringList revealed;
+    // The screen's presenter, showing files through the test rather than a file manager.
+    const auto presenter = [&](AppSection section) {
+        QQuickItem* screen = visibleItem(QStringLiteral("screen.") + rawText(section));
+        auto* found = screen ? qobject_cast<DuplicatesPresenter*>(
+                                   screen->property("item").value<QObject*>()->property("presenter").value<QObject*>())
+                             : nullptr;
+        if (found) found->revealFile = [&](const QString& path) { revealed.append(path); };
+        return found;
+    };
+    const auto named = [](const QString& name, const QString& holder) {
+        return [name, holder](QQuickItem* item) {
+            return item->objectName() == name && ancestorNameStartingWith(item, holder) != nullptr;
+        };
+    };
+
+    model().setSection(AppSection::duplicates);
+    settle();
+    ASSERT_NE(presenter(AppSection::duplicates), nullptr);
+    click(visibleItem(QStringLiteral("promptButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phaseIs(false, "done"); }, 60000));
+    settle();
+    ASSERT_TRUE(tabUntil(window, named(QStringLiteral("reveal"), QStringLiteral("fileRow:"))));
+    const QString row = ancestorNameStartingWith(window->activeFocusItem(), QStringLiteral("fileRow:"))->objectName();
+    pressKey(window, Qt::Key_Return);
+    ASSERT_EQ(revealed.size(), 1);
+    EXPECT_EQ(QStringLiteral("fileRow:") + revealed[0], row);
+    pressKey(window, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedName(window), "checkbox");
+    for (int i = 0; i < 2; ++i) {
+        const bool selected = ancestorNameStartingWith(window->activeFocusItem(), QStringLiteral("fileRow:"))
+                                  ->property("selected")
+                                  .toBool();
+        pressKey(window, Qt::Key_Space);
+        ASSERT_EQ(focusedName(window), "checkbox");
+        QQuickItem* holder = ancestorNameStartingWith(window->activeFocusItem(), QStringLiteral("fileRow:"));
+        EXPECT_EQ(holder->objectName(), row);
+        EXPECT_NE(holder->property("selected").toBool(), selected);
+    }
+
+    model().setSection(AppSection::similarPhotos);
+    settle();
+    ASSERT_NE(presenter(AppSection::similarPhotos), nullptr);
+    click(visibleItem(QStringLiteral("promptButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phaseIs(true, "done"); }, 60000));
+    ASSERT_EQ(model().duplicates()->photoGroups().size(), 3U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnailsReady(); }, 60000));
+    settle();
+    revealed.clear();
+    ASSERT_TRUE(tabUntil(window, named(QStringLiteral("open"), QStringLiteral("photoTile:"))));
+    const QString tile = ancestorNameStartingWith(window->activeFocusItem(), QStringLiteral("photoTile:"))->objectName();
+    pressKey(window, Qt::Key_Return);
+    ASSERT_EQ(revealed.size(), 1);
+    EXPECT_TRUE(tile.endsWith(QFileInfo(revealed[0]).fileName())) << tile.toStdString();
+
+    // The last group on the page, and the box of its first photo.
+    std::vector<QQuickItem*> groups;
+    for (const auto& group : model().duplicates()->photoGroups())
+        groups.push_back(visibleItem(QStringLiteral("photoGroup:") + QString::fromStdString(group.id())));
+    ASSERT_TRUE(std::ranges::none_of(groups, [](QQuickItem* group) { return group == nullptr; }));
+    QQuickItem* last = *std::ranges::max_element(groups, {}, [](QQuickItem* group) { return group->mapToScene({}).y(); });
+    ASSERT_TRUE(tabUntil(window, [&](QQuickItem* item) {
+        return item->objectName() == QStringLiteral("checkbox") && ancestorNamed(item, last->objectName()) != nullptr;
+    }));
+    for (int i = 0; i < 100 && !screensSettled(window->contentItem()); ++i) QTest::qWait(10);
+    expectRingWhole(window, "the last group's box");
+    QQuickItem* stroke = focusStroke(window);
+    ASSERT_NE(stroke, nullptr);
+    QQuickItem* page = stroke->parentItem();
+    for (QQuickItem* up = page; up; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable") && up->clip()) page = up;
+    }
+    const QRectF ring = stroke->mapRectToScene(QRectF(0, 0, stroke->width(), stroke->height()));
+    const QRectF shown = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+    // The dock's fade rises 110 pt from the foot of the page.
+    EXPECT_LE(ring.bottom(), shown.bottom() - 110) << "under the fade over the dock";
+
+    // Along the ring's straight edges, the photograph just outside it stands 3:1 from one of its tones.
+    const QImage image = window->grabWindow();
+    const double scale = image.width() / static_cast<double>(window->width());
+    const auto pixel = [&](double x, double y) {
+        return image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+    };
+    const QColor lime = stroke->property("border").value<QObject*>()->property("color").value<QColor>();
+    QQuickItem* halo = nullptr;
+    for (QQuickItem* sibling : stroke->parentItem()->childItems()) {
+        if (sibling->objectName() == QStringLiteral("focusHalo")) halo = sibling;
+    }
+    ASSERT_NE(halo, nullptr);
+    ASSERT_TRUE(halo->isVisible());
+    const QColor edge = halo->property("border").value<QObject*>()->property("color").value<QColor>();
+    const QRectF outer = halo->mapRectToScene(QRectF(0, 0, halo->width(), halo->height()));
+    int weak = 0;
+    int samples = 0;
+    for (double x = outer.left() + 10; x <= outer.right() - 10; x += 1) {
+        for (const double y : {outer.top() - 1, outer.bottom() + 1}) {
+            const QColor photo = pixel(x, y);
+            ++samples;
+            if (std::max(contrastRatio(edge, photo), contrastRatio(lime, photo)) < 3.0) ++weak;
+        }
+    }
+    EXPECT_GT(samples, 0);
+    EXPECT_EQ(weak, 0) << "of " << samples << " pixels next to the ring";
+    shot(QStringLiteral("dup-similarPhotos-focused-box"));
+
+    for (int i = 0; i < 2; ++i) {
+        pressKey(window, Qt::Key_Space);
+        ASSERT_EQ(focusedName(window), "checkbox");
+        EXPECT_NE(ancestorNamed(window->activeFocusItem(), last->objectName()), nullptr);
+    }
+    EXPECT_EQ(revealed.size(), 1);
 }
 
 } // namespace

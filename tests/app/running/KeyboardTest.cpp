@@ -1,8 +1,9 @@
 // The running application driven by the keyboard alone: every area by its shortcut and by Tab, the
 // tabs, the report's periods, the home's findings and the uninstaller's search reached and used from the
 // keys, Return and Enter on every kind of button, pages scrolling to what takes the focus with its ring
-// whole, a confirmation left with Escape, and the focus kept (never dropped) as dialogs close and screens
-// change. Wherever the focus lands, its ring must stand 3:1 against the surface around it, in both
+// whole (the first control of a page included), a confirmation left with Escape, a finding's box ticked
+// and unticked without the focus leaving it, and the focus kept (never dropped) as dialogs close and
+// screens change. Wherever the focus lands, its ring must stand 3:1 against the surface around it, in both
 // appearances.
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "app/model/RawText.hpp"
 #include "app/shell/AppArea.hpp"
 #include "tests/app/kit/ContrastRatio.hpp"
+#include "tests/app/running/KeyDriving.hpp"
 #include "tests/app/running/RunningApp.hpp"
 
 namespace sorvane::testing {
@@ -33,11 +36,18 @@ namespace {
 
 class KeyboardTest : public RunningApp {
 protected:
-    KeyboardTest()
-        : kept({QSettings(JsonSettingsStore::format(), QSettings::UserScope, QStringLiteral("Sorvane"),
-                          QStringLiteral("Sorvane"))
-                    .fileName()
-                    .toStdString()}) {
+    KeyboardTest() : kept({settingsFile()}) { activate(); }
+    // Without "-snapshot", for a journey that must see on disk what the keys did.
+    explicit KeyboardTest(Live live) : RunningApp(live), kept({settingsFile(), model().activityLog().file}) {
+        activate();
+    }
+    static std::filesystem::path settingsFile() {
+        return QSettings(JsonSettingsStore::format(), QSettings::UserScope, QStringLiteral("Sorvane"),
+                         QStringLiteral("Sorvane"))
+            .fileName()
+            .toStdString();
+    }
+    void activate() {
         // Keys reach the focused item only in the active window.
         window->requestActivate();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
@@ -160,6 +170,7 @@ TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheTextFields) {
     settle();
     ASSERT_TRUE(tabTo(QStringLiteral("period.last30Days")));
     expectRing("a report period");
+    expectRingWhole(window, "the report's first period");
     press(Qt::Key_Right);
     ASSERT_EQ(focusedName(), "period.allTime");
     press(Qt::Key_Return);
@@ -216,6 +227,7 @@ TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheTextFields) {
     settle();
     ASSERT_TRUE(tabTo(QStringLiteral("search")));
     expectRing("the uninstaller's search");
+    expectRingWhole(window, "the uninstaller's search");
     for (const char key : {'z', 'z', 'q'}) QTest::keyClick(window, key);
     settle();
     EXPECT_EQ(window->activeFocusItem()->property("text").toString(), "zzq");
@@ -224,6 +236,15 @@ TEST_F(KeyboardTest, TheReportsPeriodsTheHomesFindingsAndTheTextFields) {
     settle();
     ASSERT_TRUE(tabTo(QStringLiteral("emailField")));
     expectRing("the breach check's address field");
+    expectRingWhole(window, "the breach check's address field");
+
+    // The map's first crumb, once the home is measured.
+    model().setSection(AppSection::spaceMap);
+    ASSERT_TRUE(waitFor([&] { return visibleItem(QStringLiteral("crumb0")) != nullptr; }));
+    settle();
+    ASSERT_TRUE(tabTo(QStringLiteral("crumb0")));
+    expectRing("the map's Home crumb");
+    expectRingWhole(window, "the map's Home crumb");
 }
 
 TEST_F(KeyboardTest, SettingsScrollToWhatTakesTheFocus) {
@@ -348,6 +369,57 @@ TEST_F(KeyboardTest, ReturnAndEnterOnTheSettingsControlsAndTheFocusAroundASheet)
     find(item(QStringLiteral("themePicker")), QStringLiteral("segment-light"), true)->forceActiveFocus(Qt::TabFocusReason);
     press(Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(model().theme(), AppTheme::light);
+}
+
+// A finding's box, ticked and unticked by Space, keeps the focus: the next Space is the box's again, never
+// Fix All's, in either language. Nothing leaves the home for the Trash.
+class FindingBoxKeysTest : public KeyboardTest {
+protected:
+    FindingBoxKeysTest() : KeyboardTest(Live{}) {}
+};
+
+TEST_F(FindingBoxKeysTest, SpaceOnAFindingsBoxNeverRunsFixAll) {
+    const std::filesystem::path cache = std::filesystem::path(runningHome()) / ".cache/keyboard-box";
+    std::filesystem::create_directories(cache);
+    {
+        const int fd = ::open((cache / "cache.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::posix_fallocate(fd, 0, 300'000'000), 0);
+        ::close(fd);
+    }
+    const std::set<std::string> trashedBefore = trashedPaths();
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(tabTo(QStringLiteral("scanButton")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return model().checkup()->checkupPhase() == ScanPhase::done; }));
+    settle();
+
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+        SCOPED_TRACE(language == AppLanguage::english ? "English" : "Chinese");
+        model().setLanguage(language);
+        press(Qt::Key_1, Qt::ControlModifier);
+        ASSERT_TRUE(tabUntil([](const QString& name) { return name == QStringLiteral("checkbox"); }));
+        QQuickItem* row = ancestorNameStartingWith(window->activeFocusItem(), QStringLiteral("finding."));
+        ASSERT_NE(row, nullptr);
+        const QString finding = row->objectName().mid(QStringLiteral("finding.").size());
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const bool skipped = model().checkup()->skippedFixesRaw().contains(finding);
+            press(Qt::Key_Space);
+            EXPECT_NE(model().checkup()->skippedFixesRaw().contains(finding), skipped);
+            ASSERT_EQ(focusedName(), "checkbox");
+            EXPECT_EQ(ancestorNameStartingWith(window->activeFocusItem(), QStringLiteral("finding."))->objectName(),
+                      QStringLiteral("finding.") + finding);
+            expectRing("the finding's box after Space");
+            EXPECT_FALSE(model().checkup()->isFixing());
+        }
+    }
+    model().setLanguage(AppLanguage::english);
+    settle();
+    EXPECT_TRUE(model().checkup()->fixedRaw().isEmpty());
+    EXPECT_EQ(trashedPaths(), trashedBefore);
+    EXPECT_TRUE(std::filesystem::exists(cache / "cache.bin"));
+    std::filesystem::remove_all(cache);
 }
 
 } // namespace
