@@ -874,6 +874,8 @@ TEST_F(CleanupExecutorTest, AFolderThatChangesWhileItMovesGoesBackOrStaysInTheTr
 // A folder moved into the Trash with a file system mounted in it would take that file system along, and
 // emptying the Trash would delete what is on it. Mounts are made in a child's private mount namespace.
 TEST_F(CleanupExecutorTest, AFolderWithAMountInItOrOnItNeverGoesToTheTrash) {
+    constexpr std::int64_t kNeverMoved = 5;
+    constexpr std::int64_t kCannotMountMeanwhile = 6;
     const std::string apps = tmp.dir("home/Apps");
     const std::string data = tmp / "home/.local/share";
     for (const char* tool : {"Tool3", "Tool4", "Tool5"})
@@ -887,9 +889,11 @@ TEST_F(CleanupExecutorTest, AFolderWithAMountInItOrOnItNeverGoesToTheTrash) {
         tmp.write("home/Apps/Tool3/data/on-tmpfs.txt", "kept");
         tmp.write("home/Apps/Tool4/tool", "#!/bin/sh\n");
         // Mounted in the moment between the move and the second look.
+        bool reachedTheTrash = false;
         bool mountedMeanwhile = false;
         const auto trash = std::make_shared<MeanwhileTrash>(data, [&](const std::string& there) {
             if (there.ends_with("/Tool5")) {
+                reachedTheTrash = true;
                 fs::create_directory(there + "/data");
                 mountedMeanwhile = mountAt(there + "/data");
                 std::ofstream(there + "/data/on-tmpfs.txt") << "kept";
@@ -898,7 +902,10 @@ TEST_F(CleanupExecutorTest, AFolderWithAMountInItOrOnItNeverGoesToTheTrash) {
         const CleanupExecutor real{home, nullptr, trash, false, {}};
         const auto result =
             real.run({listed(apps + "/Tool3"), listed(apps + "/Tool4"), listed(apps + "/Tool5")}, kNever);
-        if (!mountedMeanwhile) return 100;
+        // A folder with no mount in it that never got as far as the Trash was refused by a mount check
+        // that sees mounts where there are none.
+        if (!reachedTheTrash) return kNeverMoved;
+        if (!mountedMeanwhile) return kCannotMountMeanwhile;
         const Skips expected{
             {apps + "/Tool3", "mount"}, {apps + "/Tool4", "mount"}, {apps + "/Tool5", "mount"}};
         if (result.skipped != expected || result.removedItems != 0) return 1;
@@ -907,6 +914,8 @@ TEST_F(CleanupExecutorTest, AFolderWithAMountInItOrOnItNeverGoesToTheTrash) {
         return namesIn(data + "/Trash/files").empty() && namesIn(data + "/Trash/info").empty() ? 0 : 4;
     });
     if (!outcome || *outcome == 100) GTEST_SKIP() << "mounts are not possible here";
+    EXPECT_NE(*outcome, kNeverMoved) << "Tool5, with no mount in it when listed, was kept before it was moved";
+    EXPECT_NE(*outcome, kCannotMountMeanwhile) << "the first mounts were made, the one meanwhile was not";
     EXPECT_EQ(*outcome, 0);
 }
 

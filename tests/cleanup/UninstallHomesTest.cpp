@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -535,6 +534,7 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
             EXPECT_TRUE(stops->calls.empty());
         }
     };
+    std::vector<std::string> notRun;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         if (cases[i].mounts.empty()) {
             check(i);
@@ -551,11 +551,13 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
             return ::testing::Test::HasFailure() ? 1 : 0;
         });
         if (!failed) {
-            std::cout << "[  SKIPPED ] " << cases[i].name << ": no mount namespace here\n";
+            notRun.push_back(cases[i].name);
             continue;
         }
         EXPECT_EQ(*failed, 0) << cases[i].name;
     }
+    // Every other row has run by now; the test as a whole is reported as skipped for the rows that could not.
+    if (!notRun.empty()) GTEST_SKIP() << "no mount namespace here for: " << notRun.front();
 }
 
 } // namespace

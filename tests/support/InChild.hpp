@@ -8,8 +8,13 @@
 
 namespace sorvane::testing {
 
+// A child that started its work but never handed a result back (it crashed or was killed) failed; that is
+// never taken for "cannot run here".
+inline constexpr std::int64_t kChildDidNotFinish = -9'000'000'001;
+
 // Runs `work` in a forked child once `setup` succeeded there and hands its result back through a pipe;
-// nothing when the child could not be made, its setup failed or it did not finish cleanly.
+// nothing when the child could not be made or its setup failed, kChildDidNotFinish when the work did not
+// finish cleanly.
 inline std::optional<std::int64_t> runInChild(const std::function<bool()>& setup,
                                               const std::function<std::int64_t()>& work) {
     int channel[2];
@@ -29,7 +34,8 @@ inline std::optional<std::int64_t> runInChild(const std::function<bool()>& setup
     ::close(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return std::nullopt;
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return kChildDidNotFinish;
     return result;
 }
 
