@@ -15,12 +15,14 @@ namespace sorvane::LinuxStartupFile {
 
 namespace {
 
-// The names in the folder open at `fd`, which is closed with the listing.
-std::vector<std::string> namesIn(UniqueFd fd) {
+// The names in the folder open at `fd`, which stays open for the caller.
+std::vector<std::string> namesIn(int fd) {
     std::vector<std::string> names;
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(fd.get()), ::closedir);
+    UniqueFd copy(::dup(fd));
+    if (!copy) return names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(copy.get()), ::closedir);
     if (!listing) return names;
-    fd.release();
+    copy.release();
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
@@ -60,21 +62,21 @@ std::vector<EnablingLink> linksTo(const struct stat& unit, const std::vector<std
     std::vector<EnablingLink> links;
     std::set<std::pair<dev_t, ino_t>> seen;
     for (const auto& folder : folders) {
-        UniqueFd unitFolder = openFolder(folder);
+        const UniqueFd unitFolder = openFolder(folder);
         if (!unitFolder) continue;
-        const int unitFolderFd = unitFolder.get();
-        for (const auto& enabling : namesIn(UniqueFd(::dup(unitFolderFd)))) {
+        for (const auto& enabling : namesIn(unitFolder.get())) {
             if (!StartupProgram::isEnablingFolder(enabling)) continue;
-            UniqueFd fd(::openat(unitFolderFd, enabling.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!fd) continue;
-            const int enablingFd = fd.get();
-            UniqueFd kept(::dup(enablingFd));
-            for (const auto& name : namesIn(std::move(fd))) {
+            const UniqueFd enablingFolder(
+                ::openat(unitFolder.get(), enabling.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!enablingFolder) continue;
+            for (const auto& name : namesIn(enablingFolder.get())) {
                 struct stat link {};
                 struct stat target {};
-                if (::fstatat(kept.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode))
+                if (::fstatat(enablingFolder.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    !S_ISLNK(link.st_mode))
                     continue;
-                if (::fstatat(kept.get(), name.c_str(), &target, 0) != 0 || !sameFile(target, unit)) continue;
+                if (::fstatat(enablingFolder.get(), name.c_str(), &target, 0) != 0 || !sameFile(target, unit))
+                    continue;
                 if (!seen.emplace(link.st_dev, link.st_ino).second) continue;
                 links.push_back({folder + "/" + enabling, name, link.st_dev, link.st_ino});
             }

@@ -218,7 +218,8 @@ std::optional<std::vector<KeyFile>> readUnit(const std::string& unitPath, const 
     }
     for (const auto& [file, path] : dropIns) {
         // A drop-in may be a link, which systemd follows.
-        if (auto dropIn = readSmallFile(path, FinalLink::follow)) files.push_back(KeyFile::parse(*dropIn, KeyFile::Syntax::systemdUnit));
+        if (auto dropIn = readSmallFile(path, FinalLink::follow))
+            files.push_back(KeyFile::parse(*dropIn, KeyFile::Syntax::systemdUnit));
     }
     return files;
 }

@@ -43,8 +43,9 @@ Judgement ofAutostart(const KeyFile& entry, const std::vector<std::string>& sear
 Judgement ofUnit(const std::vector<KeyFile>& unitAndDropIns, const std::vector<std::string>& searchPath,
                  const std::optional<std::string>& home = std::nullopt);
 
-// The unit at `unitPath` (read as systemd reads it: continued lines, repeated sections) followed by its drop-ins: the "*.conf" files of "NAME.d" in each of
-// `dropInFolders`, a name in a later folder overriding the same name in an earlier one, applied by name.
+// The unit at `unitPath` followed by its drop-ins, each read as systemd reads it (continued lines, repeated
+// sections): the "*.conf" files of "NAME.d" in each of `dropInFolders`, a name in a later folder
+// overriding the same name in an earlier one, applied by name.
 // Files that cannot be read are left out; none when the unit itself cannot be read. Each file is opened
 // once without blocking and read only if it is a regular file; `unitLink` says whether a link at
 // `unitPath` is read through (a caller that resolved the path itself refuses one).

@@ -569,17 +569,21 @@ TEST_F(LaunchItemTest, ARemovedUnitTakesOnlyItsFileAndTheLinksToIt) {
     std::vector<std::string> listed;
     for (const auto& item : std::get<std::vector<ItemResult>>(dry.payload)) listed.push_back(item.path);
     EXPECT_EQ(listed.front(), unit);
-    EXPECT_EQ((std::set<std::string>(listed.begin(), listed.end())), (std::set<std::string>(goes.begin(), goes.end())));
+    EXPECT_EQ((std::set<std::string>(listed.begin(), listed.end())),
+              (std::set<std::string>(goes.begin(), goes.end())));
     EXPECT_EQ(listed.size(), goes.size());
 
     authority->approvals.clear();
     const auto removed = send(HelperRequest::removeLaunchItem(unit, false));
     ASSERT_EQ(removed.kind(), HelperResponse::Kind::items);
-    for (const auto& item : std::get<std::vector<ItemResult>>(removed.payload)) EXPECT_TRUE(item.removed) << item.path;
+    for (const auto& item : std::get<std::vector<ItemResult>>(removed.payload))
+        EXPECT_TRUE(item.removed) << item.path;
     EXPECT_EQ(authority->approvals,
               (std::vector<Approval>{Approvals::removal(goes.size(), unit)}));
     for (const auto& path : goes) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
-    for (const auto& path : {partner, wants + "/partner.service", vendorUnit, root("etc/systemd/system/timers.target.wants/gone.service"), linkedIn, wants + "/linked.service"})
+    for (const auto& path : {partner, wants + "/partner.service", vendorUnit,
+                             root("etc/systemd/system/timers.target.wants/gone.service"), linkedIn,
+                             wants + "/linked.service"})
         EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
 
     const auto link = send(HelperRequest::removeLaunchItem(wants + "/linked.service", false));
