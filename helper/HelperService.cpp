@@ -129,7 +129,7 @@ std::string HelperService::handle(std::string_view request, const Caller& caller
         auto judged = removeLaunchItem(launch->plistPath, true);
         const auto* items = std::get_if<std::vector<ItemResult>>(&judged.payload);
         if (items == nullptr || items->empty()) return logLimited(*refusalLog_, judged);
-        approval = Approvals::removal(1, items->front().path);
+        approval = Approvals::removal(items->size(), items->front().path);
     } else {
         approval = Approvals::forTask(asked);
     }

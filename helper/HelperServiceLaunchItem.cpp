@@ -68,13 +68,11 @@ HelperResponse HelperService::removeLaunchItem(const std::string& plistPath, boo
         if (!folder) continue;
         const auto folderKind = static_cast<LaunchFolder>(i);
         if (*folder == *parent) kind = folderKind;
-        // A unit enabled by a link in one of the folder's "*.wants" or "*.requires" folders.
+        // A unit enabled by a link in one of the folder's "*.wants", "*.requires" or "*.upholds" folders.
         const bool unitFolder =
             folderKind == LaunchFolder::systemUnits || folderKind == LaunchFolder::userUnits;
-        const auto enablingFolder = [](std::string_view name) {
-            return (name.ends_with(".wants") && name.size() > 6) || (name.ends_with(".requires") && name.size() > 9);
-        };
-        if (unitFolder && grandparent && *folder == *grandparent && parentName && enablingFolder(*parentName)) {
+        if (unitFolder && grandparent && *folder == *grandparent && parentName &&
+            StartupProgram::isEnablingFolder(*parentName)) {
             kind = folderKind;
             enablingLink = true;
         }
@@ -169,29 +167,39 @@ HelperResponse HelperService::removeLinuxStartupItem(const std::string& received
     case StartupProgram::Presence::unknown:
         return HelperResponse::failure(
             HelperFailure::notAllowed(received + ": its program cannot be checked"));
+    case StartupProgram::Presence::none:
+        return HelperResponse::failure(HelperFailure::notAllowed(received + ": it names no program"));
     case StartupProgram::Presence::absent: break;
     }
 
-    if (dryRun) return HelperResponse::items({ItemResult{canonical, true, 0, std::nullopt}});
+    // What goes is the item and, for a unit's file, the links that lead to exactly that file: never what a
+    // disable would also take ("Also=" partners, links "systemctl link" made).
+    std::vector<LinuxStartupFile::EnablingLink> links;
+    if (units && !enablingLink)
+        links = LinuxStartupFile::linksTo(entry, LinuxStartupFile::unitFolders(environment_.systemRoot,
+                                                                                kind == LaunchFolder::userUnits));
+    std::vector<ItemResult> results{{canonical, true, 0, std::nullopt}};
+    for (const auto& link : links) results.push_back({link.path(), true, 0, std::nullopt});
+    if (dryRun) return HelperResponse::items(std::move(results));
 
-    // A failed disable leaves at most a link to a unit that is gone, which the removal makes harmless.
-    if (kind == LaunchFolder::systemUnits) environment_.runner->run(systemctl, {"disable", "--", name});
-    if (kind == LaunchFolder::userUnits)
-        environment_.runner->run(systemctl, {"--global", "disable", "--", name});
+    // The links first: a file that stays is then at worst no longer enabled.
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (auto reason = LinuxStartupFile::removeLink(links[i], entry); !reason.empty())
+            results[i + 1] = {links[i].path(), false, 0, std::move(reason)};
+    }
     const std::int64_t freed = S_ISREG(entry.st_mode) ? static_cast<std::int64_t>(entry.st_blocks) * 512 : 0;
-    ItemResult result{canonical, true, freed, std::nullopt};
+    ItemResult& result = results.front();
+    result.freedBytes = freed;
     struct stat again {};
     if (::fstatat(folder.get(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0) {
-        // The disable took the link away itself.
-        if (!(enablingLink && errno == ENOENT))
-            result = {canonical, false, 0, "error(" + std::to_string(errno) + ")"};
+        result = {canonical, false, 0, "error(" + std::to_string(errno) + ")"};
     } else if (again.st_dev != entry.st_dev || again.st_ino != entry.st_ino) {
         result = {canonical, false, 0, "changed"};
     } else if (::unlinkat(folder.get(), name.c_str(), 0) != 0) {
         result = {canonical, false, 0, "error(" + std::to_string(errno) + ")"};
     }
     if (kind == LaunchFolder::systemUnits) environment_.runner->run(systemctl, {"daemon-reload"});
-    return HelperResponse::items({std::move(result)});
+    return HelperResponse::items(std::move(results));
 }
 
 } // namespace sorvane

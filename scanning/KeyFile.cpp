@@ -1,5 +1,7 @@
 #include "scanning/KeyFile.hpp"
 
+#include <algorithm>
+
 namespace sorvane {
 namespace {
 
@@ -13,37 +15,72 @@ std::string_view trimmed(std::string_view text) {
 
 } // namespace
 
-KeyFile KeyFile::parse(std::string_view text) {
+KeyFile KeyFile::parse(std::string_view text, Syntax syntax) {
     KeyFile file;
+    std::optional<std::size_t> current;
+    const auto take = [&file, &current](std::string_view line) {
+        line = trimmed(line);
+        if (line.starts_with('[') && line.ends_with(']')) {
+            const auto name = line.substr(1, line.size() - 2);
+            const auto known = std::ranges::find(file.groups_, name, &Group::name);
+            current = static_cast<std::size_t>(known - file.groups_.begin());
+            if (known == file.groups_.end()) file.groups_.push_back({std::string(name), {}});
+        } else if (!line.empty() && line.front() != '#' && line.front() != ';' && current) {
+            if (const auto equals = line.find('='); equals != std::string_view::npos) {
+                file.groups_[*current].entries.emplace_back(std::string(trimmed(line.substr(0, equals))),
+                                                            std::string(trimmed(line.substr(equals + 1))));
+            }
+        }
+    };
+    const bool unit = syntax == Syntax::systemdUnit;
+    if (unit && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::string continued;
+    bool continuing = false;
     std::size_t start = 0;
     while (start <= text.size()) {
         const auto end = text.find('\n', start);
         std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        line = trimmed(line);
-        if (line.starts_with('[') && line.ends_with(']')) {
-            file.groups_.push_back({std::string(line.substr(1, line.size() - 2)), {}});
-        } else if (!line.empty() && line.front() != '#' && line.front() != ';' && !file.groups_.empty()) {
-            if (const auto equals = line.find('='); equals != std::string_view::npos) {
-                file.groups_.back().entries.emplace_back(std::string(trimmed(line.substr(0, equals))),
-                                                         std::string(trimmed(line.substr(equals + 1))));
-            }
+        start = end == std::string_view::npos ? text.size() + 1 : end + 1;
+        if (!unit) {
+            take(line);
+            continue;
         }
-        if (end == std::string_view::npos) break;
-        start = end + 1;
+        if (const auto first = line.find_first_not_of(kBlank);
+            first != std::string_view::npos && (line[first] == '#' || line[first] == ';'))
+            continue;
+        // The backslash that ends a line must not itself be escaped: "\\" at the end is a backslash.
+        bool escaped = false;
+        for (const char c : line) escaped = !escaped && c == '\\';
+        if (escaped) {
+            continued.append(line.substr(0, line.size() - 1));
+            continued.push_back(' ');
+            continuing = true;
+        } else if (continuing) {
+            continued.append(line);
+            take(continued);
+            continued.clear();
+            continuing = false;
+        } else {
+            take(line);
+        }
     }
+    if (continuing) take(continued);
     return file;
 }
 
 const KeyFile::Group* KeyFile::group(std::string_view name) const {
-    for (const auto& candidate : groups_) {
-        if (candidate.name == name) return &candidate;
-    }
-    return nullptr;
+    const auto found = std::ranges::find(groups_, name, &Group::name);
+    return found == groups_.end() ? nullptr : &*found;
 }
 
 bool KeyFile::hasGroup(std::string_view name) const {
     return group(name) != nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> KeyFile::entries(std::string_view name) const {
+    if (const auto* found = group(name)) return found->entries;
+    return {};
 }
 
 std::vector<std::string> KeyFile::values(std::string_view groupName, std::string_view key) const {

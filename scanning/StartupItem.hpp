@@ -36,7 +36,8 @@ struct StartupItem {
     std::optional<std::string> name{};
     // Its translations by locale ("zh_CN"), from "Name[…]=".
     std::map<std::string, std::string> translatedNames{};
-    // The "*.wants" and "*.requires" links that enable a systemd unit; removing the item removes them.
+    // The "*.wants", "*.requires" and "*.upholds" links to the unit's file that enable a systemd unit;
+    // removing the item removes them.
     std::vector<std::string> links{};
     // Whether the file goes with the item: a unit file a package installed stays, only its links go.
     bool removesFile = true;

@@ -86,6 +86,11 @@ void judge(StartupItem& item, Presence presence, const CodeSignatureInspecting* 
         item.status = Status::broken;
         return;
     }
+    // Nothing of its own runs, so there is nothing to vouch for or to doubt.
+    if (presence == Presence::none) {
+        item.status = Status::ok;
+        return;
+    }
     // A program that may be there but cannot be examined is neither broken nor vouched for.
     item.signing = presence == Presence::present && inspector != nullptr
                        ? inspector->inspect(*item.program)
@@ -172,22 +177,24 @@ std::vector<StartupItem> StartupItemScanner::scan() const {
             break;
         case Layout::systemdEnabled:
             for (const auto& wants : *names) {
-                if (!wants.ends_with(".wants") && !wants.ends_with(".requires")) continue;
+                if (!StartupProgram::isEnablingFolder(wants)) continue;
                 const auto links = fileSystem.listDirectory(directory.path + "/" + wants);
                 if (!links) continue;
                 for (const auto& name : *links) {
                     if (!name.ends_with(serviceSuffix)) continue;
                     const auto link = directory.path + "/" + wants + "/" + name;
-                    // A unit enabled from several targets is one item with all its links.
-                    if (const auto known = enabled.find({directory.scope, name}); known != enabled.end()) {
-                        items[known->second].links.push_back(link);
-                        continue;
-                    }
                     // The unit the link names; a link to nothing (or to "/dev/null", a masked unit) starts
                     // nothing.
                     std::error_code error;
                     const auto target = std::filesystem::canonical(link, error);
                     if (error) continue;
+                    // A unit enabled from several targets is one item with all its links; a link of the same
+                    // name to another file is not one of them, and does not go with it.
+                    if (const auto known = enabled.find({directory.scope, name}); known != enabled.end()) {
+                        if (items[known->second].plistPath == target.string())
+                            items[known->second].links.push_back(link);
+                        continue;
+                    }
                     if (directory.skipPackaged && inspector && inspector->inspect(target.string()).signer)
                         continue;
                     // Drop-ins beside the unit's file, then the administrator's beside the link, which win.

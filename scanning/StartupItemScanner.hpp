@@ -19,8 +19,8 @@ struct StartupItemScanner {
     enum class Layout {
         launchd,       // "*.plist" property lists
         autostart,     // "*.desktop" entries; "Hidden=true" deletes one
-        systemdEnabled // the units its "*.wants" and "*.requires" folders link to; a unit never enabled
-                       // starts nothing
+        systemdEnabled // the units its "*.wants", "*.requires" and "*.upholds" folders link to; a unit
+                       // never enabled starts nothing
     };
 
     struct Directory {

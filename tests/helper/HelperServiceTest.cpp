@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <span>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include "scanning/PropertyList.hpp"
 #include "tests/helper/RecordingRunner.hpp"
 #include "tests/scanning/DriveFixture.hpp"
+#include "tests/scanning/UnitCases.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -489,7 +491,7 @@ TEST_F(LaunchItemTest, LabelPrefixAndNameEndingFollowTheirOwnCaseRules) {
     EXPECT_FALSE(fs::exists(capital));
 }
 
-TEST_F(LaunchItemTest, ABrokenSystemdUnitIsDisabledRemovedAndReloaded) {
+TEST_F(LaunchItemTest, ABrokenSystemdUnitIsRemovedAndTheSystemsManagerReloaded) {
     using Call = RecordingRunner::Call;
     const std::string gone = root("opt/gone/daemon");
     const auto system = temp.write("etc/systemd/system/gone.service",
@@ -506,13 +508,91 @@ TEST_F(LaunchItemTest, ABrokenSystemdUnitIsDisabledRemovedAndReloaded) {
     ASSERT_EQ(removed.kind(), HelperResponse::Kind::items);
     EXPECT_TRUE(std::get<std::vector<ItemResult>>(removed.payload).front().removed);
     EXPECT_FALSE(fs::exists(system));
-    EXPECT_EQ(runner->calls(), (std::vector<Call>{{"/usr/bin/systemctl", {"disable", "--", "gone.service"}},
-                                                  {"/usr/bin/systemctl", {"daemon-reload"}}}));
+    EXPECT_EQ(runner->calls(), (std::vector<Call>{{"/usr/bin/systemctl", {"daemon-reload"}}}));
 
     EXPECT_EQ(service.removeLaunchItem(user, false).kind(), HelperResponse::Kind::items);
     EXPECT_FALSE(fs::exists(user));
-    EXPECT_EQ(runner->calls().back(),
-              (Call{"/usr/bin/systemctl", {"--global", "disable", "--", "gone@x.service"}}));
+    EXPECT_EQ(runner->calls().size(), 1u);
+}
+
+// The helper judges a unit as the startup list does, so a working unit the list shows as working is
+// refused here too, dry run or not.
+TEST_F(LaunchItemTest, AUnitIsBrokenOnlyWhenAProgramItNeedsIsMissing) {
+    const auto cases = testing::unitCases("/bin/sh", root("opt/gone/daemon"));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto unit = temp.write("etc/systemd/system/case" + std::to_string(i) + ".service", cases[i].text);
+        const auto dry = service.removeLaunchItem(unit, true);
+        EXPECT_EQ(dry.kind() == HelperResponse::Kind::items, cases[i].broken) << cases[i].what;
+        if (!cases[i].broken) {
+            EXPECT_EQ(service.removeLaunchItem(unit, false).kind(), HelperResponse::Kind::failure) << cases[i].what;
+            EXPECT_TRUE(fs::exists(unit)) << cases[i].what;
+        }
+    }
+    const auto bus = temp.write("etc/xdg/autostart/bus.desktop", "[Desktop Entry]\nName=Bus\nDBusActivatable=true\n");
+    EXPECT_EQ(service.removeLaunchItem(bus, false), notAllowed(bus + ": it names no program"));
+    EXPECT_TRUE(fs::exists(bus));
+    EXPECT_TRUE(runner->calls().empty());
+}
+
+// Removing a broken unit takes its file and the links that lead to exactly that file, wherever the system
+// keeps enabling links, and nothing a disable would also take: its "Also=" partner stays enabled, and a
+// unit "systemctl link" linked in loses only the link that was removed. The prompt counts what goes.
+TEST_F(LaunchItemTest, ARemovedUnitTakesOnlyItsFileAndTheLinksToIt) {
+    const std::string gone = root("opt/gone/daemon");
+    const auto unit = temp.write("etc/systemd/system/gone.service",
+                                 "[Service]\nExecStart=" + gone + "\n[Install]\nWantedBy=multi-user.target\n"
+                                 "Also=partner.service\n");
+    const auto partner = temp.write("etc/systemd/system/partner.service",
+                                    "[Service]\nExecStart=/bin/sh\n[Install]\nWantedBy=multi-user.target\n");
+    const auto wants = temp.dir("etc/systemd/system/multi-user.target.wants");
+    const auto requires_ = temp.dir("etc/systemd/system/default.target.requires");
+    const auto upholds = temp.dir("run/systemd/system/graphical.target.upholds");
+    const auto vendorWants = temp.dir("usr/lib/systemd/system/sockets.target.wants");
+    fs::create_symlink("../gone.service", wants + "/gone.service");
+    fs::create_symlink(unit, requires_ + "/gone.service");
+    fs::create_symlink(unit, upholds + "/gone-alias.service");
+    fs::create_symlink(unit, vendorWants + "/gone.service");
+    fs::create_symlink("../partner.service", wants + "/partner.service");
+    // Same name, another file: not a link to the unit.
+    const auto vendorUnit = temp.write("usr/lib/systemd/system/gone.service", "[Service]\nExecStart=/opt/x\n");
+    fs::create_symlink(vendorUnit, temp.dir("etc/systemd/system/timers.target.wants") + "/gone.service");
+    // A unit kept elsewhere, linked in with "systemctl link" and enabled through that link.
+    const auto kept = temp.write("opt/units/linked.service", "[Service]\nExecStart=" + gone + "\n");
+    const auto linkedIn = root("etc/systemd/system/linked.service");
+    fs::create_symlink(kept, linkedIn);
+    fs::create_symlink(linkedIn, wants + "/linked.service");
+
+    const std::vector<std::string> goes{unit, wants + "/gone.service", requires_ + "/gone.service",
+                                        upholds + "/gone-alias.service", vendorWants + "/gone.service"};
+    const auto dry = service.removeLaunchItem(unit, true);
+    ASSERT_EQ(dry.kind(), HelperResponse::Kind::items);
+    std::vector<std::string> listed;
+    for (const auto& item : std::get<std::vector<ItemResult>>(dry.payload)) listed.push_back(item.path);
+    EXPECT_EQ(listed.front(), unit);
+    EXPECT_EQ((std::set<std::string>(listed.begin(), listed.end())),
+              (std::set<std::string>(goes.begin(), goes.end())));
+    EXPECT_EQ(listed.size(), goes.size());
+
+    authority->approvals.clear();
+    const auto removed = send(HelperRequest::removeLaunchItem(unit, false));
+    ASSERT_EQ(removed.kind(), HelperResponse::Kind::items);
+    for (const auto& item : std::get<std::vector<ItemResult>>(removed.payload))
+        EXPECT_TRUE(item.removed) << item.path;
+    EXPECT_EQ(authority->approvals,
+              (std::vector<Approval>{Approvals::removal(goes.size(), unit)}));
+    for (const auto& path : goes) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+    for (const auto& path : {partner, wants + "/partner.service", vendorUnit,
+                             root("etc/systemd/system/timers.target.wants/gone.service"), linkedIn,
+                             wants + "/linked.service"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+
+    const auto link = send(HelperRequest::removeLaunchItem(wants + "/linked.service", false));
+    ASSERT_EQ(link, HelperResponse::items({ItemResult{wants + "/linked.service", true, 0, std::nullopt}}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(wants + "/linked.service")));
+    EXPECT_TRUE(fs::is_symlink(linkedIn));
+    EXPECT_TRUE(fs::exists(kept));
+    for (const auto& call : runner->calls())
+        EXPECT_EQ(call, (RecordingRunner::Call{"/usr/bin/systemctl", {"daemon-reload"}}));
 }
 
 TEST_F(LaunchItemTest, ABrokenAutostartEntryIsRemovedWithoutAnyCommand) {
@@ -592,8 +672,7 @@ TEST_F(LaunchItemTest, AnEnabledBrokenUnitLosesItsLinkAndKeepsItsFile) {
               HelperResponse::items({ItemResult{link, true, 0, std::nullopt}}));
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     EXPECT_TRUE(fs::exists(unit));
-    EXPECT_EQ(runner->calls(), (std::vector<Call>{{"/usr/bin/systemctl", {"disable", "--", "gone.service"}},
-                                                  {"/usr/bin/systemctl", {"daemon-reload"}}}));
+    EXPECT_EQ(runner->calls(), (std::vector<Call>{{"/usr/bin/systemctl", {"daemon-reload"}}}));
 
     // A unit another one needs is enabled the same way, from a "*.requires" folder.
     temp.dir("etc/systemd/system/multi-user.target.requires");

@@ -17,6 +17,7 @@
 #include "scanning/PropertyList.hpp"
 #include "scanning/StartupItemScanner.hpp"
 #include "scanning/StartupItems.hpp"
+#include "tests/scanning/UnitCases.hpp"
 #include "tests/support/AsNobody.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -393,6 +394,40 @@ TEST_F(LinuxStartupTest, ReadsAutostartEntriesAndUnitsFindingBareProgramsThrough
     auto sortedExpected = expected;
     std::ranges::stable_sort(sortedExpected, {}, &StartupItem::label);
     for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], sortedExpected[i]) << found[i].label;
+}
+
+// Units the administrator enabled, judged as systemd reads them, and entries the desktop starts over the
+// bus: only a program that is needed and missing makes one broken. Their links are theirs alone.
+TEST_F(LinuxStartupTest, OnlyAMissingProgramAUnitOrEntryNeedsMakesItBroken) {
+    const auto cases = testing::unitCases(packaged, temp / "opt/gone/daemon");
+    const auto wants = temp.dir("etc/systemd/system/multi-user.target.wants");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = "case" + std::to_string(i) + ".service";
+        fs::create_symlink(temp.write("etc/systemd/system/" + name, cases[i].text), wants + "/" + name);
+    }
+    // A link of the same name in another target that leads to another file is not the administrator's unit's.
+    const auto otherFile = temp.write("usr/lib/systemd/system/case0.service", "[Service]\nExecStart=/opt/x\n");
+    fs::create_symlink(otherFile, temp.dir("etc/systemd/system/timers.target.upholds") + "/case0.service");
+    const auto upheld = temp.dir("etc/systemd/system/graphical.target.upholds") + "/case1.service";
+    fs::create_symlink("../case1.service", upheld);
+    temp.write("home/.config/autostart/bus.desktop", "[Desktop Entry]\nName=Bus\nDBusActivatable=true\n");
+    temp.write("etc/xdg/autostart/bus-gone.desktop",
+               "[Desktop Entry]\nDBusActivatable=true\nExec=" + (temp / "opt/gone/bus") + "\n");
+
+    const auto found = scanner(std::make_shared<TableInspector>()).scan();
+    std::map<std::string, StartupItem> byLabel;
+    for (const auto& item : found) byLabel.emplace(item.label, item);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto item = byLabel.find("case" + std::to_string(i) + ".service");
+        ASSERT_NE(item, byLabel.end()) << cases[i].what;
+        EXPECT_EQ(item->second.status == Status::broken, cases[i].broken) << cases[i].what;
+    }
+    EXPECT_EQ(byLabel.at("case0.service").links,
+              std::vector<std::string>{wants + "/case0.service"});
+    EXPECT_EQ(byLabel.at("case1.service").links, (std::vector<std::string>{upheld, wants + "/case1.service"}));
+    EXPECT_EQ(byLabel.at("bus").status, Status::ok);
+    EXPECT_EQ(byLabel.at("bus").program, std::nullopt);
+    EXPECT_NE(byLabel.at("bus-gone").status, Status::broken);
 }
 
 // A second thread keeps putting a FIFO in the place of a unit, its drop-in and an autostart entry, and a

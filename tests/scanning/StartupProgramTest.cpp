@@ -39,10 +39,11 @@ TEST(StartupProgramTest, OnlyAProgramKnownToBeMissingIsAbsent) {
         {{"[Service]\nExecStart=" + missing + "\n", "[Service]\nExecStart=\nExecStart=" + present + "\n"},
          std::nullopt,
          Presence::present},
+        // A unit that runs no program of its own is not missing one.
         {{"[Service]\nExecStart=" + present + "\n", "[Service]\nExecStart=\n"},
          std::nullopt,
-         Presence::absent},
-        {{"[Unit]\nDescription=x\n"}, std::nullopt, Presence::absent},
+         Presence::none},
+        {{"[Unit]\nDescription=x\n"}, std::nullopt, Presence::none},
     };
     for (const auto& c : cases) {
         std::vector<KeyFile> files;
@@ -52,10 +53,31 @@ TEST(StartupProgramTest, OnlyAProgramKnownToBeMissingIsAbsent) {
     EXPECT_EQ(
         StartupProgram::ofAutostart(KeyFile::parse("[Desktop Entry]\nExec=$HOME/bin/tray\n"), path).presence,
         Presence::unknown);
-    EXPECT_EQ(
-        StartupProgram::ofAutostart(KeyFile::parse("[Desktop Entry]\nExec=\"" + missing + "\" %U\n"), path)
-            .presence,
-        Presence::absent);
+}
+
+// An entry the desktop starts over the bus may name no program, or one that is gone: neither proves it
+// broken.
+TEST(StartupProgramTest, AnAutostartEntryIsBrokenOnlyByAMissingProgramItNeeds) {
+    TempDir temp;
+    const std::string missing = temp / "bin/gone";
+    const std::vector<std::string> path{temp / "bin"};
+    const std::string bus = "DBusActivatable=true\n";
+    struct Case {
+        std::string keys;
+        Presence presence;
+    };
+    const std::vector<Case> cases{
+        {"Exec=\"" + missing + "\" %U\n", Presence::absent},
+        {"Exec=gone --now\n", Presence::absent},
+        {"Exec=$HOME/bin/tray\n", Presence::unknown},
+        {bus + "Exec=" + missing + "\n", Presence::unknown},
+        {bus, Presence::none},
+        {"Name=No command\n", Presence::none},
+    };
+    for (const auto& c : cases) {
+        const auto entry = KeyFile::parse("[Desktop Entry]\n" + c.keys);
+        EXPECT_EQ(StartupProgram::ofAutostart(entry, path).presence, c.presence) << c.keys;
+    }
 }
 
 TEST(StartupProgramTest, ReadsDropInsByNameWithTheLaterFolderWinning) {
