@@ -481,8 +481,10 @@ TEST_F(PackagedAppsTest, WithoutThePackageManagerTheRowGivesTheCommandInsteadOfA
     const QString path = QString::fromStdString(vlc);
     EXPECT_FALSE(row(vlc).value("tickEnabled").toBool());
     // As the user running the tests would type it: root without sudo.
-    EXPECT_EQ(row(vlc).value("holdText").toString().toStdString(),
-              std::string("Remove it in a terminal: ") + (::geteuid() == 0 ? "" : "sudo ") + "apt remove vlc");
+    EXPECT_EQ(row(vlc).value("holdText").toString(),
+              QStringLiteral("Remove it in a terminal: ") +
+                  UninstallPresenter::unbroken(QString::fromStdString((::geteuid() == 0 ? "" : "sudo ") +
+                                                                      std::string("apt remove vlc"))));
     presenter.toggle(path);
     ASSERT_TRUE(await(model->uninstall()->open({vlc})));
     EXPECT_TRUE(model->uninstall()->flowRun().state.checked.empty());
