@@ -273,7 +273,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
             // The package is looked up again: the row's, only while it still owns the entry (a link may
             // lead elsewhere now) and nothing holds it.
             if (!database) database = DebianPackages::load(packageRoot);
-            const auto owner = database->owner(item.path);
+            const auto owner = database->appPackage(item.path);
             const auto package = owner && *owner == item.package ? database->describe(*owner) : std::nullopt;
             if (!package) {
                 skip(result, item.path, "changed");
@@ -314,7 +314,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
             // (no user manager), and the file goes anyway, as the startup items' removal does.
             if (!item.stopUnit.empty() && !dryRun && runner) (void)LaunchAgentControl{runner}.stopUserUnit(item.stopUnit);
             if (dryRun) {
-                result.removedItems += 1;
+                result.removedItems += item.counted ? 1 : 0;
                 result.trashedItems += 1;
                 result.trashedBytes += item.estimatedSize.bytes;
                 continue;
@@ -337,7 +337,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                                          : std::expected<void, TrashError>(
                                                std::unexpected(TrashError::system(ENOSYS, "no Trash")));
             if (trashed) {
-                result.removedItems += 1;
+                result.removedItems += item.counted ? 1 : 0;
                 result.trashedItems += 1;
                 result.trashedBytes += item.estimatedSize.bytes;
             } else {

@@ -41,6 +41,9 @@ struct CleanupItem {
     std::optional<std::uint64_t> fingerprint{};
     // A user systemd unit stopped before this item goes.
     std::string stopUnit{};
+    // Counted in what went as an item of its own; a program's launcher goes as a part of the program, a
+    // unit's enabling link as a part of the unit, as the page offered them.
+    bool counted = true;
 
     friend bool operator==(const CleanupItem&, const CleanupItem&) = default;
 };

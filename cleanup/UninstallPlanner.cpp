@@ -62,9 +62,11 @@ UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
                 plan.items.back().package = entry.app.package->name;
             // The user's own launcher goes with the program; Flatpak removes the entries it exported.
             const bool ownsEntry = entry.app.kind == Kind::appImage || entry.app.kind == Kind::homeProgram;
-            if (ownsEntry && !entry.app.desktopEntry.empty() && planned.insert(entry.app.desktopEntry).second)
-                add(entry.app.desktopEntry, ByteCount::zero, CleanupItem::Mode::trash, appItem).identity =
-                    entry.app.entryIdentity;
+            if (ownsEntry && !entry.app.desktopEntry.empty() && planned.insert(entry.app.desktopEntry).second) {
+                auto& launcher = add(entry.app.desktopEntry, ByteCount::zero, CleanupItem::Mode::trash, appItem);
+                launcher.identity = entry.app.entryIdentity;
+                launcher.counted = false;
+            }
         }
         for (const auto& leftover : entry.leftovers) {
             if (!ticked(leftover) || &leftover == ownFolder) continue;
@@ -74,6 +76,7 @@ UninstallPlanner::Plan UninstallPlanner::plan(const std::vector<Entry>& entries,
                 if (!planned.insert(link).second) continue;
                 auto& item = add(link, ByteCount::zero, CleanupItem::Mode::trash, appItem);
                 item.stopUnit = std::exchange(stop, {});
+                item.counted = false;
                 if (i < leftover.linkIdentities.size()) item.identity = leftover.linkIdentities[i];
             }
             if (!planned.insert(leftover.path).second) continue;

@@ -85,11 +85,11 @@ void sortByName(std::vector<InstalledApp>& apps) {
 void addPackages(std::vector<InstalledApp>& apps, const DebianPackages& packages, bool measureSizes) {
     for (auto& app : apps) {
         if (app.kind != InstalledApp::Kind::system || app.desktopEntry.empty()) continue;
-        const auto owner = packages.owner(app.desktopEntry);
+        const auto owner = packages.appPackage(app.desktopEntry);
         if (!owner) continue;
         app.kind = InstalledApp::Kind::package;
         app.package = packages.describe(*owner);
-        if (measureSizes) app.size = packages.find(*owner)->installedSize;
+        if (measureSizes) app.size = packages.findPresent(*owner)->installedSize;
     }
 }
 

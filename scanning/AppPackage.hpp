@@ -17,6 +17,7 @@ struct AppPackage {
         desktop,    // the desktop's metapackage stands on it (`holders` names that one)
         automatic,  // apt installed it as another package's dependency
         neededBy,   // packages on the system depend on it, configured or not (`holders` names them)
+        unfinished, // dpkg left it unpacked or half-configured: removable once dpkg has finished it
     };
 
     std::string name;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/FileContents.hpp"
+#include "scanning/DesktopEntry.hpp"
 #include "scanning/TextLines.hpp"
 
 namespace sorvane {
@@ -194,6 +195,32 @@ const DebianPackages::Package* DebianPackages::find(std::string_view name) const
     return found == packages_.end() ? nullptr : &found->second;
 }
 
+const DebianPackages::Package* DebianPackages::findPresent(std::string_view name) const {
+    if (const Package* installed = find(name)) return installed;
+    const auto found = unsettled_.find(name);
+    return found == unsettled_.end() ? nullptr : &found->second;
+}
+
+std::set<std::string> DebianPackages::presentOwners(const std::string& path) const {
+    // A link's target is read below the root, where the system would find it: "/usr/bin/vim" leads through
+    // "/etc/alternatives/vim" to the program of the package that provides it.
+    std::filesystem::path at = path;
+    std::error_code error;
+    for (int hops = 0; hops < 16 && std::filesystem::is_symlink(at, error); ++hops) {
+        const auto target = std::filesystem::read_symlink(at, error);
+        if (error) break;
+        at = (target.is_absolute() ? root_ / target.relative_path() : at.parent_path() / target).lexically_normal();
+    }
+    const auto folder = std::filesystem::canonical(at.parent_path(), error);
+    const auto key = files_.key(error ? at.string() : (folder / at.filename()).string());
+    std::set<std::string> owners;
+    if (!key) return owners;
+    for (const auto& owner : files_.owners(*key)) {
+        if (auto name = withoutArchitecture(owner); findPresent(name)) owners.insert(std::move(name));
+    }
+    return owners;
+}
+
 std::optional<std::string> DebianPackages::owner(const std::string& path) const {
     std::error_code error;
     const auto canonical = std::filesystem::canonical(path, error);
@@ -203,6 +230,47 @@ std::optional<std::string> DebianPackages::owner(const std::string& path) const 
     for (const auto& owner : files_.owners(*key)) owners.insert(withoutArchitecture(owner));
     if (owners.size() != 1 || !find(*owners.begin())) return std::nullopt;
     return *owners.begin();
+}
+
+std::optional<std::string> DebianPackages::entryProgram(const std::string& entryPath) const {
+    const auto entry = DesktopEntry::readFile(entryPath);
+    if (!entry) return std::nullopt;
+    std::string program = entry->value("TryExec").value_or(std::string());
+    if (program.empty()) {
+        const auto words = entry->execArguments();
+        if (words.empty()) return std::nullopt;
+        program = words.front();
+    }
+    if (program.starts_with('/')) {
+        // An entry below a stand-in root may name its program there already.
+        if (root_ != "/" && program.starts_with(root_.string() + "/")) return program;
+        return (root_ / std::filesystem::path(program).relative_path()).string();
+    }
+    if (program.empty() || program.find('/') != std::string::npos) return std::nullopt;
+    // Debian's default search path.
+    for (const char* folder : {"usr/local/bin", "usr/bin", "bin", "usr/local/games", "usr/games"}) {
+        const auto candidate = root_ / folder / program;
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) return candidate.string();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> DebianPackages::appPackage(const std::string& entryPath) const {
+    const auto entryOwners = presentOwners(entryPath);
+    if (entryOwners.size() != 1) return std::nullopt;
+    const std::string& entryPackage = *entryOwners.begin();
+    const auto program = entryProgram(entryPath);
+    if (!program) return entryPackage;
+    const auto programOwners = presentOwners(*program);
+    if (programOwners.size() != 1 || *programOwners.begin() == entryPackage) return entryPackage;
+    // Only a package that stands on the entry's: a shared interpreter or tool the entry merely runs is
+    // never the application.
+    const Package& candidate = *findPresent(*programOwners.begin());
+    const bool dependsOnEntry = std::ranges::any_of(candidate.depends, [&](const std::vector<std::string>& clause) {
+        return std::ranges::any_of(clause, [&](const std::string& alternative) { return satisfies(entryPackage, alternative); });
+    });
+    return dependsOnEntry ? candidate.name : entryPackage;
 }
 
 bool DebianPackages::satisfies(const std::string& name, const std::string& alternative) const {
@@ -293,12 +361,14 @@ std::vector<std::string> DebianPackages::relatedNames(const Package& package) co
 }
 
 std::optional<AppPackage> DebianPackages::describe(const std::string& name) const {
-    const Package* package = find(name);
+    const Package* package = findPresent(name);
     if (!package) return std::nullopt;
     AppPackage app{.name = name};
     app.relatedNames = relatedNames(*package);
     using Hold = AppPackage::Hold;
-    if (package->essential) {
+    if (!find(name)) {
+        app.hold = Hold::unfinished;
+    } else if (package->essential) {
         app.hold = Hold::essential;
     } else if (package->priority == "required" || package->priority == "important") {
         app.hold = Hold::priority;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,16 +61,28 @@ public:
     [[nodiscard]] static std::optional<bool> isPresent(const std::filesystem::path& root, std::string_view name);
 
     [[nodiscard]] const Package* find(std::string_view name) const;
+    // An installed package, or one dpkg left between two states with its files in place.
+    [[nodiscard]] const Package* findPresent(std::string_view name) const;
     // The one installed package that owns `path`; none when no package or several own it.
     [[nodiscard]] std::optional<std::string> owner(const std::string& path) const;
-    // What the uninstaller knows of the installed package `name`: its hold and the names its data in the
-    // home folder may carry. None for a package that is not installed.
+    // The package that is the application of the desktop entry at `entryPath`: the package of the program
+    // it starts when that package depends on the entry's own (the program's package brought the entry in
+    // through a common one), else the entry's own. A package dpkg has not finished counts. None when no one
+    // package owns the entry.
+    [[nodiscard]] std::optional<std::string> appPackage(const std::string& entryPath) const;
+    // What the uninstaller knows of the package `name`, installed or left unfinished: its hold and the
+    // names its data in the home folder may carry. None for a package whose files are not there.
     [[nodiscard]] std::optional<AppPackage> describe(const std::string& name) const;
 
 private:
     [[nodiscard]] bool satisfies(const std::string& name, const std::string& alternative) const;
     [[nodiscard]] std::vector<std::string> dependents(const std::string& name) const;
     [[nodiscard]] std::vector<std::string> relatedNames(const Package& package) const;
+    // The owners of `path` (links resolved below the root) among the present packages.
+    [[nodiscard]] std::set<std::string> presentOwners(const std::string& path) const;
+    // The file the entry's program is, below the root: TryExec or the first word of Exec, looked up on the
+    // system's search path when it is a bare name.
+    [[nodiscard]] std::optional<std::string> entryProgram(const std::string& entryPath) const;
     void findDesktop();
 
     std::filesystem::path root_;

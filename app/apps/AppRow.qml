@@ -125,17 +125,32 @@ KeyboardRow {
                     size: 11.5
                     weight: Font.Medium
                     color: Color.inkSecondary
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: row.app.expanded ? 4 : 1
+                    elide: Text.ElideRight
+                }
+                KitText {
+                    objectName: "kept"
+                    visible: row.app.keptText !== ""
+                    Layout.fillWidth: true
+                    text: row.app.keptText
+                    textFormat: Text.PlainText
+                    size: 11.5
+                    weight: Font.Medium
+                    color: Color.warning
+                    wrapMode: Text.WordWrap
                     maximumLineCount: row.app.expanded ? 4 : 1
                     elide: Text.ElideRight
                 }
                 KitText {
                     objectName: "running"
                     visible: row.app.running
-                    text: row.presenter.texts["uninstall.running"] ?? ""
+                    Layout.fillWidth: true
+                    text: row.app.runningText
                     size: 11.5
                     weight: Font.Medium
                     color: Color.warning
+                    elide: Text.ElideRight
                 }
                 Row {
                     visible: !row.app.running

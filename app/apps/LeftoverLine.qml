@@ -3,7 +3,7 @@ import QtQuick.Controls as Controls
 import QtQuick.Layouts
 import Sorvane
 
-// One line of an open application: the application itself (always ticked, not changeable) or one of its
+// One line of an open application: the application itself (ticked when it can go, not changeable) or one of its
 // leftovers, with its place, its path, a pill for a possible match and its size.
 Item {
     id: root

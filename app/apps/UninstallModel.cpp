@@ -1,8 +1,12 @@
 #include "app/apps/UninstallModel.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include <QMetaObject>
 #include <QPointer>
@@ -36,6 +40,12 @@ std::vector<std::string> placeKey(const std::string& path) {
     return {resolved};
 }
 
+// Nothing at all there any more: what was listed went by other means, it did not change.
+bool isGone(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
 QStringList listOf(const auto& paths) {
     QStringList list;
     for (const std::string& path : paths) list.append(QString::fromStdString(path));
@@ -47,7 +57,20 @@ QStringList listOf(const auto& paths) {
 UninstallModel::UninstallModel(std::string home, AppInventory inventory, VendorUninstaller vendor,
                                std::shared_ptr<const RunningAppsProviding> runningApps, QObject* parent)
     : QObject(parent), home_(std::move(home)), inventory_(std::move(inventory)), vendor_(std::move(vendor)),
-      runningApps_(std::move(runningApps)) {}
+      runningApps_(std::move(runningApps)) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(std::chrono::milliseconds(800));
+    connect(&settle_, &QTimer::timeout, this, [this] { settled(); });
+    runningPoll_.setInterval(std::chrono::seconds(2));
+    connect(&runningPoll_, &QTimer::timeout, this, [this] {
+        auto now = runningPaths();
+        if (now == lastRunning_) return;
+        lastRunning_ = std::move(now);
+        // Only a row that says "running" needs to be told when its program quits.
+        if (lastRunning_.empty()) runningPoll_.stop();
+        emit runningChanged();
+    });
+}
 
 UninstallModel::~UninstallModel() {
     workers_.waitForDone();
@@ -162,9 +185,15 @@ QFuture<void> UninstallModel::scan() {
         UninstallFlow::AppSet ids;
         for (const auto& app : apps_) ids.insert(app.path);
         send(UninstallFlow::Event::listLoaded(ids));
+        untickUnremovable();
         const auto before = leftoversByApp_.size();
         std::erase_if(leftoversByApp_, [&](const auto& entry) { return !ids.contains(entry.first); });
         if (leftoversByApp_.size() != before) emit leftoversByAppChanged();
+        if (watching()) {
+            lastRunning_ = runningPaths();
+            if (!lastRunning_.empty()) runningPoll_.start();
+        }
+        runQueuedScan();
         promise->finish();
     };
     if (runningAppsScan_)
@@ -172,6 +201,87 @@ QFuture<void> UninstallModel::scan() {
     else
         after();
     return promise->future();
+}
+
+void UninstallModel::untickUnremovable() {
+    if (removing()) return;
+    const auto checked = flowRun_.state.checked;
+    for (const auto& path : checked) {
+        const InstalledApp* listed = app(path);
+        if (listed != nullptr && !canRemove(*listed)) send(UninstallFlow::Event::toggleChecked(path));
+    }
+}
+
+// ---- Following the disk while the page is shown --------------------------------------------------------
+
+void UninstallModel::setWatching(bool on) {
+    if (on == watching()) return;
+    if (!on) {
+        watcher_.reset();
+        settle_.stop();
+        runningPoll_.stop();
+        scanQueued_ = false;
+        return;
+    }
+    watcher_ = std::make_unique<QFileSystemWatcher>();
+    connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, [this] { settle_.start(); });
+    connect(watcher_.get(), &QFileSystemWatcher::fileChanged, this, [this] { settle_.start(); });
+    rewatch();
+    lastRunning_ = runningPaths();
+    if (!lastRunning_.empty()) runningPoll_.start();
+}
+
+QStringList UninstallModel::watchedFolders() const {
+    QStringList folders;
+    namespace fs = std::filesystem;
+    const auto add = [&](const fs::path& folder, bool orParent) {
+        std::error_code error;
+        if (fs::is_directory(folder, error)) {
+            folders.append(QString::fromStdString(folder.string()));
+        } else if (orParent && fs::is_directory(folder.parent_path(), error)) {
+            folders.append(QString::fromStdString(folder.parent_path().string()));
+        }
+    };
+    for (const auto& folder : inventory_.applicationDirectories) add(folder, false);
+    if (inventory_.desktopEntries) {
+        for (const auto& folder : inventory_.desktopEntries->applicationFolders()) add(folder, true);
+    }
+    // dpkg replaces its status file by renaming a new one over it: its folder sees every change.
+    if (inventory_.packageRoot) add(*inventory_.packageRoot / "var/lib/dpkg", false);
+    folders.removeDuplicates();
+    return folders;
+}
+
+void UninstallModel::rewatch() {
+    if (!watcher_) return;
+    const QStringList wanted = watchedFolders();
+    const QStringList held = watcher_->directories();
+    QStringList gone;
+    for (const auto& folder : held) {
+        if (!wanted.contains(folder)) gone.append(folder);
+    }
+    if (!gone.isEmpty()) watcher_->removePaths(gone);
+    QStringList added;
+    for (const auto& folder : wanted) {
+        if (!held.contains(folder)) added.append(folder);
+    }
+    if (!added.isEmpty()) watcher_->addPaths(added);
+}
+
+void UninstallModel::settled() {
+    if (!watching()) return;
+    rewatch();
+    if (appsRun_.state.phase == ScanPhase::working || removing()) {
+        scanQueued_ = true;
+        return;
+    }
+    scan();
+}
+
+void UninstallModel::runQueuedScan() {
+    if (!scanQueued_ || removing() || !watching()) return;
+    scanQueued_ = false;
+    settle_.start();
 }
 
 // ---- The flow -----------------------------------------------------------------------------------------
@@ -289,8 +399,9 @@ QFuture<void> UninstallModel::remove() {
     }
     const auto planned = plan();
     if (planned.items.empty()) return QtFuture::makeReadyFuture();
-    if (!lastKept_.empty() || lastResult_ || packageWork_) {
+    if (!lastKept_.empty() || lastResult_ || packageWork_ || !lastGone_.empty()) {
         lastKept_.clear();
+        lastGone_.clear();
         lastRemoved_.clear();
         lastResult_.reset();
         packageWork_.reset();
@@ -315,13 +426,23 @@ QFuture<void> UninstallModel::remove() {
                   }
                   UninstallFlow::AppSet failed;
                   lastRemoved_.clear();
+                  lastGone_.clear();
                   for (std::size_t i = 0; i < planned.apps.size(); ++i) {
                       const auto key = placeKey(planned.appItems[i]);
+                      // Removed outside meanwhile: nothing failed, and nothing here removed it.
+                      if (skipped.contains(key) && isGone(planned.appItems[i])) {
+                          lastGone_.push_back(planned.apps[i]);
+                          continue;
+                      }
                       // Not begun is not failed: the page says what to finish first.
                       if (skipped.contains(key) && !unstarted.contains(key)) failed.insert(planned.apps[i].path);
                       if (!skipped.contains(key)) lastRemoved_.push_back(planned.apps[i]);
                   }
-                  lastKept_ = result.skipped;
+                  lastKept_.clear();
+                  for (const auto& skip : result.skipped) {
+                      if (skip.reason == "changed" && isGone(skip.path)) continue;
+                      lastKept_.push_back(skip);
+                  }
                   lastResult_ = result;
                   if (!unstarted.empty()) {
                       packageWork_.emplace();

@@ -10,12 +10,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QFileSystemWatcher>
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/model/AlertAction.hpp"
@@ -100,8 +102,11 @@ public:
         return vendorUninstallers_;
     }
     [[nodiscard]] const PathSet& deselectedLeftovers() const { return deselectedLeftovers_; }
-    // What the last removal kept, with the executor's word for each, in its order; empty before one.
+    // What the last removal kept, with the executor's word for each, in its order; empty before one. What
+    // was no longer there at all is not among them: it is in `lastGone`.
     [[nodiscard]] const std::vector<CleanupResult::Skip>& lastKept() const { return lastKept_; }
+    // The applications the last removal found already gone (removed outside while listed), in plan order.
+    [[nodiscard]] const std::vector<InstalledApp>& lastGone() const { return lastGone_; }
     // The applications the last removal took, in plan order, and what it freed and moved to the Trash.
     [[nodiscard]] const std::vector<InstalledApp>& lastRemoved() const { return lastRemoved_; }
     [[nodiscard]] const std::optional<CleanupResult>& lastResult() const { return lastResult_; }
@@ -139,6 +144,13 @@ public:
     // a ticked application's leftovers are still being looked for, it waits for them first: a removal
     // without them would leave them behind unseen, and their result would land for an application gone.
     Q_INVOKABLE QFuture<void> remove();
+    // While the page is shown: a change in an applications folder or in dpkg's status lists the
+    // applications again (after any scan or removal under way), and the running programs are looked at
+    // every `runningEvery` so a row follows a program started or quit.
+    void setWatching(bool on);
+    [[nodiscard]] bool watching() const { return watcher_ != nullptr; }
+    void setRunningEvery(std::chrono::milliseconds value) { runningPoll_.setInterval(value); }
+
     // Asks the running programs afresh: the desktop id, or the program's own name for a Linux program.
     [[nodiscard]] bool isRunning(const InstalledApp& app) const;
     Q_INVOKABLE [[nodiscard]] bool isRunningPath(const QString& path) const;
@@ -173,6 +185,8 @@ signals:
     void vendorUninstallersChanged();
     void deselectedLeftoversChanged();
     void lastKeptChanged();
+    // The set of listed applications that run changed since it was last looked at.
+    void runningChanged();
 
 private:
     struct RunningScan {
@@ -191,6 +205,14 @@ private:
     void setScanDone(std::int64_t value);
     void setScanTotal(std::int64_t value);
     void landLeftovers(const std::string& path, const Found& found);
+    // The folders whose changes may change the list; a folder not there yet is seen from its parent.
+    [[nodiscard]] QStringList watchedFolders() const;
+    void rewatch();
+    void settled();
+    // A scan asked for while another or a removal ran, started once they are over.
+    void runQueuedScan();
+    // Unticks what the new list no longer lets go.
+    void untickUnremovable();
     // Runs `work` on a worker and `then` with its result here, unless the model is gone by then.
     template <class Work, class Then> void inBackground(Work work, Then then);
 
@@ -218,6 +240,7 @@ private:
     std::int64_t scanTotal_ = 0;
     PathSet deselectedLeftovers_;
     std::vector<CleanupResult::Skip> lastKept_;
+    std::vector<InstalledApp> lastGone_;
     std::vector<InstalledApp> lastRemoved_;
     std::optional<CleanupResult> lastResult_;
     std::optional<DebianPackages::PendingWork> packageWork_;
@@ -227,6 +250,12 @@ private:
     std::unordered_set<std::string> loading_;
     // Run once no ticked application's leftovers are pending.
     std::vector<std::function<void()>> afterLeftovers_;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
+    // A package manager or an installer writes several files in a row: one scan once they are quiet.
+    QTimer settle_;
+    bool scanQueued_ = false;
+    QTimer runningPoll_;
+    PathSet lastRunning_;
 
     // Last member: its destructor waits for the workers, which reach the members above.
     QThreadPool workers_;

@@ -29,6 +29,10 @@ const QString middleDot = QStringLiteral(" \u00B7 ");
 
 UninstallPresenter::UninstallPresenter(QObject* parent) : QObject(parent) {}
 
+UninstallPresenter::~UninstallPresenter() {
+    disappear();
+}
+
 std::vector<InstalledApp> UninstallPresenter::visibleApps(const std::vector<InstalledApp>& apps,
                                                           const QString& search, Filter filter,
                                                           const std::set<std::string>& unusedPaths,
@@ -92,17 +96,44 @@ QString UninstallPresenter::holdTextFor(const Localizer& t, const InstalledApp& 
     case Hold::desktop: return t.format(QStringLiteral("uninstall.hold.desktop"), {names()});
     case Hold::automatic: return t.string(QStringLiteral("uninstall.hold.automatic"));
     case Hold::neededBy: return t.format(QStringLiteral("uninstall.hold.neededBy"), {names()});
+    case Hold::unfinished:
+        return t.format(QStringLiteral("uninstall.hold.unfinished"),
+                        {unbroken(administrator ? QStringLiteral("dpkg --configure -a")
+                                                : QStringLiteral("sudo dpkg --configure -a"))});
     case Hold::none: break;
     }
     if (packageManager) return {};
-    return t.format(
-        QStringLiteral("uninstall.hold.command"),
-        {QString::fromStdString((administrator ? "apt remove " : "sudo apt remove ") + app.package->name)});
+    return t.format(QStringLiteral("uninstall.hold.command"),
+                    {unbroken(QString::fromStdString((administrator ? "apt remove " : "sudo apt remove ") +
+                                                     app.package->name))});
+}
+
+QString UninstallPresenter::unbroken(const QString& command) {
+    QString shown;
+    for (const QChar c : command) {
+        if (c == u' ') {
+            shown += QChar(0x00A0);
+            continue;
+        }
+        shown += c;
+        // A line may break after a hyphen or a slash; a word joiner holds the word together, unseen.
+        if (c == u'-' || c == u'/') shown += QChar(0x2060);
+    }
+    return shown;
+}
+
+QString UninstallPresenter::leftoverTitleFor(const Leftover& leftover, const std::string& home) {
+    const auto slash = leftover.path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : leftover.path.substr(0, slash);
+    if (leftover.location.empty() || folder == home + "/" + leftover.location)
+        return QString::fromStdString(leftover.location);
+    return QString::fromStdString(abbreviateHome(folder, home));
 }
 
 void UninstallPresenter::setModel(QObject* model) {
     auto* appModel = qobject_cast<AppModel*>(model);
     if (model_ == appModel) return;
+    disappear();
     for (const auto& connection : connections_) disconnect(connection);
     connections_.clear();
     model_ = appModel;
@@ -115,7 +146,7 @@ void UninstallPresenter::setModel(QObject* model) {
                             &UninstallModel::flowRunChanged, &UninstallModel::leftoversByAppChanged,
                             &UninstallModel::leftoversLoadingChanged,
                             &UninstallModel::vendorUninstallersChanged, &UninstallModel::deselectedLeftoversChanged,
-                            &UninstallModel::lastKeptChanged}) {
+                            &UninstallModel::lastKeptChanged, &UninstallModel::runningChanged}) {
             connections_.push_back(connect(m, signal, this, changed));
         }
     }
@@ -215,6 +246,8 @@ QVariantMap UninstallPresenter::rowFor(const InstalledApp& app, bool unused, boo
         {QStringLiteral("useText"), use},
         {QStringLiteral("unused"), unused},
         {QStringLiteral("running"), running},
+        {QStringLiteral("runningText"), t.string(QStringLiteral("uninstall.running"))},
+        {QStringLiteral("keptText"), keptTextFor(t, app, m.lastKept())},
         {QStringLiteral("ticked"), ticked},
         // A running application may still be unticked, never ticked.
         {QStringLiteral("tickEnabled"), m.canRemove(app) && (!running || ticked)},
@@ -290,7 +323,8 @@ QVariantList UninstallPresenter::openLines() const {
         {"note", QString()},
         {"sizeText", bytes(app->size.bytes)},
         {"possible", false},
-        {"ticked", true},
+        // It goes with the row's tick; one that cannot go never reads as ticked.
+        {"ticked", uninstall()->canRemove(*app)},
         {"application", true},
     });
     // The user's own launcher goes with the program, so it is shown with it.
@@ -303,7 +337,7 @@ QVariantList UninstallPresenter::openLines() const {
             {"note", QString()},
             {"sizeText", QString()},
             {"possible", false},
-            {"ticked", true},
+            {"ticked", uninstall()->canRemove(*app)},
             {"application", true},
         });
     }
@@ -314,11 +348,11 @@ QVariantList UninstallPresenter::openLines() const {
                                   ? model_->t().string(QStringLiteral("uninstall.programFolder"))
                               : leftover.kind == Leftover::Kind::startup
                                   ? model_->t().string(QStringLiteral("uninstall.startupItem"))
-                                  : QString::fromStdString(leftover.location);
+                                  : leftoverTitleFor(leftover, model_->home());
         lines.append(QVariantMap{
             {"path", QString::fromStdString(leftover.path)},
             {"title", title},
-            {"note", folderNoteFor(model_->t(), leftover)},
+            {"note", folderNoteFor(model_->t(), leftover, model_->home())},
             {"pathText", shownPath(leftover.path)},
             {"sizeText", bytes(leftover.size.bytes)},
             {"possible", leftover.match == Leftover::Match::possible},
@@ -403,16 +437,50 @@ QString UninstallPresenter::confirmListText() const {
 
 QString UninstallPresenter::keptNote() const {
     if (!uninstall()) return {};
-    QStringList changed;
-    for (const auto& kept : uninstall()->lastKept()) {
-        if (kept.reason == "changed") changed.append(shownPath(kept.path));
+    return keptNoteFor(model_->t(), uninstall()->lastKept(), model_->home());
+}
+
+QString UninstallPresenter::keptNoteFor(const Localizer& t, const std::vector<CleanupResult::Skip>& skipped,
+                                        const std::string& home) {
+    QStringList sentences;
+    for (const char* reason : {"changed", "mount"}) {
+        QStringList kept;
+        for (const auto& skip : skipped) {
+            if (skip.reason == reason) kept.append(QString::fromStdString(abbreviateHome(skip.path, home)));
+        }
+        if (kept.isEmpty()) continue;
+        const auto count = static_cast<qint64>(kept.size());
+        if (kept.size() > 3) kept = kept.mid(0, 3) << QStringLiteral("…");
+        const QString key = QStringLiteral("uninstall.kept%1%2")
+                                .arg(std::string_view(reason) == "changed" ? QStringLiteral("Changed")
+                                                                           : QStringLiteral("Mount"),
+                                     count == 1 ? QString() : QStringLiteral(".many"));
+        sentences.append(t.format(key, {count, kept.join(QStringLiteral(", "))}));
     }
-    if (changed.isEmpty()) return {};
-    const auto count = static_cast<qint64>(changed.size());
-    if (changed.size() > 3) changed = changed.mid(0, 3) << QStringLiteral("…");
-    return model_->t().format(count == 1 ? QStringLiteral("uninstall.keptChanged")
-                                         : QStringLiteral("uninstall.keptChanged.many"),
-                              {count, changed.join(QStringLiteral(", "))});
+    return sentences.join(u' ');
+}
+
+QString UninstallPresenter::goneNote() const {
+    if (!uninstall() || uninstall()->lastGone().empty()) return {};
+    const auto& gone = uninstall()->lastGone();
+    const Localizer& t = model_->t();
+    QStringList names;
+    for (const auto& app : gone) names.append(QString::fromStdString(app.displayName(entryLocales(t))));
+    if (names.size() == 1) return t.format(QStringLiteral("uninstall.gone"), {names.front()});
+    const auto count = static_cast<qint64>(names.size());
+    if (names.size() > 3) names = names.mid(0, 3) << QStringLiteral("…");
+    return t.format(QStringLiteral("uninstall.gone.many"), {count, names.join(QStringLiteral(", "))});
+}
+
+QString UninstallPresenter::keptTextFor(const Localizer& t, const InstalledApp& app,
+                                        const std::vector<CleanupResult::Skip>& skipped) {
+    for (const auto& skip : skipped) {
+        // The application's item is its path, or the folder around it that was ticked to go with it.
+        if (skip.path != app.path && !app.path.starts_with(skip.path + "/")) continue;
+        if (skip.reason == "mount") return t.string(QStringLiteral("uninstall.keptMountRow"));
+        if (skip.reason == "changed") return t.string(QStringLiteral("uninstall.keptChangedRow"));
+    }
+    return {};
 }
 
 QString UninstallPresenter::resultNote() const {
@@ -438,12 +506,12 @@ QString UninstallPresenter::packageNote() const {
     QStringList names;
     for (const auto& package : uninstall()->packageWork()->packages)
         names.append(QStringLiteral("%1 (%2)").arg(QString::fromStdString(package.name), QString::fromStdString(package.state)));
-    if (names.isEmpty()) return t.format(QStringLiteral("uninstall.dpkgBusy"), {command});
+    if (names.isEmpty()) return t.format(QStringLiteral("uninstall.dpkgBusy"), {unbroken(command)});
     if (names.size() > 3) names = names.mid(0, 3) << QStringLiteral("…");
-    return t.format(QStringLiteral("uninstall.dpkgUnfinished"), {names.join(QStringLiteral(", ")), command});
+    return t.format(QStringLiteral("uninstall.dpkgUnfinished"), {names.join(QStringLiteral(", ")), unbroken(command)});
 }
 
-QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& leftover) {
+QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& leftover, const std::string& home) {
     const auto listed = [](const std::vector<std::string>& names, std::int64_t count) {
         QStringList shown;
         for (const auto& name : names) shown.append(QString::fromStdString(name));
@@ -451,8 +519,12 @@ QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& le
         return shown.join(QStringLiteral(", "));
     };
     if (leftover.kind == Leftover::Kind::data && leftover.userFileCount > 0) {
-        return t.format(leftover.userFileCount == 1 ? QStringLiteral("uninstall.visibleHolds")
-                                                    : QStringLiteral("uninstall.visibleHolds.many"),
+        // Among the user's own folders only when it lies in the home with no hidden folder on its way.
+        const std::string below = home.empty() ? std::string() : home + "/";
+        const bool visible = !below.empty() && leftover.path.starts_with(below) &&
+                             leftover.path.find("/.", below.size() - 1) == std::string::npos;
+        const QString key = visible ? QStringLiteral("uninstall.visibleHolds") : QStringLiteral("uninstall.holds");
+        return t.format(leftover.userFileCount == 1 ? key : key + QStringLiteral(".many"),
                         {static_cast<qint64>(leftover.userFileCount),
                          listed(leftover.userFiles, leftover.userFileCount)});
     }
@@ -488,7 +560,7 @@ QVariantMap UninstallPresenter::texts() const {
     QVariantMap map;
     if (!model_) return map;
     for (const char* key : {"nav.uninstall", "uninstall.unusedKicker", "uninstall.loading", "uninstall.noMatch",
-                            "uninstall.possible", "uninstall.go", "uninstall.running",
+                            "uninstall.possible", "uninstall.go",
                             "dup.reveal", "uninstall.openUninstaller", "kb.hint.toggle", "common.cancel",
                             "uninstall.confirmHide"}) {
         map.insert(QString::fromLatin1(key), model_->t().string(QString::fromLatin1(key)));
@@ -497,7 +569,19 @@ QVariantMap UninstallPresenter::texts() const {
 }
 
 void UninstallPresenter::appear() {
-    if (uninstall() && uninstall()->appsRun().state.phase == ScanPhase::idle) uninstall()->scan();
+    if (!uninstall()) return;
+    // What changed while the page was away is only seen by listing again.
+    if (uninstall()->appsRun().state.phase != ScanPhase::working) uninstall()->scan();
+    if (!watching_) {
+        watching_ = true;
+        uninstall()->setWatching(true);
+    }
+}
+
+void UninstallPresenter::disappear() {
+    if (!watching_) return;
+    watching_ = false;
+    if (uninstall()) uninstall()->setWatching(false);
 }
 
 void UninstallPresenter::toggle(const QString& path) {

@@ -16,6 +16,7 @@
 
 #include "app/apps/UninstallRows.hpp"
 #include "app/model/AppModel.hpp"
+#include "cleanup/CleanupResult.hpp"
 #include "cleanup/UninstallPlanner.hpp"
 #include "scanning/InstalledApp.hpp"
 
@@ -54,8 +55,11 @@ class UninstallPresenter : public QObject {
     // Every path the confirmed removal takes, in the order it goes, as shown; and the button that shows them.
     Q_PROPERTY(QStringList confirmPaths READ confirmPaths NOTIFY viewChanged)
     Q_PROPERTY(QString confirmListText READ confirmListText NOTIFY viewChanged)
-    // What the last removal kept because it was no longer what was listed; empty when nothing was.
+    // What the last removal kept and why (changed after it was listed, a file system mounted in it); empty
+    // when nothing was.
     Q_PROPERTY(QString keptNote READ keptNote NOTIFY viewChanged)
+    // The applications the last removal found already uninstalled by other means.
+    Q_PROPERTY(QString goneNote READ goneNote NOTIFY viewChanged)
     // The applications the last removal took, with what it freed and moved to the Trash; empty when none.
     Q_PROPERTY(QString resultNote READ resultNote NOTIFY viewChanged)
     // Why the last removal's packages did not start: dpkg's unfinished work and how to finish it.
@@ -68,6 +72,8 @@ public:
     enum class Filter { all, unused, largest };
 
     explicit UninstallPresenter(QObject* parent = nullptr);
+    ~UninstallPresenter() override;
+    Q_DISABLE_COPY_MOVE(UninstallPresenter)
 
     // The search keeps names holding the text in any letter case (blanks count), the untranslated name or
     // the one shown for `locales`; then `unused` keeps the unused ones and `largest` orders by size, larger
@@ -88,6 +94,11 @@ public:
     // `administrator` (root) would type it.
     [[nodiscard]] static QString holdTextFor(const Localizer& t, const InstalledApp& app, bool packageManager,
                                              bool administrator);
+    // A command as the page shows it: no line of a wrapped text breaks inside it.
+    [[nodiscard]] static QString unbroken(const QString& command);
+    // The title of a leftover's line: the kind of place it was found in, or, where the user moved that
+    // place, the folder it really lies in.
+    [[nodiscard]] static QString leftoverTitleFor(const Leftover& leftover, const std::string& home);
 
     [[nodiscard]] QObject* model() const { return model_; }
     void setModel(QObject* model);
@@ -118,17 +129,27 @@ public:
     [[nodiscard]] QStringList confirmPaths() const;
     [[nodiscard]] QString confirmListText() const;
     [[nodiscard]] QString keptNote() const;
+    // What a removal kept because it changed after it was listed or holds a mounted file system, by
+    // reason, the first few by path.
+    [[nodiscard]] static QString keptNoteFor(const Localizer& t, const std::vector<CleanupResult::Skip>& skipped,
+                                             const std::string& home);
+    // Why a removal kept this application, in one sentence for its row; empty when it did not keep it.
+    [[nodiscard]] static QString keptTextFor(const Localizer& t, const InstalledApp& app,
+                                             const std::vector<CleanupResult::Skip>& skipped);
+    [[nodiscard]] QString goneNote() const;
     [[nodiscard]] QString resultNote() const;
     [[nodiscard]] QString packageNote() const;
     // What in a program folder is the user's, what other applications name in it and what is mounted in it;
     // what a leftover among the user's own folders holds; empty for other lines.
-    [[nodiscard]] static QString folderNoteFor(const Localizer& t, const Leftover& leftover);
+    [[nodiscard]] static QString folderNoteFor(const Localizer& t, const Leftover& leftover,
+                                               const std::string& home = {});
     [[nodiscard]] bool goEnabled() const;
     [[nodiscard]] QString confirmTitle() const;
     [[nodiscard]] QVariantMap texts() const;
 
-    // Scans when no scan has run yet.
+    // The page is shown: lists again unless a scan runs, and follows the disk until `disappear`.
     Q_INVOKABLE void appear();
+    Q_INVOKABLE void disappear();
     // The tick of a row: refused for a protected application and for a running one not yet ticked.
     Q_INVOKABLE void toggle(const QString& path);
     Q_INVOKABLE void expand(const QString& path);
@@ -163,6 +184,8 @@ private:
     UninstallRows rows_;
     UninstallRows lines_;
     std::vector<QMetaObject::Connection> connections_;
+    // This page turned the model's watching on.
+    bool watching_ = false;
 };
 
 } // namespace sorvane

@@ -38,6 +38,19 @@ PageWithDock {
         }
 
         KitText {
+            objectName: "goneNote"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: presenter.goneNote
+            textFormat: Text.PlainText
+            size: 13
+            weight: Font.Medium
+            color: Color.inkSecondary
+            wrapMode: Text.WordWrap
+        }
+
+        // A command in it is held together: a line breaks only between words.
+        KitText {
             objectName: "packageNote"
             Layout.fillWidth: true
             visible: text.length > 0
@@ -46,7 +59,7 @@ PageWithDock {
             size: 13
             weight: Font.Medium
             color: Color.warning
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
 
         KitText {
@@ -58,7 +71,7 @@ PageWithDock {
             size: 13
             weight: Font.Medium
             color: Color.warning
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
 
         ColumnLayout {
@@ -337,6 +350,7 @@ PageWithDock {
         onDismissed: shown = false
     }
 
-    Component.onCompleted: presenter.appear()
-    onVisibleChanged: if (visible) presenter.appear()
+    Component.onCompleted: if (visible) presenter.appear()
+    onVisibleChanged: visible ? presenter.appear() : presenter.disappear()
+    Component.onDestruction: presenter.disappear()
 }

@@ -523,10 +523,16 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
             if (skip.reason == "changed") changed.push_back(skip.path.substr(h.size() + 1));
         }
         EXPECT_EQ(changed, c.changed);
-        // What was planned either went or was kept with a word; the two add up to the plan.
-        EXPECT_EQ(result.removedItems + static_cast<std::int64_t>(result.skipped.size()),
+        // What was planned either went or was kept with a word; the two add up to the plan. A launcher or a
+        // unit's link goes as a part of its program or unit and is not counted on its own.
+        std::int64_t partsGone = 0;
+        for (const auto& path : gone) {
+            const auto item = std::ranges::find(plan.items, h + "/" + path, &CleanupItem::path);
+            if (item != plan.items.end() && !item->counted) ++partsGone;
+        }
+        EXPECT_EQ(result.removedItems + partsGone + static_cast<std::int64_t>(result.skipped.size()),
                   static_cast<std::int64_t>(plan.items.size()));
-        EXPECT_EQ(result.removedItems, static_cast<std::int64_t>(gone.size()));
+        EXPECT_EQ(result.removedItems + partsGone, static_cast<std::int64_t>(gone.size()));
         if (c.uninstall == "tidyd") {
             EXPECT_EQ(stops->calls, std::vector<std::string>{"/usr/bin/systemctl --user stop -- tidyd.service"});
             EXPECT_TRUE(stops->fileWasThere);

@@ -101,17 +101,19 @@ TEST(UninstallPlanner, EachKindTakesWhatGoesWithIt) {
                                               {calculator, {leftover("/home/u/.config/calc", 3)}}},
                                              {}, runningNamed({}));
     const std::string entries = "/home/u/.local/share/applications";
-    EXPECT_EQ(plan.items,
-              (std::vector<CleanupItem>{
-                  {image.path, "/home/u/Apps", ByteCount{40}, Mode::trash},
-                  {image.desktopEntry, entries, ByteCount{}, Mode::trash, image.path},
-                  {"/home/u/.config/tool-app", "/home/u/.config", ByteCount{5}, Mode::trash, image.path},
-                  {folder.path, "/home/u/.local/opt", ByteCount{30}, Mode::trash},
-                  {folder.desktopEntry, entries, ByteCount{}, Mode::trash, folder.path},
-                  {paint.path, "/home/u/.local/share/flatpak/app", ByteCount{20}, Mode::flatpak},
-                  {player.path, "/usr/share/applications", ByteCount{100}, Mode::package, {}, "vlc"},
-                  {"/home/u/.config/vlc", "/home/u/.config", ByteCount{7}, Mode::trash, player.path},
-              }));
+    std::vector<CleanupItem> expected{
+        {image.path, "/home/u/Apps", ByteCount{40}, Mode::trash},
+        {image.desktopEntry, entries, ByteCount{}, Mode::trash, image.path},
+        {"/home/u/.config/tool-app", "/home/u/.config", ByteCount{5}, Mode::trash, image.path},
+        {folder.path, "/home/u/.local/opt", ByteCount{30}, Mode::trash},
+        {folder.desktopEntry, entries, ByteCount{}, Mode::trash, folder.path},
+        {paint.path, "/home/u/.local/share/flatpak/app", ByteCount{20}, Mode::flatpak},
+        {player.path, "/usr/share/applications", ByteCount{100}, Mode::package, {}, "vlc"},
+        {"/home/u/.config/vlc", "/home/u/.config", ByteCount{7}, Mode::trash, player.path},
+    };
+    // A launcher goes as a part of its program, not as an item of its own.
+    expected[1].counted = expected[4].counted = false;
+    EXPECT_EQ(plan.items, expected);
     EXPECT_EQ(plan.apps, (std::vector{image, folder, paint, player}));
     EXPECT_EQ(plan.totalSize, ByteCount{202});
 }
@@ -147,6 +149,8 @@ TEST(UninstallPlanner, ItemsCarryWhatTheyWereAndTheUsersChoiceOfTheFolder) {
     entry.identity = notes.entryIdentity;
     auto link = CleanupItem{unit.links[0], units + "/default.target.wants", ByteCount{}, Mode::trash, notes.path};
     link.stopUnit = "notes.service";
+    // The launcher is a part of the program, the link a part of its unit.
+    entry.counted = link.counted = false;
     link.identity = FileIdentity{1, 15};
     auto file = CleanupItem{unit.path, units, ByteCount{1}, Mode::trash, notes.path};
     file.identity = unit.identity;

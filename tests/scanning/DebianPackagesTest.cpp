@@ -213,8 +213,13 @@ TEST(DebianPackagesTest, ADependentHoldsInEveryStateWhereItsFilesMayBeThere) {
         EXPECT_EQ(described->hold, holds ? Hold::neededBy : Hold::none) << status;
         EXPECT_EQ(described->holders, holds ? std::vector<std::string>{"tidyup-plugins"} : std::vector<std::string>{})
             << status;
-        // Held or not, a package that is not configured is no installed package of its own.
-        EXPECT_EQ(packages.describe("tidyup-plugins").has_value(), status.ends_with(" installed")) << status;
+        // A package that is not configured is no installed package of its own: it waits for dpkg.
+        const auto plugins = packages.describe("tidyup-plugins");
+        ASSERT_EQ(plugins.has_value(), holds) << status;
+        if (plugins) {
+            EXPECT_EQ(plugins->hold, status.ends_with(" installed") ? Hold::none : Hold::unfinished) << status;
+        }
+        EXPECT_EQ(packages.find("tidyup-plugins") != nullptr, status.ends_with(" installed")) << status;
     }
 }
 
@@ -240,6 +245,85 @@ TEST(DebianPackagesTest, RelatedNamesAreTheSourceAndTheFoldersOfItsOwnFiles) {
     EXPECT_EQ(packages.describe("firefox-esr")->relatedNames, std::vector<std::string>{"mozilla"});
     EXPECT_EQ(packages.describe("vlc-bin")->relatedNames, std::vector<std::string>{"vlc"});
     EXPECT_EQ(packages.describe("vlc")->relatedNames, std::vector<std::string>{});
+}
+
+// Which package an entry's application is: the one its program comes in when that one brings the entry's
+// package along (an editor whose entry lies in its common files), never a tool the entry only runs; and a
+// package dpkg has not finished, listed with its size and held until it has.
+TEST(DebianPackagesTest, AnEntrysApplicationIsThePackageOfItsProgramWhenThatStandsOnTheEntrysOwn) {
+    TempDir root;
+    root.write("var/lib/dpkg/status",
+               "Package: vim\nStatus: install ok installed\nPriority: optional\nInstalled-Size: 3788\n"
+               "Depends: vim-common (= 2:9.0.1378-2), vim-runtime (= 2:9.0.1378-2), libc6 (>= 2.34)\n\n"
+               "Package: vim-common\nStatus: install ok installed\nPriority: optional\nInstalled-Size: 251\n\n"
+               "Package: python3-minimal\nStatus: install ok installed\nPriority: optional\nInstalled-Size: 143\n\n"
+               "Package: tidyup\nStatus: install ok installed\nPriority: optional\nInstalled-Size: 90\n"
+               "Depends: python3-minimal\n\n"
+               "Package: notetaker\nStatus: install ok half-configured\nPriority: optional\nInstalled-Size: 5120\n");
+    const auto owns = [&](const std::string& package, const std::vector<std::string>& files) {
+        std::string list = "/.\n";
+        for (const auto& file : files) list += file + "\n";
+        root.write("var/lib/dpkg/info/" + package + ".list", list);
+        for (const auto& file : files) {
+            if (fs::exists(fs::symlink_status(root / file.substr(1)))) continue;
+            fs::permissions(root.write(file.substr(1), "#!/bin/sh\n"), fs::perms::owner_all);
+        }
+    };
+    const auto entry = [&](const std::string& id, const std::string& keys) {
+        return root.write("usr/share/applications/" + id + ".desktop",
+                          "[Desktop Entry]\nType=Application\nName=" + id + "\n" + keys);
+    };
+    // The alternatives system's links; dpkg makes them absolute, which are read below the root.
+    owns("vim", {"/usr/bin/vim.basic"});
+    fs::create_directories(root / "etc/alternatives");
+    fs::create_symlink("../../usr/bin/vim.basic", root / "etc/alternatives/vim");
+    fs::create_symlink("../../etc/alternatives/vim", root / "usr/bin/vim");
+    fs::create_symlink("/usr/bin/vim.basic", root / "etc/alternatives/view");
+    fs::create_symlink("/etc/alternatives/view", root / "usr/bin/view");
+    owns("python3-minimal", {"/usr/bin/python3"});
+    owns("tidyup", {"/usr/share/applications/tidyup.desktop", "/usr/share/tidyup/tidyup.py"});
+    owns("notetaker", {"/usr/share/applications/notetaker.desktop", "/usr/bin/notetaker"});
+    const std::string vim = entry("vim", "TryExec=vim\nExec=vim %F\nTerminal=true\n");
+    const std::string tidyup = entry("tidyup", "Exec=python3 /usr/share/tidyup/tidyup.py\n");
+    const std::string notetaker = entry("notetaker", "Exec=notetaker\n");
+    owns("vim-common", {"/usr/share/applications/vim.desktop", "/usr/share/applications/view.desktop"});
+    const std::string view = entry("view", "Exec=/usr/bin/view -R %F\n");
+
+    const auto packages = DebianPackages::load(root.path());
+    EXPECT_EQ(packages.appPackage(vim), "vim");
+    EXPECT_EQ(packages.appPackage(view), "vim");
+    EXPECT_EQ(packages.appPackage(tidyup), "tidyup");
+    EXPECT_EQ(packages.appPackage(notetaker), "notetaker");
+    EXPECT_EQ(packages.appPackage(root / "usr/share/applications/nobody.desktop"), std::nullopt);
+
+    TempDir home;
+    AppInventory inventory(home.str(), std::vector<std::string>{},
+                           DesktopApplications{home.str(), home / ".local/share", {root / "usr/share"},
+                                               {root / "usr/bin"}, {}});
+    inventory.packageRoot = root.path();
+    std::map<std::string, InstalledApp> byId;
+    for (auto& app : inventory.applications(true)) byId.emplace(app.bundleIdentifier, std::move(app));
+    const struct {
+        const char* id;
+        const char* package;
+        std::int64_t kib;
+        Hold hold;
+    } cases[] = {
+        {"vim", "vim", 3788, Hold::none},
+        {"tidyup", "tidyup", 90, Hold::none},
+        {"notetaker", "notetaker", 5120, Hold::unfinished},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(byId.contains(c.id));
+        const InstalledApp& app = byId.at(c.id);
+        EXPECT_EQ(app.kind, InstalledApp::Kind::package);
+        ASSERT_TRUE(app.package);
+        EXPECT_EQ(app.package->name, c.package);
+        EXPECT_EQ(app.size, ByteCount{c.kib * 1024});
+        EXPECT_EQ(app.package->hold, c.hold);
+        EXPECT_EQ(app.isProtected(), c.hold != Hold::none);
+    }
 }
 
 // The applications of the fixture's entries, packaged or not, and what their leftovers are in a home with

@@ -153,7 +153,7 @@ TEST_F(DesktopApplicationsFixture, EachEntryBecomesTheApplicationItsKindRemoves)
     EXPECT_EQ(paint.kind, Kind::flatpak);
     EXPECT_EQ(paint.path, root / "home/.local/share/flatpak/app/org.example.Paint");
     EXPECT_GE(paint.size.bytes, 9000);
-    EXPECT_TRUE(paint.lastUsed);
+    EXPECT_FALSE(paint.lastUsed); // never started since it was installed
 
     for (const std::string id : {"viewer", "chat_chat"}) {
         EXPECT_EQ(byId.at(id)->kind, Kind::system) << id;

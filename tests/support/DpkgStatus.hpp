@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TempDir.hpp"
+
 namespace sorvane::testing {
 
 // What dpkg's removal of `package` leaves in the status file below `root`: its record in the state
@@ -20,7 +22,8 @@ inline void recordRemoval(const std::filesystem::path& root, const std::string& 
     record = status.find("Status: ", record);
     const std::size_t end = status.find('\n', record);
     status.replace(record, end - record, "Status: deinstall ok config-files");
-    std::ofstream(statusPath, std::ios::trunc) << status;
+    // As dpkg writes it: a scan reading it meanwhile must never find it empty.
+    replaceFile(statusPath, status);
     if (!withFiles) return;
     const auto list = root / "var/lib/dpkg/info" / (package + ".list");
     std::ifstream listed(list);

@@ -10,6 +10,28 @@
 
 namespace sorvane::testing {
 
+// Writes `content` to a file beside `target` and renames it over `target`; a file already there keeps its
+// mode, as an editor's or dpkg's save keeps it.
+inline void replaceFile(std::filesystem::path target, std::string_view content) {
+    // Through a link, to the file it names, as writing through it would.
+    for (int hops = 0; hops < 8 && std::filesystem::is_symlink(target); ++hops) {
+        const auto next = std::filesystem::read_symlink(target);
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    const auto beside = target.parent_path() / ("." + target.filename().string() + ".new");
+    {
+        std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        if (!out) throw std::runtime_error("cannot write " + beside.string());
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(target, error);
+    if (!error && std::filesystem::is_regular_file(status))
+        std::filesystem::permissions(beside, status.permissions(), error);
+    std::filesystem::rename(beside, target);
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
@@ -44,11 +66,12 @@ public:
     std::string file(std::string_view relative, std::size_t size = 0, char fill = 'x') const {
         return write(relative, std::string(size, fill));
     }
+    // Written beside its place and renamed there, as its owners write such files: a scan that reads it
+    // meanwhile sees the old content or the new, never a file cut short.
     std::string write(std::string_view relative, std::string_view content) const {
         const auto target = root_ / relative;
         std::filesystem::create_directories(target.parent_path());
-        std::ofstream out(target, std::ios::binary);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        replaceFile(target, content);
         return target.string();
     }
     std::string dir(std::string_view relative) const {

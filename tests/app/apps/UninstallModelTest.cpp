@@ -58,7 +58,8 @@ TEST_F(UninstallModelTest, RemovingTrashesTheApplicationItsEntryAndExactLeftover
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].kind, "uninstall");
     EXPECT_EQ(entries[0].detail, "Tool");
-    EXPECT_EQ(entries[0].removedItems, 4);
+    // The AppImage with its launcher is the one application item; then its two exact leftovers.
+    EXPECT_EQ(entries[0].removedItems, 3);
     EXPECT_FALSE(model->hasError());
     ASSERT_EQ(uninstall.apps().size(), 1u);
     EXPECT_TRUE(uninstall.flowRun().state.checked.empty());

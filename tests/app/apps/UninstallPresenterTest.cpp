@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +30,18 @@ std::vector<std::string> names(const std::vector<InstalledApp>& apps) {
     std::vector<std::string> list;
     for (const auto& app : apps) list.push_back(app.name);
     return list;
+}
+
+// Whether a line of wrapped text may break anywhere inside `command` where it stands in `text`.
+bool breaksInside(const QString& text, const QString& command) {
+    const auto at = text.indexOf(command);
+    if (at < 0) return true;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    for (auto i = at + 1; i < at + command.size(); ++i) {
+        lines.setPosition(i);
+        if (lines.isAtBoundary()) return true;
+    }
+    return false;
 }
 
 TEST(UninstallVisibleAppsTest, SearchFoldsCaseKeepsBlanksAndCombinesWithTheFilter) {
@@ -151,6 +169,9 @@ TEST_F(UninstallPresenterTest, AHeldAppSaysWhyItCannotBeTicked) {
         {packaged({"vlc"}), false, "Remove it in a terminal: sudo apt remove vlc"},
         // Root types the command without sudo.
         {packaged({"vlc"}), false, "Remove it in a terminal: apt remove vlc", true},
+        {packaged({"tidyup-plugins", Hold::unfinished}), true,
+         "dpkg has not finished this package: it can be removed once dpkg's unfinished work is done (sudo dpkg "
+         "--configure -a)."},
         {packaged({"vlc"}), true, "", true},
         {packaged({"coreutils", Hold::essential}), true, "Debian needs this package on every system."},
         {packaged({"nano", Hold::priority}), false, "Debian needs this package on every system."},
@@ -161,17 +182,23 @@ TEST_F(UninstallPresenterTest, AHeldAppSaysWhyItCannotBeTicked) {
         {snap, true, "Installed for the whole system; it can't be removed here."},
         {named("Tool", 1), true, ""},
     };
+    // A command in it never breaks across lines: it reads as one when the row wraps.
+    const auto plain = [](QString text) { return text.replace(QChar(0x00A0), u' ').remove(QChar(0x2060)); };
     for (const auto& c : cases) {
-        EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), c.app, c.packageManager, c.administrator)
-                      .toStdString(),
-                  c.text);
+        const QString text = UninstallPresenter::holdTextFor(model->t(), c.app, c.packageManager, c.administrator);
+        EXPECT_EQ(plain(text).toStdString(), c.text);
+        for (const char* command : {"sudo apt remove vlc", "sudo dpkg --configure -a"}) {
+            if (plain(text).contains(QLatin1String(command))) {
+                EXPECT_FALSE(breaksInside(text, UninstallPresenter::unbroken(QLatin1String(command)))) << c.text;
+            }
+        }
     }
     model->setLanguage(AppLanguage::simplifiedChinese);
     EXPECT_EQ(UninstallPresenter::holdTextFor(
                   model->t(), packaged({"gimp", Hold::neededBy, {"gimp-help-en"}}), true, false)
                   .toStdString(),
               "gimp-help-en 需要它。");
-    EXPECT_EQ(UninstallPresenter::holdTextFor(model->t(), packaged({"vlc"}), false, false).toStdString(),
+    EXPECT_EQ(plain(UninstallPresenter::holdTextFor(model->t(), packaged({"vlc"}), false, false)).toStdString(),
               "请在终端中移除：sudo apt remove vlc");
 }
 
@@ -335,9 +362,9 @@ TEST_F(PackagedAppsTest, AUserInstalledPackageGoesThroughThePackageManagerAndIts
 }
 
 TEST_F(PackagedAppsTest, NoPackageRemovalStartsWhileDpkgHasWorkLeftAndThePageSaysHowToFinishIt) {
-    root.write("var/lib/dpkg/status", readFile(root / "var/lib/dpkg/status") +
-                                          "\nPackage: tidyup-plugins\nStatus: install ok half-configured\n"
-                                          "Priority: optional\n");
+    const std::string installed = readFile(root / "var/lib/dpkg/status");
+    root.write("var/lib/dpkg/status",
+               installed + "\nPackage: tidyup-plugins\nStatus: install ok half-configured\nPriority: optional\n");
     start(true);
     UninstallModel& uninstall = *model->uninstall();
     presenter.toggle(QString::fromStdString(vlc));
@@ -346,14 +373,62 @@ TEST_F(PackagedAppsTest, NoPackageRemovalStartsWhileDpkgHasWorkLeftAndThePageSay
     EXPECT_TRUE(packages->removed().empty());
     EXPECT_FALSE(model->hasError());
     ASSERT_TRUE(waitUntil([&] { return uninstall.packageWork() && uninstall.packageWork()->packages.size() == 1; }));
-    EXPECT_EQ(presenter.packageNote().toStdString(),
-              "No package was uninstalled: the package manager has unfinished work (tidyup-plugins "
-              "(half-configured)). Finish it in a terminal with \u201csudo dpkg --configure -a\u201d, then uninstall "
-              "again.");
+    const QString command = UninstallPresenter::unbroken(QStringLiteral("sudo dpkg --configure -a"));
+    EXPECT_EQ(presenter.packageNote(),
+              QStringLiteral("No package was uninstalled: the package manager has unfinished work (tidyup-plugins "
+                             "(half-configured)). Finish it in a terminal with \u201c%1\u201d, then uninstall again.")
+                  .arg(command));
+    EXPECT_FALSE(breaksInside(presenter.packageNote(), command));
     EXPECT_TRUE(presenter.resultNote().isEmpty());
     EXPECT_TRUE(std::filesystem::exists(home / ".config/vlc/vlcrc"));
     EXPECT_NE(uninstall.app(vlc), nullptr);
     EXPECT_EQ(model->activityLog().entries().back().removedApps, 0);
+
+    // Once the administrator has finished it, the same removal goes through. The refused removal's
+    // clearing of the ticks lands on its own time: tick again only once it has.
+    root.write("var/lib/dpkg/status", installed);
+    const auto ticked = [&] { return uninstall.flowRun().state.checked.contains(vlc); };
+    ASSERT_TRUE(waitUntil([&] { return !uninstall.removing() && !ticked(); }));
+    presenter.toggle(QString::fromStdString(vlc));
+    ASSERT_TRUE(waitUntil(ticked));
+    ASSERT_TRUE(loaded(uninstall, vlc));
+    ASSERT_TRUE(removeTicked());
+    EXPECT_EQ(packages->removed(), std::vector<std::string>{"vlc"});
+    EXPECT_TRUE(presenter.packageNote().isEmpty());
+    EXPECT_TRUE(presenter.resultNote().startsWith(QStringLiteral("Uninstalled VLC media player")));
+    EXPECT_EQ(model->activityLog().entries().back().removedApps, 1);
+}
+
+// dpkg's status is followed while the page is shown: a package it has not finished is listed with its own
+// size, held with what to do, and loses its tick; once dpkg has finished it, it can go again. A held
+// package's open line never reads as ticked.
+TEST_F(PackagedAppsTest, APackageDpkgHasNotFinishedIsHeldUntilItHasAndLosesItsTick) {
+    const std::string installed = readFile(root / "var/lib/dpkg/status");
+    std::string unfinished = installed;
+    unfinished.replace(unfinished.find("install ok installed"), 20, "install ok half-configured");
+    start(true);
+    UninstallModel& uninstall = *model->uninstall();
+    presenter.appear();
+    presenter.toggle(QString::fromStdString(vlc));
+    ASSERT_TRUE(uninstall.flowRun().state.checked.contains(vlc));
+
+    const QString size = formatFileBytes(model->t(), 208 * 1024);
+    const QString held = QStringLiteral("once dpkg's unfinished work is done");
+    const auto holdText = [&] { return row(vlc).value("holdText").toString().replace(QChar(0x00A0), u' '); };
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "half-configured");
+        root.write("var/lib/dpkg/status", finished ? installed : unfinished);
+        ASSERT_TRUE(waitUntil([&] { return row(vlc).value("tickEnabled").toBool() == finished; }));
+        EXPECT_EQ(row(vlc).value("sizeText").toString(), size);
+        EXPECT_EQ(holdText().contains(held), !finished) << holdText().toStdString();
+        EXPECT_FALSE(uninstall.flowRun().state.checked.contains(vlc));
+        presenter.expand(QString::fromStdString(vlc));
+        ASSERT_TRUE(loaded(uninstall, vlc));
+        EXPECT_EQ(presenter.openLines().value(0).toMap().value("ticked").toBool(), finished);
+        presenter.close();
+    }
+    presenter.expand(QString::fromStdString(calculator));
+    EXPECT_FALSE(presenter.openLines().value(0).toMap().value("ticked").toBool());
 }
 
 TEST_F(PackagedAppsTest, WhatDpkgRecordsAfterTheRemovalIsWhatThePageAndTheLogSay) {
@@ -406,8 +481,10 @@ TEST_F(PackagedAppsTest, WithoutThePackageManagerTheRowGivesTheCommandInsteadOfA
     const QString path = QString::fromStdString(vlc);
     EXPECT_FALSE(row(vlc).value("tickEnabled").toBool());
     // As the user running the tests would type it: root without sudo.
-    EXPECT_EQ(row(vlc).value("holdText").toString().toStdString(),
-              std::string("Remove it in a terminal: ") + (::geteuid() == 0 ? "" : "sudo ") + "apt remove vlc");
+    EXPECT_EQ(row(vlc).value("holdText").toString(),
+              QStringLiteral("Remove it in a terminal: ") +
+                  UninstallPresenter::unbroken(QString::fromStdString((::geteuid() == 0 ? "" : "sudo ") +
+                                                                      std::string("apt remove vlc"))));
     presenter.toggle(path);
     ASSERT_TRUE(await(model->uninstall()->open({vlc})));
     EXPECT_TRUE(model->uninstall()->flowRun().state.checked.empty());
@@ -452,8 +529,142 @@ TEST_F(UninstallPresenterTest, AnOfferedFolderSaysWhatInItIsTheUsersAndWhatIsMou
         {library, "It lies among your own folders and holds 3 files: storage/ABCD1234/paper.pdf, zotero.sqlite, …."},
         {Leftover{"/home/ada/.config/zotero", ".config", {}, Leftover::Match::exact}, ""},
     };
-    for (const auto& [leftover, note] : cases)
-        EXPECT_EQ(UninstallPresenter::folderNoteFor(model->t(), leftover).toStdString(), note) << leftover.path;
+    for (const auto& [leftover, note] : cases) {
+        EXPECT_EQ(UninstallPresenter::folderNoteFor(model->t(), leftover, "/home/ada").toStdString(), note)
+            << leftover.path;
+    }
+}
+
+// A leftover is named by where it really lies: a data home the user moved is shown as that folder, and
+// only a folder the user sees in the home is called one of theirs.
+TEST_F(UninstallPresenterTest, ALeftoverInAMovedDataHomeIsNamedByItsTruePlace) {
+    const auto found = [](std::string path, std::string location) {
+        Leftover leftover{std::move(path), std::move(location), {}, Leftover::Match::possible};
+        leftover.userFiles = {"notes.db"};
+        leftover.userFileCount = 1;
+        return leftover;
+    };
+    const struct {
+        Leftover leftover;
+        const char* title;
+        const char* note;
+    } cases[] = {
+        {found("/home/ada/.config/tidyup", ".config"), ".config", "It holds 1 file: notes.db."},
+        {found("/home/ada/.local/share/tidyup", ".local/share"), ".local/share", "It holds 1 file: notes.db."},
+        {found("/home/ada/Sync/tidyup/notetaker", ".config"), "~/Sync/tidyup",
+         "It lies among your own folders and holds 1 file: notes.db."},
+        {found("/home/ada/.sync/config/notetaker", ".config"), "~/.sync/config", "It holds 1 file: notes.db."},
+        {found("/srv/ada/config/notetaker", ".config"), "/srv/ada/config", "It holds 1 file: notes.db."},
+        {found("/home/ada/Dropbox/.hidden/notetaker", ".local/share"), "~/Dropbox/.hidden",
+         "It holds 1 file: notes.db."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leftover.path);
+        EXPECT_EQ(UninstallPresenter::leftoverTitleFor(c.leftover, "/home/ada").toStdString(), c.title);
+        EXPECT_EQ(UninstallPresenter::folderNoteFor(model->t(), c.leftover, "/home/ada").toStdString(), c.note);
+    }
+}
+
+// What a removal kept is said on the page and on the application's row, by reason: a folder with a file
+// system mounted in it, or something changed since it was listed.
+TEST_F(UninstallPresenterTest, WhatARemovalKeptIsSaidOnThePageAndOnItsRow) {
+    const InstalledApp game{"/home/ada/Games/GameA/gamea", "Game A", "gamea", {}, std::nullopt,
+                            InstalledApp::Kind::homeProgram};
+    const struct {
+        std::vector<CleanupResult::Skip> skipped;
+        const char* note;
+        const char* row;
+    } cases[] = {
+        {{{"/home/ada/Games/GameA", "mount"}, {"/home/ada/.config/gamea", "kept"}},
+         "1 item stayed: a file system is mounted in it (~/Games/GameA).",
+         "It stayed: a file system is mounted in its folder. Unmount it, then uninstall again."},
+        {{{"/home/ada/Games/GameA/gamea", "changed"}},
+         "1 item stayed: it changed after it was listed (~/Games/GameA/gamea).",
+         "It stayed: it changed after it was listed."},
+        {{{"/home/ada/.cache/gamea", "mount"}, {"/home/ada/.config/gamea", "mount"}},
+         "2 items stayed: a file system is mounted in them (~/.cache/gamea, ~/.config/gamea).", ""},
+        {{{"/home/ada/Games/GameAB", "mount"}}, "1 item stayed: a file system is mounted in it (~/Games/GameAB).", ""},
+        {{}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(UninstallPresenter::keptNoteFor(model->t(), c.skipped, "/home/ada").toStdString(), c.note);
+        EXPECT_EQ(UninstallPresenter::keptTextFor(model->t(), game, c.skipped).toStdString(), c.row);
+    }
+}
+
+// The page follows the applications folders while it is shown, and lists again when it comes back.
+TEST_F(UninstallPresenterTest, ThePageFollowsTheApplicationsFoldersWhileItIsShown) {
+    const auto install = [&](const std::string& name) {
+        const std::string program = executable("Applications/" + name + ".AppImage", 4000);
+        home.write(".local/share/applications/" + name + ".desktop",
+                   "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + program + "\n");
+        return program;
+    };
+    presenter.appear();
+    ASSERT_TRUE(waitUntil([&] { return uninstall.appsRun().state.phase == ScanPhase::done; }));
+    const std::string notes = install("Notes");
+    ASSERT_TRUE(waitUntil([&] { return !row(notes).isEmpty(); }));
+
+    // Removed outside: the row goes.
+    std::filesystem::remove(home / ".local/share/applications/tool-app.desktop");
+    std::filesystem::remove(tool);
+    ASSERT_TRUE(waitUntil([&] { return row(tool).isEmpty(); }));
+
+    // Installed while the page is away: seen when it is back.
+    presenter.disappear();
+    const std::string sketch = install("Sketch");
+    for (QDeadlineTimer settled(std::chrono::milliseconds(1500)); !settled.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(row(sketch).isEmpty());
+    presenter.appear();
+    EXPECT_TRUE(waitUntil([&] { return !row(sketch).isEmpty(); }));
+}
+
+// An application removed by other means after it was ticked is said to be gone: nothing failed, nothing
+// changed, and nothing of it was removed here.
+TEST_F(UninstallPresenterTest, AnAppRemovedOutsideAfterItWasTickedIsWordedAsGone) {
+    presenter.toggle(QString::fromStdString(tool));
+    ASSERT_TRUE(loaded(uninstall, tool));
+    std::filesystem::remove(home / ".local/share/applications/tool-app.desktop");
+    std::filesystem::remove(tool);
+    const auto logged = model->activityLog().entries().size();
+    presenter.remove();
+    ASSERT_TRUE(waitUntil([&] { return model->activityLog().entries().size() > logged && !uninstall.removing(); }));
+    ASSERT_TRUE(waitUntil([&] { return uninstall.app(tool) == nullptr; }));
+    EXPECT_EQ(presenter.goneNote().toStdString(), "Tool was already uninstalled.");
+    EXPECT_EQ(presenter.keptNote().toStdString(), "");
+    EXPECT_EQ(presenter.resultNote().toStdString(), "");
+    EXPECT_FALSE(model->hasError());
+    EXPECT_EQ(model->activityLog().entries().back().removedApps, 0);
+    // Its leftovers stay where they were: nothing of it was removed here.
+    EXPECT_TRUE(std::filesystem::exists(home / ".config/tool-app/settings.ini"));
+}
+
+// A program that runs says that quitting it lets it go, and stops saying so once it has quit; one never
+// started since its install says so instead of a date.
+TEST_F(UninstallPresenterTest, ARunningProgramsRowSaysToQuitItAndFollowsItsQuitting) {
+    EXPECT_EQ(row(tool).value("useText").toString().toStdString(), "Not opened yet");
+    running->ids = {"editor"};
+    uninstall.setRunningEvery(std::chrono::milliseconds(50));
+    presenter.appear();
+    ASSERT_TRUE(waitUntil([&] { return row(editor).value("running").toBool(); }));
+    EXPECT_EQ(row(editor).value("runningText").toString().toStdString(), "Running: quit it to uninstall it");
+    EXPECT_FALSE(row(editor).value("tickEnabled").toBool());
+    running->ids.clear();
+    ASSERT_TRUE(waitUntil([&] { return !row(editor).value("running").toBool(); }));
+    EXPECT_TRUE(row(editor).value("tickEnabled").toBool());
+
+    // Opened once: its last use is shown.
+    const std::string program = home / ".local/opt/Editor/bin/editor";
+    const int fd = ::open(program.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    struct timespec later[2] = {{::time(nullptr) + 60, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(::futimens(fd, later), 0);
+    ::close(fd);
+    ASSERT_TRUE(await(uninstall.scan()));
+    EXPECT_TRUE(row(editor).value("useText").toString().startsWith(QStringLiteral("Last used"))) <<
+        row(editor).value("useText").toString().toStdString();
 }
 
 TEST_F(UninstallPresenterTest, OnlyTheAppsOwnUninstallerEntryIsOfferedAndStartedByTheLauncher) {

@@ -53,9 +53,10 @@ TEST_F(CountsJourneyTest, TheReportsCountsAreWhatTheLogHolds) {
                   .removedItems,
               1);
 
-    // Two applications in one run (each with its launcher and data), one more in another.
-    EXPECT_EQ(uninstall({app("Notetaker", true), app("Tidyup", true)}, *model).removedItems, 6);
-    EXPECT_EQ(uninstall({app("Clipper", false)}, *model).removedItems, 2);
+    // Two applications in one run (each with its launcher and data), one more in another. A program and
+    // its launcher are the one application item the page offered.
+    EXPECT_EQ(uninstall({app("Notetaker", true), app("Tidyup", true)}, *model).removedItems, 4);
+    EXPECT_EQ(uninstall({app("Clipper", false)}, *model).removedItems, 1);
 
     // Three startup items; the first is a user unit with the link that enables it.
     const std::string unitFolder = home.dir(".config/systemd/user");
@@ -74,19 +75,33 @@ TEST_F(CountsJourneyTest, TheReportsCountsAreWhatTheLogHolds) {
                   1);
     }
 
+    // An application whose user unit starts it: the unit with the link that enables it is one leftover.
+    auto syncer = app("Syncer", false);
+    const std::string syncerUnit = home.write(".config/systemd/user/syncer.service", "[Service]");
+    const std::string syncerLink = home.write(".config/systemd/user/default.target.wants/syncer.service", "[Service]");
+    syncer.leftovers.push_back(Leftover{.path = syncerUnit,
+                                        .location = ".config/systemd/user",
+                                        .kind = Leftover::Kind::startup,
+                                        .links = {syncerLink},
+                                        .linkIdentities = {std::nullopt}});
+    EXPECT_EQ(uninstall({syncer}, *model).removedItems, 2);
+    EXPECT_FALSE(std::filesystem::exists(syncerLink));
+
     const auto entries = model->activityLog().entries();
-    ASSERT_EQ(entries.size(), 6U);
+    ASSERT_EQ(entries.size(), 7U);
     EXPECT_EQ(entries[1].removedApps, 2);
     EXPECT_EQ(entries[2].removedApps, 1);
     EXPECT_EQ(entries[3].removedApps, 0);
     const auto report = ActivityReport::build(entries, {}, ActivityReport::Period::last30Days,
                                               std::chrono::system_clock::now(), IcuCalendar::current(), 5);
-    EXPECT_EQ(report.cleanups, 6);
+    EXPECT_EQ(report.cleanups, 7);
     EXPECT_EQ(report.itemsCleaned, 1);
-    EXPECT_EQ(report.appsRemoved, 3);
+    EXPECT_EQ(report.appsRemoved, 4);
     EXPECT_EQ(report.startupItemsFixed, 3);
-    EXPECT_EQ(ReportContent::sentence(entries[1], model->t()), "Uninstalled Notetaker, Tidyup and 4 leftovers");
-    EXPECT_EQ(ReportContent::sentence(entries[2], model->t()), "Uninstalled Clipper and 1 leftover");
+    // As many leftovers as the page offered: each application's data, and the unit.
+    EXPECT_EQ(ReportContent::sentence(entries[1], model->t()), "Uninstalled Notetaker, Tidyup and 2 leftovers");
+    EXPECT_EQ(ReportContent::sentence(entries[2], model->t()), "Uninstalled Clipper");
+    EXPECT_EQ(ReportContent::sentence(entries[6], model->t()), "Uninstalled Syncer and 1 leftover");
     EXPECT_EQ(ReportContent::sentence(entries[3], model->t()), "Removed 1 startup item");
 }
 

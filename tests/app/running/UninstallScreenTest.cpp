@@ -184,10 +184,11 @@ TEST_F(UninstallScreenTest, TickOpenAndUninstallAnAppImageWithItsExactLeftovers)
     ASSERT_EQ(entries.size(), logged + 1);
     EXPECT_EQ(entries.back().kind, "uninstall");
     EXPECT_EQ(entries.back().detail, "Quillpad");
-    EXPECT_EQ(entries.back().removedItems, 3);
+    // The program and its launcher are the one application item.
+    EXPECT_EQ(entries.back().removedItems, 2);
     EXPECT_EQ(entries.back().skippedItems, 2);
     EXPECT_EQ(entries.back().changedItems, 2);
-    EXPECT_EQ(entries.back().removedItems + entries.back().skippedItems, listed.size());
+    EXPECT_EQ(entries.back().removedItems + entries.back().skippedItems + 1, listed.size());
     QQuickItem* kept = visibleItem(QStringLiteral("keptNote"));
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(kept->property("text").toString().contains(QStringLiteral("~/.cache/quillpad-app")));
@@ -230,7 +231,7 @@ TEST_F(UninstallScreenTest, AProgramBuiltAmongTheUsersWorkGoesAloneWithItsEntryA
     ASSERT_EQ(entries.size(), logged + 1);
     EXPECT_EQ(entries.back().kind, "uninstall");
     EXPECT_EQ(entries.back().detail, "mytool");
-    EXPECT_EQ(entries.back().removedItems, 4);
+    EXPECT_EQ(entries.back().removedItems, 3);
 }
 
 TEST_F(UninstallScreenTest, TheFileManagerOpensTheUninstallerWithTheAppTickedAndOpen) {
