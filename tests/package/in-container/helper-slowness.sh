@@ -17,7 +17,9 @@ holders=()
 cleanup() {
   # Each holder leads a process group of its own, its forks included.
   for pid in "${holders[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true; done
-  [ ! -e "$work/Sorvane" ] || cp -p "$work/Sorvane" /usr/bin/Sorvane
+  for pid in "${holders[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # Put back by renaming: a client still ending may keep the replaced file busy a moment.
+  [ ! -e "$work/Sorvane" ] || { cp -p "$work/Sorvane" /usr/bin/.Sorvane.restored && mv -f /usr/bin/.Sorvane.restored /usr/bin/Sorvane; }
   /usr/libexec/sorvane/helper-socket disable >/dev/null 2>&1 || true
   userdel --remove admin2 >/dev/null 2>&1 || true
   rm -rf "$work" "$rotated" "$written"
