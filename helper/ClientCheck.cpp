@@ -1,6 +1,7 @@
 #include "helper/ClientCheck.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <charconv>
@@ -8,7 +9,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/kcmp.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -196,33 +199,60 @@ std::expected<void, std::string> ClientCheck::trustedMapping(int processFolder,
     return {};
 }
 
-std::expected<void, std::string> ClientCheck::soleHolder(pid_t pid, ino_t peerSocket) const {
+std::expected<void, std::string> ClientCheck::writtenBy(pid_t pid, const std::set<pid_t>& writers) {
+    for (const pid_t writer : writers) {
+        if (writer == pid) continue;
+        if (writer == 0) return std::unexpected(std::string("part of the request came with no record of its writer"));
+        return std::unexpected("the request was written by process " + std::to_string(writer) +
+                               ", not by the client");
+    }
+    return {};
+}
+
+std::expected<void, std::string> ClientCheck::holdsConnection(pid_t pid, ino_t peerSocket) const {
+    const auto deadline = std::chrono::steady_clock::now() + settings_.descriptorBudget;
     const std::string wanted = "socket:[" + std::to_string(peerSocket) + "]";
-    DIR* processes = ::opendir(settings_.proc.c_str());
-    if (processes == nullptr) return std::unexpected(settings_.proc.string() + ": " + std::strerror(errno));
+    const std::string tasksPath = settings_.proc.string() + "/" + std::to_string(pid) + "/task";
+    DIR* tasks = ::opendir(tasksPath.c_str());
+    if (tasks == nullptr) return std::unexpected(tasksPath + ": " + std::strerror(errno));
+    // Threads share their creator's table unless made without it: each table is read once, by the first
+    // of its tasks. Where the kernel will not compare two tasks' tables, both are read.
+    std::vector<pid_t> tablesRead;
+    const auto tableRead = [&](pid_t task) {
+        return std::ranges::any_of(tablesRead, [&](pid_t other) {
+            return ::syscall(SYS_kcmp, other, task, KCMP_FILES, 0, 0) == 0;
+        });
+    };
     bool held = false;
+    std::size_t entries = 0;
     std::expected<void, std::string> verdict;
-    while (const dirent* process = ::readdir(processes)) {
-        pid_t other = 0;
-        const std::string_view name = process->d_name;
-        if (std::from_chars(name.data(), name.data() + name.size(), other).ptr != name.data() + name.size())
+    while (const dirent* task = ::readdir(tasks)) {
+        pid_t tid = 0;
+        const std::string_view name = task->d_name;
+        if (std::from_chars(name.data(), name.data() + name.size(), tid).ptr != name.data() + name.size())
             continue;
-        const std::string fdFolder = settings_.proc.string() + "/" + std::string(name) + "/fd";
-        DIR* descriptors = ::opendir(fdFolder.c_str());
-        if (descriptors == nullptr) continue; // gone, or not ours to see (only outside the installed helper)
+        if (tableRead(tid)) continue;
+        tablesRead.push_back(tid);
+        const std::string taskPath = tasksPath + "/" + std::string(name);
+        DIR* descriptors = ::opendir((taskPath + "/fd").c_str());
+        if (descriptors == nullptr) {
+            if (errno == ENOENT) continue; // the thread ended
+            verdict = std::unexpected(taskPath + "/fd: " + std::strerror(errno));
+            break;
+        }
         while (const dirent* descriptor = ::readdir(descriptors)) {
+            if (++entries % 64 == 1 && std::chrono::steady_clock::now() > deadline) {
+                verdict = std::unexpected("the client's descriptors could not all be read within " +
+                                          std::to_string(settings_.descriptorBudget.count()) + " ms");
+                break;
+            }
             char target[64];
             const ssize_t length = ::readlinkat(::dirfd(descriptors), descriptor->d_name, target, sizeof target);
             if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)) != wanted) continue;
-            if (other != pid) {
-                verdict = std::unexpected("the connection is shared with process " + std::to_string(other));
-                break;
-            }
             held = true;
-            const std::string info = settings_.proc.string() + "/" + std::string(name) + "/fdinfo";
-            UniqueFd infoFolder(::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            UniqueFd infoFolder(::open((taskPath + "/fdinfo").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             const auto text = infoFolder ? readAt(infoFolder.get(), descriptor->d_name)
-                                         : std::expected<std::string, std::string>(std::unexpected(info));
+                                         : std::expected<std::string, std::string>(std::unexpected(taskPath));
             const auto flags = text ? flagsFrom(*text) : std::nullopt;
             if (!flags || (*flags & O_CLOEXEC) == 0) {
                 verdict = std::unexpected(std::string("the connection was opened before the program started"));
@@ -232,7 +262,7 @@ std::expected<void, std::string> ClientCheck::soleHolder(pid_t pid, ino_t peerSo
         ::closedir(descriptors);
         if (!verdict) break;
     }
-    ::closedir(processes);
+    ::closedir(tasks);
     if (!verdict) return verdict;
     if (!held) return std::unexpected(std::string("the client no longer holds the connection"));
     return {};

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -15,10 +17,10 @@ namespace sorvane {
 
 // Who may talk to the helper: root or a member of the administrators' group, running one of the
 // application's installed executables, owned by a trusted user and writable by nobody else, started
-// without loader or plug-in overrides, with only trusted code mapped, not under a debugger, and the
-// only process holding its end of the connection; not dumpable, so no other process of its user may
-// trace it and borrow an approval given to it; and in the helper's own user namespace, without which
-// not being dumpable says nothing.
+// without loader or plug-in overrides, with only trusted code mapped, not under a debugger, holding its
+// end of the connection only as a descriptor made after it started, and the writer of every byte of its
+// request; not dumpable, so no other process of its user may trace it and borrow an approval given to it;
+// and in the helper's own user namespace, without which not being dumpable says nothing.
 class ClientCheck {
 public:
     struct Settings {
@@ -31,6 +33,9 @@ public:
         std::filesystem::path proc = "/proc";
         // A dumpable client can be traced by any process of its user, which would then ask in its name.
         bool refuseDumpable = true;
+        // For reading the client's descriptor tables; past it the client is refused rather than judged
+        // on part of them.
+        std::chrono::milliseconds descriptorBudget{std::chrono::seconds(5)};
     };
 
     // One executable mapping of a /proc/PID/maps text.
@@ -55,10 +60,16 @@ public:
     [[nodiscard]] std::expected<unsigned long long, std::string> admit(pid_t pid,
                                                                        unsigned long long acceptedAt) const;
 
-    // The peer must be the only process holding the socket `peerSocket` (the inode of its end), and
-    // must hold it close-on-exec: a descriptor inherited across a program start, or shared with another
-    // process, lets code other than the admitted program write the request.
-    [[nodiscard]] std::expected<void, std::string> soleHolder(pid_t pid, ino_t peerSocket) const;
+    // Every byte of the request must have been written by the peer's process (`writers` as the kernel
+    // recorded them): a copy of the connection in any other process, or in a thread of another process
+    // with a descriptor table of its own, must not write a request in the peer's name.
+    static std::expected<void, std::string> writtenBy(pid_t pid, const std::set<pid_t>& writers);
+
+    // The peer must still hold the socket `peerSocket` (the inode of its end), and only close-on-exec, in
+    // the descriptor table of each of its tasks (a thread made without sharing its creator's has one of its
+    // own): a descriptor inherited across a program start lets code that ran before it write the request.
+    // Only the peer's own tables are read, so no other process can make this slow.
+    [[nodiscard]] std::expected<void, std::string> holdsConnection(pid_t pid, ino_t peerSocket) const;
 
     // Now, in the clock ticks after boot that process start times are counted in.
     static unsigned long long bootTicks();

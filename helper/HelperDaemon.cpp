@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include "core/Log.hpp"
 #include "helper/PeerSocket.hpp"
@@ -41,37 +42,46 @@ void HelperDaemon::reapFinished() {
     }
 }
 
-void HelperDaemon::releaseSlot() {
+bool HelperDaemon::takeConnection(FramedSocket& connection, const PeerCredentials& peer) {
+    {
+        std::unique_lock lock(workersMutex_);
+        auto& held = connections_[peer.uid];
+        if (held < settings_.maxConnectionsPerUser) {
+            ++held;
+            ++open_;
+            return true;
+        }
+    }
+    // A reply this small fits in the new connection's buffer, so this never waits on the client.
+    (void)connection.writeFrame(
+        HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
+            "this user holds " + std::to_string(settings_.maxConnectionsPerUser) + " connections open already",
+            Refusal::Reason::alreadyPending))),
+        FramedSocket::Clock::now());
+    return refuse(peer.pid, "uid " + std::to_string(peer.uid) + " holds " +
+                                std::to_string(settings_.maxConnectionsPerUser) + " connections open already");
+}
+
+void HelperDaemon::endConnection(uid_t uid) {
     std::lock_guard lock(workersMutex_);
-    --busy_;
+    const auto held = connections_.find(uid);
+    if (--held->second == 0) connections_.erase(held);
+    --open_;
     slotFreed_.notify_all();
 }
 
-void HelperDaemon::takeSlot() {
-    std::unique_lock lock(workersMutex_);
-    slotFreed_.wait(lock, [&] { return busy_ < settings_.maxConnections; });
-    ++busy_;
-}
-
-bool HelperDaemon::takeTurn(uid_t uid, bool holdingSlot, bool mayRefuse) {
+bool HelperDaemon::takeTurn(uid_t uid, bool mayRefuse) {
     std::unique_lock lock(workersMutex_);
     auto& user = users_[uid];
     if (user.serving) {
         if (mayRefuse && user.waiting >= settings_.maxWaitingPerUser) return false;
-        if (holdingSlot) {
-            --busy_;
-            holdingSlot = false;
-            slotFreed_.notify_all();
-        }
         ++user.waiting;
         slotFreed_.wait(lock, [&] { return !user.serving; });
         --user.waiting;
     }
     user.serving = true;
-    if (!holdingSlot) {
-        slotFreed_.wait(lock, [&] { return busy_ < settings_.maxConnections; });
-        ++busy_;
-    }
+    slotFreed_.wait(lock, [&] { return busy_ < settings_.maxConnections; });
+    ++busy_;
     return true;
 }
 
@@ -80,6 +90,7 @@ void HelperDaemon::endTurn(uid_t uid) {
     const auto user = users_.find(uid);
     user->second.serving = false;
     if (user->second.waiting == 0) users_.erase(user);
+    --busy_;
     slotFreed_.notify_all();
 }
 
@@ -96,7 +107,8 @@ void HelperDaemon::endApproval(uid_t uid) {
 // The connection as the service sees it while it handles the request.
 class HelperDaemon::Link final : public ClientLink {
 public:
-    Link(HelperDaemon& daemon, FramedSocket& connection, uid_t uid, std::function<bool()> stillAdmitted)
+    Link(HelperDaemon& daemon, FramedSocket& connection, uid_t uid,
+         std::function<bool(const std::set<pid_t>&)> stillAdmitted)
         : daemon_(daemon), connection_(connection), uid_(uid), stillAdmitted_(std::move(stillAdmitted)) {}
 
     std::expected<void, Refusal> awaitApproval(const Ask& ask, bool notify) override {
@@ -105,9 +117,8 @@ public:
                                            Refusal::Reason::alreadyPending});
         if (notify) tell(HelperNotice::waitingForApproval);
         daemon_.endTurn(uid_);
-        daemon_.releaseSlot();
         auto approved = ask();
-        daemon_.takeTurn(uid_, false, false);
+        daemon_.takeTurn(uid_, false);
         daemon_.endApproval(uid_);
         if (approved && notify) tell(HelperNotice::approved);
         return approved;
@@ -120,7 +131,7 @@ public:
             clientGone_ = true;
             return std::unexpected(std::string("the client closed the connection"));
         }
-        if (!stillAdmitted_()) return std::unexpected(std::string("the client is no longer the admitted process"));
+        if (!stillAdmitted_({})) return std::unexpected(std::string("the client is no longer the admitted process"));
         return {};
     }
 
@@ -136,19 +147,19 @@ private:
     HelperDaemon& daemon_;
     FramedSocket& connection_;
     uid_t uid_;
-    std::function<bool()> stillAdmitted_;
+    std::function<bool(const std::set<pid_t>&)> stillAdmitted_;
     bool clientGone_ = false;
 };
 
-// Serves a request that has arrived in its user's turn: a connection that sends nothing holds up no
-// one of its user. Too many of the user's requests waiting already are told one is pending.
+// Serves a request that has arrived in its user's turn and a serving place: a connection that sends
+// nothing holds up no one. Too many of the user's requests waiting already are told one is pending.
 class HelperDaemon::InTurn final : public SorvaneHelperXPC {
 public:
     InTurn(HelperDaemon& daemon, uid_t uid, SorvaneHelperXPC& endpoint)
         : daemon_(daemon), uid_(uid), endpoint_(endpoint) {}
 
     void handle(std::string request, const Reply& reply) override {
-        if (!daemon_.takeTurn(uid_, true, true)) {
+        if (!daemon_.takeTurn(uid_, true)) {
             reply(HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
                 "another request of this user is being served", Refusal::Reason::alreadyPending))));
             return;
@@ -165,9 +176,18 @@ private:
 
 int HelperDaemon::run() {
     using Clock = LocalListener::Clock;
+    // The kernel records the writer of every write on a connection from now on (and of every write before
+    // a connection is taken): who wrote a request is then known without asking who holds the connection.
+    const int on = 1;
+    if (::setsockopt(listener_.fd(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
+        writeLog(LogLevel::warning, "SorvaneHelper", std::string("SO_PASSCRED: ") + std::strerror(errno));
     auto nextCheck = Clock::now() + settings_.idleCheckInterval;
     while (true) {
         reapFinished();
+        {
+            std::unique_lock lock(workersMutex_);
+            slotFreed_.wait(lock, [&] { return open_ < settings_.maxOpenConnections; });
+        }
         auto connection = listener_.accept(nextCheck);
         if (!connection) {
             if (connection.error().kind != SocketError::Kind::timedOut) {
@@ -181,60 +201,66 @@ int HelperDaemon::run() {
             continue;
         }
         const auto acceptedAt = ClientCheck::bootTicks();
+        (void)::setsockopt(connection->fd(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+        // Who is asking is known at once and costs nothing to judge: a stranger takes no thread, and a user
+        // holding too many connections is answered here.
+        const auto peer = connection->peer();
+        if (!peer) {
+            refuse(std::nullopt, peer.error().description());
+            continue;
+        }
+        if (const auto allowed = check_.credentials(*peer); !allowed) {
+            refuse(peer->pid, allowed.error());
+            continue;
+        }
+        if (!takeConnection(*connection, *peer)) continue;
         activity_.begin();
 
-        std::unique_lock lock(workersMutex_);
-        slotFreed_.wait(lock, [&] { return busy_ < settings_.maxConnections; });
-        ++busy_;
+        std::lock_guard lock(workersMutex_);
         auto& worker = workers_.emplace_back();
-        worker.thread = std::jthread([this, &worker, acceptedAt, socket = std::move(*connection)]() mutable {
-            serve(std::move(socket), acceptedAt);
+        worker.thread = std::jthread([this, &worker, acceptedAt, peer = *peer,
+                                      socket = std::move(*connection)]() mutable {
+            serve(std::move(socket), peer, acceptedAt);
             activity_.finish();
+            endConnection(peer.uid);
             std::lock_guard done(workersMutex_);
             worker.done = true;
-            --busy_;
-            slotFreed_.notify_all();
         });
     }
     return 0;
 }
 
-void HelperDaemon::serve(FramedSocket connection, unsigned long long acceptedAt) {
-    const auto refuse = [this](std::optional<pid_t> pid, const std::string& reason) {
-        const std::string who = pid ? "refused client pid " + std::to_string(*pid) : "refused a client";
-        if (auto line = refusals_.admit(who + ": " + AuditLog::escaped(reason)))
-            writeLog(LogLevel::warning, "SorvaneHelper", *line);
-        return false;
-    };
-    const auto peer = connection.peer();
-    if (!peer) {
-        refuse(std::nullopt, peer.error().description());
-        return;
-    }
-    if (const auto allowed = check_.credentials(*peer); !allowed) {
-        refuse(peer->pid, allowed.error());
-        return;
-    }
-    const auto started = check_.admit(peer->pid, acceptedAt);
+bool HelperDaemon::refuse(std::optional<pid_t> pid, const std::string& reason) {
+    const std::string who = pid ? "refused client pid " + std::to_string(*pid) : "refused a client";
+    if (auto line = refusals_.admit(who + ": " + AuditLog::escaped(reason)))
+        writeLog(LogLevel::warning, "SorvaneHelper", *line);
+    return false;
+}
+
+void HelperDaemon::serve(FramedSocket connection, const PeerCredentials& peer, unsigned long long acceptedAt) {
+    const auto started = check_.admit(peer.pid, acceptedAt);
     if (!started) {
-        refuse(peer->pid, started.error());
+        refuse(peer.pid, started.error());
         return;
     }
-    // What the process was when it connected says little about who wrote the request: judge it again
-    // once the request is in, with the connection held by it alone.
-    const auto admitRequest = [&] {
-        const auto again = check_.admit(peer->pid, acceptedAt);
-        if (!again) return refuse(peer->pid, again.error());
-        if (*again != *started) return refuse(peer->pid, "another process took the pid");
+    // What the process was when it connected says little about who wrote the request: the writer of every
+    // byte must be that process, judged again once the request is in, holding the connection only as a
+    // program that started before it was made cannot. Nothing here looks beyond the client itself.
+    const auto admitRequest = [&](const std::set<pid_t>& writers) {
+        const auto again = check_.admit(peer.pid, acceptedAt);
+        if (!again) return refuse(peer.pid, again.error());
+        if (*again != *started) return refuse(peer.pid, "another process took the pid");
+        if (const auto written = ClientCheck::writtenBy(peer.pid, writers); !written)
+            return refuse(peer.pid, written.error());
         const auto peerSocket = unixPeerInode(connection.fd());
-        if (!peerSocket) return refuse(peer->pid, peerSocket.error());
-        if (const auto alone = check_.soleHolder(peer->pid, *peerSocket); !alone)
-            return refuse(peer->pid, alone.error());
+        if (!peerSocket) return refuse(peer.pid, peerSocket.error());
+        if (const auto held = check_.holdsConnection(peer.pid, *peerSocket); !held)
+            return refuse(peer.pid, held.error());
         return true;
     };
-    Link link(*this, connection, peer->uid, admitRequest);
-    HelperEndpoint endpoint(service_, activity_, Caller{peer->pid, peer->uid, *started}, link);
-    InTurn inTurn(*this, peer->uid, endpoint);
+    Link link(*this, connection, peer.uid, admitRequest);
+    HelperEndpoint endpoint(service_, activity_, Caller{peer.pid, peer.uid, *started}, link);
+    InTurn inTurn(*this, peer.uid, endpoint);
     const ServeOptions options{settings_.requestTimeout, settings_.replyTimeout, admitRequest};
     const auto served = serveRequest(connection, inTurn, options);
     if (served) return;

@@ -226,8 +226,7 @@ HelperResponse HelperService::readDriveHealth() const {
 
 namespace {
 
-// The checks one removal request shares across its paths, and the one look at the processes' open files
-// that its logs are judged by.
+// The checks one removal request shares across its paths.
 class Removal {
 public:
     Removal(const HelperService& service, const HelperEnvironment& environment, bool dryRun)
@@ -249,7 +248,7 @@ public:
     std::optional<ItemResult> refusal(const std::string& path) {
         if (auto reason = service_.precheck(path)) return refused(path, std::move(*reason));
         if (const auto log = logName(path)) {
-            auto judged = RotatedLogs::remove(logFolder_, *log, path, true, writing());
+            auto judged = RotatedLogs::remove(logFolder_, *log, path, true);
             if (!judged.removed) return judged;
             return std::nullopt;
         }
@@ -262,7 +261,7 @@ public:
         if (auto reason = service_.precheck(path)) return refused(path, std::move(*reason));
         // A log is one file, judged by what it is, not by its name: never a folder walked or a link.
         if (const auto log = logName(path))
-            return RotatedLogs::remove(logFolder_, *log, path, dryRun_, writing());
+            return RotatedLogs::remove(logFolder_, *log, path, dryRun_);
         const auto validated = validator_->validate(path);
         if (!validated) return refused(path, validated.error().description());
         return fromReport(path, deleter_.run(*validated));
@@ -275,18 +274,12 @@ private:
         return canonical->lastComponent();
     }
 
-    const RotatedLogs::FileIds& writing() {
-        if (!writing_) writing_ = RotatedLogs::openForWriting();
-        return *writing_;
-    }
-
     const HelperService& service_;
     std::optional<PathValidator> validator_;
     SafeDelete deleter_;
     bool dryRun_;
     std::string logFolder_;
     std::optional<CanonicalPath> logRoot_;
-    std::optional<RotatedLogs::FileIds> writing_;
 };
 
 // Paths naming one file share a key.

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <expected>
@@ -29,22 +27,17 @@ std::string errorReason(int number) {
     return "error(" + std::to_string(number) + ")";
 }
 
-// The open flags of descriptor `name` in a process's fdinfo folder; none when it cannot be read.
-std::optional<unsigned long> flagsOf(int fdinfoFolder, const char* name) {
-    UniqueFd fd(::openat(fdinfoFolder, name, O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    char buffer[512];
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer - 1);
-    if (n <= 0) return std::nullopt;
-    const std::string_view text(buffer, static_cast<std::size_t>(n));
-    const auto at = text.find("flags:");
-    if (at == std::string_view::npos) return std::nullopt;
-    auto start = at + 6;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    unsigned long flags = 0;
-    if (std::from_chars(text.data() + start, text.data() + text.size(), flags, 8).ec != std::errc())
-        return std::nullopt;
-    return flags;
+// A read lease on `file`, taken only while no one has it open for writing: "inUse" when someone has,
+// else the error. A writer that opens it later waits for the lease to go (at the latest when `file`
+// closes) and marks it broken, which `stillUnwritten` sees; no signal is sent for it.
+std::optional<std::string> takeReadLease(int file) {
+    if (::fcntl(file, F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN ? "inUse" : errorReason(errno);
+    (void)::fcntl(file, F_SETOWN, 0);
+    return std::nullopt;
+}
+
+bool stillUnwritten(int file) {
+    return ::fcntl(file, F_GETLEASE) == F_RDLCK;
 }
 
 // The helper's own folder inside the log folder, on the same file system: made when missing, and used
@@ -70,37 +63,7 @@ bool isRotatedName(std::string_view name) {
     return std::ranges::all_of(name.substr(dot + 1), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-FileIds openForWriting(const std::string& proc) {
-    FileIds writing;
-    DIR* processes = ::opendir(proc.c_str());
-    if (processes == nullptr) return writing;
-    const std::string self = std::to_string(::getpid());
-    while (const dirent* process = ::readdir(processes)) {
-        const std::string_view pid = process->d_name;
-        if (pid.empty() || !std::ranges::all_of(pid, [](char c) { return c >= '0' && c <= '9'; }) ||
-            pid == self)
-            continue;
-        const std::string base = proc + "/" + std::string(pid);
-        DIR* descriptors = ::opendir((base + "/fd").c_str());
-        if (descriptors == nullptr) continue;
-        UniqueFd fdinfo(::open((base + "/fdinfo").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        while (const dirent* descriptor = ::readdir(descriptors)) {
-            if (descriptor->d_name[0] == '.') continue;
-            struct stat status {};
-            if (::fstatat(::dirfd(descriptors), descriptor->d_name, &status, 0) != 0 ||
-                !S_ISREG(status.st_mode))
-                continue;
-            const auto flags = fdinfo ? flagsOf(fdinfo.get(), descriptor->d_name) : std::nullopt;
-            if (!flags || (*flags & O_ACCMODE) != O_RDONLY) writing.emplace(status.st_dev, status.st_ino);
-        }
-        ::closedir(descriptors);
-    }
-    ::closedir(processes);
-    return writing;
-}
-
-ItemResult remove(const std::string& folder, const std::string& name, std::string reported, bool dryRun,
-                  const FileIds& writing) {
+ItemResult remove(const std::string& folder, const std::string& name, std::string reported, bool dryRun) {
     if (!isRotatedName(name) || name.find('/') != std::string::npos)
         return kept(std::move(reported), "not-allowed");
     UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -122,7 +85,7 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
         return kept(std::move(reported), "changed");
     // Another name for the same file would keep it, and the blocks, alive.
     if (opened.st_nlink != 1) return kept(std::move(reported), "hardLinked");
-    if (writing.contains({opened.st_dev, opened.st_ino})) return kept(std::move(reported), "inUse");
+    if (auto refused = takeReadLease(file.get())) return kept(std::move(reported), std::move(*refused));
 
     const auto freed = static_cast<std::int64_t>(opened.st_blocks) * 512;
     if (dryRun) return {std::move(reported), true, freed, std::nullopt};
@@ -140,12 +103,13 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
     const bool same = ::fstatat(aside->get(), taken.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
                       S_ISREG(moved.st_mode) && moved.st_dev == opened.st_dev && moved.st_ino == opened.st_ino &&
                       moved.st_nlink == 1;
-    if (!same) {
+    const bool unwritten = stillUnwritten(file.get());
+    if (!same || !unwritten) {
         if (::renameat2(aside->get(), taken.c_str(), directory.get(), name.c_str(), RENAME_NOREPLACE) != 0)
             writeLog(LogLevel::warning, "SorvaneHelper",
                      "kept " + folder + "/" + name + " aside as " + std::string(setAsideName) + "/" + taken +
                          ": its name was taken meanwhile");
-        return kept(std::move(reported), "changed");
+        return kept(std::move(reported), same ? "inUse" : "changed");
     }
     if (::unlinkat(aside->get(), taken.c_str(), 0) != 0) {
         const int error = errno;

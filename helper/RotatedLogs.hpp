@@ -1,10 +1,8 @@
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
-#include <utility>
 #include <vector>
 
 #include "helperprotocol/ItemResult.hpp"
@@ -19,21 +17,15 @@ bool isRotatedName(std::string_view name);
 // put it back.
 inline constexpr std::string_view setAsideName = ".sorvane-helper-removing";
 
-// Files by device and inode.
-using FileIds = std::set<std::pair<dev_t, ino_t>>;
-
-// The files a process other than this one holds open for writing, as far as `proc` shows the
-// processes; a descriptor whose flags cannot be read counts as writing, since keeping a log is the
-// safe mistake. One look at every process, for every log of a request.
-FileIds openForWriting(const std::string& proc = "/proc");
-
 // Removes the entry `name` directly in `folder` only when it is a rotated log no one writes: a regular
-// file with one link, opened without following links and judged by the open file. Only that very file
-// goes: the entry is renamed into the set-aside folder, unlinked there once it is the file judged, and
-// put back otherwise. A file in `writing` is in use and kept. Anything else is kept, with the reason.
-// The result carries `reported` as its path.
-ItemResult remove(const std::string& folder, const std::string& name, std::string reported, bool dryRun,
-                  const FileIds& writing);
+// file with one link, opened without following links and judged by the open file. No one writes it when
+// it takes a read lease, which the kernel grants only while no one has the file open for writing; the
+// lease is held while the file is judged and set aside, and a writer that comes meanwhile keeps the file.
+// Only that very file goes: the entry is renamed into the set-aside folder, unlinked there once it is the
+// file judged, and put back otherwise. Anything else is kept, with the reason. The result carries
+// `reported` as its path.
+// A lease's break is announced with SIGIO, whose default ends the process: the caller ignores it.
+ItemResult remove(const std::string& folder, const std::string& name, std::string reported, bool dryRun);
 
 // Puts every log left in the set-aside folder of `folder` (by a helper that ended before it was
 // removed) back under its name, or removes it where that name has been taken since. One line per

@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // The break of a rotated log's read lease, announced before the helper has stopped listening for it.
+    std::signal(SIGIO, SIG_IGN);
     ::umask(022);
 
     auto listener = openListener(*options);

@@ -95,10 +95,40 @@ std::expected<void, SocketError> FramedSocket::writeFrame(std::string_view messa
     return {};
 }
 
+namespace {
+
+// One receive; with `writers`, also the writer of the bytes it returned (the kernel never joins bytes of
+// two writers in one receive while records are asked for).
+ssize_t receive(int fd, char* into, std::size_t count, std::set<pid_t>* writers) {
+    if (writers == nullptr) return ::recv(fd, into, count, 0);
+    iovec part{into, count};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t received = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+    if (received <= 0) return received;
+    pid_t writer = 0;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_CREDENTIALS &&
+            header->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+            ucred credentials{};
+            std::memcpy(&credentials, CMSG_DATA(header), sizeof credentials);
+            writer = credentials.pid;
+        }
+    }
+    writers->insert(writer);
+    return received;
+}
+
+} // namespace
+
 std::expected<void, SocketError> FramedSocket::readExactly(char* into, std::size_t count,
-                                                           Clock::time_point deadline) {
+                                                           Clock::time_point deadline, std::set<pid_t>* writers) {
     while (count > 0) {
-        const ssize_t received = ::recv(fd_.get(), into, count, 0);
+        const ssize_t received = receive(fd_.get(), into, count, writers);
         if (received > 0) {
             into += received;
             count -= static_cast<std::size_t>(received);
@@ -115,19 +145,34 @@ std::expected<void, SocketError> FramedSocket::readExactly(char* into, std::size
     return {};
 }
 
-std::expected<std::string, SocketError> FramedSocket::readFrame(std::size_t maxBytes,
-                                                                Clock::time_point deadline) {
+std::expected<std::string, SocketError> FramedSocket::readFrameInto(std::size_t maxBytes,
+                                                                    Clock::time_point deadline,
+                                                                    std::set<pid_t>* writers) {
     std::array<unsigned char, 4> header{};
-    if (auto read = readExactly(reinterpret_cast<char*>(header.data()), header.size(), deadline); !read) {
+    if (auto read = readExactly(reinterpret_cast<char*>(header.data()), header.size(), deadline, writers); !read) {
         return std::unexpected(read.error());
     }
     const std::size_t length = (std::size_t{header[0]} << 24) | (std::size_t{header[1]} << 16) |
                                (std::size_t{header[2]} << 8) | std::size_t{header[3]};
     if (length > maxBytes) return std::unexpected(SocketError::tooLarge());
     std::string message(length, '\0');
-    if (auto read = readExactly(message.data(), length, deadline); !read)
+    if (auto read = readExactly(message.data(), length, deadline, writers); !read)
         return std::unexpected(read.error());
     return message;
+}
+
+std::expected<std::string, SocketError> FramedSocket::readFrame(std::size_t maxBytes,
+                                                                Clock::time_point deadline) {
+    return readFrameInto(maxBytes, deadline, nullptr);
+}
+
+std::expected<FramedSocket::WrittenFrame, SocketError> FramedSocket::readWrittenFrame(std::size_t maxBytes,
+                                                                                      Clock::time_point deadline) {
+    WrittenFrame frame;
+    auto bytes = readFrameInto(maxBytes, deadline, &frame.writers);
+    if (!bytes) return std::unexpected(bytes.error());
+    frame.bytes = std::move(*bytes);
+    return frame;
 }
 
 std::expected<PeerCredentials, SocketError> FramedSocket::peer() const {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <string>
+#include <set>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
@@ -42,11 +43,26 @@ public:
     // One whole message; `tooLarge` (nothing more is read) when its length exceeds `maxBytes`.
     std::expected<std::string, SocketError> readFrame(std::size_t maxBytes, Clock::time_point deadline);
 
+    // A message with the processes that wrote its bytes, as the kernel recorded each write: the only
+    // account of who wrote it that no other holder of the connection can bend.
+    struct WrittenFrame {
+        std::string bytes;
+        // Thread-group ids in this process's namespace; 0 for bytes that came with no record, which
+        // happens only when the receiving end did not ask for records (`SO_PASSCRED`) before they were
+        // sent. A refused over-long message has none for the bytes left unread.
+        std::set<pid_t> writers;
+    };
+    // As `readFrame`, with its writers.
+    std::expected<WrittenFrame, SocketError> readWrittenFrame(std::size_t maxBytes, Clock::time_point deadline);
+
     [[nodiscard]] std::expected<PeerCredentials, SocketError> peer() const;
     [[nodiscard]] int fd() const { return fd_.get(); }
 
 private:
-    std::expected<void, SocketError> readExactly(char* into, std::size_t count, Clock::time_point deadline);
+    std::expected<void, SocketError> readExactly(char* into, std::size_t count, Clock::time_point deadline,
+                                                 std::set<pid_t>* writers = nullptr);
+    std::expected<std::string, SocketError> readFrameInto(std::size_t maxBytes, Clock::time_point deadline,
+                                                          std::set<pid_t>* writers);
 
     UniqueFd fd_;
 };

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <set>
 #include <string>
+#include <sys/types.h>
 
 #include "helperprotocol/FramedSocket.hpp"
 #include "helperprotocol/SocketError.hpp"
@@ -24,8 +26,9 @@ struct ServeOptions {
     // For the whole request to arrive: short, so a connection that sends nothing frees its place soon.
     std::chrono::milliseconds requestTimeout;
     std::chrono::milliseconds replyTimeout;
-    // Asked once the request has arrived, before it is handled; false drops the connection unanswered.
-    std::function<bool()> admit;
+    // Asked once the request has arrived, with the processes that wrote it (none for a request over the
+    // cap, of which nothing is handed on), before it is handled; false drops the connection unanswered.
+    std::function<bool(const std::set<pid_t>& writers)> admit;
 };
 
 // Serves the one request of an accepted connection: reads it, hands it to `endpoint` and sends the

@@ -1,8 +1,11 @@
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <fcntl.h>
 #include <sched.h>
@@ -11,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,6 +23,7 @@
 #include "core/LaunchLabel.hpp"
 #include "helper/ClientCheck.hpp"
 #include "helper/HelperOptions.hpp"
+#include "tests/support/OwnTableThread.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace sorvane {
@@ -220,42 +225,91 @@ TEST(ClientCheckTest, ReadsLoaderOverridesMappingsAndDescriptorFlags) {
     EXPECT_EQ(ClientCheck::flagsFrom("pos:\t0\nmnt_id:\t9\n"), std::nullopt);
 }
 
-TEST(ClientCheckTest, TheConnectionMustBeHeldByThePeerAloneAndCloseOnExec) {
-    const auto inode = [](int fd) {
-        struct stat status {};
-        ::fstat(fd, &status);
-        return status.st_ino;
-    };
+ino_t inodeOf(int fd) {
+    struct stat status {};
+    ::fstat(fd, &status);
+    return status.st_ino;
+}
+
+TEST(ClientCheckTest, TheClientMustHoldTheConnectionOnlyCloseOnExec) {
     const ClientCheck check({{}, {0}, std::nullopt, "/proc"});
     int closing[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, closing), 0);
-    EXPECT_TRUE(check.soleHolder(::getpid(), inode(closing[1])).has_value());
-    EXPECT_FALSE(check.soleHolder(::getpid() + 100000, inode(closing[1])).has_value());
-
-    // A child holding the same descriptor shares the connection.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        (void)::write(ready[1], "x", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    (void)::read(ready[0], &byte, 1);
-    ::close(ready[0]);
-    const auto shared = check.soleHolder(::getpid(), inode(closing[1]));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_FALSE(shared.has_value());
-    EXPECT_NE(shared.error().find("shared with process " + std::to_string(child)), std::string::npos);
+    EXPECT_TRUE(check.holdsConnection(::getpid(), inodeOf(closing[1])).has_value());
+    EXPECT_FALSE(check.holdsConnection(::getpid() + 100000, inodeOf(closing[1])).has_value());
+    int other[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, other), 0);
+    const ino_t gone = inodeOf(other[1]);
+    ::close(other[1]);
+    const auto released = check.holdsConnection(::getpid(), gone);
+    ASSERT_FALSE(released.has_value());
+    EXPECT_EQ(released.error(), "the client no longer holds the connection");
 
     int inherited[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, inherited), 0);
-    EXPECT_FALSE(check.soleHolder(::getpid(), inode(inherited[1])).has_value());
-    for (const int fd : {closing[0], closing[1], inherited[0], inherited[1]}) ::close(fd);
+    const auto before = check.holdsConnection(::getpid(), inodeOf(inherited[1]));
+    ASSERT_FALSE(before.has_value());
+    EXPECT_EQ(before.error(), "the connection was opened before the program started");
+
+    // Past its time for reading the tables, the check refuses rather than judge on part of them.
+    const ClientCheck hurried({{}, {0}, std::nullopt, "/proc", true, std::chrono::milliseconds(0)});
+    const auto late = hurried.holdsConnection(::getpid(), inodeOf(closing[1]));
+    ASSERT_FALSE(late.has_value());
+    EXPECT_EQ(late.error(), "the client's descriptors could not all be read within 0 ms");
+    for (const int fd : {closing[0], closing[1], other[0], inherited[0], inherited[1]}) ::close(fd);
+}
+
+// A thread made without sharing its creator's descriptor table keeps a copy of the connection that is not
+// close-on-exec in its own table: every task's table is read, not only the first thread's.
+TEST(ClientCheckTest, ReadsTheDescriptorTableOfEveryTask) {
+    const ClientCheck check({{}, {0}, std::nullopt, "/proc"});
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    struct Shared {
+        int fd;
+        std::atomic<int> stage{0};
+    } shared{pair[1]};
+    testing::OwnTableThread thread(
+        [](void* argument) {
+            auto& shared = *static_cast<Shared*>(argument);
+            ::syscall(SYS_dup, shared.fd); // without close-on-exec, in this thread's table alone
+            shared.stage = 1;
+            const timespec pause{0, 1'000'000};
+            while (shared.stage != 2) ::syscall(SYS_nanosleep, &pause, nullptr);
+        },
+        &shared);
+    ASSERT_TRUE(thread.made());
+    while (shared.stage != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto verdict = check.holdsConnection(::getpid(), inodeOf(pair[1]));
+    shared.stage = 2;
+    thread.join();
+    ASSERT_FALSE(verdict.has_value());
+    EXPECT_EQ(verdict.error(), "the connection was opened before the program started");
+    // The creator's own table was never changed.
+    EXPECT_TRUE(check.holdsConnection(::getpid(), inodeOf(pair[1])).has_value());
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+TEST(ClientCheckTest, EveryByteOfTheRequestMustBeWrittenByTheClient) {
+    struct Case {
+        std::set<pid_t> writers;
+        std::optional<std::string> refusal;
+    };
+    const std::vector<Case> cases{
+        {{}, std::nullopt},
+        {{42}, std::nullopt},
+        {{42, 43}, "the request was written by process 43, not by the client"},
+        {{7}, "the request was written by process 7, not by the client"},
+        {{0, 42}, "part of the request came with no record of its writer"},
+    };
+    for (const auto& c : cases) {
+        const auto verdict = ClientCheck::writtenBy(42, c.writers);
+        EXPECT_EQ(verdict.has_value(), !c.refusal);
+        if (!verdict && c.refusal) {
+            EXPECT_EQ(verdict.error(), *c.refusal);
+        }
+    }
 }
 
 TEST(ClientCheckTest, ReadsStartTimeAndTracerFromProcTexts) {

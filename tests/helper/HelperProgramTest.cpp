@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <optional>
 #include <poll.h>
@@ -416,23 +417,33 @@ TEST_F(HelperProgramTest, AnswersEveryRequestOnceOverTheSocket) {
               HelperCoding::encode(HelperResponse::failure(HelperFailure::malformedRequest())));
 }
 
+// A rotated log goes only while no one has it open for writing; a reader keeps none.
 TEST_F(HelperProgramTest, RemovesRotatedLogsButNeverALiveOne) {
     temp.file("root/var/log/syslog.1", 4096);
     temp.file("root/var/log/auth.log", 100);
     const std::string rotated = temp / "root/var/log/syslog.1";
     const std::string live = temp / "root/var/log/auth.log";
+    const std::string written = temp.file("root/var/log/daemon.log.1", 100);
+    const std::string read = temp.file("root/var/log/user.log.1", 100);
     if (!withPolkit(approveAll)) return;
     start();
+    const UniqueFd writer(::open(written.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    const UniqueFd reader(::open(read.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(writer && reader);
 
-    const auto reply = send(HelperRequest::removeItems({rotated, live}, false));
+    const auto reply = send(HelperRequest::removeItems({rotated, live, written, read}, false));
     const auto response = HelperCoding::decode<HelperResponse>(reply);
     ASSERT_TRUE(response.has_value()) << reply;
     const auto& items = std::get<std::vector<ItemResult>>(response->payload);
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 4u);
     EXPECT_TRUE(items[0].removed) << items[0].reason.value_or("");
     EXPECT_EQ(items[1], (ItemResult{live, false, 0, "not-allowed"}));
+    EXPECT_EQ(items[2], (ItemResult{written, false, 0, "inUse"}));
+    EXPECT_TRUE(items[3].removed) << items[3].reason.value_or("");
     EXPECT_FALSE(fs::exists(rotated));
     EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(written));
+    EXPECT_FALSE(fs::exists(read));
 }
 
 // The drive request over the socket, answered by the program from the tables under its system root: an
@@ -619,20 +630,55 @@ TEST_F(HelperProgramTest, ARequestWrittenByAnotherProcessThanTheAdmittedOneIsRef
     const auto log = stopAndReadLog();
     // Judged at the connection, the program just started may still be dumpable, before it makes itself
     // not: a refusal too.
-    EXPECT_TRUE(log.find("shared with process") != std::string::npos ||
+    EXPECT_TRUE(log.find("the request was written by process") != std::string::npos ||
                 log.find("opened before the program started") != std::string::npos ||
                 log.find("the client is dumpable") != std::string::npos)
         << log;
 }
 
-TEST_F(HelperProgramTest, ASilentConnectionGivesItsPlaceUpWithinTheRequestDeadline) {
+// The admitted program's connection, received by a thread of another program that has a descriptor
+// table of its own, which writes a request on it: the program that connected holds its end as it
+// should, and the kernel's record of who wrote the request refuses it.
+TEST_F(HelperProgramTest, ARequestWrittenByAThreadOfAnotherProgramIsRefused) {
+    const std::string target = temp.file("root/var/log/auth.log.1", 100);
+    if (!withPolkit(approveAll)) return;
     start();
-    // Every serving place taken by a connection that sends nothing for longer than the ping's client
-    // waits (15 s): the ping is answered only if they give their places up.
+    const auto request = HelperCoding::encode(HelperEnvelope{2, HelperRequest::removeItems({target}, false)});
+    EXPECT_EQ(runAsPeer({programs->client, "received", socket, request, programs->client}), "");
+    EXPECT_TRUE(fs::exists(target));
+    const auto log = stopAndReadLog();
+    EXPECT_NE(log.find("the request was written by process"), std::string::npos) << log;
+}
+
+// One admitted user's connections, each holding half a frame's length, hold no serving place: another
+// user's ping is answered at once, and the user is told once it holds too many.
+TEST_F(HelperProgramTest, HalfSentFramesOfOneUserHoldUpNoOtherUser) {
+    if (!asRoot()) GTEST_SKIP() << "a second user needs root to be made";
+    start();
+    const pid_t holder =
+        spawnAsPeer({programs->client, "halfsent", socket, "100", "60000"}, {"PATH=/usr/bin:/bin"}, -1);
+    EXPECT_TRUE(logShows("connections open already"));
+    constexpr uid_t otherUser = nobody - 1;
+    const auto timed = runAsPeer(
+        {programs->client, "timed", socket, HelperCoding::encode(HelperEnvelope{2, HelperRequest::ping()})},
+        {"PATH=/usr/bin:/bin"}, otherUser);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    const auto lineEnd = timed.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << timed;
+    EXPECT_EQ(timed.substr(lineEnd + 1), HelperCoding::encode(HelperResponse::pong(2)));
+    // The frames run out in 3 s each, eight at a time, when they hold the places: half a minute.
+    EXPECT_LE(std::stol(timed.substr(0, lineEnd)), 5000) << "milliseconds for another user's ping";
+}
+
+TEST_F(HelperProgramTest, SilentConnectionsOfAUserHoldUpNotEvenItsOwnPing) {
+    start();
+    // More silent connections than there are serving places, each silent for longer than the ping's client
+    // waits (15 s): they hold no place while their frames do not come.
     std::vector<pid_t> silent;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 10; ++i)
         silent.push_back(spawnAsPeer({programs->client, "silent", socket, "60000"}, {"PATH=/usr/bin:/bin"}, -1));
-    EXPECT_TRUE(servingAtLeast(8));
+    EXPECT_TRUE(servingAtLeast(10));
     EXPECT_EQ(send(HelperRequest::ping()), HelperCoding::encode(HelperResponse::pong(2)));
     for (const pid_t pid : silent) {
         ::kill(pid, SIGKILL);

@@ -361,7 +361,7 @@ TEST_F(HelperServiceTest, OnlyAPlainRotatedLogNoOneWritesGoes) {
     // A writer that still has the file open, as a logger rotating late would.
     const int writer = ::open(root("var/log/live.log.1").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    // This process counts as the helper, which never looks at itself; the writer must be another.
+    // The writer is another process, as a logger is.
     const pid_t holder = ::fork();
     if (holder == 0) {
         ::pause();

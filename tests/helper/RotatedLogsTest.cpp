@@ -3,8 +3,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+
+#include "helperprotocol/UniqueFd.hpp"
 
 #include "helper/RotatedLogs.hpp"
 #include "tests/support/TempDir.hpp"
@@ -35,7 +42,7 @@ TEST(RotatedLogsTest, OnlyTheFileJudgedGoesWhileItsNameChangesHands) {
         std::thread racer([&] {
             while (!stop) ::renameat2(AT_FDCWD, log.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
         });
-        const auto result = RotatedLogs::remove(folder, "auth.log.1", log, false, {});
+        const auto result = RotatedLogs::remove(folder, "auth.log.1", log, false);
         stop = true;
         racer.join();
 
@@ -69,10 +76,47 @@ TEST(RotatedLogsTest, KeepsTheLogWhenTheSetAsideFolderIsNotItsOwn) {
     const std::string log = temp.file("log/syslog.1", 100);
     const std::string aside = temp.dir("log/" + std::string(RotatedLogs::setAsideName));
     fs::permissions(aside, fs::perms::owner_all | fs::perms::group_all);
-    const auto result = RotatedLogs::remove(folder, "syslog.1", log, false, {});
+    const auto result = RotatedLogs::remove(folder, "syslog.1", log, false);
     EXPECT_FALSE(result.removed);
     EXPECT_EQ(result.reason, "not-allowed");
     EXPECT_TRUE(fs::exists(log));
+}
+
+// A log goes only while no one has it open for writing, asked of the file itself: a reader does not keep
+// it, a writer does, and so does a writable shared mapping whose descriptor was closed.
+TEST(RotatedLogsTest, KeepsALogSomeoneWritesAndOnlyThat) {
+    struct Case {
+        std::string what;
+        int openFlags; // -1: nothing open
+        bool mappedThenClosed;
+        std::optional<std::string> reason;
+    };
+    const std::vector<Case> cases{
+        {"no one has it open", -1, false, std::nullopt},
+        {"a reader", O_RDONLY, false, std::nullopt},
+        {"a writer", O_WRONLY | O_APPEND, false, "inUse"},
+        {"a reader and writer", O_RDWR, false, "inUse"},
+        {"a writable mapping, its descriptor closed", O_RDWR, true, "inUse"},
+    };
+    for (const auto& c : cases) {
+        for (const bool dryRun : {true, false}) {
+            TempDir temp;
+            const std::string folder = temp.dir("log");
+            const std::string log = temp.file("log/kern.log.1", 8192);
+            UniqueFd holder(c.openFlags < 0 ? -1 : ::open(log.c_str(), c.openFlags | O_CLOEXEC));
+            void* mapping = MAP_FAILED;
+            if (c.mappedThenClosed) {
+                mapping = ::mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, holder.get(), 0);
+                ASSERT_NE(mapping, MAP_FAILED) << c.what;
+                holder = UniqueFd();
+            }
+            const auto result = RotatedLogs::remove(folder, "kern.log.1", log, dryRun);
+            if (mapping != MAP_FAILED) ::munmap(mapping, 8192);
+            EXPECT_EQ(result.removed, !c.reason) << c.what << (dryRun ? " (dry run)" : "");
+            EXPECT_EQ(result.reason, c.reason) << c.what << (dryRun ? " (dry run)" : "");
+            EXPECT_EQ(fs::exists(log), dryRun || c.reason.has_value()) << c.what << (dryRun ? " (dry run)" : "");
+        }
+    }
 }
 
 } // namespace

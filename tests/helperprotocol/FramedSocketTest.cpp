@@ -2,7 +2,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <set>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -202,6 +204,37 @@ public:
     }
     std::vector<std::string> requests;
 };
+
+// Each process that writes part of a frame is named, however the frame's bytes were split between them,
+// once the receiving end asks for the writers.
+TEST(FramedSocket, NamesEveryProcessThatWroteAFrame) {
+    auto [server, client] = connectedPair();
+    const int on = 1;
+    ASSERT_EQ(::setsockopt(server.fd(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        (void)::write(client.get(), "\0\0", 2);
+        (void)::write(ready[1], "x", 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::waitpid(child, nullptr, 0);
+    writeRaw(client, std::string("\0\3abc", 5));
+    const auto frame = server.readWrittenFrame(100, in(1s));
+    ASSERT_TRUE(frame) << frame.error().description();
+    EXPECT_EQ(frame->bytes, "abc");
+    EXPECT_EQ(frame->writers, (std::set<pid_t>{child, ::getpid()}));
+
+    writeRaw(client, std::string("\0\0\0\2hi", 6));
+    const auto own = server.readWrittenFrame(100, in(1s));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->writers, std::set<pid_t>{::getpid()});
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
 
 TEST(ServeRequest, OneRequestOneReply) {
     struct Case {

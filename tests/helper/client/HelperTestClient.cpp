@@ -17,6 +17,14 @@
 //   HelperTestClient timed SOCKET BYTES                       sends one raw frame; prints the milliseconds
 //                                                             from connecting to the reply, a line break
 //                                                             and the reply
+//   HelperTestClient halfsent SOCKET COUNT MILLISECONDS       keeps COUNT connections open that long, each
+//                                                             with 2 of the 4 bytes of a frame's length sent
+//   HelperTestClient received SOCKET BYTES PROGRAM            starts PROGRAM "lend", which connects and sends
+//                                                             the connection here, where a thread with a
+//                                                             descriptor table of its own receives it and
+//                                                             writes the frame
+//   HelperTestClient lend SOCKET FD                           connects, sends the connection over FD and
+//                                                             waits 5 s
 //
 // Like the application, it makes itself not dumpable first (but in "dumpable"). Prints the reply (or
 // "error: …" when the client gave none) on standard output.
@@ -26,6 +34,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,13 +43,19 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <optional>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "helperclient/HelperClient.hpp"
+#include "tests/support/OwnTableThread.hpp"
 #include "helperprotocol/FramedSocket.hpp"
 #include "helperprotocol/HelperCoding.hpp"
 #include "tests/helperclient/ServiceSubstitute.hpp"
@@ -115,6 +130,115 @@ std::string disguised(const std::string& socket, const std::string& bytes) {
     return rawFrame(socket, bytes);
 }
 
+// Each connection the helper lets go is opened again, so that many are held all along.
+std::string halfSent(const std::string& socket, int count, int milliseconds) {
+    const auto end = FramedSocket::Clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto open = [&]() -> std::optional<FramedSocket> {
+        auto connection = FramedSocket::connect(socket, FramedSocket::Clock::now() + std::chrono::seconds(60));
+        if (!connection) return std::nullopt;
+        (void)::send(connection->fd(), "\0\0", 2, MSG_NOSIGNAL);
+        return std::move(*connection);
+    };
+    std::vector<std::optional<FramedSocket>> held;
+    for (int i = 0; i < count; ++i) held.push_back(open());
+    while (FramedSocket::Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (auto& connection : held) {
+            pollfd watched{connection ? connection->fd() : -1, POLLIN, 0};
+            if (connection && ::poll(&watched, 1, 0) == 0) continue;
+            connection = open();
+        }
+    }
+    return {};
+}
+
+// The connection of the started program, received and written on by a thread of this process that has a
+// descriptor table of its own: this process's own table never holds it.
+std::string received(const std::string& socket, const std::string& bytes, const std::string& program) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pair[1], 3);
+        ::execl(program.c_str(), program.c_str(), "lend", socket.c_str(), "3", nullptr);
+        ::_exit(127);
+    }
+    ::close(pair[1]);
+    const std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
+    struct Shared {
+        int channel;
+        std::string frame;
+        char reply[1 << 16];
+        long replied = 0;
+    };
+    auto shared = std::make_unique<Shared>();
+    shared->channel = pair[0];
+    shared->frame = std::string{static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                                static_cast<char>(length >> 8), static_cast<char>(length)} + bytes;
+    testing::OwnTableThread thread(
+        [](void* argument) {
+            auto& shared = *static_cast<Shared*>(argument);
+            char byte = 0;
+            iovec part{&byte, 1};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            if (::syscall(SYS_recvmsg, shared.channel, &message, 0) <= 0) return;
+            const cmsghdr* header = CMSG_FIRSTHDR(&message);
+            if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return;
+            int connection = -1;
+            __builtin_memcpy(&connection, CMSG_DATA(header), sizeof connection);
+            // The program made its end non-blocking, which this copy shares: the reply is waited for.
+            ::syscall(SYS_fcntl, connection, F_SETFL, 0);
+            const timeval limit{30, 0};
+            ::syscall(SYS_setsockopt, connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            for (std::size_t sent = 0; sent < shared.frame.size();) {
+                const long n = ::syscall(SYS_write, connection, shared.frame.data() + sent, shared.frame.size() - sent);
+                if (n <= 0) return;
+                sent += static_cast<std::size_t>(n);
+            }
+            for (long n; shared.replied < static_cast<long>(sizeof shared.reply) &&
+                         (n = ::syscall(SYS_read, connection, shared.reply + shared.replied,
+                                        sizeof shared.reply - static_cast<std::size_t>(shared.replied))) > 0;)
+                shared.replied += n;
+            ::syscall(SYS_close, connection);
+        },
+        shared.get());
+    // Only the thread's copy of the channel stays, so the connection arrives in its table alone.
+    ::close(pair[0]);
+    thread.join();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    // The reply without its length.
+    return shared->replied > 4 ? std::string(shared->reply + 4, static_cast<std::size_t>(shared->replied - 4))
+                               : std::string();
+}
+
+std::string lend(const std::string& socket, int channel) {
+    auto connection = FramedSocket::connect(socket, FramedSocket::Clock::now() + std::chrono::seconds(60));
+    if (!connection) return {};
+    char byte = 0;
+    iovec part{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))]{};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    const int fd = connection->fd();
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    if (::sendmsg(channel, &message, MSG_NOSIGNAL) != 1) return {};
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +292,18 @@ int main(int argc, char** argv) {
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::cout << took.count() << "\n" << reply;
+        return 0;
+    }
+    if (mode == "halfsent" && argc == 5) {
+        std::cout << halfSent(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
+        return 0;
+    }
+    if (mode == "received" && argc == 5) {
+        std::cout << received(argv[2], argv[3], argv[4]);
+        return 0;
+    }
+    if (mode == "lend" && argc == 4) {
+        std::cout << lend(argv[2], std::stoi(argv[3]));
         return 0;
     }
     if (mode == "disguised" && argc == 4) {
