@@ -41,6 +41,9 @@ struct CleanupItem {
     std::optional<std::uint64_t> fingerprint{};
     // A user systemd unit stopped before this item goes.
     std::string stopUnit{};
+    // A trash's record of the item before it (`after`): its bytes count, it is no item of its own, and it
+    // stays without a word when its item does.
+    bool record = false;
 
     friend bool operator==(const CleanupItem&, const CleanupItem&) = default;
 };

@@ -82,6 +82,7 @@ HandButton {
     T.ToolTip {
         id: tip
 
+        objectName: "monthCardTip"
         parent: card
         visible: card.hovered && presenter.cleanupsText !== ""
         delay: 600
