@@ -23,6 +23,7 @@ protected:
         made.healthReaders = HealthModel::systemReaders();
         made.healthReaders.drives = [this] {
             DiskHealthMonitor monitor;
+            monitor.startupLog = [] { return std::optional<StartupDriveLog>(); };
             monitor.statVolume = [this](const char*, struct statvfs* status) {
                 *status = volume;
                 return 0;
