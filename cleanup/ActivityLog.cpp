@@ -11,6 +11,7 @@
 
 #include "core/BoundedJson.hpp"
 #include "core/FileContents.hpp"
+#include "cleanup/FreedesktopTrash.hpp"
 #include "core/JsonText.hpp"
 
 namespace sorvane {
@@ -60,6 +61,14 @@ std::expected<std::string, EncodingError> ActivityLog::encodeLine(const Entry& e
         object["trashedBytes"] = entry.trashedBytes;
     if (entry.changedItems != 0)
         object["changedItems"] = entry.changedItems;
+    if (!entry.trashed.empty()) {
+        auto& trashed = object["trashed"] = nlohmann::ordered_json::array();
+        // Encoded as the Trash's records encode them: a name need not be UTF-8, and the line must be.
+        for (const TrashedItem& item : entry.trashed)
+            trashed.push_back({{"path", FreedesktopTrash::encodePath(item.path)},
+                               {"inode", item.inode},
+                               {"bytes", item.bytes}});
+    }
     auto text = compactJsonText(object);
     if (!text)
         return std::unexpected(EncodingError{text.error()});
@@ -124,6 +133,20 @@ std::optional<ActivityLog::Entry> ActivityLog::decodeLine(std::string_view line)
         if (!changedItems)
             return std::nullopt;
         entry.changedItems = *changedItems;
+    }
+    if (const auto* trashed = field("trashed")) {
+        if (!trashed->is_array())
+            return std::nullopt;
+        for (const auto& item : *trashed) {
+            if (!item.is_object() || !item.contains("path") || !item["path"].is_string() ||
+                !item.contains("inode") || !item["inode"].is_number_unsigned() || !item.contains("bytes"))
+                return std::nullopt;
+            const auto path = FreedesktopTrash::decodePath(item["path"].get_ref<const std::string&>());
+            const auto bytes = jsonWholeNumber(item["bytes"]);
+            if (!path || !bytes || *bytes < 0)
+                return std::nullopt;
+            entry.trashed.push_back({*path, item["inode"].get<std::uint64_t>(), *bytes});
+        }
     }
     return entry;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cleanup/StoreError.hpp"
+#include "cleanup/TrashedItem.hpp"
 #include "core/IsoDate.hpp"
 
 namespace sorvane {
@@ -33,6 +34,9 @@ struct ActivityLog {
         std::int64_t trashedBytes = 0;
         // Of the skipped items, those kept because they were no longer what was listed ("changed").
         std::int64_t changedItems = 0;
+        // The items that went to the Trash, where they lie; older lines have none, and what they moved can
+        // no longer be found there.
+        std::vector<TrashedItem> trashed{};
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };

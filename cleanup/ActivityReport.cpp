@@ -72,7 +72,8 @@ std::vector<ActivityReport::Bucket> monthlyBuckets(std::span<const ActivityLog::
 
 ActivityReport ActivityReport::build(std::span<const ActivityLog::Entry> entries,
                                      std::span<const ScoreHistory::Point> scores, Period period,
-                                     TimePoint now, const Calendar& calendar, std::size_t recentLimit) {
+                                     TimePoint now, const Calendar& calendar, std::size_t recentLimit,
+                                     const TrashLookup& stillInTrash) {
     const std::optional<TimePoint> windowStart =
         period == Period::last30Days ? calendar.addingDays(now, -30) : std::nullopt;
 
@@ -91,6 +92,10 @@ ActivityReport ActivityReport::build(std::span<const ActivityLog::Entry> entries
     for (const auto* entry : counted) {
         addSaturating(report.freedBytes, entry->freedBytes);
         addSaturating(report.trashedBytes, entry->trashedBytes);
+        if (stillInTrash) {
+            for (const TrashedItem& item : entry->trashed)
+                addSaturating(report.inTrashBytes, stillInTrash(item).value_or(0));
+        }
         const bool removed = entry->removedItems > 0;
         if (removed) {
             ++report.cleanups;

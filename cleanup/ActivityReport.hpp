@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,7 +27,8 @@ struct ActivityReport {
     };
 
     std::int64_t freedBytes = 0;
-    std::int64_t trashedBytes = 0;                 // moved to the Trash, which frees nothing yet
+    std::int64_t trashedBytes = 0;                 // moved to the Trash in the period
+    std::int64_t inTrashBytes = 0;                 // of that, what the Trash still holds now
     std::int64_t cleanups = 0;                     // counted clean-ups that removed something
     std::int64_t itemsCleaned = 0;                 // removed by "junk" and "large-files" clean-ups
     std::int64_t appsRemoved = 0;                  // applications "uninstall" clean-ups removed
@@ -43,9 +45,15 @@ struct ActivityReport {
     // and its four bars are 7.5 days of seconds each, the last reaching one second past now. `allTime`
     // has one bar per calendar month, at most six, ending with the current month. Sums that would leave
     // the 64-bit range stop at its bounds.
+    // Asked of each item the period's clean-ups moved to the Trash: its bytes there now, or none when it is
+    // gone from it.
+    using TrashLookup = std::function<std::optional<std::int64_t>(const TrashedItem&)>;
+
+    // Pure but for `stillInTrash`; without it nothing counts as still in the Trash.
     static ActivityReport build(std::span<const ActivityLog::Entry> entries,
                                 std::span<const ScoreHistory::Point> scores, Period period, TimePoint now,
-                                const Calendar& calendar, std::size_t recentLimit);
+                                const Calendar& calendar, std::size_t recentLimit,
+                                const TrashLookup& stillInTrash = {});
 };
 
 } // namespace sorvane

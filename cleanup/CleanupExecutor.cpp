@@ -17,6 +17,7 @@
 #include "core/PathPolicy.hpp"
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
+#include "core/SizeCalculator.hpp"
 #include "core/Unicode.hpp"
 #include "scanning/DebianPackages.hpp"
 #include "scanning/DesktopApplications.hpp"
@@ -136,6 +137,16 @@ std::string refusalWord(const PackageRemoving::Refusal& refusal) {
     return "uninstall-failed";
 }
 
+// Where a trashed item lies, and its size: an item listed without one (a startup entry) is measured
+// there.
+TrashedItem trashedItem(const std::string& there, ByteCount listed) {
+    TrashedItem moved{.path = there, .inode = 0, .bytes = listed.bytes};
+    if (there.empty()) return moved;
+    if (const auto status = statAt(AT_FDCWD, there, false)) moved.inode = status->inode;
+    if (listed.bytes <= 0) moved.bytes = SizeCalculator::allocatedSize(there).bytes;
+    return moved;
+}
+
 } // namespace
 
 bool CleanupExecutor::removePackage(const AppPackage& package, const CleanupItem& item, CleanupResult& result) const {
@@ -244,9 +255,11 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
             std::ranges::any_of(result.skipped, [&](const CleanupResult::Skip& skipped) {
                 return skipped.path == item.after;
             })) {
-            skip(result, item.path, "kept");
+            if (!item.record) skip(result, item.path, "kept");
             continue;
         }
+        // A trash item only partly deleted is still there, and its record with it.
+        if (item.record && !dryRun && statAt(AT_FDCWD, item.after, false)) continue;
         if (item.mode == CleanupItem::Mode::helper) {
             batch.push_back(&item);
             continue;
@@ -323,7 +336,9 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
             // a folder, or was mounted in it, while it moved is seen only once it lies in the Trash: the move
             // is then undone.
             std::string refusal;
+            std::string trashedPath;
             const auto recheck = [&](const std::string& there) {
+                trashedPath = there;
                 const auto moved = item.identity ? FileIdentity::of(there) : std::nullopt;
                 if (folder && holdsMount(there)) {
                     refusal = "mount";
@@ -337,9 +352,11 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
                                          : std::expected<void, TrashError>(
                                                std::unexpected(TrashError::system(ENOSYS, "no Trash")));
             if (trashed) {
+                const TrashedItem moved = trashedItem(trashedPath, item.estimatedSize);
                 result.removedItems += item.counted ? 1 : 0;
                 result.trashedItems += 1;
-                result.trashedBytes += item.estimatedSize.bytes;
+                result.trashedBytes += moved.bytes;
+                if (!moved.path.empty()) result.trashed.push_back(moved);
             } else {
                 const bool putBack =
                     trashed.error().domain == TrashError::Domain::changed && !refusal.empty();
@@ -352,7 +369,7 @@ CleanupResult CleanupExecutor::run(const std::vector<CleanupItem>& items,
         }
 
         const DeleteReport report = deletion.run(*validated);
-        if (report.isComplete()) result.removedItems += 1;
+        if (report.isComplete() && !item.record && item.counted) result.removedItems += 1;
         result.freedBytes += report.freedBytes;
         for (const auto& left : report.skipped) skip(result, left.path, skipWord(left.reason));
     }

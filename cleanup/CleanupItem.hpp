@@ -44,6 +44,9 @@ struct CleanupItem {
     // Counted in what went as an item of its own; a program's launcher goes as a part of the program, a
     // unit's enabling link as a part of the unit, as the page offered them.
     bool counted = true;
+    // A trash's record of the item before it (`after`): its bytes count, it is no item of its own, and it
+    // stays without a word when its item does.
+    bool record = false;
 
     friend bool operator==(const CleanupItem&, const CleanupItem&) = default;
 };

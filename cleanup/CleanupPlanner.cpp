@@ -45,8 +45,18 @@ std::vector<CleanupItem> CleanupPlanner::junkItems(const std::vector<JunkSelecti
     items.reserve(entries.size());
     for (const auto& entry : entries) {
         if (ownerRunning(entry.item.path, entry.rule, running)) continue;
-        items.push_back({entry.item.path.description(), itemRoot(entry.item.path, entry.rule, home, folders),
-                         entry.item.size, modeFor(entry.rule, trashFirst, alwaysTrash)});
+        const std::string path = entry.item.path.description();
+        const auto mode = modeFor(entry.rule, trashFirst, alwaysTrash);
+        items.push_back({path, itemRoot(entry.item.path, entry.rule, home, folders), entry.item.size, mode});
+        if (entry.item.record) {
+            const std::string& record = *entry.item.record;
+            items.push_back(CleanupItem{.path = record,
+                                        .root = record.substr(0, record.rfind('/')),
+                                        .estimatedSize = ByteCount::zero,
+                                        .mode = mode,
+                                        .after = path,
+                                        .record = true});
+        }
     }
     return items;
 }

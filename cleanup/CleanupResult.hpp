@@ -6,6 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "cleanup/TrashedItem.hpp"
+
 namespace sorvane {
 
 // What one clean-up did. An item that was not removed is a skip with one short word, never an error.
@@ -31,6 +33,8 @@ struct CleanupResult {
     std::int64_t trashedBytes = 0;
     // Of `removedItems`, those moved to the Trash; the rest were deleted.
     std::int64_t trashedItems = 0;
+    // Where each of them lies in the Trash (not in a dry run); kept on this side, never sent.
+    std::vector<TrashedItem> trashed{};
 
     static CleanupResult empty() { return {}; }
 

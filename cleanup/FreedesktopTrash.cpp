@@ -220,6 +220,30 @@ std::string FreedesktopTrash::encodePath(std::string_view path) {
     return encoded;
 }
 
+std::optional<std::string> FreedesktopTrash::decodePath(std::string_view encoded) {
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string decoded;
+    decoded.reserve(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            decoded.push_back(encoded[i]);
+            continue;
+        }
+        if (i + 2 >= encoded.size()) return std::nullopt;
+        const int high = digit(encoded[i + 1]);
+        const int low = digit(encoded[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        decoded.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return decoded;
+}
+
 std::string FreedesktopTrash::candidateName(std::string_view name, int attempt) {
     const std::string number = attempt <= 1 ? std::string() : "." + std::to_string(attempt);
     // The number goes before the extension, so the trashed copy still shows its kind. A leading dot

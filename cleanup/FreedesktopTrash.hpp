@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -34,6 +35,8 @@ public:
     // A path as the info file's "Path=" holds it: every byte but ASCII letters, digits, "-._~" and "/" as
     // "%XX".
     static std::string encodePath(std::string_view path);
+    // The path an encoded "Path=" stands for; none when a "%" is not followed by two hexadecimal digits.
+    static std::optional<std::string> decodePath(std::string_view encoded);
     // The name tried on the given attempt (1, 2, …): the name itself, then "photo.2.jpg", "notes.3"; cut
     // short where needed so that its info file's name still fits a file-name limit of 255 bytes.
     static std::string candidateName(std::string_view name, int attempt);

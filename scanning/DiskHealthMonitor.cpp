@@ -93,15 +93,21 @@ std::int64_t bytes(unsigned long count, unsigned long unit) {
 
 } // namespace
 
-std::optional<VolumeResources> DiskHealthMonitor::volumeResources(const fs::path& volume) const {
-    struct statvfs status {};
-    if (::statvfs(volume.c_str(), &status) != 0) return std::nullopt;
-
+VolumeResources DiskHealthMonitor::resourcesOf(const struct statvfs& status) {
     VolumeResources resources;
-    resources.totalCapacity = bytes(status.f_blocks, status.f_frsize);
+    const unsigned long used = status.f_blocks >= status.f_bfree ? status.f_blocks - status.f_bfree : 0;
+    resources.totalCapacity = bytes(used + status.f_bavail, status.f_frsize);
     // Linux has no purgeable space: what an unprivileged user may still write is both figures.
     resources.availableForImportantUsage = bytes(status.f_bavail, status.f_frsize);
     resources.availableCapacity = resources.availableForImportantUsage;
+    return resources;
+}
+
+std::optional<VolumeResources> DiskHealthMonitor::volumeResources(const fs::path& volume) const {
+    struct statvfs status {};
+    if (!statVolume || statVolume(volume.c_str(), &status) != 0) return std::nullopt;
+
+    VolumeResources resources = resourcesOf(status);
 
     const auto mounts = readMounts(mountInfo);
     if (const auto* mount = mountAt(mounts, volume.string())) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/statvfs.h>
+
 #include "core/ByteCount.hpp"
 #include "scanning/DriveReport.hpp"
 #include "scanning/MountInfoEntry.hpp"
@@ -54,6 +56,8 @@ struct DiskHealthMonitor {
     // How the start-up drive's log is read; unset, straight from the drive through `nvme`, which takes
     // root. Without a log the report carries the drive's sensor temperature where the kernel gives one.
     std::function<std::optional<StartupDriveLog>()> startupLog;
+    // How a volume's figures are read (statvfs's contract); tests give a record of their own.
+    std::function<int(const char* path, struct statvfs* status)> statVolume = ::statvfs;
     // Linux keeps no local backup snapshots of the kind the report counts, so the listing is empty.
     std::function<std::string()> localSnapshotListing = [] { return std::string(); };
 
@@ -65,6 +69,9 @@ struct DiskHealthMonitor {
     // Every other mounted local volume a person would browse, in mount-table order, status unknown.
     [[nodiscard]] std::vector<DriveReport> otherVolumes() const;
 
+    // The capacity is what this user can have, used + available (the blocks kept for root are neither),
+    // so that 1 − available ÷ capacity is the share used as `df` gives it.
+    static VolumeResources resourcesOf(const struct statvfs& status);
     // statvfs of the volume and the label of its device; none when statvfs fails.
     [[nodiscard]] std::optional<VolumeResources> volumeResources(const std::filesystem::path& volume) const;
     [[nodiscard]] VolumeValues volumeValues(const std::filesystem::path& volume) const;

@@ -14,6 +14,8 @@ struct JunkItem {
     ByteCount size;
     // The lower-cased identifier of the running application that holds the item; none when it is free.
     std::optional<std::string> inUseBy;
+    // An item in a trash: its record, which goes with it and is counted in its size.
+    std::optional<std::string> record{};
 
     // The path text in its own letter case; the selection and the ignore list remember items by it.
     [[nodiscard]] std::string id() const { return path.text(); }

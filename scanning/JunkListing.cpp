@@ -9,7 +9,9 @@ std::vector<JunkGroup> JunkListing::visibleGroups(const std::vector<JunkGroup>& 
     for (const JunkGroup& group : groups) {
         const bool hasSize = std::ranges::any_of(
             group.items, [](const JunkItem& item) { return item.size > ByteCount::zero; });
-        if (group.unreadable || hasSize) visible.push_back(group);
+        // A trash holding only links of no size still holds items.
+        const bool holdsTrash = group.rule.category == Category::trash && !group.items.empty();
+        if (group.unreadable || hasSize || holdsTrash) visible.push_back(group);
     }
     return visible;
 }

@@ -8,7 +8,8 @@ namespace sorvane {
 
 // What the junk screen shows of a report.
 struct JunkListing {
-    // In the same order: the unreadable groups and those with at least one item above zero bytes.
+    // In the same order: the unreadable groups, those with at least one item above zero bytes and the
+    // trashes with any item.
     [[nodiscard]] static std::vector<JunkGroup> visibleGroups(const std::vector<JunkGroup>& groups);
     // The sum of the visible groups' available bytes: what the rows add up to, so the screen's headline
     // is that sum, the Trash's row and every other included.

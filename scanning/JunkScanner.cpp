@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/TrashLayout.hpp"
 #include "core/Unicode.hpp"
 #include "rules/RuleMatcher.hpp"
 #include "scanning/DirectoryWalk.hpp"
@@ -163,6 +164,25 @@ unsigned workerLimit() {
     return 2 * availableProcessors();
 }
 
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The record of an item in a trash, when it has one.
+std::optional<std::string> recordOf(const CanonicalPath& item) {
+    auto record = TrashLayout::recordOf(item.text());
+    struct stat status {};
+    if (!record || ::lstat(record->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return record;
+}
+
+ByteCount allocatedBytes(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return ByteCount::zero;
+    return ByteCount{static_cast<std::int64_t>(status.st_blocks) * 512};
+}
+
 void finishGroup(Measuring& measuring, FinishedQueue& finished) {
     auto& items = measuring.group.items;
     std::unordered_map<std::string, std::vector<SpaceMapWalk::LinkedFile>> linked;
@@ -170,7 +190,9 @@ void finishGroup(Measuring& measuring, FinishedQueue& finished) {
         if (!measuring.linked[index].empty())
             linked.emplace(items[index].id(), std::move(measuring.linked[index]));
     }
-    std::erase_if(items, [](const JunkItem& item) { return item.size <= ByteCount::zero; });
+    // Every item in a trash is one the user can count there, a link of no size included.
+    if (measuring.group.rule.category != Category::trash)
+        std::erase_if(items, [](const JunkItem& item) { return item.size <= ByteCount::zero; });
     std::ranges::stable_sort(items, std::ranges::greater{}, &JunkItem::size);
     finished.push({measuring.position, std::move(measuring.group), std::move(linked)});
 }
@@ -269,11 +291,16 @@ JunkReport JunkScanner::scan(const CancelTest& isCancelled, const Progress& prog
         auto measuring = std::make_shared<Measuring>();
         measuring->position = position;
         measuring->group.rule = rule;
+        const bool inTrash = rule.category == Category::trash;
         for (RuleMatch& match : std::move(outcome).matches()) {
             // Exact key: an ignored folder does not hide the items below it.
             if (ignoreSet.contains(lowercased(match.path.text()))) continue;
+            // A record whose item is still in the trash goes with that item, not on its own.
+            if (const auto item = TrashLayout::itemOf(match.path.text()); inTrash && item && exists(*item))
+                continue;
             std::optional<std::string> holder = inUseBy(rule, match.path, running);
-            measuring->group.items.push_back({std::move(match.path), ByteCount::zero, std::move(holder)});
+            std::optional<std::string> record = inTrash ? recordOf(match.path) : std::nullopt;
+            measuring->group.items.push_back({std::move(match.path), ByteCount::zero, std::move(holder), std::move(record)});
         }
         const std::size_t count = measuring->group.items.size();
         measuring->linked.resize(count);
@@ -285,7 +312,7 @@ JunkReport JunkScanner::scan(const CancelTest& isCancelled, const Progress& prog
             jobs.pushFront([measuring, index, &cancelled, &finished] {
                 JunkItem& item = measuring->group.items[index];
                 SpaceMapWalk::Measured measured = measuredSize(item.path.text(), cancelled);
-                item.size = measured.size;
+                item.size = measured.size + (item.record ? allocatedBytes(*item.record) : ByteCount::zero);
                 measuring->linked[index] = std::move(measured.linked);
                 if (measuring->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
                     finishGroup(*measuring, finished);

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include "cleanup/TrashedItems.hpp"
 #include "core/IcuCalendar.hpp"
 
 namespace sorvane {
@@ -31,8 +32,14 @@ ActivityReportCache::Stamps ActivityReportCache::stampsOf(const Request& request
     return stamps;
 }
 
+ActivityReportCache::Stamps ActivityReportCache::stampsNow(const Request& request) const {
+    Stamps stamps = stampsOf(request);
+    for (const std::string& folder : trashFolders_) stamps.push_back(stampOf(folder));
+    return stamps;
+}
+
 bool ActivityReportCache::refresh(const Request& request, bool force) {
-    if (!force && builtStamps_ == stampsOf(request)) return false;
+    if (!force && builtStamps_ == stampsNow(request)) return false;
     build(request);
     return true;
 }
@@ -56,19 +63,31 @@ void ActivityReportCache::build(const Request& request) {
     building_ = true;
     pending_.reset();
     // Taken before reading, so that a write during the read is seen by the next refresh.
-    builtStamps_ = stampsOf(request);
+    Stamps logStamps = stampsOf(request);
+    // Until the build lands, the trash folders are those of the report before it.
+    builtStamps_ = stampsNow(request);
     QPointer<ActivityReportCache> self(this);
-    workers_.start([this, self, generation = generation_, request] {
+    workers_.start([this, self, generation = generation_, request, logStamps = std::move(logStamps)]() mutable {
         const auto entries = request.log.entries();
         const auto scores = request.history ? request.history->load() : std::vector<ScoreHistory::Point>{};
+        std::vector<TrashedItem> trashed;
+        for (const ActivityLog::Entry& entry : entries)
+            trashed.insert(trashed.end(), entry.trashed.begin(), entry.trashed.end());
+        std::vector<std::string> folders = TrashedItems::folders(trashed);
+        // Also taken before the Trash is looked into.
+        for (const std::string& folder : folders) logStamps.push_back(stampOf(folder));
         ActivityReport report = ActivityReport::build(entries, scores, request.period,
                                                       std::chrono::system_clock::now(), IcuCalendar::current(),
-                                                      request.recentLimit);
+                                                      request.recentLimit, &TrashedItems::stillThere);
         QMetaObject::invokeMethod(
             this,
-            [self, generation, period = request.period, report = std::move(report)]() mutable {
+            [self, generation, period = request.period, report = std::move(report), folders = std::move(folders),
+             stamps = std::move(logStamps)]() mutable {
                 if (!self || generation != self->generation_) return;
                 self->building_ = false;
+                self->trashFolders_ = std::move(folders);
+                // A build that began after this one's stamps were taken keeps its own.
+                if (!self->pending_) self->builtStamps_ = std::move(stamps);
                 if (self->report_ != report || self->period_ != period) {
                     self->report_ = std::move(report);
                     self->period_ = period;

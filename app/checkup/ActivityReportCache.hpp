@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -16,8 +17,9 @@ namespace sorvane {
 
 // An activity report built on a worker and kept, so a redraw never reads the files; `reportChanged` also
 // tells a report of another period. A refresh builds
-// again only when the files it reads changed on disk (told by inode, size and modification time),
-// unless forced; a build asked for while one runs follows it, and one from before a reset is dropped.
+// again only when the files it reads changed on disk (told by inode, size and modification time), or
+// the trashes its clean-ups moved items to gained or lost an entry, unless forced; a build asked for
+// while one runs follows it, and one from before a reset is dropped.
 class ActivityReportCache : public QObject {
     Q_OBJECT
 
@@ -55,10 +57,13 @@ private:
     using Stamps = std::vector<std::optional<FileStamp>>;
     static std::optional<FileStamp> stampOf(const std::filesystem::path& file);
     static Stamps stampsOf(const Request& request);
+    [[nodiscard]] Stamps stampsNow(const Request& request) const;
 
     void build(const Request& request);
 
     std::optional<Stamps> builtStamps_;
+    // The trash folders the last report looked into.
+    std::vector<std::string> trashFolders_;
     int generation_ = 0;
     bool building_ = false;
     std::optional<Request> pending_;

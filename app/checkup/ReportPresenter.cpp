@@ -22,6 +22,9 @@ QDateTime dateOf(TimePoint time) {
 
 ReportPresenter::ReportPresenter(QObject* parent) : QObject(parent) {
     connect(&cache_, &ActivityReportCache::reportChanged, this, &ReportPresenter::changed);
+    // The Trash may be emptied by another program while the screen is shown.
+    pollTimer_.setInterval(std::chrono::seconds(2));
+    connect(&pollTimer_, &QTimer::timeout, this, &ReportPresenter::refresh);
 }
 
 ReportPresenter::~ReportPresenter() = default;
@@ -42,6 +45,9 @@ void ReportPresenter::setModel(QObject* model) {
             connect(model_->checkup(), &CheckupModel::scoreChanged, this, &ReportPresenter::changed));
         connections_.push_back(connect(model_, &AppModel::activityLogged, this, &ReportPresenter::refresh));
         cache_.refresh(request(), true);
+        pollTimer_.start();
+    } else {
+        pollTimer_.stop();
     }
     emit modelChanged();
     emit changed();
@@ -89,7 +95,12 @@ QString ReportPresenter::cleanupsText() const {
 
 QString ReportPresenter::trashedText() const {
     if (!model_ || !cache_.report() || cache_.report()->trashedBytes <= 0) return {};
-    return t().format(QStringLiteral("report.trashed"), {formatFileBytes(t(), cache_.report()->trashedBytes)});
+    const ActivityReport& report = *cache_.report();
+    // Only what is still in the Trash is yet to be freed.
+    if (report.inTrashBytes > 0)
+        return t().format(QStringLiteral("report.trashedStill"),
+                          {formatFileBytes(t(), report.trashedBytes), formatFileBytes(t(), report.inTrashBytes)});
+    return t().format(QStringLiteral("report.trashed"), {formatFileBytes(t(), report.trashedBytes)});
 }
 
 QVariantList ReportPresenter::bars() const {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,8 +16,8 @@
 namespace sorvane {
 
 // What the activity report screen shows for the chosen period: built again when the period changes, and
-// when the screen is shown or a clean-up finishes, if the activity log or the score history changed on
-// disk since.
+// when the screen is shown, a clean-up finishes or, looked at every two seconds, the activity log, the
+// score history or the Trash changed on disk since.
 class ReportPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -78,6 +79,7 @@ private:
     QPointer<AppModel> model_;
     std::vector<QMetaObject::Connection> connections_;
     ActivityReport::Period period_ = ActivityReport::Period::last30Days;
+    QTimer pollTimer_;
     ActivityReportCache cache_;
 };
 

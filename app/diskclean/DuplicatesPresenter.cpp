@@ -185,6 +185,13 @@ void DuplicatesPresenter::refreshGroups() {
         rows_.setGroups(fileRows(dup->duplicateGroups(), model_->t(), qtText(model_->home())));
 }
 
+// Smaller files are never compared: the page says so wherever it speaks of what it finds.
+QString DuplicatesPresenter::floorText(const char* key) const {
+    if (!model_) return QString::fromLatin1(key);
+    return model_->t().format(QString::fromLatin1(key),
+                              {formatFileBytes(model_->t(), DuplicatesModel::duplicateMinimumSize)});
+}
+
 QString DuplicatesPresenter::string(const char* key) const {
     return model_ ? model_->t().string(QString::fromLatin1(key)) : QString::fromLatin1(key);
 }
@@ -222,8 +229,8 @@ QString DuplicatesPresenter::promptIcon() const {
 
 QString DuplicatesPresenter::promptText() const {
     if (refusedInert_) return string("inert.notDone");
-    if (content() == u"none") return string(photos_ ? "dup.photosNone" : "dup.none");
-    return string(photos_ ? "dup.photosPrompt" : "dup.scanPrompt");
+    if (photos_) return string(content() == u"none" ? "dup.photosNone" : "dup.photosPrompt");
+    return floorText(content() == u"none" ? "dup.none" : "dup.scanPrompt");
 }
 
 QString DuplicatesPresenter::promptAction() const {
@@ -269,7 +276,7 @@ QVariantMap DuplicatesPresenter::texts() const {
     for (const char* key : {"common.cancel", "dup.canFree", "dup.keep", "dup.reveal", "dup.keepsOne"})
         map.insert(QString::fromLatin1(key), string(key));
     map.insert(QStringLiteral("title"), string(photos_ ? "nav.similarPhotos" : "nav.duplicates"));
-    map.insert(QStringLiteral("subtitle"), string(photos_ ? "dup.photosSubtitle" : "dup.subtitle"));
+    map.insert(QStringLiteral("subtitle"), photos_ ? string("dup.photosSubtitle") : floorText("dup.subtitle"));
     map.insert(QStringLiteral("scanning"), string(photos_ ? "dup.photosScanning" : "dup.scanning"));
     return map;
 }

@@ -115,6 +115,7 @@ private:
     [[nodiscard]] Summary summary() const;
     [[nodiscard]] ByteCount selectedBytes() const;
     [[nodiscard]] QString string(const char* key) const;
+    [[nodiscard]] QString floorText(const char* key) const;
     void connectModel();
     void refreshGroups();
 

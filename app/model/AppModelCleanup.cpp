@@ -104,6 +104,7 @@ void AppModel::runCleanup(const std::vector<CleanupItem>& items, const std::stri
                 .removedApps = kind == "uninstall" ? removedApplications(items, result) : 0,
                 .trashedBytes = result.trashedBytes,
                 .changedItems = std::ranges::count(result.skipped, std::string("changed"), &CleanupResult::Skip::reason),
+                .trashed = result.trashed,
             };
             if (const auto appended = log.append(entry); !appended)
                 qCWarning(storesLog).noquote()

@@ -82,11 +82,13 @@ HandButton {
     T.ToolTip {
         id: tip
 
+        objectName: "monthCardTip"
         parent: card
         visible: card.hovered && presenter.cleanupsText !== ""
         delay: 600
         text: presenter.cleanupsText
-        y: -height - 6
+        // Above the card, and above its text should a wrapped line ever stand out of it.
+        y: Math.min(0, card.contentItem.y + content.y + freed.y) - height - 6
         padding: 8
         contentItem: KitText {
             text: tip.text

@@ -69,8 +69,9 @@ QString MonthCardPresenter::freedText() const {
     if (!model_) return {};
     const Localizer& t = model_->t();
     const std::int64_t freed = cache_.report() ? cache_.report()->freedBytes : 0;
-    const std::int64_t trashed = cache_.report() ? cache_.report()->trashedBytes : 0;
-    // What went to the Trash is still on the disk: it is never called freed.
+    // What the Trash still holds of the period's moves, measured now: what was emptied since is in the
+    // freed figure (emptied here) or nowhere (emptied elsewhere), never in both.
+    const std::int64_t trashed = cache_.report() ? cache_.report()->inTrashBytes : 0;
     if (trashed > 0 && freed > 0)
         return t.format(QStringLiteral("month.freedAndTrashed"), {figure(t, freed), figure(t, trashed)});
     if (trashed > 0) return t.format(QStringLiteral("month.trashed"), {figure(t, trashed)});

@@ -89,6 +89,35 @@ TEST(ActivityReport, DryRunsCountNowhere) {
     }
 }
 
+// What is still in the Trash is asked of the Trash for the period's own moves only.
+TEST(ActivityReport, InTheTrashIsWhatTheLookupStillFindsOfThePeriodsMoves) {
+    const auto moved = [](TimePoint date, std::vector<TrashedItem> items, bool dryRun = false) {
+        Entry line = entry(date, "junk", static_cast<std::int64_t>(items.size()), 0, dryRun);
+        for (const auto& item : items) line.trashedBytes += item.bytes;
+        line.trashed = std::move(items);
+        return line;
+    };
+    const std::vector<Entry> entries{
+        moved(kNow - 2h, {{"/t/files/a", 1, 1'000}, {"/t/files/b", 2, 2'000}}),
+        moved(kNow - 1h, {{"/t/files/c", 3, 4'000}}),
+        moved(kWindowStart - 1h, {{"/t/files/old", 4, 8'000}}),
+        moved(kNow - 3h, {{"/t/files/dry", 5, 16'000}}, true),
+        entry(kNow - 4h, "junk", 1, 0), // from before the items were written: nothing to look for
+    };
+    std::vector<std::string> asked;
+    const auto lookup = [&](const TrashedItem& item) -> std::optional<std::int64_t> {
+        asked.push_back(item.path);
+        if (item.path == "/t/files/b") return std::nullopt; // emptied or restored since
+        return item.bytes + 100;
+    };
+    const auto report = ActivityReport::build(entries, {}, Period::last30Days, kNow, berlin(), 5, lookup);
+    EXPECT_EQ(report.trashedBytes, 7'000);
+    EXPECT_EQ(report.inTrashBytes, 1'100 + 4'100);
+    std::ranges::sort(asked);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/t/files/a", "/t/files/b", "/t/files/c"}));
+    EXPECT_EQ(build(entries, Period::last30Days).inTrashBytes, 0);
+}
+
 TEST(ActivityReport, CountingRulesByKind) {
     const auto report = build({entry(kNow - 10h, "junk", 0, 1'000), entry(kNow - 9h, "junk", 4, 10),
                                entry(kNow - 8h, "large-files", 2, 10), entry(kNow - 7h, "uninstall", 12, 10),

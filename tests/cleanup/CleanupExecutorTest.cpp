@@ -766,10 +766,71 @@ TEST_F(CleanupExecutorTest, TrashItemsReachTheSharedTrash) {
     const CleanupExecutor real{
         home, nullptr, std::make_shared<FreedesktopTrash>(tmp / "data", ::geteuid()), false, {}};
     const auto result = real.run({local("report.txt", Mode::trash, 14)}, kNever);
-    EXPECT_EQ(result, (CleanupResult{1, 0, {}, result.duration, 14, 1}));
+    struct stat there {};
+    ASSERT_EQ(::lstat((tmp / "data/Trash/files/report.txt").c_str(), &there), 0);
+    const TrashedItem moved{tmp / "data/Trash/files/report.txt", there.st_ino, 14};
+    EXPECT_EQ(result, (CleanupResult{1, 0, {}, result.duration, 14, 1, {moved}}));
     EXPECT_FALSE(exists(report));
     EXPECT_EQ(readFile(tmp / "data/Trash/files/report.txt"), "kept for later");
     EXPECT_TRUE(exists(tmp / "data/Trash/info/report.txt.trashinfo"));
+}
+
+// An item listed without a size (a startup entry) is measured where it lies in the Trash, and each item is
+// recorded there so that it can be looked for later.
+TEST_F(CleanupExecutorTest, TrashedItemsAreRecordedWhereTheyLieAndMeasuredWhenListedWithoutASize) {
+    const std::string entry = tmp.write("home/.cache/app/notes.desktop", "[Desktop Entry]\nExec=notes\n");
+    tmp.file("home/.cache/app/cache/a.bin", 9000);
+    const CleanupExecutor real{home, nullptr, std::make_shared<FreedesktopTrash>(tmp / "data", ::geteuid()), false, {}};
+    const auto result = real.run({local("notes.desktop", Mode::trash), local("cache", Mode::trash, 77)}, kNever);
+    const std::string files = tmp / "data/Trash/files";
+    const auto inode = [](const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0);
+        return static_cast<std::uint64_t>(status.st_ino);
+    };
+    EXPECT_EQ(result.trashed, (std::vector<TrashedItem>{{files + "/notes.desktop", inode(files + "/notes.desktop"),
+                                                         blocksOf(files + "/notes.desktop")},
+                                                        {files + "/cache", inode(files + "/cache"), 77}}));
+    EXPECT_GT(result.trashed[0].bytes, 0);
+    EXPECT_EQ(result.trashedBytes, result.trashed[0].bytes + 77);
+    EXPECT_FALSE(exists(entry));
+}
+
+// Emptying the Trash: every item goes as itself (a link as a link, never what it names) and takes its record
+// along; an item that stays keeps its record, which is then no item of its own to report.
+TEST_F(CleanupExecutorTest, ATrashItemGoesWithItsRecordAndALinkAsALink) {
+    const std::string trashFiles = tmp.dir("home/.local/share/Trash/files");
+    const std::string trashInfo = tmp.dir("home/.local/share/Trash/info");
+    const std::string target = tmp.write("home/Documents/kept.txt", "still here");
+    const auto trashed = [&](const std::string& name, const std::function<void(const std::string&)>& make) {
+        make(trashFiles + "/" + name);
+        tmp.write("home/.local/share/Trash/info/" + name + ".trashinfo",
+                  "[Trash Info]\nPath=/home/ana/" + name + "\nDeletionDate=2026-12-01T10:00:00\n");
+    };
+    trashed("old.iso", [](const std::string& at) { std::ofstream(at) << std::string(20'000, 'x'); });
+    trashed("to-file", [&](const std::string& at) { fs::create_symlink(target, at); });
+    trashed("dangling", [&](const std::string& at) { fs::create_symlink("/nowhere/at/all", at); });
+    trashed("sync.service", [&](const std::string& at) { fs::create_symlink("../sync.service", at); });
+    trashed("denied", [](const std::string& at) { std::ofstream(at) << "x"; });
+    files->errors.emplace(trashFiles + "/denied", FileSystemError::fromErrno(EACCES, trashFiles + "/denied"));
+
+    std::int64_t held = 0;
+    std::vector<CleanupItem> items;
+    for (const char* name : {"old.iso", "to-file", "dangling", "sync.service", "denied"}) {
+        const std::string item = trashFiles + "/" + name;
+        const std::string record = trashInfo + "/" + name + ".trashinfo";
+        if (std::string(name) != "denied") held += blocksOf(item) + blocksOf(record);
+        items.push_back({item, trashFiles, ByteCount{1}, Mode::delete_});
+        items.push_back(CleanupItem{.path = record, .root = trashInfo, .mode = Mode::delete_, .after = item, .record = true});
+    }
+
+    const auto result = executor().run(items, kNever);
+    EXPECT_EQ(result.removedItems, 4);
+    EXPECT_EQ(result.freedBytes, held);
+    EXPECT_EQ(result.skipped, (Skips{{trashFiles + "/denied", "permission"}}));
+    EXPECT_EQ(namesIn(trashFiles), (std::set<std::string>{"denied"}));
+    EXPECT_EQ(namesIn(trashInfo), (std::set<std::string>{"denied.trashinfo"}));
+    EXPECT_EQ(readFile(target), "still here");
 }
 
 // ext4 gives a file or folder made right after another was deleted the same inode number; only when each

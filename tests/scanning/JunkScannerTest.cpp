@@ -251,6 +251,36 @@ private:
     std::string slow_;
 };
 
+// A trash lists every item, a link of no size too, each with its record's bytes; a record goes with its item,
+// so the records' own row lists only those whose item is gone.
+TEST(JunkScanner, TrashItemsCarryTheirRecordsAndLinksAreItems) {
+    Rule records = rule("trash.info", "~/.local/share/Trash/info", Category::trash);
+    records.match.include = std::vector<std::string>{"*.trashinfo"};
+    Fixture fixture({rule("trash.files", "~/.local/share/Trash/files", Category::trash), records});
+    const TempDir& home = fixture.home;
+    const std::string files = home.dir(".local/share/Trash/files");
+    const std::string info = home.dir(".local/share/Trash/info");
+    const auto record = [&](const std::string& name) {
+        return home.write(".local/share/Trash/info/" + name + ".trashinfo", "[Trash Info]\nPath=/x/" + name + "\n");
+    };
+    home.file(".local/share/Trash/files/movie.mkv", 3 * kBlock);
+    record("movie.mkv");
+    std::filesystem::create_symlink("/nowhere", files + "/dangling");
+    record("dangling");
+    std::filesystem::create_symlink(home / "Documents", files + "/unrecorded");
+    record("gone-long-ago");
+
+    const JunkReport report = fixture.run().report;
+    ASSERT_EQ(groupIDs(report), (std::vector<std::string>{"trash.files", "trash.info"}));
+    const JunkGroup& trash = report.groups[0];
+    EXPECT_EQ(itemNames(trash), (std::vector<std::string>{"movie.mkv", "dangling", "unrecorded"}));
+    EXPECT_EQ(trash.items[0].size.bytes, allocated(files + "/movie.mkv") + allocated(info + "/movie.mkv.trashinfo"));
+    EXPECT_EQ(trash.items[0].record, info + "/movie.mkv.trashinfo");
+    EXPECT_EQ(trash.items[1].size.bytes, allocated(files + "/dangling") + allocated(info + "/dangling.trashinfo"));
+    EXPECT_EQ(trash.items[2].record, std::nullopt);
+    EXPECT_EQ(itemNames(report.groups[1]), std::vector<std::string>{"gone-long-ago.trashinfo"});
+}
+
 TEST(JunkScanner, GroupsKeepRuleOrderWhateverOrderRulesFinish) {
     Fixture f({rule("first", "~/one"), rule("second", "~/two"), rule("third", "~/three")});
     for (const char* file : {"one/a", "two/b", "three/c"}) f.home.file(file, 1);

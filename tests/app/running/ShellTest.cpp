@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sys/stat.h>
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -24,21 +26,43 @@ namespace {
 
 class ShellTest : public SeededLog, public RunningApp {};
 
-// A month whose clean-ups both freed space and moved files to the Trash, the longest lines the month card
-// and the activity log show; the log the other tests expect is put back afterwards.
+// A month whose clean-ups both freed space and moved files to the Trash that it still holds, the longest
+// lines the month card and the activity log show; the log the other tests expect is put back, and the Trash
+// emptied, afterwards.
 struct MixedLog {
     MixedLog() {
         const ActivityLog log(SupportDirectory::url(XdgHomes::fromEnvironment(runningHome())), 5'000'000);
         std::filesystem::remove(log.file);
         const auto now = std::chrono::system_clock::now();
         const auto day = std::chrono::hours(24);
-        const ActivityLog::Entry entries[] = {
-            {now - 3 * day, "junk", 18, 8'500'000, 0, false, {}, 0, 23'600'000, 0},
+        ActivityLog::Entry entries[] = {
+            {now - 3 * day, "junk", 18, 8'500'000, 0, false, {}, 0, 2'400'000, 0},
             {now - 1 * day, "uninstall", 4, 208'000, 1, false, {}, 1, 266'000, 0},
         };
+        entries[0].trashed = {inTrash("thumbnails", 2'400'000)};
+        entries[1].trashed = {inTrash("Notetaker.AppImage", 266'000)};
         for (const auto& entry : entries) EXPECT_TRUE(log.append(entry));
     }
-    ~MixedLog() { seedActivityLog(); }
+    ~MixedLog() {
+        seedActivityLog();
+        for (const char* folder : {"files", "info"}) std::filesystem::remove_all(trash / folder);
+    }
+
+    // An item as a clean-up leaves it in the Trash: the item and its record.
+    TrashedItem inTrash(const std::string& name, std::size_t size) const {
+        std::filesystem::create_directories(trash / "files");
+        std::filesystem::create_directories(trash / "info");
+        const std::string path = trash / "files" / name;
+        std::ofstream(path) << std::string(size, 'x');
+        std::ofstream(trash / "info" / (name + ".trashinfo"))
+            << "[Trash Info]\nPath=" << runningHome() << "/" << name << "\nDeletionDate=2026-12-01T10:00:00\n";
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0);
+        return {path, status.st_ino, static_cast<std::int64_t>(size)};
+    }
+
+    const std::filesystem::path trash =
+        std::filesystem::path(XdgHomes::fromEnvironment(runningHome()).data) / "Trash";
 };
 
 class ClippingTest : public MixedLog, public RunningApp {};
@@ -158,7 +182,7 @@ TEST_F(ShellTest, MonthCardShowsTheSeededLog) {
     // The language is stored in the shared home; another test may have left Chinese.
     model().setLanguage(AppLanguage::english);
     EXPECT_EQ(card->cleanups(), 3);
-    EXPECT_EQ(card->freedText(), QString::fromUtf8("2.4\u00a0GB freed"));
+    EXPECT_EQ(card->freedText(), QString::fromUtf8("Last 30 days: 2.4\u00a0GB freed"));
 }
 
 // At the window's default size, in both languages, the month card shows its whole line and every line of
@@ -183,6 +207,26 @@ TEST_F(ClippingTest, NoTextIsCutAtTheDefaultSize) {
         EXPECT_TRUE(cardItem->mapRectToScene(QRectF(0, 0, cardItem->width(), cardItem->height())).contains(line));
         EXPECT_LE(freed->property("contentWidth").toDouble(), freed->width() + 0.5);
         shot(QStringLiteral("month-card-") + tag);
+
+        // The tip says what the card covers, clear of every line of the card's text.
+        QObject* tip = cardItem->findChild<QObject*>(QStringLiteral("monthCardTip"));
+        ASSERT_NE(tip, nullptr);
+        QTest::mouseMove(window, cardItem->mapToScene(QPointF(cardItem->width() / 2, cardItem->height() / 2)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("opened").toBool(); }, 5000));
+        settle();
+        EXPECT_EQ(tip->property("text").toString(), card->cleanupsText());
+        const QRectF tipRect = cardItem->mapRectToScene(QRectF(tip->property("x").toDouble(), tip->property("y").toDouble(),
+                                                               tip->property("width").toDouble(),
+                                                               tip->property("height").toDouble()));
+        EXPECT_FALSE(tipRect.intersects(line)) << tag;
+        auto* tipText = qobject_cast<QQuickItem*>(tip->property("contentItem").value<QObject*>());
+        ASSERT_NE(tipText, nullptr);
+        // Its own text, in either script, stays inside it.
+        EXPECT_LE(tipText->property("contentHeight").toDouble(), tipText->height() + 0.5) << tag;
+        EXPECT_LE(tipText->property("contentWidth").toDouble(), tipText->width() + 0.5) << tag;
+        shot(QStringLiteral("month-card-tip-") + tag);
+        QTest::mouseMove(window, QPoint(window->width() - 4, window->height() - 4));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tip->property("visible").toBool(); }, 5000));
 
         // The screen's items, made by a view, hang from no object; the sheet hangs from the screen.
         QObject* sheet = visibleItem(QStringLiteral("screen.settings"))->findChild<QObject*>(QStringLiteral("logSheet"));

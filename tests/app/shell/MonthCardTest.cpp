@@ -59,8 +59,8 @@ TEST_F(MonthCardTest, EmptyLogShowsZeroAndFourLowBars) {
     MonthCardPresenter card;
     card.setModel(model.get());
     ASSERT_TRUE(waitUntil([&] { return card.ready(); }));
-    EXPECT_EQ(card.freedText(), heldTogether("Zero KB freed"));
-    EXPECT_EQ(card.cleanupsText(), "0 cleanups this month");
+    EXPECT_EQ(card.freedText(), heldTogether("Last 30 days: Zero KB freed"));
+    EXPECT_EQ(card.cleanupsText(), "0 cleanups in the last 30 days");
     EXPECT_EQ(card.bars(), QVariantList({3.0, 3.0, 3.0, 3.0}));
 }
 
@@ -73,30 +73,31 @@ TEST_F(MonthCardTest, CountsRealCleanupsAndFollowsTheLog) {
     card.setPollInterval(20ms);
     card.setModel(model.get());
     ASSERT_TRUE(waitUntil([&] { return card.ready(); }));
-    EXPECT_EQ(card.freedText(), heldTogether("1.5 MB freed"));
-    EXPECT_EQ(card.cleanupsText(), "1 cleanup this month");
+    EXPECT_EQ(card.freedText(), heldTogether("Last 30 days: 1.5 MB freed"));
+    EXPECT_EQ(card.cleanupsText(), "1 cleanup in the last 30 days");
     EXPECT_EQ(card.bars().last().toDouble(), 16.0);
 
     append(2'000'000, 2);
     ASSERT_TRUE(waitUntil([&] { return card.cleanups() == 2; }));
-    EXPECT_EQ(card.freedText(), heldTogether("3.5 MB freed"));
-    EXPECT_EQ(card.cleanupsText(), "2 cleanups this month");
+    EXPECT_EQ(card.freedText(), heldTogether("Last 30 days: 3.5 MB freed"));
+    EXPECT_EQ(card.cleanupsText(), "2 cleanups in the last 30 days");
 
     model->setLanguage(AppLanguage::simplifiedChinese);
-    EXPECT_NE(card.freedText(), heldTogether("3.5 MB freed"));
+    EXPECT_NE(card.freedText(), heldTogether("Last 30 days: 3.5 MB freed"));
 }
 
-// What went to the Trash is still on the disk: the card never calls it freed.
-TEST_F(MonthCardTest, TrashedBytesAreToldApartFromFreedOnes) {
+// A line's bytes moved to the Trash are history: only what the Trash still holds of them is shown (the
+// Trash's own journey checks that against the disk), and they are never called freed.
+TEST_F(MonthCardTest, TrashedBytesOfTheLogAloneAreNeitherFreedNorInTheTrash) {
     MonthCardPresenter card;
     card.setPollInterval(20ms);
     card.setModel(model.get());
     append(0, 3, false, std::chrono::hours(1), 24'000'000);
     ASSERT_TRUE(waitUntil([&] { return card.cleanups() == 1; }));
-    EXPECT_EQ(card.freedText(), heldTogether("24 MB moved to the Trash"));
+    EXPECT_EQ(card.freedText(), heldTogether("Last 30 days: Zero KB freed"));
     append(1'500'000, 1);
     ASSERT_TRUE(waitUntil([&] { return card.cleanups() == 2; }));
-    EXPECT_EQ(card.freedText(), heldTogether("1.5 MB freed · 24 MB in the Trash"));
+    EXPECT_EQ(card.freedText(), heldTogether("Last 30 days: 1.5 MB freed"));
 }
 
 TEST_F(MonthCardTest, OpensTheReport) {

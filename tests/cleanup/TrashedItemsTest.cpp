@@ -1,0 +1,81 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cleanup/FreedesktopTrash.hpp"
+#include "cleanup/TrashedItems.hpp"
+#include "core/PathValidator.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace sorvane {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+std::int64_t blocksOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return static_cast<std::int64_t>(status.st_blocks) * 512;
+}
+
+class TrashedItemsTest : public ::testing::Test {
+protected:
+    // Moves a home file to the real Trash and returns it as a clean-up records it.
+    TrashedItem trash(const std::string& relative) {
+        auto policy = PathPolicy::forHome(home.str()).value();
+        policy.allowedRoots = {CanonicalPath::parse(home.str()).value()};
+        const auto validated = PathValidator(nullptr, std::move(policy)).validate(home / relative);
+        EXPECT_TRUE(validated);
+        std::string there;
+        EXPECT_TRUE(trasher.trash(*validated, [&](const std::string& path) {
+            there = path;
+            return true;
+        }));
+        struct stat status {};
+        EXPECT_EQ(::lstat(there.c_str(), &status), 0);
+        return {there, status.st_ino, 0};
+    }
+
+    TempDir home;
+    const fs::path trashFolder = home.path() / ".local/share/Trash";
+    const FreedesktopTrash trasher{home / ".local/share", ::geteuid()};
+};
+
+// Still there only as long as the Trash holds that very item with its record, measured as it is now.
+TEST_F(TrashedItemsTest, StillThereWhileTheTrashHoldsThatVeryItem) {
+    home.file("Downloads/big.iso", 300'000);
+    home.file("Pictures/old/a.jpg", 50'000);
+    fs::create_symlink("/nowhere", home.path() / "dangling");
+    const TrashedItem file = trash("Downloads/big.iso");
+    const TrashedItem folder = trash("Pictures/old");
+    const TrashedItem link = trash("dangling");
+
+    const auto record = [&](const char* name) { return trashFolder / "info" / (std::string(name) + ".trashinfo"); };
+    EXPECT_EQ(TrashedItems::stillThere(file), blocksOf(trashFolder / "files/big.iso") + blocksOf(record("big.iso")));
+    EXPECT_EQ(TrashedItems::stillThere(folder), blocksOf(trashFolder / "files/old") +
+                                                    blocksOf(trashFolder / "files/old/a.jpg") + blocksOf(record("old")));
+    EXPECT_EQ(TrashedItems::stillThere(link), blocksOf(trashFolder / "files/dangling") + blocksOf(record("dangling")));
+    EXPECT_EQ(TrashedItems::folders(std::vector{file, folder, link}),
+              (std::vector<std::string>{trashFolder / "files", trashFolder / "info"}));
+
+    // Restored by a file manager: the item leaves with its record.
+    fs::rename(trashFolder / "files/big.iso", home.path() / "Downloads/big.iso");
+    fs::remove(record("big.iso"));
+    EXPECT_EQ(TrashedItems::stillThere(file), std::nullopt);
+    // Emptied, and another item trashed later under the same name.
+    fs::remove_all(trashFolder / "files/old");
+    fs::remove(record("old"));
+    home.file("Music/old", 10);
+    EXPECT_EQ(trash("Music/old").path, folder.path);
+    EXPECT_EQ(TrashedItems::stillThere(folder), std::nullopt);
+    // An item whose record is gone is no longer one the Trash can give back.
+    fs::remove(record("dangling"));
+    EXPECT_EQ(TrashedItems::stillThere(link), std::nullopt);
+    EXPECT_EQ(TrashedItems::stillThere({"/elsewhere/notes.txt", 1, 1}), std::nullopt);
+}
+
+} // namespace
+} // namespace sorvane
