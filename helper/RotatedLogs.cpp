@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/Log.hpp"
+#include "helper/AuditLog.hpp"
 #include "helperprotocol/UniqueFd.hpp"
 
 namespace sorvane::RotatedLogs {
@@ -61,6 +63,12 @@ std::expected<UniqueFd, std::string> setAsideFolder(int logFolder) {
 }
 
 } // namespace
+
+std::size_t setAsideLength(std::string_view name) {
+    // The widest the counter may grow.
+    constexpr std::size_t counterDigits = std::numeric_limits<unsigned long>::digits10 + 1;
+    return std::to_string(::getpid()).size() + 1 + counterDigits + 1 + name.size();
+}
 
 bool isRotatedName(std::string_view name) {
     if (name.ends_with(".gz") && name.size() > 3) return true;
@@ -124,6 +132,10 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
     if (opened.st_nlink != 1) return kept(std::move(reported), "hardLinked");
     if (writing.contains({opened.st_dev, opened.st_ino})) return kept(std::move(reported), "inUse");
 
+    // Judged before anyone is asked: a name that leaves no room for the set-aside name's prefix could be
+    // approved and never go.
+    if (setAsideLength(name) > NAME_MAX) return kept(std::move(reported), "nameTooLong");
+
     const auto freed = static_cast<std::int64_t>(opened.st_blocks) * 512;
     if (dryRun) return {std::move(reported), true, freed, std::nullopt};
 
@@ -133,7 +145,6 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
     if (!aside) return kept(std::move(reported), aside.error());
     static std::atomic<unsigned long> counter{0};
     const std::string taken = std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + name;
-    if (taken.size() > NAME_MAX) return kept(std::move(reported), "nameTooLong");
     if (::renameat2(directory.get(), name.c_str(), aside->get(), taken.c_str(), RENAME_NOREPLACE) != 0)
         return kept(std::move(reported), errno == ENOENT ? "changed" : errorReason(errno));
     struct stat moved {};
@@ -143,7 +154,8 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
     if (!same) {
         if (::renameat2(aside->get(), taken.c_str(), directory.get(), name.c_str(), RENAME_NOREPLACE) != 0)
             writeLog(LogLevel::warning, "SorvaneHelper",
-                     "kept " + folder + "/" + name + " aside as " + std::string(setAsideName) + "/" + taken +
+                     "kept " + AuditLog::escaped(folder + "/" + name) + " aside as " +
+                         AuditLog::escaped(std::string(setAsideName) + "/" + taken) +
                          ": its name was taken meanwhile");
         return kept(std::move(reported), "changed");
     }

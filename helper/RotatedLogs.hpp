@@ -19,6 +19,10 @@ bool isRotatedName(std::string_view name);
 // put it back.
 inline constexpr std::string_view setAsideName = ".sorvane-helper-removing";
 
+// The length of the name a log named `name` is set aside under, at the most: longer than NAME_MAX and
+// it is kept, "nameTooLong", dry run or not.
+std::size_t setAsideLength(std::string_view name);
+
 // Files by device and inode.
 using FileIds = std::set<std::pair<dev_t, ino_t>>;
 
