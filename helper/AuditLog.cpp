@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <sys/uio.h>
 #include <systemd/sd-journal.h>
@@ -15,6 +16,7 @@ namespace sorvane::AuditLog {
 namespace {
 
 constexpr std::string_view identifier = "SorvaneHelper";
+constexpr const char* journalSocket = "/run/systemd/journal/socket";
 
 int priorityOf(LogLevel level) {
     switch (level) {
@@ -48,6 +50,10 @@ public:
             return iovec{const_cast<char*>(text.data()), text.size()};
         };
         const iovec fields[] = {field(message), field(priority), field(name), field(facility)};
+        // The API takes a journal that is not running for a line written; a missing socket is no journal.
+        struct stat socket {};
+        if (::stat(journalSocket, &socket) != 0 || !S_ISSOCK(socket.st_mode))
+            return std::unexpected(std::string("no journal runs here: ") + journalSocket);
         const int result = ::sd_journal_sendv(fields, static_cast<int>(std::size(fields)));
         if (result < 0) return std::unexpected(std::string("the journal took no line: ") + std::strerror(-result));
         return {};

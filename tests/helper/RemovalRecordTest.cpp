@@ -3,6 +3,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <systemd/sd-journal.h>
+#include <thread>
 #include <unistd.h>
 
 #include "helper/Approvals.hpp"
@@ -229,6 +231,40 @@ TEST(AuditLogTest, HeldLinesAreCountedAndSaidEvenWithoutANextLine) {
     EXPECT_EQ(limit.flush(), std::nullopt);
     EXPECT_EQ(limit.admit("e", start), std::nullopt);
     EXPECT_EQ(limit.admit("f", start + std::chrono::seconds(60)), "1 similar lines not logged; f");
+}
+
+// The real journal's API: where a journald runs, the line is in the journal under the helper's name and
+// priority; where none does, the write says so instead of passing for written.
+TEST(AuditLogTest, TheSystemJournalTakesTheLineOrSaysItDidNot) {
+    const std::string line = "audit test line " + std::to_string(::getpid()) + "-" +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto written = AuditLog::systemJournal()->write(LogLevel::warning, line);
+    if (!fs::exists("/run/systemd/journal/socket")) {
+        EXPECT_FALSE(written.has_value());
+        return;
+    }
+    ASSERT_TRUE(written.has_value()) << written.error();
+    sd_journal* journal = nullptr;
+    ASSERT_GE(::sd_journal_open(&journal, SD_JOURNAL_LOCAL_ONLY), 0);
+    const std::string match = "MESSAGE=" + line;
+    ASSERT_GE(::sd_journal_add_match(journal, match.data(), match.size()), 0);
+    const auto field = [&](const char* name) {
+        const void* data = nullptr;
+        std::size_t length = 0;
+        if (::sd_journal_get_data(journal, name, &data, &length) < 0) return std::string();
+        return std::string(static_cast<const char*>(data), length);
+    };
+    bool found = false;
+    for (int i = 0; i < 600 && !found; ++i) {
+        found = ::sd_journal_next(journal) > 0;
+        if (!found) (void)::sd_journal_wait(journal, 100'000);
+    }
+    EXPECT_TRUE(found);
+    if (found) {
+        EXPECT_EQ(field("SYSLOG_IDENTIFIER"), "SYSLOG_IDENTIFIER=SorvaneHelper");
+        EXPECT_EQ(field("PRIORITY"), "PRIORITY=4");
+    }
+    ::sd_journal_close(journal);
 }
 
 } // namespace
