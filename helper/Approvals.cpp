@@ -69,11 +69,45 @@ std::optional<Approval> forTask(const HelperRequest& request) {
     return std::nullopt;
 }
 
-Approval removal(std::size_t count, std::string_view first) {
-    return {std::string(removeSystemFiles), {{"count", std::to_string(count)}, {"first", shownPath(first)}}};
+namespace {
+
+std::string counted(std::int64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string shownPath(std::string_view path) {
+std::string named(const Target& target) {
+    if (!target.folderFiles) return shownPath(target.path);
+    return "the folder " + shownPath(target.path) + " (" + counted(*target.folderFiles, "file", "files") + ")";
+}
+
+} // namespace
+
+Approval removal(const std::vector<Target>& targets) {
+    if (targets.empty()) return {};
+    const auto& first = targets.front();
+    std::int64_t folders = 0;
+    std::int64_t inFolders = 0;
+    for (const auto& target : targets) {
+        if (!target.folderFiles) continue;
+        ++folders;
+        inFolders += *target.folderFiles;
+    }
+    const auto files = static_cast<std::int64_t>(targets.size()) - folders;
+    std::string words;
+    if (targets.size() == 1 && first.folderFiles) {
+        words = "remove " + named(first);
+    } else if (folders == 0) {
+        words = "remove " + std::to_string(files) + " system file(s), starting with " + named(first);
+    } else {
+        words = "remove " + (files > 0 ? counted(files, "system file", "system files") + " and " : "") +
+                counted(folders, "folder", "folders") + " holding " + counted(inFolders, "file", "files") +
+                ", starting with " + named(first);
+    }
+    return {std::string(removeSystemFiles),
+            {{"count", std::to_string(targets.size())}, {"first", shownPath(first.path)}, {"removal", words}}};
+}
+
+std::string shownPath(std::string_view path, std::size_t limit) {
     // Each piece is one character as shown, or one escape, so shortening never cuts an escape in two.
     std::vector<std::string> pieces;
     const auto shownWidth = [](const std::string& piece) {
@@ -102,12 +136,12 @@ std::string shownPath(std::string_view path) {
         width += shownWidth(pieces.back());
     }
     std::string shown;
-    if (width <= shownPathLength) {
+    if (width <= limit) {
         for (const auto& piece : pieces) shown += piece;
         return shown;
     }
     // The start names the folder and the end the file: both are kept, the middle gives way.
-    const std::size_t budget = shownPathLength - 1;
+    const std::size_t budget = limit - 1;
     std::size_t head = 0;
     std::size_t used = 0;
     while (head < pieces.size() && used + shownWidth(pieces[head]) <= budget / 2)

@@ -227,6 +227,9 @@ int HelperDaemon::run() {
             worker.done = true;
         });
     }
+    // Lines held back are said before the helper ends, not with a next line that never comes.
+    service_.flushHeldLines();
+    if (auto line = refusals_.flush()) writeLog(LogLevel::info, "SorvaneHelper", *line);
     return 0;
 }
 
@@ -267,10 +270,11 @@ void HelperDaemon::serve(FramedSocket connection, const PeerCredentials& peer, u
     // A client found gone before anything was done has been logged as such; a reply it did not stay for
     // was lost on the way out, not on the way in.
     if (link.clientGone()) return;
-    const std::string what = !endpoint.handled() ? "request not served: " + served.error().description()
+    const std::string what = AuditLog::who(Caller{peer->pid, peer->uid, *started}) +
+                             (!endpoint.handled() ? "request not served: " + served.error().description()
                              : served.error().kind == SocketError::Kind::closed
                                  ? std::string("reply not delivered: the client closed the connection")
-                                 : "reply not delivered: " + served.error().description();
+                                 : "reply not delivered: " + served.error().description());
     if (auto line = refusals_.admit(what)) writeLog(LogLevel::info, "SorvaneHelper", *line);
 }
 

@@ -1,8 +1,11 @@
 #include "helper/HelperService.hpp"
 
 #include <array>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/CanonicalPath.hpp"
@@ -10,6 +13,7 @@
 #include "core/PathPolicy.hpp"
 #include "core/PathValidator.hpp"
 #include "core/SafeDelete.hpp"
+#include "helperprotocol/UniqueFd.hpp"
 #include "core/Unicode.hpp"
 #include "helper/Approvals.hpp"
 #include "helper/AuditLog.hpp"
@@ -101,8 +105,9 @@ std::string HelperService::handle(std::string_view request, const Caller& caller
     if (!changesSystem(asked.kind())) return HelperCoding::encode(dispatch(asked));
 
     const auto logLimited = [&](AuditLog::RateLimited& limit, const HelperResponse& response) {
+        // Nothing was done: a line the journal does not take loses no record of a change.
         if (auto line = limit.admit(AuditLog::summaryLine(caller, asked, response)))
-            writeLog(LogLevel::info, "SorvaneHelper", *line);
+            (void)journal_->write(LogLevel::info, *line);
         return HelperCoding::encode(response);
     };
     const auto* remove = std::get_if<HelperRequest::RemoveItems>(&asked.payload);
@@ -119,17 +124,24 @@ std::string HelperService::handle(std::string_view request, const Caller& caller
     // The prompt names what will be done, judged before asking: not what the client wrote.
     std::optional<RemovalPlan> plan;
     std::optional<Approval> approval;
+    std::vector<std::string> launchTargets;
     if (remove) {
         plan = planRemoval(remove->paths);
         if (plan->targets.empty())
             return logLimited(*unapprovedLog_,
                               HelperResponse::items(removeItems(remove->paths, false, &*plan)));
-        approval = Approvals::removal(plan->targets.size(), plan->targets.front());
+        approval = Approvals::removal(plan->targets);
     } else if (launch) {
         auto judged = removeLaunchItem(launch->plistPath, true);
         const auto* items = std::get_if<std::vector<ItemResult>>(&judged.payload);
         if (items == nullptr || items->empty()) return logLimited(*refusalLog_, judged);
-        approval = Approvals::removal(items->size(), items->front().path);
+        // The file and every link to it, each named in the prompt's count and on record.
+        std::vector<Approvals::Target> targets;
+        for (const auto& item : *items) {
+            launchTargets.push_back(item.path);
+            targets.push_back({item.path, std::nullopt});
+        }
+        approval = Approvals::removal(targets);
     } else {
         approval = Approvals::forTask(asked);
     }
@@ -147,16 +159,33 @@ std::string HelperService::handle(std::string_view request, const Caller& caller
     // Right before acting: a client that gave up, or whose process is no longer the one admitted, gets
     // nothing done, however long ago it was approved.
     if (const auto waiting = link.stillWaiting(); !waiting) {
-        writeLog(LogLevel::warning, "SorvaneHelper",
-                 "uid " + std::to_string(caller.uid) + " pid " + std::to_string(caller.pid) + ": " +
-                     std::string(toRaw(asked.kind())) + " not done: " + AuditLog::escaped(waiting.error()));
+        (void)journal_->write(LogLevel::warning, AuditLog::who(caller) + std::string(toRaw(asked.kind())) +
+                                                     " not done: " + AuditLog::escaped(waiting.error()));
         return HelperCoding::encode(HelperResponse::failure(HelperFailure::notAllowed(waiting.error())));
     }
+    // What is about to go is on record before it goes, or it does not go.
+    for (const auto& target : launchTargets) {
+        if (const auto written = journal_->write(
+                LogLevel::info, AuditLog::aboutToRemove(caller, toRaw(asked.kind()), target, ""));
+            !written)
+            return HelperCoding::encode(
+                HelperResponse::failure(HelperFailure::notAllowed("nothing was removed: " + written.error())));
+    }
     const auto response =
-        remove ? HelperResponse::items(removeItems(remove->paths, false, &*plan)) : dispatch(asked);
-    for (const auto& line : AuditLog::outcomeLines(caller, asked, response))
-        writeLog(LogLevel::info, "SorvaneHelper", line);
+        remove ? HelperResponse::items(removeItems(remove->paths, false, &*plan, caller)) : dispatch(asked);
+    for (const auto& line : AuditLog::outcomeLines(caller, asked, response)) recordDone(line);
     return HelperCoding::encode(response);
+}
+
+void HelperService::recordDone(const std::string& line) const {
+    if (const auto written = journal_->write(LogLevel::info, line); !written)
+        (void)AuditLog::standardError()->write(LogLevel::warning, line + " [" + written.error() + "]");
+}
+
+void HelperService::flushHeldLines() const {
+    for (const auto& limit : {refusalLog_, unapprovedLog_}) {
+        if (auto line = limit->flush()) (void)journal_->write(LogLevel::info, *line);
+    }
 }
 
 HelperResponse HelperService::dispatch(const HelperRequest& request) const {
@@ -229,9 +258,18 @@ namespace {
 // The checks one removal request shares across its paths.
 class Removal {
 public:
-    Removal(const HelperService& service, const HelperEnvironment& environment, bool dryRun)
+    // Where a removal that is no dry run records each file, and for whom.
+    struct Record {
+        AuditLog::Journal& journal;
+        Caller caller;
+        std::function<void(const std::string&)> afterTheFact;
+    };
+
+    Removal(const HelperService& service, const HelperEnvironment& environment, bool dryRun,
+            std::optional<Record> record = std::nullopt)
         : service_(service), deleter_(dryRun, HelperService::maxDepth, {}, [] { return false; }),
-          dryRun_(dryRun), logFolder_(underRoot(environment.systemRoot, linuxLogRoot)) {
+          dryRun_(dryRun), logFolder_(underRoot(environment.systemRoot, linuxLogRoot)),
+          record_(std::move(record)) {
         auto policy = PathPolicy::forHome(HelperService::policyHome);
         const auto rootTexts = HelperService::allowedRoots(environment.systemRoot);
         const auto roots = parsedRoots(rootTexts);
@@ -257,14 +295,31 @@ public:
         return std::nullopt;
     }
 
+    // The files a folder about to be removed holds: what is beyond its file system or too deep stays.
+    std::optional<std::int64_t> folderFiles(const std::string& path) const {
+        if (logName(path)) return std::nullopt;
+        const auto validated = validator_->validate(path);
+        if (!validated || !validated->stat.isDirectory()) return std::nullopt;
+        UniqueFd folder(::open(validated->path.text().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status {};
+        if (!folder || ::fstat(folder.get(), &status) != 0) return std::int64_t{0};
+        return filesIn(folder.get(), status.st_dev, 0);
+    }
+
     ItemResult remove(const std::string& path) {
         if (auto reason = service_.precheck(path)) return refused(path, std::move(*reason));
         // A log is one file, judged by what it is, not by its name: never a folder walked or a link.
-        if (const auto log = logName(path))
-            return RotatedLogs::remove(logFolder_, *log, path, dryRun_);
+        if (const auto log = logName(path)) {
+            const std::string target = logFolder_ + "/" + *log;
+            if (!announce(target, false)) return refused(path, "notLogged");
+            return done(target, false, RotatedLogs::remove(logFolder_, *log, path, dryRun_));
+        }
         const auto validated = validator_->validate(path);
         if (!validated) return refused(path, validated.error().description());
-        return fromReport(path, deleter_.run(*validated));
+        const std::string target = validated->path.text();
+        const bool folder = validated->stat.isDirectory();
+        if (!announce(target, folder)) return refused(path, "notLogged");
+        return done(target, folder, fromReport(path, deleter_.run(*validated)));
     }
 
 private:
@@ -274,12 +329,50 @@ private:
         return canonical->lastComponent();
     }
 
+    // The line before a file goes, by the path acted on; false when it could not be written.
+    bool announce(const std::string& target, bool folder) const {
+        if (dryRun_ || !record_) return true;
+        return record_->journal
+            .write(LogLevel::info, AuditLog::aboutToRemove(record_->caller, "removeItems", target,
+                                                           folder ? "the folder" : ""))
+            .has_value();
+    }
+
+    ItemResult done(const std::string& target, bool folder, ItemResult result) const {
+        if (!dryRun_ && record_)
+            record_->afterTheFact(AuditLog::removalOutcome(record_->caller, "removeItems", target,
+                                                           folder ? "the folder" : "", result));
+        return result;
+    }
+
+    static std::int64_t filesIn(int folder, dev_t device, int depth) {
+        DIR* entries = ::fdopendir(::dup(folder));
+        if (entries == nullptr) return 0;
+        std::int64_t files = 0;
+        while (const dirent* entry = ::readdir(entries)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat status {};
+            if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (!S_ISDIR(status.st_mode)) {
+                ++files;
+                continue;
+            }
+            if (status.st_dev != device || depth + 1 > HelperService::maxDepth) continue;
+            UniqueFd inner(::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (inner) files += filesIn(inner.get(), device, depth + 1);
+        }
+        ::closedir(entries);
+        return files;
+    }
+
     const HelperService& service_;
     std::optional<PathValidator> validator_;
     SafeDelete deleter_;
     bool dryRun_;
     std::string logFolder_;
     std::optional<CanonicalPath> logRoot_;
+    std::optional<Record> record_;
 };
 
 // Paths naming one file share a key.
@@ -305,16 +398,18 @@ HelperService::RemovalPlan HelperService::planRemoval(const std::vector<std::str
             continue;
         }
         plan.refused[i] = removal.usable() ? removal.refusal(paths[i]) : refused(paths[i], "policy");
-        if (!plan.refused[i]) plan.targets.push_back(first->first);
+        if (!plan.refused[i]) plan.targets.push_back({first->first, removal.folderFiles(paths[i])});
     }
     return plan;
 }
 
 std::vector<ItemResult> HelperService::removeItems(const std::vector<std::string>& paths, bool dryRun,
-                                                   const RemovalPlan* plan) const {
+                                                   const RemovalPlan* plan, std::optional<Caller> caller) const {
     std::vector<ItemResult> results;
     results.reserve(paths.size());
-    Removal removal(*this, environment_, dryRun);
+    Removal removal(*this, environment_, dryRun,
+                    Removal::Record{*journal_, caller.value_or(Caller{::getpid(), ::geteuid(), 0}),
+                                    [this](const std::string& line) { recordDone(line); }});
     std::map<std::string, std::size_t> seen;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (plan && plan->refused[i]) {

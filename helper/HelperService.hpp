@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/CanonicalPath.hpp"
+#include "helper/Approvals.hpp"
 #include "helper/AuditLog.hpp"
 #include "helper/HelperEnvironment.hpp"
 #include "helperprotocol/HelperRequest.hpp"
@@ -19,7 +20,10 @@ namespace sorvane {
 // so one value serves every connection at once.
 class HelperService {
 public:
-    explicit HelperService(HelperEnvironment environment) : environment_(std::move(environment)) {}
+    // What is done is recorded in `journal`, each file of a removal as it goes.
+    explicit HelperService(HelperEnvironment environment,
+                           std::shared_ptr<AuditLog::Journal> journal = AuditLog::processLog())
+        : environment_(std::move(environment)), journal_(std::move(journal)) {}
 
     // Never fails; empty only when the response cannot be encoded. A request that changes the system
     // is carried out only once the authority approved it for `caller`, and only while `link` says the
@@ -32,16 +36,21 @@ public:
     struct RemovalPlan {
         // Per path: the answer of a path that will not be removed; none for one that will.
         std::vector<std::optional<ItemResult>> refused;
-        // The files that will be removed, canonical, each once, in the order of the request.
-        std::vector<std::string> targets;
+        // The files and folders that will be removed, canonical, each once, in the order of the request.
+        std::vector<Approvals::Target> targets;
     };
     [[nodiscard]] RemovalPlan planRemoval(const std::vector<std::string>& paths) const;
 
     // One result per path, in order; what one path does never stops the others. Given a plan, only the
     // paths it lets through are acted on. A later path naming a file already named gets the earlier
-    // one's answer, with no bytes freed twice.
+    // one's answer, with no bytes freed twice. Unless a dry run, each file is recorded as it goes: the
+    // path acted on before it is acted on, for `caller` (this process when none), and the outcome after;
+    // a file whose first line cannot be written is kept, "notLogged".
     [[nodiscard]] std::vector<ItemResult> removeItems(const std::vector<std::string>& paths, bool dryRun,
-                                                      const RemovalPlan* plan = nullptr) const;
+                                                      const RemovalPlan* plan = nullptr,
+                                                      std::optional<Caller> caller = std::nullopt) const;
+    // Says how many lines the rate limits held back since their last line: before the helper ends.
+    void flushHeldLines() const;
     // Whether a request may change the system (removals, tasks, memory): those are logged, and need the
     // authority's approval unless they are dry runs.
     static bool changesSystem(HelperRequest::Kind kind);
@@ -88,7 +97,12 @@ private:
                                                         const CanonicalPath& path, LaunchFolder kind,
                                                         bool enablingLink, bool dryRun) const;
 
+    // A line written after the fact: when the journal takes it not, standard error (the service's
+    // stream) is its last way out.
+    void recordDone(const std::string& line) const;
+
     HelperEnvironment environment_;
+    std::shared_ptr<AuditLog::Journal> journal_;
     std::shared_ptr<AuditLog::RateLimited> refusalLog_ =
         std::make_shared<AuditLog::RateLimited>(20, std::chrono::seconds(60));
     // Requests that no one approved and that changed nothing: dry runs, removals with nothing to remove.

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <limits>
 #include <cstring>
 #include <dirent.h>
 #include <expected>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/Log.hpp"
+#include "helper/AuditLog.hpp"
 #include "helperprotocol/UniqueFd.hpp"
 
 namespace sorvane::RotatedLogs {
@@ -55,6 +58,12 @@ std::expected<UniqueFd, std::string> setAsideFolder(int logFolder) {
 
 } // namespace
 
+std::size_t setAsideLength(std::string_view name) {
+    // The widest the counter may grow.
+    constexpr std::size_t counterDigits = std::numeric_limits<unsigned long>::digits10 + 1;
+    return std::to_string(::getpid()).size() + 1 + counterDigits + 1 + name.size();
+}
+
 bool isRotatedName(std::string_view name) {
     if (name.ends_with(".gz") && name.size() > 3) return true;
     if (name.ends_with(".old") && name.size() > 4) return true;
@@ -87,6 +96,10 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
     if (opened.st_nlink != 1) return kept(std::move(reported), "hardLinked");
     if (auto refused = takeReadLease(file.get())) return kept(std::move(reported), std::move(*refused));
 
+    // Judged before anyone is asked: a name that leaves no room for the set-aside name's prefix could be
+    // approved and never go.
+    if (setAsideLength(name) > NAME_MAX) return kept(std::move(reported), "nameTooLong");
+
     const auto freed = static_cast<std::int64_t>(opened.st_blocks) * 512;
     if (dryRun) return {std::move(reported), true, freed, std::nullopt};
 
@@ -96,7 +109,6 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
     if (!aside) return kept(std::move(reported), aside.error());
     static std::atomic<unsigned long> counter{0};
     const std::string taken = std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + name;
-    if (taken.size() > NAME_MAX) return kept(std::move(reported), "nameTooLong");
     if (::renameat2(directory.get(), name.c_str(), aside->get(), taken.c_str(), RENAME_NOREPLACE) != 0)
         return kept(std::move(reported), errno == ENOENT ? "changed" : errorReason(errno));
     struct stat moved {};
@@ -107,7 +119,8 @@ ItemResult remove(const std::string& folder, const std::string& name, std::strin
     if (!same || !unwritten) {
         if (::renameat2(aside->get(), taken.c_str(), directory.get(), name.c_str(), RENAME_NOREPLACE) != 0)
             writeLog(LogLevel::warning, "SorvaneHelper",
-                     "kept " + folder + "/" + name + " aside as " + std::string(setAsideName) + "/" + taken +
+                     "kept " + AuditLog::escaped(folder + "/" + name) + " aside as " +
+                         AuditLog::escaped(std::string(setAsideName) + "/" + taken) +
                          ": its name was taken meanwhile");
         return kept(std::move(reported), same ? "inUse" : "changed");
     }

@@ -17,6 +17,10 @@ bool isRotatedName(std::string_view name);
 // put it back.
 inline constexpr std::string_view setAsideName = ".sorvane-helper-removing";
 
+// The length of the name a log named `name` is set aside under, at the most: longer than NAME_MAX and
+// it is kept, "nameTooLong", dry run or not.
+std::size_t setAsideLength(std::string_view name);
+
 // Removes the entry `name` directly in `folder` only when it is a rotated log no one writes: a regular
 // file with one link, opened without following links and judged by the open file. No one writes it when
 // it takes a read lease, which the kernel grants only while no one has the file open for writing; the

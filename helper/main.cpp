@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <string_view>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,13 +47,13 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto options = HelperOptions::parse(arguments, ::geteuid());
 
-    // In test mode the log also goes to standard error, where the test reads it.
-    ::openlog("SorvaneHelper", LOG_PID | (options && options->testMode ? LOG_PERROR : 0), LOG_DAEMON);
-    setLogSink(&syslogSink);
     if (!options) {
-        writeLog(LogLevel::error, "SorvaneHelper", options.error());
+        (void)AuditLog::standardError()->write(LogLevel::error, options.error());
         return 2;
     }
+    // In test mode the log goes to standard error, where the test reads it.
+    const auto journal = options->testMode ? AuditLog::standardError() : AuditLog::systemJournal();
+    AuditLog::useForProcessLog(journal);
     if (options->signingTeam.empty()) {
         writeLog(LogLevel::error, "SorvaneHelper", "no signing team; refusing to run");
         return 1;
@@ -78,7 +77,8 @@ int main(int argc, char** argv) {
     if (!options->toolsRoot.empty()) runner = std::make_shared<PrefixedRunner>(options->toolsRoot, runner);
     HelperService service(HelperEnvironment{options->systemRoot, std::make_shared<RealFileSystem>(), runner,
                                             HelperService::driveSources(options->systemRoot),
-                                            std::make_shared<PolkitAuthority>(options->polkitBus)});
+                                            std::make_shared<PolkitAuthority>(options->polkitBus)},
+                          journal);
 
     ClientCheck::Settings check{options->allowedClients, {0}, options->adminGroupId(), "/proc"};
     if (!check.adminGroup)

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         const auto executable = sorvane::InstallLocation::runningExecutable();
         if (executable && sorvane::InstallLocation::isInstalled(
                               *executable, sorvane::InstallLocation::installedExecutables()))
-            sorvane::LoaderRestart::restartWithoutLoaderVariables(argv, environ);
+            sorvane::LoaderRestart::restartWithoutLoaderVariables(executable->native(), argv, environ);
     }
     if (argc == 2 && argv[1] == sorvane::openGLRendererArgument) {
         const QGuiApplication application(argc, argv);
