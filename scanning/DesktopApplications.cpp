@@ -288,7 +288,9 @@ std::vector<DesktopApplications::EntryReference> DesktopApplications::entryRefer
     for (const std::string& folder : {config + "/systemd/user", dataHome + "/systemd/user"}) {
         for (const auto& path : filesIn(folder, {}, true)) {
             EntryReference reference{path, {}, {}};
-            if (fs::is_symlink(fs::symlink_status(path, error))) {
+            // A link that enables a unit names it; the unit itself is read where it lies.
+            const bool link = fs::is_symlink(fs::symlink_status(path, error));
+            if (link) {
                 const fs::path target = fs::read_symlink(path, error);
                 if (!error) {
                     const fs::path absolute = target.is_absolute() ? target : fs::path(path).parent_path() / target;
@@ -296,7 +298,7 @@ std::vector<DesktopApplications::EntryReference> DesktopApplications::entryRefer
                 }
             }
             const auto text = [&]() -> std::optional<std::string> {
-                if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > 1'000'000) return std::nullopt;
+                if (link || !fs::is_regular_file(path, error) || fs::file_size(path, error) > 1'000'000) return std::nullopt;
                 std::ifstream file(path, std::ios::binary);
                 return std::string(std::istreambuf_iterator<char>(file), {});
             }();

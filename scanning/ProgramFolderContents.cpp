@@ -62,9 +62,10 @@ std::optional<UsersNames::Kind> UsersNames::kindOf(std::string_view name, bool i
     const auto words = wordsOf(hasExtension ? name.substr(0, dot) : name);
     if (isShipped(words)) return std::nullopt;
     const std::string extension = hasExtension ? loweredText(name.substr(dot + 1)) : std::string();
+    const bool programPart = std::ranges::find(programExtensions, extension) != programExtensions.end();
     for (const auto& row : rows) {
         const bool matches = row.by == By::extension ? extension == row.text
-                                                     : std::ranges::find(words, row.text) != words.end();
+                                                     : !programPart && std::ranges::find(words, row.text) != words.end();
         if (matches) return row.kind;
     }
     return std::nullopt;

@@ -102,6 +102,14 @@ struct UsersNames {
         "notice", "doc", "docs", "documentation",
     });
 
+    // Kinds of file a program is made of (code, images, translations): their names say what they do for the
+    // program ("settings.py", "save.png"), so only the rows of their extension count.
+    static constexpr auto programExtensions = std::to_array<std::string_view>({
+        "png", "svg", "svgz", "ico", "xpm", "jpg", "jpeg", "gif", "bmp", "webp", "py", "pyc", "pyo", "js", "mjs",
+        "so", "dll", "qml", "qmlc", "lua", "class", "jar", "mo", "qm", "wasm", "h", "hpp", "c", "cpp", "rs", "go",
+        "css", "html", "htm",
+    });
+
     // What marks `relative` (a path inside the folder, "/"-separated) as the user's: the first of its parts
     // that matches, counted from the top; none when nothing does.
     [[nodiscard]] static std::optional<std::size_t> usersPart(std::string_view relative);

@@ -4,11 +4,14 @@
 // the app is ticked and opened, the confirmation read, the removal confirmed; then the Trash's info files,
 // the disk and the activity log say what went.
 
+#include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -148,7 +151,7 @@ std::vector<JourneyHome> homes() {
         gameBStartedBy("SecondGameStartedRelativeToTheHome", kApps + "gameb.desktop",
                        entry("Game B", "sh -c \"cd Games/GameA/GameB && exec ./gameb\"")),
         gameBStartedBy("SecondGameOnlyInAnAutostartEntry", ".config/autostart/trayb.desktop",
-                       entry("Tray B", "HOME/" + gameB + " --tray")),
+                       entry("Tray B", "~/" + gameB + " --tray")),
         gameBStartedBy("SecondGameOnlyOnTheDesktop", "Desktop/gameb.desktop", entry("Game B", "HOME/" + gameB)),
         gameBStartedBy("SecondGameOnlyInAUserUnit", ".config/systemd/user/gameb.service",
                        "[Unit]\nDescription=B\n[Service]\nExecStart=%h/" + gameB + " --server\n"),
