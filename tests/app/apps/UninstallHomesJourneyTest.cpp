@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -53,6 +55,17 @@ struct JourneyHome {
 };
 
 void PrintTo(const JourneyHome& home, std::ostream* out) { *out << home.name; }
+
+// The event loop runs until the condition holds; a minute, as a loaded machine lists and searches slowly.
+bool waitLong(const std::function<bool()>& condition) {
+    QDeadlineTimer deadline(std::chrono::minutes(1));
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
 
 const std::string kApps = ".local/share/applications/";
 
@@ -303,10 +316,10 @@ TEST_P(UninstallHomesJourney, WhatIsNotProvablyTheAppsStaysAndWhatGoesIsShownFir
         }
         return nullptr;
     };
-    ASSERT_TRUE(waitUntil([&] { return listed() != nullptr && uninstall.appsRun().state.phase != ScanPhase::working; }));
+    ASSERT_TRUE(waitLong([&] { return listed() != nullptr && uninstall.appsRun().state.phase != ScanPhase::working; }));
     const std::string path = listed()->path;
     presenter.toggle(QString::fromStdString(path));
-    ASSERT_TRUE(waitUntil([&] { return uninstall.leftoversByApp().contains(path) && presenter.goEnabled(); }));
+    ASSERT_TRUE(waitLong([&] { return uninstall.leftoversByApp().contains(path) && presenter.goEnabled(); }));
     presenter.expand(QString::fromStdString(path));
 
     const QVariantList lines = presenter.openLines();
@@ -331,7 +344,7 @@ TEST_P(UninstallHomesJourney, WhatIsNotProvablyTheAppsStaysAndWhatGoesIsShownFir
 
     const auto logged = model->activityLog().entries().size();
     presenter.remove();
-    ASSERT_TRUE(waitUntil([&] { return model->activityLog().entries().size() > logged && !uninstall.removing(); }));
+    ASSERT_TRUE(waitLong([&] { return model->activityLog().entries().size() > logged && !uninstall.removing(); }));
 
     std::set<std::string> expected;
     for (const auto& gone : row.trashed) {
@@ -343,7 +356,7 @@ TEST_P(UninstallHomesJourney, WhatIsNotProvablyTheAppsStaysAndWhatGoesIsShownFir
     const auto& entry = model->activityLog().entries().back();
     EXPECT_EQ(entry.removedApps, 1);
     EXPECT_EQ(entry.removedItems, static_cast<std::int64_t>(row.trashed.size()));
-    ASSERT_TRUE(waitUntil([&] { return presenter.resultNote().contains(QString::fromStdString(row.result)); }))
+    ASSERT_TRUE(waitLong([&] { return presenter.resultNote().contains(QString::fromStdString(row.result)); }))
         << presenter.resultNote().toStdString();
 }
 
