@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include "core/XdgHomes.hpp"
 #include "scanning/DesktopEntry.hpp"
 #include "scanning/EntryPaths.hpp"
+#include "scanning/KeyFile.hpp"
 #include "scanning/LaunchedProgram.hpp"
 #include "scanning/ProgramAccessTime.hpp"
 #include "scanning/ProgramFile.hpp"
@@ -117,6 +120,8 @@ DesktopApplications DesktopApplications::fromEnvironment(std::string home) {
     }
     sources.searchPath = splitList(std::getenv("PATH"));
     sources.configHome = XdgHomes::fromEnvironment(home).config;
+    sources.configDirs = splitList(std::getenv("XDG_CONFIG_DIRS"));
+    if (sources.configDirs.empty()) sources.configDirs = {"/etc/xdg"};
     sources.home = std::move(home);
     return sources;
 }
@@ -197,26 +202,130 @@ bool namedFor(std::string_view folderName, const std::vector<std::string>& keys)
 
 } // namespace
 
+namespace {
+
+// Every file below `folder` whose name ends in `suffix` (any when empty), links to files included, in name
+// order; `deep` walks the folders inside too.
+std::vector<std::string> filesIn(const std::string& folder, std::string_view suffix, bool deep) {
+    std::vector<std::string> files;
+    std::error_code error;
+    const auto take = [&](const fs::directory_entry& entry) {
+        const std::string path = entry.path().string();
+        if (!suffix.empty() && !path.ends_with(suffix)) return;
+        if (!entry.is_directory(error)) files.push_back(path);
+    };
+    if (deep) {
+        fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+        for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) take(*walk);
+    } else {
+        fs::directory_iterator list(folder, error);
+        for (; !error && list != fs::directory_iterator(); list.increment(error)) take(*list);
+    }
+    std::ranges::sort(files);
+    return files;
+}
+
+// The words of a unit's command line: systemd's quoting is the shell's, its prefixes ("-", "@", "+", "!",
+// ":") say how to run it and "%h" is the home folder.
+std::vector<std::string> unitCommand(std::string line, const std::string& home) {
+    while (!line.empty() && std::string_view("-@+!:").find(line.front()) != std::string_view::npos) line.erase(0, 1);
+    for (auto at = line.find("%h"); at != std::string::npos; at = line.find("%h", at + home.size()))
+        line.replace(at, 2, home);
+    std::vector<std::string> words;
+    const auto commands = shellCommands(line, home);
+    // A ";" alone separates commands in a unit, as in a shell.
+    for (const auto& command : commands) words.insert(words.end(), command.begin(), command.end());
+    return words;
+}
+
+} // namespace
+
 std::vector<DesktopApplications::EntryReference> DesktopApplications::entryReferences() const {
     std::vector<EntryReference> references;
-    for (const auto& candidate : candidates()) {
-        const auto entry = DesktopEntry::readFile(candidate.path);
-        if (!entry) continue;
-        EntryReference reference{candidate.path, {}, {}};
-        std::error_code error;
-        for (const auto& path : entryPaths(*entry, home, searchPath)) {
+    std::error_code error;
+    const auto withLinks = [&](EntryReference& reference, const std::vector<std::string>& paths) {
+        for (const auto& path : paths) {
             reference.paths.insert(path);
             const auto resolved = fs::weakly_canonical(path, error);
             if (!error) reference.paths.insert(resolved.string());
         }
+    };
+    const auto programOf = [&](const std::vector<std::string>& command) -> std::string {
+        const auto arguments = withoutEnv(command);
+        if (arguments.empty()) return {};
+        const auto program = resolvedProgram(arguments[0]);
+        if (!program) return {};
+        const auto resolved = fs::weakly_canonical(*program, error);
+        return error ? std::string() : resolved.string();
+    };
+    const auto readEntry = [&](const std::string& path, bool launches) {
+        const auto entry = DesktopEntry::readFile(path);
+        if (!entry) return;
+        EntryReference reference{path, {}, {}, entry->value("Name").value_or(""), launches};
+        withLinks(reference, entryPaths(*entry, home, searchPath));
         const auto arguments = withoutEnv(entry->execArguments());
-        if (!arguments.empty()) {
-            if (const auto program = resolvedProgram(arguments[0])) {
-                const auto resolved = fs::weakly_canonical(*program, error);
-                if (!error) reference.program = resolved.string();
-            }
-        }
+        reference.program = programOf(arguments);
+        reference.givesArgument = std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                                              [](const std::string& word) { return !word.starts_with('-'); });
         references.push_back(std::move(reference));
+    };
+
+    for (const auto& folder : applicationFolders()) {
+        for (const auto& path : filesIn(folder, ".desktop", true)) readEntry(path, true);
+    }
+    const std::string config = configHome.empty() ? home + "/.config" : configHome;
+    for (const auto& path : filesIn(UserDirs::read(home, configHome).desktop, ".desktop", false)) readEntry(path, true);
+    std::vector<std::string> autostart{config + "/autostart"};
+    for (const auto& folder : configDirs) autostart.push_back(folder + "/autostart");
+    for (const auto& folder : autostart) {
+        for (const auto& path : filesIn(folder, ".desktop", false)) readEntry(path, false);
+    }
+
+    // The user's units, their drop-ins and the links that enable them.
+    static constexpr std::array<std::string_view, 7> commands{"ExecStart",   "ExecStartPre", "ExecStartPost",
+                                                              "ExecCondition", "ExecReload", "ExecStop",
+                                                              "ExecStopPost"};
+    for (const std::string& folder : {config + "/systemd/user", dataHome + "/systemd/user"}) {
+        for (const auto& path : filesIn(folder, {}, true)) {
+            EntryReference reference{path, {}, {}};
+            // A link that enables a unit names it; the unit itself is read where it lies.
+            const bool link = fs::is_symlink(fs::symlink_status(path, error));
+            if (link) {
+                const fs::path target = fs::read_symlink(path, error);
+                if (!error) {
+                    const fs::path absolute = target.is_absolute() ? target : fs::path(path).parent_path() / target;
+                    withLinks(reference, {absolute.lexically_normal().string()});
+                }
+            }
+            const auto text = [&]() -> std::optional<std::string> {
+                if (link || !fs::is_regular_file(path, error) || fs::file_size(path, error) > 1'000'000) return std::nullopt;
+                std::ifstream file(path, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(file), {});
+            }();
+            if (text) {
+                const KeyFile unit = KeyFile::parse(*text);
+                std::string working = home;
+                if (auto folderValue = unit.value("Service", "WorkingDirectory")) {
+                    if (folderValue->starts_with('-')) folderValue->erase(0, 1);
+                    if (*folderValue == "~" || folderValue->starts_with("~/")) *folderValue = home + folderValue->substr(1);
+                    for (auto at = folderValue->find("%h"); at != std::string::npos;
+                         at = folderValue->find("%h", at + home.size()))
+                        folderValue->replace(at, 2, home);
+                    if (folderValue->starts_with('/')) {
+                        working = *folderValue;
+                        withLinks(reference, {working});
+                    }
+                }
+                for (const auto key : commands) {
+                    for (const auto& line : unit.values("Service", key)) {
+                        const auto words = unitCommand(line, home);
+                        withLinks(reference, commandPaths(words, working, home, searchPath));
+                        if (key == "ExecStart" && reference.program.empty()) reference.program = programOf(words);
+                    }
+                }
+            }
+            if (!reference.paths.empty()) references.push_back(std::move(reference));
+        }
     }
     return references;
 }
@@ -249,22 +358,27 @@ DesktopApplications::RemovalRoot DesktopApplications::removalRoot(const Installe
     if (error) return alone;
     const std::string ownProgram = fs::weakly_canonical(program, error).string();
     std::set<std::string> others;
+    std::set<std::string> keptBy;
+    const std::string normalProgram = fs::path(program).lexically_normal().string();
     for (const auto& reference : references) {
         if (reference.entry == app.desktopEntry || (!reference.program.empty() && reference.program == ownProgram))
             continue;
-        const bool inside = std::ranges::any_of(reference.paths, [&](const std::string& path) {
-            return path == text || path == real || under(path, text) || under(path, real);
-        });
-        if (!inside || VendorUninstaller::isUninstallerInside(reference.entry, real) ||
+        if (VendorUninstaller::isUninstallerInside(reference.entry, real) ||
             VendorUninstaller::isUninstallerInside(reference.entry, text))
             continue;
+        // Another entry of the same program, behind a wrapper, is the application's own.
+        const bool inside = std::ranges::any_of(reference.paths, [&](const std::string& path) {
+            return path != ownProgram && path != normalProgram &&
+                   (path == text || path == real || under(path, text) || under(path, real));
+        });
+        if (!inside) continue;
         others.insert(reference.paths.begin(), reference.paths.end());
+        keptBy.insert(reference.entry);
     }
-    // Another entry of the same program, behind a wrapper, is the application's own.
     others.erase(ownProgram);
-    others.erase(fs::path(program).lexically_normal().string());
-    const auto judgement = ProgramFolder::judge(text, program, others, installGap, isCancelled);
-    if (judgement.provable) return {real, judgement.fingerprint, std::nullopt};
+    others.erase(normalProgram);
+    const auto judgement = ProgramFolder::judge(text, program, others, installGap, isCancelled, modifiedTolerance);
+    if (judgement.provable) return {real, judgement.fingerprint, std::nullopt, judgement.contents};
     // A folder that could not be read whole is not offered either: nobody could say what in it is whose.
     if (!judgement.fingerprint) return alone;
     Leftover offered{text, {}, {}, Leftover::Match::possible, Leftover::Kind::programFolder,
@@ -274,21 +388,55 @@ DesktopApplications::RemovalRoot DesktopApplications::removalRoot(const Installe
     offered.otherPrograms = judgement.otherPrograms;
     offered.mountPoints = judgement.mountPoints;
     offered.fingerprint = judgement.fingerprint;
+    offered.usersThings = judgement.usersThings;
+    offered.keptBy.assign(keptBy.begin(), keptBy.end());
+    offered.contents = judgement.contents;
     alone.ownFolder = std::move(offered);
     return alone;
 }
 
+namespace {
+
+// The application is its entry alone: the launcher it starts through is not its own.
+void asEntryOnly(InstalledApp& app, std::string launcher, bool measureSizes) {
+    app.launcher = std::move(launcher);
+    app.path = app.desktopEntry;
+    app.kind = InstalledApp::Kind::homeProgram;
+    // The launcher's access time is every game's it starts.
+    app.lastUsed.reset();
+    app.size = measureSizes ? SizeCalculator::allocatedSize(app.path) : ByteCount::zero;
+    app.identity = FileIdentity::of(app.path);
+}
+
+} // namespace
+
 void DesktopApplications::settleRemovalRoots(std::vector<InstalledApp>& apps, bool measureSizes,
                                              const CancelTest& isCancelled) const {
-    if (std::ranges::none_of(apps, [](const InstalledApp& app) { return app.kind == InstalledApp::Kind::homeProgram; }))
+    if (std::ranges::none_of(apps, [](const InstalledApp& app) {
+            return app.kind == InstalledApp::Kind::homeProgram || app.kind == InstalledApp::Kind::appImage;
+        }))
         return;
     const auto references = entryReferences();
     for (auto& app : apps) {
-        if (app.kind != InstalledApp::Kind::homeProgram) continue;
+        if (app.kind != InstalledApp::Kind::homeProgram && app.kind != InstalledApp::Kind::appImage) continue;
         if (isCancelled && isCancelled()) break;
+        if (app.launcher.empty()) {
+            // A program that other entries start under other names, this one handing it something to run,
+            // is their launcher.
+            const auto own = std::ranges::find(references, app.desktopEntry, &EntryReference::entry);
+            const bool launcher =
+                own != references.end() && own->givesArgument && !own->program.empty() &&
+                std::ranges::any_of(references, [&](const EntryReference& other) {
+                    return other.launches && other.entry != own->entry && other.program == own->program &&
+                           other.name != own->name;
+                });
+            if (launcher) asEntryOnly(app, app.program.empty() ? app.path : app.program, measureSizes);
+        }
+        if (app.kind != InstalledApp::Kind::homeProgram || !app.launcher.empty()) continue;
         auto root = removalRoot(app, references, isCancelled);
         app.path = std::move(root.path);
         app.folderFingerprint = root.fingerprint;
+        app.folderContents = std::move(root.contents);
         app.identity = FileIdentity::of(app.path);
         app.ownFolder = std::move(root.ownFolder);
         if (measureSizes) {
@@ -375,12 +523,31 @@ std::optional<InstalledApp> DesktopApplications::read(const Candidate& candidate
         return std::nullopt;
 
     if (under(program, home) && under(candidate.path, dataHome + "/applications")) {
-        if (unicode::lowercased(program).ends_with(".appimage")) {
-            return named(InstalledApp{program, std::move(name), candidate.id, measure(program), lastUsed,
-                                      InstalledApp::Kind::appImage, candidate.path});
+        // Given an address or run as a runner's game, the program is the launcher of this and other
+        // applications.
+        const bool hasArgument = std::any_of(arguments.begin() + 1, arguments.end(),
+                                             [](const std::string& word) { return !word.starts_with('-'); });
+        const bool address = std::any_of(arguments.begin() + 1, arguments.end(), [](const std::string& word) {
+            const auto equals = word.find('=');
+            return LaunchedProgram::isAddress(word) ||
+                   (equals != std::string::npos && LaunchedProgram::isAddress(word.substr(equals + 1)));
+        });
+        std::error_code error;
+        const bool runner = LaunchedProgram::isRunner(program) ||
+                            LaunchedProgram::isRunner(fs::weakly_canonical(program, error).filename().string());
+        if (address || (hasArgument && runner)) {
+            InstalledApp app{candidate.path, std::move(name), candidate.id, ByteCount::zero, std::nullopt,
+                             InstalledApp::Kind::homeProgram, candidate.path};
+            app.program = program;
+            asEntryOnly(app, program, measureSizes);
+            return named(std::move(app));
         }
-        return named(InstalledApp{program, std::move(name), candidate.id, ByteCount::zero, lastUsed,
-                                  InstalledApp::Kind::homeProgram, candidate.path});
+        const bool appImage = unicode::lowercased(program).ends_with(".appimage");
+        InstalledApp app{program, std::move(name), candidate.id, appImage ? measure(program) : ByteCount::zero,
+                         lastUsed, appImage ? InstalledApp::Kind::appImage : InstalledApp::Kind::homeProgram,
+                         candidate.path};
+        app.program = program;
+        return named(std::move(app));
     }
     // Nothing the user may remove: a package's or a snap's program, or any other outside the home folder,
     // which only root may change. Listed so the user sees it; the entry is its identity, as two entries

@@ -30,6 +30,7 @@ struct DesktopApplications {
     std::vector<std::string> dataDirs;
     std::vector<std::string> searchPath; // $PATH, for entries that name a bare program
     std::string configHome{};            // $XDG_CONFIG_HOME, for the user's folders; empty: "~/.config"
+    std::vector<std::string> configDirs{}; // $XDG_CONFIG_DIRS, whose autostart entries start programs too
 
     // The environment of this process.
     static DesktopApplications fromEnvironment(std::string home);
@@ -46,6 +47,8 @@ struct DesktopApplications {
 
     // How long a pause between two files still counts as one install (`ProgramFolder`).
     std::chrono::nanoseconds installGap = ProgramFolder::kInstallGap;
+    // How much later than the program an installed file may have been modified (`ProgramFolder`).
+    std::chrono::nanoseconds modifiedTolerance = ProgramFolder::kModifiedTolerance;
 
     // What goes with a home program: `path` is its own folder when that folder is provably the program's
     // (`ProgramFolder`), else the program alone; then the folder, when it is the program's own place, is
@@ -54,13 +57,20 @@ struct DesktopApplications {
         std::string path;
         std::optional<std::uint64_t> fingerprint; // with a folder
         std::optional<Leftover> ownFolder;
+        std::optional<FolderContents> contents{}; // with a folder
     };
-    // What one desktop entry of the applications folders names (`entryPaths`), each path as written and
-    // with its links resolved, and the program it starts, links resolved.
+    // What one thing that starts programs names (`entryPaths`, `commandPaths`), each path as written and
+    // with its links resolved, and the program it starts, links resolved: a desktop entry of any
+    // applications folder, the desktop folder or an autostart folder, or a user unit.
     struct EntryReference {
         std::string entry;
         std::string program;
         std::set<std::string> paths;
+        std::string name{}; // a desktop entry's Name
+        // An application entry or a launcher on the desktop, which the user starts by its name.
+        bool launches = false;
+        // It hands its program something to run or open (a word that is not an option).
+        bool givesArgument = false;
     };
     // The program's own folder is its parent, or the one above a "bin" folder, and carries its name; no
     // folder further up is ever taken. A folder the user keeps other things in (hidden folders, "bin",
@@ -69,7 +79,8 @@ struct DesktopApplications {
     // program, its maker's uninstaller inside the folder) do not make the folder another's.
     [[nodiscard]] RemovalRoot removalRoot(const InstalledApp& app, const std::vector<EntryReference>& references,
                                           const CancelTest& isCancelled = {}) const;
-    // Every entry of the applications folders, hidden ones too.
+    // Everything that starts a program: every entry of every applications folder (hidden and shadowed ones
+    // too), the launchers in the desktop folder, every autostart entry and the user's units.
     [[nodiscard]] std::vector<EntryReference> entryReferences() const;
     // Gives every home program of `apps` its removal root and, with `measureSizes`, the root's size: only
     // once every entry is read can a folder be known to hold no other application.

@@ -43,6 +43,14 @@ struct InstalledApp {
     std::optional<std::uint64_t> folderFingerprint{};
     // A home program that goes alone: its folder, offered unticked with what in it is the user's.
     std::optional<Leftover> ownFolder{};
+    // A home program whose `path` is its folder: what the folder holds, shown before it goes.
+    std::optional<FolderContents> folderContents{};
+    // An AppImage or home program: the program its entry starts, whatever `path` became.
+    std::string program{};
+    // A home entry that starts its application through a launcher that starts others too (a store's client
+    // given a game's address, a runner): the launcher's program. The application is then its entry alone;
+    // the launcher, its other entries and its data are none of this one's.
+    std::string launcher{};
     // The entry's translated names by locale ("zh_CN"); `name` is the untranslated one, which leftovers
     // are matched by.
     std::map<std::string, std::string> translatedNames{};

@@ -70,6 +70,31 @@ bool isInterpreter(std::string_view name) {
 
 } // namespace
 
+bool LaunchedProgram::isRunner(std::string_view fileName) {
+    fileName = baseName(fileName);
+    std::string letters;
+    for (const char c : fileName) {
+        if (c >= 'A' && c <= 'Z') {
+            letters.push_back(static_cast<char>(c - 'A' + 'a'));
+        } else if (c >= 'a' && c <= 'z') {
+            letters.push_back(c);
+        } else {
+            break;
+        }
+    }
+    return std::ranges::find(runners, letters) != runners.end();
+}
+
+bool LaunchedProgram::isAddress(std::string_view word) {
+    const auto colon = word.find(':');
+    if (colon == std::string_view::npos || colon < 2 || colon + 1 == word.size()) return false;
+    const auto scheme = word.substr(0, colon);
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return letter(scheme.front()) && std::ranges::all_of(scheme, [&](char c) {
+               return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+           });
+}
+
 std::optional<LaunchedProgram> LaunchedProgram::of(std::vector<std::string> arguments) {
     // Each pass takes one wrapper off; a handful is more than any real entry nests.
     for (int pass = 0; pass < 8; ++pass) {

@@ -10,6 +10,7 @@
 #include "core/ByteCount.hpp"
 #include "core/FileIdentity.hpp"
 #include "core/RawEnum.hpp"
+#include "scanning/ProgramFolderContents.hpp"
 
 namespace sorvane {
 
@@ -39,6 +40,11 @@ struct Leftover {
     std::vector<std::string> otherPrograms{};
     std::vector<std::string> mountPoints{};
     std::optional<std::uint64_t> fingerprint{};
+    // A program folder: what in it looks like the user's own by name or kind, the entries (desktop entries,
+    // autostart entries, user units) that start or name something in it, and what it holds.
+    std::vector<UsersThing> usersThings{};
+    std::vector<std::string> keptBy{};
+    std::optional<FolderContents> contents{};
     // A startup item: the links that enable a unit, which go before its file, and the user unit stopped
     // before anything of it goes.
     std::vector<std::string> links{};

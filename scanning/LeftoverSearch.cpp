@@ -136,7 +136,8 @@ void nameContents(Leftover& leftover) {
     leftover.userFiles = std::move(files);
 }
 
-// The user's autostart entries and units that start `program`, or a program inside it when it is a folder.
+// The user's autostart entries and units that start `program` itself: one that starts another program, even
+// one inside the application's folder, is that program's.
 std::vector<Leftover> startupItemsOf(const std::string& program, const std::string& home, const XdgHomes& bases) {
     std::error_code error;
     const auto own = std::filesystem::weakly_canonical(program, error);
@@ -150,8 +151,7 @@ std::vector<Leftover> startupItemsOf(const std::string& program, const std::stri
         if (!item.program || !item.removesFile) continue;
         const auto started = std::filesystem::weakly_canonical(*item.program, error);
         if (error) continue;
-        const auto relative = started.lexically_relative(own);
-        if (started != own && (relative.empty() || relative.string().starts_with(".."))) continue;
+        if (started != own) continue;
         Leftover leftover{item.plistPath,
                           item.source == StartupItem::Source::systemdUnit ? "systemd/user" : "autostart",
                           SizeCalculator::allocatedSize(item.plistPath), Leftover::Match::exact,
@@ -183,12 +183,15 @@ LeftoverSearch LeftoverSearch::forApp(std::string home, const InstalledApp& app,
         search.packageName = app.package->name;
         search.relatedNames = app.package->relatedNames;
     }
-    if (app.kind == InstalledApp::Kind::appImage || app.kind == InstalledApp::Kind::homeProgram) search.program = app.path;
+    if (app.kind == InstalledApp::Kind::appImage || app.kind == InstalledApp::Kind::homeProgram)
+        search.program = app.program.empty() ? app.path : app.program;
+    search.entryOnly = !app.launcher.empty();
     search.ownFolder = app.ownFolder;
     return search;
 }
 
 std::vector<Leftover> LeftoverSearch::run(const CancelTest& isCancelled) const {
+    if (entryOnly) return {};
     const std::string id = unicode::lowercased(bundleIdentifier);
     const std::string app = unicode::lowercased(appName);
     const bool byIdentifier = unicode::graphemeCount(id) >= 5 && !id.starts_with("com.apple.");

@@ -90,11 +90,14 @@ struct LeftoverSearch {
     // desktop's shared names never. They are searched even when the identifier is too short to search by.
     std::string packageName{};
     std::vector<std::string> relatedNames{};
-    // An AppImage's or home program's path (its program or its folder): the autostart entries and user units
-    // that start a program there are its leftovers, exact, whatever their names.
+    // An AppImage's or home program's program: the autostart entries and user units that start it are its
+    // leftovers, exact, whatever their names.
     std::string program{};
     // A home program's folder that did not go with it (`DesktopApplications::RemovalRoot`).
     std::optional<Leftover> ownFolder{};
+    // An application started through another's launcher (`InstalledApp::launcher`): nothing but its entry
+    // is provably its own, so nothing is searched.
+    bool entryOnly = false;
 
     // The search for `app`, told about every other application of `installed`; there is no default, as a
     // forgotten list would hand the others' files to this one.

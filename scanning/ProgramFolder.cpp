@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
+#include <map>
 #include <system_error>
+
+#include "scanning/ProgramFolderContents.hpp"
 
 namespace sorvane {
 
@@ -125,10 +128,12 @@ struct Observed {
     bool link = false;
     std::int64_t born = 0;
     std::int64_t modified = 0;
+    std::uint64_t size = 0;
 };
 
 struct Walked {
     std::vector<Observed> files;
+    std::vector<std::string> folders;
     std::vector<std::string> mountPoints;
 };
 
@@ -151,16 +156,64 @@ std::optional<Walked> walkOneFileSystem(const fs::path& folder, const struct sta
             if (S_ISDIR(status.stx_mode)) walk.disable_recursion_pending();
             continue;
         }
-        if (S_ISDIR(status.stx_mode)) continue;
+        if (S_ISDIR(status.stx_mode)) {
+            walked.folders.push_back(std::move(relative));
+            continue;
+        }
         // Where the file system keeps no birth time the last status change stands for it.
         const auto& born = (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : status.stx_ctime;
         walked.files.push_back({std::move(relative), S_ISLNK(status.stx_mode),
-                                nanoseconds(born), nanoseconds(status.stx_mtime)});
+                                nanoseconds(born), nanoseconds(status.stx_mtime), status.stx_size});
     }
     if (error) return std::nullopt;
     std::ranges::sort(walked.files, {}, &Observed::relative);
     std::ranges::sort(walked.mountPoints);
     return walked;
+}
+
+FolderContents contentsOf(const Walked& walked) {
+    FolderContents contents;
+    std::set<std::string> top;
+    const auto topOf = [](const std::string& relative) { return relative.substr(0, relative.find('/')); };
+    for (const auto& file : walked.files) {
+        ++contents.files;
+        if (!file.link) contents.bytes += file.size;
+        top.insert(topOf(file.relative));
+    }
+    for (const auto& folder : walked.folders) top.insert(topOf(folder));
+    for (const auto& point : walked.mountPoints) top.insert(topOf(point));
+    contents.topEntryCount = static_cast<std::int64_t>(top.size());
+    for (const auto& name : top) {
+        if (contents.topEntries.size() == FolderContents::kShown) break;
+        contents.topEntries.push_back(name);
+    }
+    std::vector<const Observed*> newest;
+    for (const auto& file : walked.files) newest.push_back(&file);
+    std::ranges::stable_sort(newest, [](const Observed* a, const Observed* b) { return a->modified > b->modified; });
+    for (std::size_t i = 0; i < newest.size() && i < 3; ++i) contents.newestFiles.push_back(newest[i]->relative);
+    return contents;
+}
+
+// What in the folder looks like the user's own, each at its outermost part that does, with its files.
+std::vector<UsersThing> usersThingsOf(const Walked& walked, const std::string& ownRelative) {
+    std::map<std::string, UsersThing> found;
+    for (const auto& file : walked.files) {
+        if (file.relative == ownRelative) continue;
+        const auto part = UsersNames::usersPart(file.relative);
+        if (!part) continue;
+        std::size_t end = std::string::npos;
+        for (std::size_t i = 0, from = 0; i <= *part; ++i, from = end + 1) {
+            end = file.relative.find('/', from);
+            if (end == std::string::npos) break;
+        }
+        auto& thing = found[file.relative.substr(0, end)];
+        thing.path = file.relative.substr(0, end);
+        thing.folder = end != std::string::npos;
+        ++thing.files;
+    }
+    std::vector<UsersThing> things;
+    for (auto& [path, thing] : found) things.push_back(std::move(thing));
+    return things;
 }
 
 bool atOrBelow(const std::string& path, const std::string& folder) {
@@ -171,7 +224,8 @@ bool atOrBelow(const std::string& path, const std::string& folder) {
 
 ProgramFolder::Judgement ProgramFolder::judge(const std::string& folder, const std::string& program,
                                               const std::set<std::string>& references,
-                                              std::chrono::nanoseconds installGap, const CancelTest& isCancelled) {
+                                              std::chrono::nanoseconds installGap, const CancelTest& isCancelled,
+                                              std::chrono::nanoseconds modifiedTolerance) {
     Judgement judgement;
     std::error_code error;
     // A link in the folder's path is resolved: another entry may reach the same files another way.
@@ -218,7 +272,7 @@ ProgramFolder::Judgement ProgramFolder::judge(const std::string& folder, const s
     const std::int64_t from = *first;
     const std::int64_t to = *last;
     // A link's own time is when it was made, which an unpacker need not set back.
-    const std::int64_t newest = own->modified + std::chrono::nanoseconds(kModifiedTolerance).count();
+    const std::int64_t newest = own->modified + modifiedTolerance.count();
 
     for (const auto& file : walked->files) {
         const bool installed = file.born >= from && file.born <= to && (file.link || file.modified <= newest);
@@ -227,8 +281,10 @@ ProgramFolder::Judgement ProgramFolder::judge(const std::string& folder, const s
         ++judgement.userFileCount;
     }
     judgement.fingerprint = fingerprint;
-    judgement.provable =
-        judgement.userFileCount == 0 && judgement.otherPrograms.empty() && judgement.mountPoints.empty();
+    judgement.contents = contentsOf(*walked);
+    judgement.usersThings = usersThingsOf(*walked, ownRelative);
+    judgement.provable = judgement.userFileCount == 0 && judgement.usersThings.empty() &&
+                         judgement.otherPrograms.empty() && judgement.mountPoints.empty();
     return judgement;
 }
 

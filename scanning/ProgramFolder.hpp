@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/SizeCalculator.hpp"
+#include "scanning/ProgramFolderContents.hpp"
 
 namespace sorvane {
 
@@ -21,8 +22,9 @@ namespace sorvane {
 // unpacker keeps the archive's modification times, or writes them all at once, so a file modified later
 // than the program itself (beyond `kModifiedTolerance`) was changed by someone since. Folders are judged
 // by what they hold. The folder is the program's only when every file lies in the run and is no newer
-// than the program, nothing another desktop entry names lies in it, no other file system is mounted in it,
-// and it was read whole.
+// than the program, nothing in it looks like the user's own by its name or kind (`UsersNames`: a folder
+// copied, moved or restored whole has one run of births and old modification times, as an install does),
+// nothing another entry names lies in it, no other file system is mounted in it, and it was read whole.
 struct ProgramFolder {
     static constexpr std::chrono::seconds kInstallGap{60};
     // Archive formats keep modification times to two seconds; an install written without them takes a
@@ -47,6 +49,10 @@ struct ProgramFolder {
         std::vector<std::string> mountPoints;
         // What the folder held, to be compared at removal; none when it was not read whole.
         std::optional<std::uint64_t> fingerprint;
+        // What it holds, as the user is shown it (read whole only).
+        FolderContents contents{};
+        // What in it looks like the user's own, in name order.
+        std::vector<UsersThing> usersThings{};
 
         friend bool operator==(const Judgement&, const Judgement&) = default;
     };
@@ -56,7 +62,8 @@ struct ProgramFolder {
     [[nodiscard]] static Judgement judge(const std::string& folder, const std::string& program,
                                          const std::set<std::string>& references,
                                          std::chrono::nanoseconds installGap = kInstallGap,
-                                         const CancelTest& isCancelled = {});
+                                         const CancelTest& isCancelled = {},
+                                         std::chrono::nanoseconds modifiedTolerance = kModifiedTolerance);
 
     // Every entry below the folder by name, kind, inode, status-change time, birth time and size; any file
     // added, removed, changed, renamed or replaced (even by one given the same inode) changes it. None when

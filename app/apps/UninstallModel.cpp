@@ -436,7 +436,10 @@ QFuture<void> UninstallModel::remove() {
                       }
                       // Not begun is not failed: the page says what to finish first.
                       if (skipped.contains(key) && !unstarted.contains(key)) failed.insert(planned.apps[i].path);
-                      if (!skipped.contains(key)) lastRemoved_.push_back(planned.apps[i]);
+                      if (skipped.contains(key)) continue;
+                      // Named by what went: the program's folder when that went with it.
+                      lastRemoved_.push_back(planned.apps[i]);
+                      lastRemoved_.back().path = planned.appItems[i];
                   }
                   lastKept_.clear();
                   for (const auto& skip : result.skipped) {

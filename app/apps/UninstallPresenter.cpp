@@ -320,7 +320,10 @@ QVariantList UninstallPresenter::openLines() const {
         {"path", QString::fromStdString(app->path)},
         {"title", model_->t().string(QStringLiteral("uninstall.application"))},
         {"pathText", shownApplication(*app)},
-        {"note", QString()},
+        {"note", !app->launcher.empty() ? model_->t().format(QStringLiteral("uninstall.launcherStays"),
+                                                             {shownPath(app->launcher)})
+                 : app->folderContents ? contentsNoteFor(model_->t(), *app->folderContents)
+                                       : QString()},
         {"sizeText", bytes(app->size.bytes)},
         {"possible", false},
         // It goes with the row's tick; one that cannot go never reads as ticked.
@@ -329,7 +332,7 @@ QVariantList UninstallPresenter::openLines() const {
     });
     // The user's own launcher goes with the program, so it is shown with it.
     if ((app->kind == InstalledApp::Kind::appImage || app->kind == InstalledApp::Kind::homeProgram) &&
-        !app->desktopEntry.empty()) {
+        !app->desktopEntry.empty() && app->desktopEntry != app->path) {
         lines.append(QVariantMap{
             {"path", QString::fromStdString(app->desktopEntry)},
             {"title", model_->t().string(QStringLiteral("uninstall.launcher"))},
@@ -406,14 +409,26 @@ QString UninstallPresenter::confirmDetail() const {
     QString detail = confirmDetailFor(model_->t(), plan);
     // Every application's own files by name, as they will go: nothing beside them is taken.
     std::map<std::string, const InstalledApp*> own;
-    for (const auto& app : plan.apps) {
-        own.emplace(app.path, &app);
-        own.emplace(app.desktopEntry, nullptr);
+    for (std::size_t i = 0; i < plan.apps.size(); ++i) {
+        own.emplace(plan.appItems[i], &plan.apps[i]);
+        own.emplace(plan.apps[i].desktopEntry, nullptr);
     }
     for (const auto& item : plan.items) {
         const auto found = own.find(item.path);
         if (found == own.end()) continue;
-        detail += u'\n' + (found->second ? shownApplication(*found->second) : shownPath(item.path));
+        const InstalledApp* app = found->second;
+        if (app == nullptr || item.path != app->path) {
+            detail += u'\n' + shownPath(item.path);
+        } else {
+            detail += u'\n' + shownApplication(*app);
+        }
+        // A folder that goes whole is shown for what it holds.
+        const FolderContents* contents = nullptr;
+        if (app != nullptr && item.path == app->path && app->folderContents) contents = &*app->folderContents;
+        if (app != nullptr && item.path != app->path && app->ownFolder && app->ownFolder->path == item.path &&
+            app->ownFolder->contents)
+            contents = &*app->ownFolder->contents;
+        if (contents) detail += u'\n' + contentsNoteFor(model_->t(), *contents);
     }
     return detail;
 }
@@ -491,7 +506,17 @@ QString UninstallPresenter::resultNote() const {
                             ? QString::fromStdString(removed.front().name)
                             : t.plural(QStringLiteral("uninstall.unusedCount"), static_cast<qint64>(removed.size()));
     if (model_->dryRun() || model_->inertMode()) return t.format(QStringLiteral("uninstall.doneDryRun"), {who});
-    QStringList parts{t.format(QStringLiteral("uninstall.done"), {who})};
+    // A program that went with its folder is named with it.
+    QStringList folders;
+    for (const auto& app : removed) {
+        if (app.launcher.empty() && !app.program.empty() && app.path != app.program)
+            folders.append(shownPath(app.path));
+    }
+    QStringList parts{removed.size() == 1 && folders.size() == 1
+                          ? t.format(QStringLiteral("uninstall.doneWithFolder"), {who, folders.front()})
+                          : t.format(QStringLiteral("uninstall.done"), {who})};
+    if (removed.size() > 1 && !folders.isEmpty())
+        parts.append(t.format(QStringLiteral("uninstall.doneFolders"), {folders.join(QStringLiteral(", "))}));
     const CleanupResult& result = *uninstall()->lastResult();
     if (result.freedBytes > 0) parts.append(t.format(QStringLiteral("uninstall.doneFreed"), {bytes(result.freedBytes)}));
     if (result.trashedBytes > 0)
@@ -509,6 +534,19 @@ QString UninstallPresenter::packageNote() const {
     if (names.isEmpty()) return t.format(QStringLiteral("uninstall.dpkgBusy"), {unbroken(command)});
     if (names.size() > 3) names = names.mid(0, 3) << QStringLiteral("…");
     return t.format(QStringLiteral("uninstall.dpkgUnfinished"), {names.join(QStringLiteral(", ")), unbroken(command)});
+}
+
+QString UninstallPresenter::contentsNoteFor(const Localizer& t, const FolderContents& contents) {
+    const auto listed = [](const std::vector<std::string>& names, std::int64_t count) {
+        QStringList shown;
+        for (const auto& name : names) shown.append(QString::fromStdString(name));
+        if (count > static_cast<std::int64_t>(names.size())) shown.append(QStringLiteral("…"));
+        return shown.join(QStringLiteral(", "));
+    };
+    return t.format(contents.files == 1 ? QStringLiteral("uninstall.folderContents")
+                                        : QStringLiteral("uninstall.folderContents.many"),
+                    {static_cast<qint64>(contents.files), formatFileBytes(t, static_cast<qint64>(contents.bytes)),
+                     listed(contents.topEntries, contents.topEntryCount), listed(contents.newestFiles, 0)});
 }
 
 QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& leftover, const std::string& home) {
@@ -530,6 +568,18 @@ QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& le
     }
     if (leftover.kind != Leftover::Kind::programFolder) return {};
     QStringList parts;
+    if (!leftover.usersThings.empty()) {
+        QStringList things;
+        for (const auto& thing : leftover.usersThings) {
+            const QString name = QString::fromStdString(thing.path);
+            // A folder is told by its files; a single file by its name.
+            things.append(!thing.folder ? name
+                                        : t.format(thing.files == 1 ? QStringLiteral("uninstall.folderHeld")
+                                                                    : QStringLiteral("uninstall.folderHeld.many"),
+                                                   {static_cast<qint64>(thing.files), name}));
+        }
+        parts.append(t.format(QStringLiteral("uninstall.folderLooksYours"), {things.join(QStringLiteral(", "))}));
+    }
     if (leftover.userFileCount > 0) {
         parts.append(t.format(leftover.userFileCount == 1 ? QStringLiteral("uninstall.folderYours")
                                                           : QStringLiteral("uninstall.folderYours.many"),
@@ -541,6 +591,11 @@ QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& le
         for (const auto& name : leftover.otherPrograms) names.append(QString::fromStdString(name));
         parts.append(t.format(QStringLiteral("uninstall.folderOthers"), {names.join(QStringLiteral(", "))}));
     }
+    if (!leftover.keptBy.empty()) {
+        QStringList entries;
+        for (const auto& entry : leftover.keptBy) entries.append(QString::fromStdString(abbreviateHome(entry, home)));
+        parts.append(t.format(QStringLiteral("uninstall.folderKeptBy"), {entries.join(QStringLiteral(", "))}));
+    }
     if (!leftover.mountPoints.empty()) {
         if (leftover.mountPoints.front() == ".") {
             parts.append(t.string(QStringLiteral("uninstall.folderIsMount")));
@@ -549,6 +604,8 @@ QString UninstallPresenter::folderNoteFor(const Localizer& t, const Leftover& le
                                   {listed(leftover.mountPoints, 0)}));
         }
     }
+    // Ticked, it goes whole: what it holds is shown first.
+    if (leftover.contents) parts.append(contentsNoteFor(t, *leftover.contents));
     return parts.join(u' ');
 }
 

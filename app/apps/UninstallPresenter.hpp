@@ -141,8 +141,11 @@ public:
     [[nodiscard]] QString packageNote() const;
     // What in a program folder is the user's, what other applications name in it and what is mounted in it;
     // what a leftover among the user's own folders holds; empty for other lines.
+    // `home` shortens the entries that keep a folder.
     [[nodiscard]] static QString folderNoteFor(const Localizer& t, const Leftover& leftover,
                                                const std::string& home = {});
+    // What a program folder holds: its files, size, top-level entries and newest files.
+    [[nodiscard]] static QString contentsNoteFor(const Localizer& t, const FolderContents& contents);
     [[nodiscard]] bool goEnabled() const;
     [[nodiscard]] QString confirmTitle() const;
     [[nodiscard]] QVariantMap texts() const;

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +69,15 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> links{}; // link -> target, relative to the home
     // Modification times set back or forth from the install's, as an archive or a restore leaves them.
     std::vector<std::pair<std::string, std::chrono::seconds>> modified{};
+    // A file's modification time set to another's and an offset.
+    std::vector<std::tuple<std::string, std::string, std::chrono::seconds>> modifiedAfter{};
+    // Links made with the install (link -> target).
+    std::vector<std::pair<std::string, std::string>> installLinks{};
+    // Files of the install written one after another, each a little less than the install gap after the
+    // one before, over more than one gap; their modification times set to the program's, as an unpacker
+    // keeps the archive's.
+    std::vector<std::string> steps{};
+    std::string stepsProgram{};
     // Folders whose files all get a status change at once after the saves (a `chown -R`).
     std::vector<std::string> repaired{};
     // Where a file system is mounted, with a file on it, before the listing.
@@ -114,6 +124,36 @@ std::int64_t changeTime(const std::string& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return 0;
     return static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+}
+
+std::int64_t birthTime(const std::string& path) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &status) != 0) return 0;
+    const auto& time = (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : status.stx_ctime;
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Writes the program, then `files` one after another a little less than the gap apart, again until a loaded
+// machine has kept every step under the gap; the last file's birth, or 0 when it never did.
+std::int64_t writeInSteps(const std::string& program, const std::vector<std::string>& files) {
+    const auto gap = std::chrono::nanoseconds(kGap).count();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        fs::remove(program);
+        write(program, kScript);
+        std::int64_t before = birthTime(program);
+        const std::int64_t first = before;
+        bool held = true;
+        for (const auto& file : files) {
+            std::this_thread::sleep_for(kGap * 7 / 10);
+            write(file, "step");
+            const std::int64_t born = birthTime(file);
+            held = held && born - before < gap;
+            before = born;
+        }
+        if (held && before - first > gap) return before;
+        for (const auto& file : files) fs::remove(file);
+    }
+    return 0;
 }
 
 // Waits until a file written now lies more than the install gap after `mark`.
@@ -381,7 +421,7 @@ std::vector<Case> homes() {
          .kept = {"Games/lib/common/GameA/GameB/gameb", "Games/lib/common/GameA/data.pak",
                   ".local/share/applications/gameb.desktop"},
          .offered = "Games/lib/common/GameA",
-         .offeredOthers = {"GameB"}},
+         .offeredOthers = {"GameB", "GameB/gameb"}},
         {.name = "a file system mounted inside the program's folder",
          .install = {{"Apps/Tool3/data/.keep", ""}, {"Apps/Tool3/tool3", kScript}},
          .mounts = {"Apps/Tool3/data"},
@@ -405,6 +445,31 @@ std::vector<Case> homes() {
          .offered = "Dropbox/Zotero",
          .offeredUserFiles = 2,
          .offeredNamed = {"storage/ABCD1234/paper.pdf", "zotero.sqlite"}},
+        // The two clocks' bounds: 5 seconds for modification times, steps of one gap for births, links
+        // exempt from the first.
+        {.name = "a fresh install with one file modified 6 seconds after the program",
+         .install = {{"Quarry-1.0/lib/libquarry.so", "lib"}, {"Quarry-1.0/quarry", kScript}},
+         .modifiedAfter = {{"Quarry-1.0/lib/libquarry.so", "Quarry-1.0/quarry", std::chrono::seconds{6}}},
+         .entries = {{"quarry", "Quarry", "Quarry-1.0/quarry"}},
+         .uninstall = "quarry",
+         .trashed = {"Quarry-1.0/quarry"},
+         .kept = {"Quarry-1.0/lib/libquarry.so"},
+         .offered = "Quarry-1.0",
+         .offeredUserFiles = 1,
+         .offeredNamed = {"lib/libquarry.so"}},
+        {.name = "an install whose files came in steps just under the gap, over more than one gap, goes whole",
+         .steps = {"Steppe-2/data/a.pak", "Steppe-2/data/b.pak", "Steppe-2/data/c.pak"},
+         .stepsProgram = "Steppe-2/steppe",
+         .entries = {{"steppe", "Steppe", "Steppe-2/steppe"}},
+         .uninstall = "steppe",
+         .trashed = {"Steppe-2"}},
+        {.name = "a link of the install made with another time goes whole with it",
+         .install = {{"Linky-3/lib/liblinky.so.1", "lib"}, {"Linky-3/linky", kScript}},
+         .modifiedAfter = {{"Linky-3/lib/liblinky.so", "Linky-3/linky", kDay}},
+         .installLinks = {{"Linky-3/lib/liblinky.so", "liblinky.so.1"}},
+         .entries = {{"linky", "Linky", "Linky-3/linky"}},
+         .uninstall = "linky",
+         .trashed = {"Linky-3"}},
         {.name = "the maker's uninstaller inside the program's folder",
          .install = {{"Apps/Krita/uninstall-krita.sh", kScript}, {"Apps/Krita/krita", kScript}},
          .entries = {{"krita", "Krita", "Apps/Krita/krita"}},
@@ -436,7 +501,28 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
     // The user's files before the install, the install, the user's files after it: each a gap apart.
     const std::string probe = *roots[0] / "probe";
     waitPast(probe, writeAll(&Case::before));
-    waitPast(probe, writeAll(&Case::install));
+    std::int64_t installed = writeAll(&Case::install);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        for (const auto& [link, target] : cases[i].installLinks) {
+            fs::create_symlink(target, home(i) + "/" + link);
+            installed = std::max(installed, changeTime(home(i) + "/" + link));
+        }
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].steps.empty()) continue;
+        // The program first, then each step.
+        std::vector<std::string> files;
+        for (const auto& step : cases[i].steps) files.push_back(home(i) + "/" + step);
+        const std::string program = home(i) + "/" + cases[i].stepsProgram;
+        const std::int64_t last = writeInSteps(program, files);
+        ASSERT_NE(last, 0) << cases[i].name << ": the steps never stayed under the gap";
+        installed = std::max(installed, last);
+        struct stat status {};
+        ASSERT_EQ(::lstat(program.c_str(), &status), 0);
+        for (const auto& file : files)
+            setModified(file, std::chrono::seconds{status.st_mtim.tv_sec} + std::chrono::nanoseconds{status.st_mtim.tv_nsec});
+    }
+    waitPast(probe, installed);
     writeAll(&Case::later);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         for (const auto& [relative, offset] : cases[i].modified) {
@@ -445,6 +531,13 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
             ASSERT_EQ(::lstat(path.c_str(), &status), 0) << path;
             setModified(path, std::chrono::seconds{status.st_mtim.tv_sec} +
                                   std::chrono::nanoseconds{status.st_mtim.tv_nsec} + offset);
+        }
+        for (const auto& [relative, reference, offset] : cases[i].modifiedAfter) {
+            struct stat status {};
+            const std::string path = home(i) + "/" + reference;
+            ASSERT_EQ(::lstat(path.c_str(), &status), 0) << path;
+            setModified(home(i) + "/" + relative, std::chrono::seconds{status.st_mtim.tv_sec} +
+                                                      std::chrono::nanoseconds{status.st_mtim.tv_nsec} + offset);
         }
         for (const auto& folder : cases[i].repaired) {
             for (const auto& file : fs::recursive_directory_iterator(home(i) + "/" + folder)) {
@@ -564,6 +657,16 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
     }
     // Every other row has run by now; the test as a whole is reported as skipped for the rows that could not.
     if (!notRun.empty()) GTEST_SKIP() << "no mount namespace here for: " << notRun.front();
+}
+
+// The application judges folders with the one-minute gap and the five-second tolerance: the table above
+// runs with a shorter gap, and birth times cannot be set back to show a minute.
+TEST(UninstallHomesTest, TheApplicationJudgesWithAOneMinuteGapAndFiveSecondsOfTolerance) {
+    const TempDir root;
+    const AppInventory inventory(root.str());
+    ASSERT_TRUE(inventory.desktopEntries);
+    EXPECT_EQ(inventory.desktopEntries->installGap, std::chrono::seconds{60});
+    EXPECT_EQ(inventory.desktopEntries->modifiedTolerance, std::chrono::seconds{5});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <tuple>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,25 +63,52 @@ TEST(DesktopEntryTest, ReadsTheMainGroupWithLocalesAndExecQuoting) {
     EXPECT_FALSE(DesktopEntry::idFor("notes.txt"));
 }
 
-// Every path an entry names, wherever launchers put it, so that a folder another entry uses is never taken.
+// Every path an entry names, wherever launchers put it, so that a folder another entry uses is never taken:
+// shells and their flags, quoting, `cd` relative and absolute, Path, env, addresses and store launchers.
 TEST(EntryPathsTest, NamesEveryPathOfTheEntry) {
-    const std::string home = "/home/ada";
-    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
-        {"Exec=sh -c \"cd '/home/ada/Games/GameA/GameB' && ./gameb\"",
-         {"/home/ada/Games/GameA/GameB"}},
-        {"Exec=env WINEPREFIX=/home/ada/.wine-gog \"/home/ada/GOG Games/Celeste/start.sh\" --data=/home/ada/Saves/",
-         {"/home/ada/.wine-gog", "/home/ada/GOG Games/Celeste/start.sh", "/home/ada/Saves"}},
-        {"Exec=bash -c \"exec ~/Apps/Tool/run; $HOME/Apps/Other/x ${HOME}/Apps/Third\"",
-         {"/home/ada/Apps/Tool/run", "/home/ada/Apps/Other/x", "/home/ada/Apps/Third"}},
-        {"Exec=/opt/Tool/../Tool/tool %F\nTryExec=/home/ada/Apps/Tool/tool\nPath=/home/ada/Apps/Tool/work/\n"
-         "Icon=/home/ada/Apps/Tool/icon.png",
-         {"/opt/Tool/tool", "/home/ada/Apps/Tool/tool", "/home/ada/Apps/Tool/work", "/home/ada/Apps/Tool/icon.png"}},
-        {"Exec=gimp %U\nIcon=gimp", {}},
+    const TempDir root;
+    const std::string h = fs::canonical(root.path()).string();
+    for (const char* file : {"Games/GameA/gamea", "Games/GameA/GameB/gameb", "Games/Wine/Game/game.exe",
+                             ".local/bin/steam"})
+        program(root, file);
+    root.dir("Games/GameA/GameB/Saves");
+    const auto at = [&](std::initializer_list<const char*> relative) {
+        std::set<std::string> paths;
+        for (const std::string path : relative) paths.insert(path == "." ? h : path.starts_with('/') ? path : h + "/" + path);
+        return paths;
+    };
+    const std::string gameB = "Games/GameA/GameB";
+    const std::vector<std::pair<std::string, std::set<std::string>>> cases{
+        {"Exec=bash -lc \"cd ~/Games/GameA/GameB && ./gameb\"", at({gameB.c_str(), "Games/GameA/GameB/gameb"})},
+        {"Exec=sh -ec \"cd 'HOME/Games/GameA/GameB' && ./gameb\"", at({gameB.c_str(), "Games/GameA/GameB/gameb"})},
+        // Launchers start programs in the home folder.
+        {"Exec=sh -c \"cd Games/GameA/GameB && exec ./gameb\"", at({gameB.c_str(), "Games/GameA/GameB/gameb"})},
+        {"Exec=env SDL_VIDEODRIVER=x11 nohup nice -n 5 bash --login -c \"cd $HOME; cd Games/GameA; ./GameB/gameb -f\"",
+         at({".", "Games/GameA", "Games/GameA/GameB/gameb"})},
+        {"Exec=zsh -xc \"cd /opt/x || exit 1; cd ${HOME}/Games/GameA && (cd GameB; ./gameb)\"",
+         at({"/opt/x", "Games/GameA", gameB.c_str(), "Games/GameA/GameB/gameb"})},
+        // Path is where a relative word is, a bare one included where it names something there.
+        {"Exec=gameb --data=Saves\nPath=HOME/Games/GameA/GameB",
+         at({gameB.c_str(), "Games/GameA/GameB/gameb", "Games/GameA/GameB/Saves"})},
+        {"Exec=wine game.exe\nPath=HOME/Games/Wine/Game", at({"Games/Wine/Game", "Games/Wine/Game/game.exe"})},
+        // An address is none; a bare program is found on the search path.
+        {"Exec=steam steam://rungameid/123", at({".local/bin/steam"})},
+        {"Exec=flatpak run --command=tool org.example.Tool https://example.org", at({})},
+        {"Exec=env WINEPREFIX=HOME/.wine-gog \"HOME/Games/GameA/gamea\" --data=HOME/Saves/",
+         at({".wine-gog", "Games/GameA/gamea", "Saves"})},
+        {"Exec=/opt/Tool/../Tool/tool %F\nTryExec=HOME/Apps/Tool/tool\nPath=HOME/Apps/Tool/work/\n"
+         "Icon=HOME/Apps/Tool/icon.png",
+         at({"/opt/Tool/tool", "Apps/Tool/tool", "Apps/Tool/work", "Apps/Tool/icon.png"})},
+        {"Exec=gimp %U\nIcon=gimp", at({})},
     };
     for (const auto& [keys, expected] : cases) {
-        const auto parsed = DesktopEntry::parse("[Desktop Entry]\nType=Application\nName=X\n" + keys + "\n");
+        std::string text = keys;
+        for (auto found = text.find("HOME/"); found != std::string::npos; found = text.find("HOME/", found + h.size()))
+            text.replace(found, 4, h);
+        const auto parsed = DesktopEntry::parse("[Desktop Entry]\nType=Application\nName=X\n" + text + "\n");
         ASSERT_TRUE(parsed) << keys;
-        EXPECT_EQ(entryPaths(*parsed, home, {}), expected) << keys;
+        const auto paths = entryPaths(*parsed, h, {h + "/.local/bin"});
+        EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected) << keys;
     }
 }
 
