@@ -23,7 +23,9 @@ TEST(TrashLayout, AnItemAndItsRecordNameEachOther) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TrashLayout::recordOf(c.item), c.record) << c.item;
-        if (c.record) EXPECT_EQ(TrashLayout::itemOf(*c.record), c.item) << *c.record;
+        if (c.record) {
+            EXPECT_EQ(TrashLayout::itemOf(*c.record), c.item) << *c.record;
+        }
     }
     for (const char* notRecord : {"/t/info/.trashinfo", "/t/info/a.txt", "/t/files/a.trashinfo", "/t/info/d/a.trashinfo"})
         EXPECT_EQ(TrashLayout::itemOf(notRecord), std::nullopt) << notRecord;
