@@ -160,57 +160,64 @@ Item {
             Layout.bottomMargin: 4
             spacing: 22
 
-            Repeater {
-                model: presenter.meters
+            // Repeated rows sit in a positioner, not a layout: Qt 6.4's layouts can arrange a row the Repeater
+            // has just destroyed when the window is resized before they next polish, and crash.
+            Column {
+                Layout.fillWidth: true
+                spacing: 22
 
-                ColumnLayout {
-                    required property var modelData
+                Repeater {
+                    model: presenter.meters
 
-                    objectName: "meter." + modelData.key
-                    Layout.fillWidth: true
-                    spacing: 6
+                    ColumnLayout {
+                        required property var modelData
 
-                    RowLayout {
-                        Layout.fillWidth: true
+                        objectName: "meter." + modelData.key
+                        width: parent ? parent.width : 0
+                        spacing: 6
 
-                        KitText {
-                            text: modelData.title
-                            size: 14
-                            weight: Font.DemiBold
+                        RowLayout {
+                            Layout.fillWidth: true
+
+                            KitText {
+                                text: modelData.title
+                                size: 14
+                                weight: Font.DemiBold
+                            }
+                            Item {
+                                Layout.fillWidth: true
+                            }
+                            KitText {
+                                text: modelData.value
+                                size: 12
+                                weight: Font.DemiBold
+                                color: modelData.tone === "" ? Color.inkSecondary : panel.tone(modelData.tone)
+                            }
                         }
                         Item {
+                            id: track
+
                             Layout.fillWidth: true
-                        }
-                        KitText {
-                            text: modelData.value
-                            size: 12
-                            weight: Font.DemiBold
-                            color: modelData.tone === "" ? Color.inkSecondary : panel.tone(modelData.tone)
-                        }
-                    }
-                    Item {
-                        id: track
+                            implicitHeight: 5
+                            Accessible.ignored: true
 
-                        Layout.fillWidth: true
-                        implicitHeight: 5
-                        Accessible.ignored: true
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: height / 2
+                                color: Color.barTrack
+                            }
+                            // The fraction eases, not the width, so a panel that grows draws the value at once.
+                            Rectangle {
+                                property real drawn: modelData.fraction
 
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: height / 2
-                            color: Color.barTrack
-                        }
-                        // The fraction eases, not the width, so a panel that grows draws the value at once.
-                        Rectangle {
-                            property real drawn: modelData.fraction
+                                objectName: "fill"
+                                width: presenter.meterFill(drawn, track.width)
+                                height: parent.height
+                                radius: height / 2
+                                color: panel.tone(modelData.tone)
 
-                            objectName: "fill"
-                            width: presenter.meterFill(drawn, track.width)
-                            height: parent.height
-                            radius: height / 2
-                            color: panel.tone(modelData.tone)
-
-                            MotionAnimation on drawn { token: Motion.easeOut }
+                                MotionAnimation on drawn { token: Motion.easeOut }
+                            }
                         }
                     }
                 }
@@ -253,7 +260,7 @@ Item {
                 weight: Font.DemiBold
                 color: Color.inkTertiary
             }
-            ColumnLayout {
+            Column {
                 Layout.fillWidth: true
                 spacing: 6
 
@@ -267,7 +274,7 @@ Item {
                         readonly property bool marked: presenter.hoveredApp === modelData.pid
 
                         objectName: "app." + modelData.pid
-                        Layout.fillWidth: true
+                        width: parent ? parent.width : 0
                         implicitHeight: 40
 
                         HoverHandler {

@@ -249,8 +249,8 @@ TEST_P(PanelPlacementTest, PanelOpensAtTheTopRightWhenStartedWithIt) {
     expectTopRight(*frame);
 }
 
-// Without a window manager only: under openbox the running program's windows were seen to leave the screen
-// now and then after the hand-over, the program still running, which is yet to be understood.
+// Under a window manager the panel is resized just after it maps, which once crashed the running program
+// when its rows had just been made again.
 class RunningPanelPlacementTest : public PanelPlacementTest {};
 
 TEST_P(RunningPanelPlacementTest, PanelOpensAtTheTopRightWhenARunningProgramIsAskedForIt) {
@@ -259,6 +259,7 @@ TEST_P(RunningPanelPlacementTest, PanelOpensAtTheTopRightWhenARunningProgramIsAs
     const auto second = start({"--panel"});
     EXPECT_EQ(second->exitStatus(60s), 0) << "the second start did not hand over";
     const auto frame = settledPanel();
+    EXPECT_FALSE(program->exitStatus(100ms)) << "the running program ended";
     ASSERT_TRUE(frame) << "no panel window among " << display_->topLevels();
     expectTopRight(*frame);
 }
@@ -267,8 +268,10 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, PanelPlacementTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Openbox" : "NoWindowManager";
                          });
-INSTANTIATE_TEST_SUITE_P(NoWindowManager, RunningPanelPlacementTest, ::testing::Values(false),
-                         [](const ::testing::TestParamInfo<bool>&) { return "NoWindowManager"; });
+INSTANTIATE_TEST_SUITE_P(WindowManagers, RunningPanelPlacementTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Openbox" : "NoWindowManager";
+                         });
 
 } // namespace
 } // namespace sorvane::testing
