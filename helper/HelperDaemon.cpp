@@ -270,7 +270,7 @@ void HelperDaemon::serve(FramedSocket connection, const PeerCredentials& peer, u
     // A client found gone before anything was done has been logged as such; a reply it did not stay for
     // was lost on the way out, not on the way in.
     if (link.clientGone()) return;
-    const std::string what = AuditLog::who(Caller{peer->pid, peer->uid, *started}) +
+    const std::string what = AuditLog::who(Caller{peer.pid, peer.uid, *started}) +
                              (!endpoint.handled() ? "request not served: " + served.error().description()
                              : served.error().kind == SocketError::Kind::closed
                                  ? std::string("reply not delivered: the client closed the connection")

@@ -36,6 +36,7 @@ std::string holdWord(AppPackage::Hold hold) {
     case AppPackage::Hold::desktop: return "desktop";
     case AppPackage::Hold::automatic: return "automatic";
     case AppPackage::Hold::neededBy: return "needed-by";
+    case AppPackage::Hold::unfinished: return "unfinished";
     }
     return "?";
 }
