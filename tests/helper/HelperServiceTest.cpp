@@ -584,8 +584,10 @@ TEST_F(LaunchItemTest, ARemovedUnitTakesOnlyItsFileAndTheLinksToIt) {
     ASSERT_EQ(removed.kind(), HelperResponse::Kind::items);
     for (const auto& item : std::get<std::vector<ItemResult>>(removed.payload))
         EXPECT_TRUE(item.removed) << item.path;
-    EXPECT_EQ(authority->approvals,
-              (std::vector<Approval>{Approvals::removal(goes.size(), unit)}));
+    // The prompt names the unit file and counts every link that goes with it.
+    std::vector<Approvals::Target> targets;
+    for (const auto& path : listed) targets.push_back({path, std::nullopt});
+    EXPECT_EQ(authority->approvals, (std::vector<Approval>{Approvals::removal(targets)}));
     for (const auto& path : goes) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
     for (const auto& path : {partner, wants + "/partner.service", vendorUnit,
                              root("etc/systemd/system/timers.target.wants/gone.service"), linkedIn,
