@@ -89,6 +89,9 @@ HandButton {
         text: presenter.cleanupsText
         // Above the card, and above its text should a wrapped line ever stand out of it.
         y: Math.min(0, card.contentItem.y + content.y + freed.y) - height - 6
+        // The template sizes nothing itself: without these its text would lie outside it.
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         padding: 8
         contentItem: KitText {
             text: tip.text

@@ -355,7 +355,9 @@ TEST_P(UninstallHomesJourney, WhatIsNotProvablyTheAppsStaysAndWhatGoesIsShownFir
     for (const auto& stays : row.kept) EXPECT_TRUE(fs::exists(fs::symlink_status(h + "/" + stays))) << stays;
     const auto& entry = model->activityLog().entries().back();
     EXPECT_EQ(entry.removedApps, 1);
-    EXPECT_EQ(entry.removedItems, static_cast<std::int64_t>(row.trashed.size()));
+    // A program and its own launcher are one item; an application that is only its entry is that item.
+    const bool entryOnly = row.trashed.front().ends_with(".desktop");
+    EXPECT_EQ(entry.removedItems, static_cast<std::int64_t>(row.trashed.size()) - (entryOnly ? 0 : 1));
     ASSERT_TRUE(waitLong([&] { return presenter.resultNote().contains(QString::fromStdString(row.result)); }))
         << presenter.resultNote().toStdString();
 }

@@ -662,9 +662,11 @@ TEST_F(UninstallPresenterTest, ARunningProgramsRowSaysToQuitItAndFollowsItsQuitt
     struct timespec later[2] = {{::time(nullptr) + 60, 0}, {0, UTIME_OMIT}};
     ASSERT_EQ(::futimens(fd, later), 0);
     ::close(fd);
-    ASSERT_TRUE(await(uninstall.scan()));
-    EXPECT_TRUE(row(editor).value("useText").toString().startsWith(QStringLiteral("Last used"))) <<
-        row(editor).value("useText").toString().toStdString();
+    // The page follows its folders, so a listing begun before the program was opened may still land first.
+    EXPECT_TRUE(waitUntil([&] {
+        return await(uninstall.scan()) &&
+               row(editor).value("useText").toString().startsWith(QStringLiteral("Last used"));
+    })) << row(editor).value("useText").toString().toStdString();
 }
 
 TEST_F(UninstallPresenterTest, OnlyTheAppsOwnUninstallerEntryIsOfferedAndStartedByTheLauncher) {
