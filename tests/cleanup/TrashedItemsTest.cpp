@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -65,11 +66,15 @@ TEST_F(TrashedItemsTest, StillThereWhileTheTrashHoldsThatVeryItem) {
     fs::rename(trashFolder / "files/big.iso", home.path() / "Downloads/big.iso");
     fs::remove(record("big.iso"));
     EXPECT_EQ(TrashedItems::stillThere(file), std::nullopt);
-    // Emptied, and another item trashed later under the same name.
+    // Emptied, and another item trashed later under the same name. The emptied folder is held open until
+    // then, so the new item cannot take its inode number: a figure is told apart by name and inode.
+    const int emptied = ::open((trashFolder / "files/old").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(emptied, 0);
     fs::remove_all(trashFolder / "files/old");
     fs::remove(record("old"));
     home.file("Music/old", 10);
     EXPECT_EQ(trash("Music/old").path, folder.path);
+    ::close(emptied);
     EXPECT_EQ(TrashedItems::stillThere(folder), std::nullopt);
     // An item whose record is gone is no longer one the Trash can give back.
     fs::remove(record("dangling"));
