@@ -60,20 +60,20 @@ switch="$work/root/usr/libexec/sorvane/helper-socket"
 policy="$work/root/usr/share/polkit-1/actions/com.sorvane.Sorvane.helper.policy"
 for verb in enable disable; do
   grep -A9 "<action id=\"com.sorvane.Sorvane.helper.$verb\">" "$policy" |
-    grep -qF '<annotate key="org.freedesktop.policykit.exec.argv1">'"$verb"'</annotate>' ||
+    grep -F '<annotate key="org.freedesktop.policykit.exec.argv1">'"$verb"'</annotate>' >/dev/null ||
     fail "the $verb action is not pinned to its verb"
 done
 ! grep -qF '>/usr/bin/systemctl</annotate>' "$policy" || fail "the policy claims every pkexec systemctl"
 # Removing system files asks every time; only a maintenance task's approval may be kept.
 grep -A8 '<action id="com.sorvane.Sorvane.helper.remove-system-files">' "$policy" |
-  grep -qx '      <allow_active>auth_admin</allow_active>' || fail "removing system files does not ask every time"
-! grep -A8 '<action id="com.sorvane.Sorvane.helper.remove-system-files">' "$policy" | grep -q '_keep' ||
+  grep -x '      <allow_active>auth_admin</allow_active>' >/dev/null || fail "removing system files does not ask every time"
+! grep -A8 '<action id="com.sorvane.Sorvane.helper.remove-system-files">' "$policy" | grep '_keep' >/dev/null ||
   fail "removing system files keeps an approval"
 # The peer check asks the kernel over netlink about the client's socket, in the host's network namespace.
 grep -q '^RestrictAddressFamilies=.*AF_NETLINK' "$service" || fail "the service may not ask about its client's socket"
 ! grep -qx 'PrivateNetwork=yes' "$service" || fail "the peer check would ask in a network namespace of its own"
 desktop="$work/root/usr/share/applications/com.sorvane.Sorvane.desktop"
-desktop_exec="$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)"
+desktop_exec="$(sed -n 's/^Exec=//p' "$desktop" | sed -n 1p)"
 [ "${desktop_exec%% *}" = "$app" ] || fail "the desktop entry starts $desktop_exec"
 grep -qxF "Exec=$app --uninstall %U" "$desktop" || fail "the desktop entry has no uninstall action"
 depends="$(dpkg-deb -f "${deb[0]}" Depends)"

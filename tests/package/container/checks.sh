@@ -43,7 +43,8 @@ window() { as_admin python3 "$here/window.py" "$@"; }
 all_helper_log() { journalctl --no-pager -o cat -u "$helper"; }
 helper_log() { all_helper_log | tail -n +"$((mark + 1))"; }
 mark_log() { mark="$(all_helper_log | wc -l)"; }
-logged() { helper_log | grep -qF -- "$1"; }
+# grep reads to the end: an early exit would fail the writer with SIGPIPE under pipefail.
+logged() { helper_log | grep -F -- "$1" >/dev/null; }
 # For a failure: the helper's last words, whenever they were said.
 helper_said() { journalctl --no-pager -o short-monotonic -u "$helper" -n 30 >&2; }
 
@@ -97,7 +98,7 @@ start_app() {
 }
 # The program's own log: the session it runs in, not its service, holds it.
 app_said() { journalctl --no-pager -o cat _PID="$app_pid"; }
-app_says() { app_said | grep -qF -- "$1"; }
+app_says() { app_said | grep -F -- "$1" >/dev/null; }
 # The program notes each failed purge, with why, in its log.
 failures() { app_said | grep -cF "memory purge:" || true; }
 refusals() { app_said | grep -cF "memory purge: refused: notAuthorized" || true; }

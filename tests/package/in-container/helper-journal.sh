@@ -80,7 +80,7 @@ echo "helper-journal.sh: the padded path's lines name $padded"
 # went (neither in the log folder nor set aside for the next start to put back) is named in the journal.
 count=10000
 for i in $(seq -w 1 "$count"); do : >"/var/log/$prefix-$i.log.1"; done
-first=/var/log/$prefix-$(seq -w 1 "$count" | head -n 1).log.1
+first=/var/log/$prefix-$(printf "%0${#count}d" 1).log.1
 for i in $(seq -w 1 "$count"); do echo "/var/log/$prefix-$i.log.1"; done | request "$work/many.json"
 systemctl stop "$helper"
 "${admin[@]}" /usr/bin/Sorvane file "$socket" "$work/many.json" >"$work/many.reply" 2>&1 &
@@ -100,7 +100,7 @@ gone=$(wc -l <"$work/gone")
 said | sed -n "s/^uid [0-9]* pid [0-9]*: removeItems about to remove \(\/var\/log\/$prefix-[0-9]*\.log\.1\)\$/\1/p" |
   sort -u >"$work/announced"
 unnamed=$(comm -23 "$work/gone" "$work/announced" | wc -l)
-[ "$unnamed" -eq 0 ] || fail "$unnamed of the $gone files that went are not in the journal, such as $(comm -23 "$work/gone" "$work/announced" | head -n 3 | tr '\n' ' ')"
+[ "$unnamed" -eq 0 ] || fail "$unnamed of the $gone files that went are not in the journal, such as $(comm -23 "$work/gone" "$work/announced" | sed -n 1,3p | tr '\n' ' ')"
 [ "$gone" -lt "$count" ] || echo "helper-journal.sh: note: the removal ended before the kill"
 echo "helper-journal.sh: killed mid-removal, $gone of $count files went and the journal names each"
 

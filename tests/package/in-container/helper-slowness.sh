@@ -91,7 +91,7 @@ row "guest (not an administrator) holds descriptors" "$held in $processes proces
 as admin /usr/bin/Sorvane halfsent "$socket" 100 600000 >"$work/halfsent.out" 2>&1 &
 holders+=($!)
 within 60 bash -c "journalctl --no-pager -q -o cat -u sorvane-helper.service --since '$since' |
-  grep -q 'connections open already'" || { helper_log >&2; fail "the 100 half-sent frames never reached the helper"; }
+  grep 'connections open already' >/dev/null" || { helper_log >&2; fail "the 100 half-sent frames never reached the helper"; }
 row "admin keeps 100 connections with half a frame sent" "the ones past 16 answered at once"
 
 ping='{"version":2,"request":{"ping":{}}}'

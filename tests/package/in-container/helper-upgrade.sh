@@ -3,7 +3,7 @@
 # inside the booted test container after container/checks.sh, which leaves the package installed with its
 # socket off and the administrator "admin"; the build tree's programs are in /srv/sorvane-bin.
 set -euo pipefail
-deb="$(find /srv/sorvane-deb -name 'sorvane_*_amd64.deb' | head -n 1)"
+deb="$(find /srv/sorvane-deb -name 'sorvane_*_amd64.deb' | sed -n 1p)"
 client=${SORVANE_BIN:-/srv/sorvane-bin}/HelperTestClient
 answer=/srv/sorvane-check/answer.py
 helper=sorvane-helper.service
