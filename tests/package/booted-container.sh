@@ -2,7 +2,7 @@
 # The package as it ships, in a booted Debian 12: systemd as PID 1 in a container, the .deb installed with
 # apt, then checked as its users meet it (tests/package/container/checks.sh), then every script of
 # tests/package/in-container/ run inside as root. Needs root and systemd-nspawn.
-#   booted-container.sh DEB BUILD_BIN_DIR
+#   [SORVANE_IN_CONTAINER=PATTERN] booted-container.sh DEB BUILD_BIN_DIR
 # The Debian root is made with debootstrap once and kept in $SORVANE_CI_CACHE (default
 # /var/cache/sorvane-ci), keyed by what is installed in it; each run boots a throw-away copy of it, so every
 # run starts from the same clean system. A copy, not an overlay: on an overlay root /proc/PID/maps names the
@@ -142,8 +142,11 @@ phase "booted ($state)"
 inside /bin/bash /srv/sorvane-check/checks.sh "/srv/sorvane-deb/$(basename "$deb")" ||
   fail "the package's checks failed in the booted container"
 
-# The other package tests' scripts, in name order, each within ten minutes.
+# The other package tests' scripts, in name order, each within ten minutes; SORVANE_IN_CONTAINER (a name
+# pattern) picks some of them while one is being mended.
 while IFS= read -r name; do
+  # shellcheck disable=SC2053
+  [[ $name == ${SORVANE_IN_CONTAINER:-*} ]] || continue
   phase "in-container/$name"
   inside timeout 600 /bin/bash "/srv/sorvane-tests/$name" || fail "in-container/$name failed (status $?)"
 done < <(find "$here/in-container" -maxdepth 1 -name '*.sh' -printf '%f\n' | LC_ALL=C sort)

@@ -40,8 +40,14 @@ id guest >/dev/null 2>&1 && id admin >/dev/null 2>&1 || fail "container/checks.s
 as() {
   local user=$1
   shift
-  setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="/home/$user" USER="$user" LOGNAME="$user" \
-    PATH=/usr/bin:/bin "$@"
+  ${exec_:-} setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="/home/$user" USER="$user" \
+    LOGNAME="$user" PATH=/usr/bin:/bin "$@"
+}
+# A holder started as a user, its pid its own: setpriv and env exec in place of the subshell, so killing
+# it cannot leave the holder running into the next script.
+hold_as() {
+  (exec_=exec as "$@") &
+  holders+=($!)
 }
 useradd --create-home --groups sudo --shell /bin/bash admin2
 /usr/libexec/sorvane/helper-socket enable
@@ -79,8 +85,7 @@ else:
 while True:
     time.sleep(60)
 EOF
-as guest python3 "$work/hold.py" 1000000 "$written" >"$work/held" 2>"$work/hold.err" &
-holders+=($!)
+hold_as guest python3 "$work/hold.py" 1000000 "$written" >"$work/held" 2>"$work/hold.err"
 within 120 grep -q . "$work/held" || { cat "$work/hold.err" >&2; fail "the descriptors were never held"; }
 read -r processes held <"$work/held"
 [ "$held" -ge 1000000 ] || fail "only $held descriptors held"
@@ -88,8 +93,7 @@ row "guest (not an administrator) holds descriptors" "$held in $processes proces
 
 # 100 connections of an administrator's program with 2 of 4 length bytes sent on each, each opened again
 # as soon as the helper lets it go.
-as admin /usr/bin/Sorvane halfsent "$socket" 100 600000 >"$work/halfsent.out" 2>&1 &
-holders+=($!)
+hold_as admin /usr/bin/Sorvane halfsent "$socket" 100 600000 >"$work/halfsent.out" 2>&1
 within 60 bash -c "journalctl --no-pager -q -o cat -u sorvane-helper.service --since '$since' |
   grep 'connections open already' >/dev/null" || { helper_log >&2; fail "the 100 half-sent frames never reached the helper"; }
 row "admin keeps 100 connections with half a frame sent" "the ones past 16 answered at once"
