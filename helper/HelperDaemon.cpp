@@ -56,7 +56,7 @@ bool HelperDaemon::takeConnection(FramedSocket& connection, const PeerCredential
     (void)connection.writeFrame(
         HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
             "this user holds " + std::to_string(settings_.maxConnectionsPerUser) + " connections open already",
-            Refusal::Reason::alreadyPending))),
+            Refusal::Reason::busy))),
         FramedSocket::Clock::now());
     return refuse(peer.pid, "uid " + std::to_string(peer.uid) + " holds " +
                                 std::to_string(settings_.maxConnectionsPerUser) + " connections open already");
@@ -161,7 +161,7 @@ public:
     void handle(std::string request, const Reply& reply) override {
         if (!daemon_.takeTurn(uid_, true)) {
             reply(HelperCoding::encode(HelperResponse::failure(HelperFailure::notAuthorized(
-                "another request of this user is being served", Refusal::Reason::alreadyPending))));
+                "another request of this user is being served", Refusal::Reason::busy))));
             return;
         }
         endpoint_.handle(std::move(request), reply);

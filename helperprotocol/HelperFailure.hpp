@@ -44,7 +44,8 @@ struct HelperFailure {
             dismissed,            // the prompt was closed
             noAgent,              // no agent could ask anyone
             alreadyPending,       // an approval for the same user is still awaited
-            unavailable           // the authority could not be asked
+            unavailable,          // the authority could not be asked
+            busy                  // this user's earlier requests still hold what one user may hold
         };
         std::string text;
         Reason reason = Reason::policy;
@@ -82,8 +83,9 @@ static_assert(EnumTraits<HelperFailure::Kind>::names.size() == std::variant_size
 
 template <> struct EnumTraits<HelperFailure::NotAuthorized::Reason> {
     static constexpr std::string_view typeName = "NotAuthorized.Reason";
-    static constexpr std::array<std::string_view, 6> names{"policy",  "authenticationFailed", "dismissed",
-                                                           "noAgent", "alreadyPending",       "unavailable"};
+    static constexpr std::array<std::string_view, 7> names{"policy",  "authenticationFailed", "dismissed",
+                                                           "noAgent", "alreadyPending",       "unavailable",
+                                                           "busy"};
 };
 
 void to_json(nlohmann::json& j, const HelperFailure& failure);

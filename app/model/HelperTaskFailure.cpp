@@ -20,6 +20,7 @@ QString notApprovedAlertKey(HelperFailure::NotAuthorized::Reason reason) {
     case Reason::authenticationFailed: return QStringLiteral("error.helperPasswordNotAccepted");
     case Reason::dismissed: return QStringLiteral("error.helperApprovalDismissed");
     case Reason::alreadyPending: return QStringLiteral("error.helperApprovalPending");
+    case Reason::busy: return QStringLiteral("error.helperBusy");
     case Reason::noAgent: return QStringLiteral("error.helperNoAgent");
     case Reason::unavailable: return QStringLiteral("error.helperAuthorityUnavailable");
     case Reason::policy: break;

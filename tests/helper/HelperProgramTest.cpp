@@ -834,7 +834,7 @@ TEST_F(HelperProgramTest, AnotherUserIsAnsweredWhileOneUserFloodsWithDryRuns) {
         } else {
             EXPECT_EQ(*reply, HelperResponse::failure(HelperFailure::notAuthorized(
                                   "another request of this user is being served",
-                                  HelperFailure::NotAuthorized::Reason::alreadyPending)));
+                                  HelperFailure::NotAuthorized::Reason::busy)));
         }
     }
     EXPECT_GE(whole, 1);

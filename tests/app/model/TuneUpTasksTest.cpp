@@ -81,6 +81,10 @@ TEST_F(TuneUpTasksTest, FailuresReturnTheTaskToIdleWithTheAlert) {
          std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized(
              "an approval for this user is already awaited", HelperFailure::NotAuthorized::Reason::alreadyPending))),
          "error.helperApprovalPending"},
+        {"earlier requests still served",
+         std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized(
+             "another request of this user is being served", HelperFailure::NotAuthorized::Reason::busy))),
+         "error.helperBusy"},
         {"no agent",
          std::unexpected(HelperClientError::helper(HelperFailure::notAuthorized(
              "no authentication agent", HelperFailure::NotAuthorized::Reason::noAgent))),
