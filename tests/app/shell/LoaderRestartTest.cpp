@@ -43,16 +43,17 @@ TEST(LoaderRestartTest, DropsOnlyTheVariablesThatLoadCode) {
     EXPECT_TRUE(LoaderRestart::withoutLoaderVariables(kept.data()).empty());
 }
 
-// Run only as the program started again below: says the name it runs under and whether a loader
-// variable came through.
-TEST(LoaderRestartTest, DISABLED_SaysItsName) {
+// As the program started again below, this test program only says the name it runs under and whether a
+// loader variable came through, before any test runs.
+[[maybe_unused]] const bool sayName = [] {
     const char* out = std::getenv("SORVANE_RESTARTED_NAME");
-    ASSERT_NE(out, nullptr);
+    if (out == nullptr) return false;
     std::ifstream comm("/proc/self/comm");
     std::string name;
     std::getline(comm, name);
     std::ofstream(out) << name << "\n" << (std::getenv("QT_PLUGIN_PATH") ? "loader" : "clean") << "\n";
-}
+    std::_Exit(0);
+}();
 
 // Started again by its own path, the process keeps the program's name (ps, pgrep), not "exe"; a path that
 // is no longer the running file is not started.
@@ -60,8 +61,7 @@ TEST(LoaderRestartTest, StartsAgainByItsPathAndKeepsItsName) {
     testing::TempDir temp;
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string out = temp / "name";
-    std::string arguments[] = {program, "--gtest_filter=LoaderRestartTest.DISABLED_SaysItsName",
-                               "--gtest_also_run_disabled_tests"};
+    std::string arguments[] = {program};
     std::string variables[] = {"QT_PLUGIN_PATH=/home/ada/plugins", "SORVANE_RESTARTED_NAME=" + out};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
