@@ -31,6 +31,7 @@
 #include "tests/support/PrivateMounts.hpp"
 #include "tests/support/SameInode.hpp"
 #include "tests/support/TempDir.hpp"
+#include "tests/support/TrashRecords.hpp"
 
 namespace sorvane {
 namespace {
@@ -165,32 +166,6 @@ void waitPast(const std::string& probe, std::int64_t mark) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     fs::remove(probe);
-}
-
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-// The original places of what the Trash holds, from its info files.
-std::set<std::string> trashedPaths(const std::string& dataHome) {
-    std::set<std::string> paths;
-    std::error_code error;
-    for (const auto& info : fs::directory_iterator(dataHome + "/Trash/info", error)) {
-        std::ifstream file(info.path());
-        for (std::string line; std::getline(file, line);) {
-            if (line.starts_with("Path=")) paths.insert(percentDecoded(line.substr(5)));
-        }
-    }
-    return paths;
 }
 
 std::vector<Case> homes() {
@@ -601,7 +576,7 @@ TEST(UninstallHomesTest, OnlyWhatIsProvablyTheApplicationsGoesAndWhatChangedStay
                                        stops};
         const auto result = executor.run(plan.items, {});
 
-        const auto trashed = trashedPaths(data);
+        const auto trashed = testing::trashedPaths(data);
         std::vector<std::string> gone = c.trashed;
         if (!c.entryKept) gone.push_back(".local/share/applications/" + c.uninstall + ".desktop");
         std::set<std::string> expected;

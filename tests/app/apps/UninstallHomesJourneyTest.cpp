@@ -23,6 +23,7 @@
 #include "app/apps/UninstallPresenter.hpp"
 #include "scanning/StaticRunningApps.hpp"
 #include "tests/app/model/AppModelFixture.hpp"
+#include "tests/support/TrashRecords.hpp"
 
 namespace sorvane::testing {
 namespace {
@@ -221,19 +222,6 @@ std::vector<JourneyHome> homes() {
     };
 }
 
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 class UninstallHomesJourney : public AppModelTest, public ::testing::WithParamInterface<JourneyHome> {
 protected:
     std::string h = fs::canonical(home.path()).string();
@@ -267,17 +255,7 @@ protected:
         }
     }
 
-    std::set<std::string> trashed() const {
-        std::set<std::string> paths;
-        std::error_code error;
-        for (const auto& info : fs::directory_iterator(dataHome / "Trash/info", error)) {
-            std::ifstream file(info.path());
-            for (std::string line; std::getline(file, line);) {
-                if (line.starts_with("Path=")) paths.insert(percentDecoded(line.substr(5)));
-            }
-        }
-        return paths;
-    }
+    std::set<std::string> trashed() const { return testing::trashedPaths(dataHome.str()); }
 };
 
 TEST_P(UninstallHomesJourney, WhatIsNotProvablyTheAppsStaysAndWhatGoesIsShownFirst) {
