@@ -4,32 +4,20 @@
 # booted test container after container/checks.sh (the package installed, its socket off, the
 # administrator "admin"); the build tree's programs are in /srv/sorvane-bin.
 set -euo pipefail
-client=${SORVANE_BIN:-/srv/sorvane-bin}/HelperTestClient
+. "$(dirname "$0")/lib/helper-client.sh"
 helper=sorvane-helper.service
-socket=/run/sorvane/helper.sock
 rule=/etc/polkit-1/rules.d/10-sorvane-ci-journal.rules
 prefix=sorvane-ci-journal
 aside=/var/log/.sorvane-helper-removing
 work="$(mktemp -d)"
 chmod 755 "$work"
 cleanup() {
-  [ ! -e "$work/Sorvane" ] || cp -p "$work/Sorvane" /usr/bin/Sorvane
+  put_back
   rm -f "$rule"
-  /usr/libexec/sorvane/helper-socket disable >/dev/null 2>&1 || true
   find /var/log -maxdepth 2 -name "*$prefix-*" -delete 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "helper-journal.sh: $*" >&2; exit 1; }
-within() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-}
-[ -x "$client" ] || fail "no $client: build the HelperTestClient target"
 main_pid() { systemctl show -p MainPID --value "$helper"; }
 helper_up() { [ "$(main_pid)" != 0 ]; }
 since="$(date +%s)"
@@ -39,17 +27,13 @@ said() {
 }
 
 # The test client stands in for the installed program; polkit approves the administrator's removals.
-/usr/libexec/sorvane/helper-socket enable
-cp -p /usr/bin/Sorvane "$work/Sorvane"
-install -m 755 -o root -g root "$client" /usr/bin/Sorvane
+stand_in
 cat >"$rule" <<'RULE'
 polkit.addRule(function (action, subject) {
   if (action.id == "com.sorvane.Sorvane.helper.remove-system-files" && subject.user == "admin")
     return polkit.Result.YES;
 });
 RULE
-admin=(setpriv --reuid=admin --regid=admin --init-groups env -i HOME=/home/admin USER=admin LOGNAME=admin
-  PATH=/usr/bin:/bin)
 # A removal request of the paths given one a line on standard input, in a file the administrator reads.
 request() {
   python3 -c 'import json, sys
@@ -65,7 +49,7 @@ padded=/var/log/$prefix-padded.log.1
 printf 'Dec 18 01:00:00 sorvane-ci sshd[1]: closed\n' >"$padded"
 python3 -c 'import sys; print("/var" + "/" * 212900 + "/log/" + sys.argv[1])' "$(basename "$padded")" |
   request "$work/padded.json"
-"${admin[@]}" /usr/bin/Sorvane file "$socket" "$work/padded.json" >"$work/padded.reply" 2>&1 || true
+as admin /usr/bin/Sorvane file "$socket" "$work/padded.json" >"$work/padded.reply" 2>&1 || true
 grep -qF '"removed":true' "$work/padded.reply" || fail "the padded removal was not done: $(head -c 300 "$work/padded.reply")"
 [ ! -e "$padded" ] || fail "$padded is still there"
 said >"$work/journal"
@@ -83,8 +67,8 @@ for i in $(seq -w 1 "$count"); do : >"/var/log/$prefix-$i.log.1"; done
 first=/var/log/$prefix-$(printf "%0${#count}d" 1).log.1
 for i in $(seq -w 1 "$count"); do echo "/var/log/$prefix-$i.log.1"; done | request "$work/many.json"
 systemctl stop "$helper"
-"${admin[@]}" /usr/bin/Sorvane file "$socket" "$work/many.json" >"$work/many.reply" 2>&1 &
-subject=$!
+start_as admin /usr/bin/Sorvane file "$socket" "$work/many.json" >"$work/many.reply" 2>&1
+subject=$started
 within 60 helper_up || fail "the helper did not start"
 pid="$(main_pid)"
 deadline=$((SECONDS + 120))
@@ -108,11 +92,11 @@ echo "helper-journal.sh: killed mid-removal, $gone of $count files went and the 
 # connection that sends nothing is named by its user and process when it is let go.
 systemctl stop "$helper"
 since="$(date +%s)"
-"${admin[@]}" /usr/bin/Sorvane silent "$socket" 6000 &
-silent=$!
+start_as admin /usr/bin/Sorvane silent "$socket" 6000
+silent=$started
 echo "$padded" | request "$work/dry.json"
 sed -i 's/"dryRun": false/"dryRun": true/' "$work/dry.json"
-for _ in $(seq 25); do "${admin[@]}" /usr/bin/Sorvane file "$socket" "$work/dry.json" >/dev/null 2>&1 || true; done
+for _ in $(seq 25); do as admin /usr/bin/Sorvane file "$socket" "$work/dry.json" >/dev/null 2>&1 || true; done
 wait "$silent" || true
 helper_down() { [ "$(main_pid)" = 0 ]; }
 within 150 helper_down || fail "the helper did not end when idle"

@@ -7,8 +7,7 @@
 # package installed with its socket off, "admin" in the administrators' group and "guest" outside it; the
 # build tree's programs are in /srv/sorvane-bin.
 set -euo pipefail
-client=${SORVANE_BIN:-/srv/sorvane-bin}/HelperTestClient
-socket=/run/sorvane/helper.sock
+. "$(dirname "$0")/lib/helper-client.sh"
 rotated=/var/log/sorvane-ci-slow.log.1
 written=/var/log/sorvane-ci-written.log.1
 work="$(mktemp -d)"
@@ -18,42 +17,20 @@ cleanup() {
   # Each holder leads a process group of its own, its forks included.
   for pid in "${holders[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true; done
   for pid in "${holders[@]}"; do wait "$pid" 2>/dev/null || true; done
-  # Put back by renaming: a client still ending may keep the replaced file busy a moment.
-  [ ! -e "$work/Sorvane" ] || { cp -p "$work/Sorvane" /usr/bin/.Sorvane.restored && mv -f /usr/bin/.Sorvane.restored /usr/bin/Sorvane; }
-  /usr/libexec/sorvane/helper-socket disable >/dev/null 2>&1 || true
+  put_back
   userdel --remove admin2 >/dev/null 2>&1 || true
   rm -rf "$work" "$rotated" "$written"
 }
 trap cleanup EXIT
-fail() { echo "helper-slowness.sh: $*" >&2; exit 1; }
 row() { printf 'helper-slowness.sh: | %-58s | %s\n' "$1" "$2"; }
-within() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.5
-  done
-}
-[ -x "$client" ] || fail "no $client: build the HelperTestClient target"
 id guest >/dev/null 2>&1 && id admin >/dev/null 2>&1 || fail "container/checks.sh made no admin and guest"
-as() {
-  local user=$1
-  shift
-  ${exec_:-} setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="/home/$user" USER="$user" \
-    LOGNAME="$user" PATH=/usr/bin:/bin "$@"
-}
-# A holder started as a user, its pid its own: setpriv and env exec in place of the subshell, so killing
-# it cannot leave the holder running into the next script.
+# A holder as a user, killed by its own pid when the script ends.
 hold_as() {
-  (exec_=exec as "$@") &
-  holders+=($!)
+  start_as "$@"
+  holders+=("$started")
 }
 useradd --create-home --groups sudo --shell /bin/bash admin2
-/usr/libexec/sorvane/helper-socket enable
-# The test client stands in for the installed program, the only one the helper serves.
-cp -p /usr/bin/Sorvane "$work/Sorvane"
-install -m 755 -o root -g root "$client" /usr/bin/Sorvane
+stand_in
 since="$(date '+%Y-%m-%d %H:%M:%S')"
 helper_log() { journalctl --no-pager -q -o cat -u sorvane-helper.service --since "$since"; }
 

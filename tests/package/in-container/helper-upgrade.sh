@@ -3,8 +3,8 @@
 # inside the booted test container after container/checks.sh, which leaves the package installed with its
 # socket off and the administrator "admin"; the build tree's programs are in /srv/sorvane-bin.
 set -euo pipefail
+. "$(dirname "$0")/lib/helper-client.sh"
 deb="$(find /srv/sorvane-deb -name 'sorvane_*_amd64.deb' | sed -n 1p)"
-client=${SORVANE_BIN:-/srv/sorvane-bin}/HelperTestClient
 answer=/srv/sorvane-check/answer.py
 helper=sorvane-helper.service
 rotated=/var/log/sorvane-ci-auth.log.1
@@ -12,22 +12,11 @@ work="$(mktemp -d)"
 chmod 755 "$work"
 cleanup() {
   [ -z "${agent:-}" ] || kill "$agent" 2>/dev/null || true
-  [ ! -e "$work/Sorvane" ] || cp -p "$work/Sorvane" /usr/bin/Sorvane
-  /usr/libexec/sorvane/helper-socket disable >/dev/null 2>&1 || true
+  put_back
   rm -rf "$work" "$rotated"
 }
 trap cleanup EXIT
-fail() { echo "helper-upgrade.sh: $*" >&2; exit 1; }
-within() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.5
-  done
-}
 [ -f "$deb" ] || fail "no package in /srv/sorvane-deb"
-[ -x "$client" ] || fail "no $client: build the HelperTestClient target"
 main_pid() { systemctl show -p MainPID --value "$helper"; }
 
 /usr/libexec/sorvane/helper-socket enable
@@ -52,17 +41,14 @@ echo "helper-upgrade.sh: the upgrade restarted the helper (pid $old, then $new)"
 # client stands in for the installed program, the only one the helper serves, and starts once an agent
 # answers for it.
 printf 'Dec 18 01:00:00 sorvane-ci sshd[1]: closed\n' >"$rotated"
-cp -p /usr/bin/Sorvane "$work/Sorvane"
-install -m 755 -o root -g root "$client" /usr/bin/Sorvane
+stand_in
 request='{"version":2,"request":{"removeItems":{"paths":["nothing will be removed; this approves a dry run","'$rotated'"],"dryRun":false}}}'
 mkfifo -m 666 "$work/go"
-admin=(setpriv --reuid=admin --regid=admin --init-groups env -i HOME=/home/admin USER=admin LOGNAME=admin
-  PATH=/usr/bin:/bin)
-"${admin[@]}" bash -c 'read -r _ <"$1"; exec /usr/bin/Sorvane bytes /run/sorvane/helper.sock "$2"' \
-  _ "$work/go" "$request" >"$work/reply" 2>&1 &
-subject=$!
-"${admin[@]}" python3 "$answer" dismiss --process "$subject" >"$work/agent.out" 2>"$work/agent.err" &
-agent=$!
+start_as admin bash -c 'read -r _ <"$1"; exec /usr/bin/Sorvane bytes "$2" "$3"' \
+  _ "$work/go" "$socket" "$request" >"$work/reply" 2>&1
+subject=$started
+start_as admin python3 "$answer" dismiss --process "$subject" >"$work/agent.out" 2>"$work/agent.err"
+agent=$started
 within 60 grep -qsx ready "$work/agent.out" || { cat "$work/agent.err" >&2; fail "pkttyagent did not register"; }
 echo go >"$work/go"
 within 120 bash -c "[ \"\$(wc -l <'$work/agent.out')\" -ge 2 ]" ||

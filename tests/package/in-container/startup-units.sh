@@ -4,8 +4,8 @@
 # booted test container after container/checks.sh, which leaves the package installed with its socket off
 # and the administrator "admin"; the build tree's programs are in /srv/sorvane-bin.
 set -euo pipefail
+. "$(dirname "$0")/lib/helper-client.sh"
 bin=${SORVANE_BIN:-/srv/sorvane-bin}
-client=$bin/HelperTestClient
 listing=$bin/StartupListing
 units=/etc/systemd/system
 wants=$units/multi-user.target.wants
@@ -18,13 +18,10 @@ cleanup() {
     rm -f "$units/$name" "$wants/$name"
   done
   systemctl daemon-reload || true
-  [ ! -e "$work/Sorvane" ] || cp -p "$work/Sorvane" /usr/bin/Sorvane
-  /usr/libexec/sorvane/helper-socket disable >/dev/null 2>&1 || true
+  put_back
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "startup-units.sh: $*" >&2; exit 1; }
-[ -x "$client" ] || fail "no $client: build the HelperTestClient target"
 [ -x "$listing" ] || fail "no $listing: build the StartupListing target"
 
 # The program on a continued line; the command in a second [Service] section; a oneshot that only has
@@ -54,16 +51,12 @@ done
 echo "startup-units.sh: the startup list shows the three units as working"
 
 # The test client stands in for the installed program, the only one the helper serves.
-/usr/libexec/sorvane/helper-socket enable
-cp -p /usr/bin/Sorvane "$work/Sorvane"
-install -m 755 -o root -g root "$client" /usr/bin/Sorvane
-admin=(setpriv --reuid=admin --regid=admin --init-groups env -i HOME=/home/admin USER=admin LOGNAME=admin
-  PATH=/usr/bin:/bin)
+stand_in
 for name in "${names[@]}"; do
   for path in "$units/$name" "$wants/$name"; do
     for dry in true false; do
       request='{"version":2,"request":{"removeLaunchItem":{"plistPath":"'$path'","dryRun":'$dry'}}}'
-      reply="$(timeout 120 "${admin[@]}" /usr/bin/Sorvane bytes /run/sorvane/helper.sock "$request" 2>&1 || true)"
+      reply="$(wrap="timeout 120" as admin /usr/bin/Sorvane bytes "$socket" "$request" 2>&1 || true)"
       grep -qF notAllowed <<<"$reply" && grep -qE 'its program still exists|it names no program' <<<"$reply" ||
         fail "the helper did not refuse $path (dry run: $dry): $reply"
     done
