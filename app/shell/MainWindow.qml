@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls as Controls
 import QtQuick.Window
 import Sorvane
 
@@ -18,6 +19,18 @@ Window {
     // Tool tips take the window's palette; the system's default is a pale yellow that ignores the appearance.
     palette.toolTipBase: Color.canvas
     palette.toolTipText: Color.ink
+
+    // Every control's tip is one tool tip the style makes once, which keeps the palette and the typeface
+    // it was made with: both are given to it again whenever the appearance changes.
+    readonly property color tipBase: Color.canvas
+    function dressSharedTip() {
+        const tip = contentItem.Controls.ToolTip.toolTip
+        tip.palette.toolTipBase = Color.canvas
+        tip.palette.toolTipText = Color.ink
+        tip.font.family = Fonts.family
+    }
+    onTipBaseChanged: dressSharedTip()
+    Component.onCompleted: dressSharedTip()
 
     RootView {
         anchors.fill: parent

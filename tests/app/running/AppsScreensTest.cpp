@@ -285,11 +285,16 @@ TEST_F(AppsScreensTest, AStartupRowTakesTheFocusAndShowsItsLabelAndProgram) {
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     // A visible text of the window, tips included, that reads `text`.
-    const std::function<bool(QQuickItem*, const QString&)> shows = [&](QQuickItem* root, const QString& text) {
-        if (!root->isVisible()) return false;
-        if (root->property("text").toString() == text) return true;
-        return std::ranges::any_of(root->childItems(), [&](QQuickItem* child) { return shows(child, text); });
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> showing = [&](QQuickItem* root,
+                                                                              const QString& text) -> QQuickItem* {
+        if (!root->isVisible()) return nullptr;
+        if (root->property("text").toString() == text) return root;
+        for (QQuickItem* child : root->childItems()) {
+            if (QQuickItem* found = showing(child, text)) return found;
+        }
+        return nullptr;
     };
+    const auto shows = [&](QQuickItem* root, const QString& text) { return showing(root, text) != nullptr; };
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
         SCOPED_TRACE(language == AppLanguage::english ? "English" : "Chinese");
         model().setLanguage(language);
@@ -306,6 +311,10 @@ TEST_F(AppsScreensTest, AStartupRowTakesTheFocusAndShowsItsLabelAndProgram) {
         ASSERT_FALSE(tip.isEmpty());
         EXPECT_TRUE(waitFor([&] { return shows(window->contentItem(), tip); })) << tip.toStdString();
         shotInBothThemes(QStringLiteral("startup-row-focused"), language);
+        // The tip was opened in the light appearance and follows the window into the dark one.
+        QQuickItem* tipText = showing(window->contentItem(), tip);
+        ASSERT_NE(tipText, nullptr);
+        EXPECT_GT(tipText->property("color").value<QColor>().lightnessF(), 0.6) << "dark text on a dark tip";
         model().setTheme(AppTheme::light);
         // Elsewhere the tip goes.
         pressKey(window, Qt::Key_1, Qt::ControlModifier);
