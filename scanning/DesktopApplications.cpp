@@ -244,10 +244,15 @@ std::vector<DesktopApplications::EntryReference> DesktopApplications::entryRefer
     std::vector<EntryReference> references;
     std::error_code error;
     const auto withLinks = [&](EntryReference& reference, const std::vector<std::string>& paths) {
-        for (const auto& path : paths) {
+        const auto insert = [&](const std::string& path) {
             reference.paths.insert(path);
             const auto resolved = fs::weakly_canonical(path, error);
             if (!error) reference.paths.insert(resolved.string());
+        };
+        for (const auto& path : paths) {
+            insert(path);
+            // A launcher may be a wrapper script: what it starts is named inside it (one level deep).
+            for (const auto& named : scriptPaths(path, home, home, searchPath)) insert(named);
         }
     };
     const auto programOf = [&](const std::vector<std::string>& command) -> std::string {

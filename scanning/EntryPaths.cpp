@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +164,12 @@ std::vector<std::vector<std::string>> shellCommands(std::string_view text, const
             inWord = true;
         } else if (c == ' ' || c == '\t') {
             endWord();
+        } else if (c == '#' && !inWord) {
+            // A comment, to the line's end: a "don't" in it opens no quote.
+            const auto lineEnd = text.find('\n', i);
+            if (lineEnd == std::string_view::npos) break;
+            i = lineEnd;
+            endCommand();
         } else if (std::string_view(";&|()\n`").find(c) != std::string_view::npos) {
             endCommand();
         } else if (c == '$' && i + 1 < text.size() && text[i + 1] == '(') {
@@ -196,6 +204,20 @@ std::vector<std::string> commandPaths(const std::vector<std::string>& arguments,
         const bool names = exists(argument.starts_with('/') ? argument : workingDirectory + "/" + argument);
         if (!names) collector.addShellText(argument, workingDirectory);
     }
+    return collector.take();
+}
+
+std::vector<std::string> scriptPaths(const std::string& path, const std::string& workingDirectory,
+                                     const std::string& home, const std::vector<std::string>& searchPath) {
+    constexpr std::uintmax_t maxScriptBytes = 256 * 1024;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > maxScriptBytes || error) return {};
+    std::ifstream file(path, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(file), {});
+    if (!text.starts_with("#!")) return {};
+    const auto firstLineEnd = text.find('\n');
+    Collector collector(home, searchPath);
+    if (firstLineEnd != std::string::npos) collector.addShellText(std::string_view(text).substr(firstLineEnd + 1), workingDirectory);
     return collector.take();
 }
 

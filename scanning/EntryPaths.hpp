@@ -23,6 +23,13 @@ namespace sorvane {
                                                     const std::string& workingDirectory, const std::string& home,
                                                     const std::vector<std::string>& searchPath);
 
+// The paths a launcher that is a script ("#!" first, at most 256 KiB) names in its commands, read as
+// `commandPaths` reads a shell's command line, starting in `workingDirectory`; none for anything else. A
+// wrapper script in ~/bin that changes into a game's folder names that folder.
+[[nodiscard]] std::vector<std::string> scriptPaths(const std::string& path, const std::string& workingDirectory,
+                                                   const std::string& home,
+                                                   const std::vector<std::string>& searchPath);
+
 // The words of a shell command line, quoting undone and "~"/$HOME expanded, one list per simple command
 // (split at ";", "&&", "||", "|", "&", new lines, parentheses and substitutions).
 [[nodiscard]] std::vector<std::vector<std::string>> shellCommands(std::string_view text, const std::string& home);

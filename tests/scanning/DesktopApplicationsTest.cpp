@@ -112,6 +112,22 @@ TEST(EntryPathsTest, NamesEveryPathOfTheEntry) {
     }
 }
 
+// A launcher that is a script names what it starts in its commands, past comments that would open a
+// quote; a program that is not a script names nothing.
+TEST(EntryPathsTest, AWrapperScriptNamesWhatItStarts) {
+    const TempDir root;
+    const std::string h = fs::canonical(root.path()).string();
+    program(root, "Games/GameA/GameB/gameb");
+    const std::string wrapper = root.write("bin/start-gameb", "#!/bin/bash\n# Don't start it from the desktop's folder.\n"
+                                                              "cd \"$HOME/Games/GameA/GameB\" || exit 1\n"
+                                                              "exec ./gameb \"$@\" # it's the real one\n");
+    const auto paths = scriptPaths(wrapper, h, h, {});
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
+              (std::set<std::string>{h + "/Games/GameA/GameB", h + "/Games/GameA/GameB/gameb"}));
+    EXPECT_TRUE(scriptPaths(root.write("bin/tool", std::string("\x7f" "ELF cd /opt/x\n")), h, h, {}).empty());
+    EXPECT_TRUE(scriptPaths(h + "/bin/missing", h, h, {}).empty());
+}
+
 // A home with one application of each kind, and system folders beside it.
 class DesktopApplicationsFixture : public ::testing::Test {
 protected:

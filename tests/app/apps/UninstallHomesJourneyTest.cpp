@@ -91,6 +91,16 @@ JourneyHome gameBStartedBy(std::string name, std::string file, std::string text)
             .result = "Uninstalled Game A"};
 }
 
+// Game B started through a wrapper script outside both folders, which changes into Game B's.
+JourneyHome gameBStartedByAWrapper() {
+    auto home = gameBStartedBy("SecondGameStartedByAWrapperScript", kApps + "gameb.desktop",
+                               entry("Game B", "HOME/bin/start-gameb"));
+    home.install.push_back({"bin/start-gameb", "#!/bin/bash\n# Don't move Game B out of Game A's folder.\n"
+                                               "cd \"${HOME}/Games/GameA/GameB\" || exit 1\nexec ./gameb \"$@\"\n"});
+    home.kept.push_back("bin/start-gameb");
+    return home;
+}
+
 std::vector<JourneyHome> homes() {
     const std::string gameB = "Games/GameA/GameB/gameb";
     return {
@@ -169,6 +179,7 @@ std::vector<JourneyHome> homes() {
         gameBStartedBy("SecondGameOnlyOnTheDesktop", "Desktop/gameb.desktop", entry("Game B", "HOME/" + gameB)),
         gameBStartedBy("SecondGameOnlyInAUserUnit", ".config/systemd/user/gameb.service",
                        "[Unit]\nDescription=B\n[Service]\nExecStart=%h/" + gameB + " --server\n"),
+        gameBStartedByAWrapper(),
         // A launcher is never one application's.
         {.name = "StoreGameTakesOnlyItsEntry",
          .install = {{".steam/steam.sh", kScript},
