@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
-#include <string_view>
-#include <utility>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -43,13 +43,14 @@ constexpr std::array<std::pair<FileIdentity::Birth, std::string_view>, 3> kBirth
 }};
 
 std::string_view birthText(FileIdentity::Birth birth) {
-    return std::ranges::find(kBirths, birth, &std::pair<FileIdentity::Birth, std::string_view>::first)->second;
+    return std::ranges::find(kBirths, birth, &std::pair<FileIdentity::Birth, std::string_view>::first)
+        ->second;
 }
 
 std::optional<FileIdentity::Birth> birthFrom(std::string_view text) {
-    const auto found = std::ranges::find(kBirths, text, &std::pair<FileIdentity::Birth, std::string_view>::second);
-    if (found == kBirths.end())
-        return std::nullopt;
+    const auto found =
+        std::ranges::find(kBirths, text, &std::pair<FileIdentity::Birth, std::string_view>::second);
+    if (found == kBirths.end()) return std::nullopt;
     return found->first;
 }
 
@@ -180,8 +181,7 @@ std::optional<ActivityLog::Entry> ActivityLog::decodeLine(std::string_view line)
                                        ? birthFrom(item["birth"].get_ref<const std::string&>())
                                        : std::nullopt;
                 const auto stamp = item.contains("stamp") ? jsonWholeNumber(item["stamp"]) : std::nullopt;
-                if (!birth || !stamp)
-                    return std::nullopt;
+                if (!birth || !stamp) return std::nullopt;
                 moved.born = TrashedItem::Born{*birth, *stamp};
             }
             entry.trashed.push_back(std::move(moved));

@@ -23,7 +23,8 @@ std::optional<std::int64_t> TrashedItems::stillThere(const TrashedItem& item) {
     if (!record) return std::nullopt;
     const auto identity = FileIdentity::of(item.path);
     if (!identity || identity->inode != item.inode) return std::nullopt;
-    if (item.born && (identity->birth != item.born->birth || identity->stamp != item.born->stamp)) return std::nullopt;
+    if (item.born && (identity->birth != item.born->birth || identity->stamp != item.born->stamp))
+        return std::nullopt;
     struct stat recordStatus {};
     if (::lstat(record->c_str(), &recordStatus) != 0 || !S_ISREG(recordStatus.st_mode)) return std::nullopt;
     return SizeCalculator::allocatedSize(item.path).bytes + static_cast<std::int64_t>(recordStatus.st_blocks) * 512;

@@ -179,8 +179,9 @@ private:
         return false;
     }
 
-    // Only the last link frees the blocks (a long symbolic link has blocks too). A real run sees the link count
-    // fall as links go; a dry run removes nothing, so it counts the links it has passed to report the same total.
+    // Only the last link frees the blocks (a long symbolic link has blocks too). A real run sees the link
+    // count fall as links go; a dry run removes nothing, so it counts the links it has passed to report the
+    // same total.
     std::int64_t freedBy(const FileStat& stat) {
         std::uint64_t remaining = stat.linkCount;
         if (config_.dryRun && stat.linkCount > 1) {

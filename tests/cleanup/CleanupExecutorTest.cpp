@@ -204,7 +204,8 @@ TEST_F(CleanupExecutorTest, TrashesDeletesAndSendsHelperItemsInOneRequestAfterTh
     const std::string a = tmp.file("home/.cache/app/tmp/a.bin", 5000);
     const std::string b = tmp.file("home/.cache/app/tmp/sub/b.bin", 9000);
     // The folders go too, and their own blocks with them.
-    const std::int64_t walked = blocksOf(a) + blocksOf(b) + blocksOf(app + "/tmp") + blocksOf(app + "/tmp/sub");
+    const std::int64_t walked =
+        blocksOf(a) + blocksOf(b) + blocksOf(app + "/tmp") + blocksOf(app + "/tmp/sub");
     helper.reply = HelperResponse::items(
         {{"/var/log/y", true, 100, std::nullopt}, {"//var/cache/x", false, 0, "denied(/var/cache)"}});
 
@@ -790,8 +791,9 @@ TEST_F(CleanupExecutorTest, TrashedItemsAreRecordedWhereTheyLieAndMeasuredWhenLi
         const auto identity = FileIdentity::of(path).value();
         return TrashedItem{path, identity.inode, bytes, TrashedItem::Born{identity.birth, identity.stamp}};
     };
-    EXPECT_EQ(result.trashed, (std::vector<TrashedItem>{lying(files + "/notes.desktop", blocksOf(files + "/notes.desktop")),
-                                                        lying(files + "/cache", 77)}));
+    EXPECT_EQ(result.trashed,
+              (std::vector<TrashedItem>{lying(files + "/notes.desktop", blocksOf(files + "/notes.desktop")),
+                                        lying(files + "/cache", 77)}));
     EXPECT_GT(result.trashed[0].bytes, 0);
     EXPECT_EQ(result.trashedBytes, result.trashed[0].bytes + 77);
     EXPECT_FALSE(exists(entry));

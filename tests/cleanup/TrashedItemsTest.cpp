@@ -102,7 +102,8 @@ TEST_F(TrashedItemsTest, ANewItemOnAnEmptiedItemsInodeNumberIsAnother) {
         ASSERT_TRUE(fs::remove(record));
         // Every file made is kept, so each one takes a number of its own until the freed one comes back.
         for (int made = 0; made < 200 && !reused; ++made) {
-            const fs::path file = home.file("Downloads/new " + std::to_string(round) + "-" + std::to_string(made), 10);
+            const fs::path file =
+                home.file("Downloads/new " + std::to_string(round) + "-" + std::to_string(made), 10);
             struct stat status {};
             ASSERT_EQ(::lstat(file.c_str(), &status), 0);
             if (status.st_ino == emptied->inode) reused = file;

@@ -29,8 +29,10 @@ std::int64_t allocated(const fs::path& path) {
     std::int64_t total = static_cast<std::int64_t>(status.st_blocks) * 512;
     std::error_code error;
     if (S_ISDIR(status.st_mode)) {
-        for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-            if (::lstat(it->path().c_str(), &status) == 0) total += static_cast<std::int64_t>(status.st_blocks) * 512;
+        for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
+             it.increment(error)) {
+            if (::lstat(it->path().c_str(), &status) == 0)
+                total += static_cast<std::int64_t>(status.st_blocks) * 512;
         }
     }
     return total;
@@ -55,7 +57,10 @@ protected:
     }
 
     static std::string entryName(int seed) {
-        return QCryptographicHash::hash(QByteArray::number(seed), QCryptographicHash::Sha1).toHex().toUpper().toStdString();
+        return QCryptographicHash::hash(QByteArray::number(seed), QCryptographicHash::Sha1)
+            .toHex()
+            .toUpper()
+            .toStdString();
     }
 
     std::unique_ptr<AppModel> makeHomeModel() {
@@ -64,11 +69,14 @@ protected:
         auto model = std::make_unique<AppModel>(std::move(made));
         bool refreshed = false;
         const QObject context;
-        QObject::connect(model.get(), &AppModel::statusRefreshed, &context, [&refreshed] { refreshed = true; });
+        QObject::connect(model.get(), &AppModel::statusRefreshed, &context,
+                         [&refreshed] { refreshed = true; });
         EXPECT_TRUE(waitUntil([&] { return refreshed; }));
         return model;
     }
-    static void await(const QFuture<void>& future) { ASSERT_TRUE(waitUntil([&] { return future.isFinished(); })); }
+    static void await(const QFuture<void>& future) {
+        ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));
+    }
 
     static const JunkGroup* groupOf(const std::optional<JunkReport>& report, const std::string& id) {
         if (!report) return nullptr;
@@ -136,8 +144,10 @@ TEST_F(BrowserCacheJourneyTest, BothPagesShowTheFolderAsTheDiskHoldsItAndCleanin
     await(junk.scan());
     const JunkGroup* trashRow = groupOf(junk.report(), "trash.home");
     ASSERT_NE(trashRow, nullptr);
-    for (const JunkGroup& group : junk.report()->groups) junk.setRuleSelected(group.rule, group.id() == "trash.home");
-    const std::int64_t held = allocated(trash / "files/mozilla") + allocated(trash / "info/mozilla.trashinfo");
+    for (const JunkGroup& group : junk.report()->groups)
+        junk.setRuleSelected(group.rule, group.id() == "trash.home");
+    const std::int64_t held =
+        allocated(trash / "files/mozilla") + allocated(trash / "info/mozilla.trashinfo");
     EXPECT_EQ(junk.selectedBytes().bytes, held);
     const std::int64_t before = allocated(trash);
     await(junk.clean(false, true));
