@@ -161,7 +161,9 @@ TEST_F(TrashJourneyTest, TheFiguresFollowTheTrashEmptiedHereAndElsewhere) {
     EXPECT_EQ(await(model->execute({toTrash(log, 602'112)}, "junk", std::nullopt)).removedItems, 1);
     const std::int64_t again = allocatedBelow(trash / "files") + allocatedBelow(trash / "info");
     ASSERT_TRUE(waitUntil([&] { return card.freedText().contains(bytes(*model, again)); })) << card.freedText().toStdString();
-    EXPECT_TRUE(report.trashedText().contains(formatFileBytes(model->t(), again))) << report.trashedText().toStdString();
+    // The report follows the Trash on its own, not with the card.
+    EXPECT_TRUE(waitUntil([&] { return report.trashedText().contains(formatFileBytes(model->t(), again)); }))
+        << report.trashedText().toStdString();
     for (const char* folder : {"files", "info"}) {
         fs::remove_all(trash / folder);
         fs::create_directory(trash / folder);
