@@ -1,11 +1,15 @@
 #include "cleanup/ActivityLog.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +33,25 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+// How a trashed item's birth is told, as written in a line.
+constexpr std::array<std::pair<FileIdentity::Birth, std::string_view>, 3> kBirths{{
+    {FileIdentity::Birth::time, "time"},
+    {FileIdentity::Birth::generation, "generation"},
+    {FileIdentity::Birth::statusChange, "statusChange"},
+}};
+
+std::string_view birthText(FileIdentity::Birth birth) {
+    return std::ranges::find(kBirths, birth, &std::pair<FileIdentity::Birth, std::string_view>::first)
+        ->second;
+}
+
+std::optional<FileIdentity::Birth> birthFrom(std::string_view text) {
+    const auto found =
+        std::ranges::find(kBirths, text, &std::pair<FileIdentity::Birth, std::string_view>::second);
+    if (found == kBirths.end()) return std::nullopt;
+    return found->first;
 }
 
 // True when the file is non-empty and its last byte is not a line feed. A descriptor that cannot be
@@ -64,10 +87,16 @@ std::expected<std::string, EncodingError> ActivityLog::encodeLine(const Entry& e
     if (!entry.trashed.empty()) {
         auto& trashed = object["trashed"] = nlohmann::ordered_json::array();
         // Encoded as the Trash's records encode them: a name need not be UTF-8, and the line must be.
-        for (const TrashedItem& item : entry.trashed)
-            trashed.push_back({{"path", FreedesktopTrash::encodePath(item.path)},
-                               {"inode", item.inode},
-                               {"bytes", item.bytes}});
+        for (const TrashedItem& item : entry.trashed) {
+            nlohmann::ordered_json moved{{"path", FreedesktopTrash::encodePath(item.path)},
+                                         {"inode", item.inode},
+                                         {"bytes", item.bytes}};
+            if (item.born) {
+                moved["birth"] = birthText(item.born->birth);
+                moved["stamp"] = item.born->stamp;
+            }
+            trashed.push_back(std::move(moved));
+        }
     }
     auto text = compactJsonText(object);
     if (!text)
@@ -145,7 +174,17 @@ std::optional<ActivityLog::Entry> ActivityLog::decodeLine(std::string_view line)
             const auto bytes = jsonWholeNumber(item["bytes"]);
             if (!path || !bytes || *bytes < 0)
                 return std::nullopt;
-            entry.trashed.push_back({*path, item["inode"].get<std::uint64_t>(), *bytes});
+            TrashedItem moved{*path, item["inode"].get<std::uint64_t>(), *bytes};
+            // Lines written before births were recorded have neither key.
+            if (item.contains("birth") || item.contains("stamp")) {
+                const auto birth = item.contains("birth") && item["birth"].is_string()
+                                       ? birthFrom(item["birth"].get_ref<const std::string&>())
+                                       : std::nullopt;
+                const auto stamp = item.contains("stamp") ? jsonWholeNumber(item["stamp"]) : std::nullopt;
+                if (!birth || !stamp) return std::nullopt;
+                moved.born = TrashedItem::Born{*birth, *stamp};
+            }
+            entry.trashed.push_back(std::move(moved));
         }
     }
     return entry;

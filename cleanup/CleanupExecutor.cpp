@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "cleanup/LaunchAgentControl.hpp"
+#include "cleanup/TrashedItems.hpp"
 #include "core/CanonicalPath.hpp"
 #include "core/FileIdentity.hpp"
 #include "core/FileStat.hpp"
@@ -140,9 +141,8 @@ std::string refusalWord(const PackageRemoving::Refusal& refusal) {
 // Where a trashed item lies, and its size: an item listed without one (a startup entry) is measured
 // there.
 TrashedItem trashedItem(const std::string& there, ByteCount listed) {
-    TrashedItem moved{.path = there, .inode = 0, .bytes = listed.bytes};
-    if (there.empty()) return moved;
-    if (const auto status = statAt(AT_FDCWD, there, false)) moved.inode = status->inode;
+    if (there.empty()) return {.path = there, .inode = 0, .bytes = listed.bytes, .born = std::nullopt};
+    TrashedItem moved = TrashedItems::of(there, listed.bytes);
     if (listed.bytes <= 0) moved.bytes = SizeCalculator::allocatedSize(there).bytes;
     return moved;
 }

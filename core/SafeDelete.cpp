@@ -163,10 +163,13 @@ public:
         // A folder with anything left stays, explained by the skips of its contents.
         if (!emptied)
             return false;
+        // The folder's own blocks, as they are now that it is empty: the disk gains them too.
+        const auto last = statDescriptor(folder.get());
         if (!config_.dryRun && ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) {
             return skipped(display, DeleteReport::SkipReason::error(errno));
         }
         report_.removedEntries += 1;
+        report_.freedBytes += last ? last->allocatedSize : stat->allocatedSize;
         return true;
     }
 
@@ -176,11 +179,10 @@ private:
         return false;
     }
 
-    // Only the last link frees the blocks. A real run sees the link count fall as links go; a dry run removes
-    // nothing, so it counts the links it has passed to report the same total.
+    // Only the last link frees the blocks (a long symbolic link has blocks too). A real run sees the link
+    // count fall as links go; a dry run removes nothing, so it counts the links it has passed to report the
+    // same total.
     std::int64_t freedBy(const FileStat& stat) {
-        if (stat.kind != FileKind::file)
-            return 0;
         std::uint64_t remaining = stat.linkCount;
         if (config_.dryRun && stat.linkCount > 1) {
             const std::uint64_t passed = linksPassed_[Identity::of(stat)]++;

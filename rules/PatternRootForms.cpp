@@ -46,12 +46,9 @@ const PatternRootForms& PatternRootForms::forLinux() {
         .volumePrefixes = {{"/media/*/*/", 5}},
         .exactRoots = {"~/.mozilla/firefox/*",
                        "~/.config/mozilla/firefox/*",
-                       "~/.cache/mozilla/firefox/*",
                        "~/.var/app/org.mozilla.firefox/.mozilla/firefox/*",
                        "~/.var/app/org.mozilla.firefox/config/mozilla/firefox/*",
-                       "~/.var/app/org.mozilla.firefox/cache/mozilla/firefox/*",
                        "~/snap/firefox/common/.mozilla/firefox/*",
-                       "~/snap/firefox/common/.cache/mozilla/firefox/*",
                        "~/.cache/thunderbird/*",
                        "~/.var/app/*/cache"},
     };

@@ -70,25 +70,40 @@ TEST(ActivityLog, WritesDetailOnlyWhenPresentAndWholeSeconds) {
 }
 
 // The items a clean-up moved to the Trash, so that they can be looked for there later; a name need not be
-// UTF-8. A line from before them still reads, with none.
+// UTF-8. A line from before them still reads, with none, and one from before births with items born unknown.
 TEST(ActivityLog, TrashedItemsTravelEncodedAndOlderLinesHaveNone) {
+    using Born = TrashedItem::Born;
     ActivityLog::Entry moved = junk();
-    moved.trashedBytes = 12'288;
-    moved.trashed = {{"/home/ana/.local/share/Trash/files/Caf\xC3\xA9 100%.txt", 42, 4096},
-                     {"/home/ana/.local/share/Trash/files/raw\xFF.2.bin", 7, 8192}};
+    moved.trashedBytes = 16'384;
+    moved.trashed = {
+        {"/home/ana/.local/share/Trash/files/Caf\xC3\xA9 100%.txt", 42, 4096,
+         Born{FileIdentity::Birth::time, 1'734'512'345'123'456'789}},
+        {"/home/ana/.local/share/Trash/files/raw\xFF.2.bin", 7, 8192,
+         Born{FileIdentity::Birth::generation, 3'141'592'653}},
+        {"/home/ana/.local/share/Trash/files/old", 9, 4096, Born{FileIdentity::Birth::statusChange, -5}}};
     const auto line = ActivityLog::encodeLine(moved);
     ASSERT_TRUE(line);
-    EXPECT_NE(line->find(R"("trashed":[{"path":"\/home\/ana\/.local\/share\/Trash\/files\/Caf%C3%A9%20100%25.txt","inode":42,"bytes":4096})"),
-              std::string::npos)
+    EXPECT_NE(
+        line->find(
+            R"("trashed":[{"path":"\/home\/ana\/.local\/share\/Trash\/files\/Caf%C3%A9%20100%25.txt","inode":42,"bytes":4096,"birth":"time","stamp":1734512345123456789})"),
+        std::string::npos)
         << *line;
     EXPECT_EQ(ActivityLog::decodeLine(*line), moved);
     EXPECT_EQ(ActivityLog::decodeLine(kJunkLine)->trashed, std::vector<TrashedItem>{});
 
     const std::string start = std::string(kJunkLine).substr(0, std::string(kJunkLine).size() - 1);
-    for (const char* bad : {R"("trashed":{})", R"("trashed":[{"path":"/t/files/a%2","inode":1,"bytes":1}])",
-                            R"("trashed":[{"path":"/t/files/a","inode":-1,"bytes":1}])",
-                            R"("trashed":[{"path":"/t/files/a","inode":1,"bytes":-4}])",
-                            R"("trashed":[{"inode":1,"bytes":1}])"}) {
+    const auto older =
+        ActivityLog::decodeLine(start + R"(,"trashed":[{"path":"/t/files/a","inode":1,"bytes":1}]})");
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->trashed, (std::vector<TrashedItem>{{"/t/files/a", 1, 1, std::nullopt}}));
+    for (const char* bad :
+         {R"("trashed":{})", R"("trashed":[{"path":"/t/files/a%2","inode":1,"bytes":1}])",
+          R"("trashed":[{"path":"/t/files/a","inode":-1,"bytes":1}])",
+          R"("trashed":[{"path":"/t/files/a","inode":1,"bytes":-4}])", R"("trashed":[{"inode":1,"bytes":1}])",
+          R"("trashed":[{"path":"/t/files/a","inode":1,"bytes":1,"birth":"time"}])",
+          R"("trashed":[{"path":"/t/files/a","inode":1,"bytes":1,"stamp":5}])",
+          R"("trashed":[{"path":"/t/files/a","inode":1,"bytes":1,"birth":"made","stamp":5}])",
+          R"("trashed":[{"path":"/t/files/a","inode":1,"bytes":1,"birth":"time","stamp":"5"}])"}) {
         const std::string wrong = start + "," + bad + "}";
         EXPECT_EQ(ActivityLog::decodeLine(wrong), std::nullopt) << wrong;
     }

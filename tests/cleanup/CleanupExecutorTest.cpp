@@ -203,7 +203,9 @@ TEST_F(CleanupExecutorTest, TrashesDeletesAndSendsHelperItemsInOneRequestAfterTh
     tmp.file("home/.cache/app/old.log", 10);
     const std::string a = tmp.file("home/.cache/app/tmp/a.bin", 5000);
     const std::string b = tmp.file("home/.cache/app/tmp/sub/b.bin", 9000);
-    const std::int64_t walked = blocksOf(a) + blocksOf(b);
+    // The folders go too, and their own blocks with them.
+    const std::int64_t walked =
+        blocksOf(a) + blocksOf(b) + blocksOf(app + "/tmp") + blocksOf(app + "/tmp/sub");
     helper.reply = HelperResponse::items(
         {{"/var/log/y", true, 100, std::nullopt}, {"//var/cache/x", false, 0, "denied(/var/cache)"}});
 
@@ -237,7 +239,7 @@ TEST_F(CleanupExecutorTest, ADryRunCountsChecksAndWalksButChangesNothing) {
                                            kNever);
 
     EXPECT_EQ(result.removedItems, 2);
-    EXPECT_EQ(result.freedBytes, blocksOf(a));
+    EXPECT_EQ(result.freedBytes, blocksOf(a) + blocksOf(app + "/tmp"));
     EXPECT_EQ(result.trashedBytes, 500);
     EXPECT_EQ(result.trashedItems, 1);
     EXPECT_EQ(result.skipped, (Skips{{outside, "not-allowed"}, {"/var/cache/x", "helper"}}));
@@ -766,9 +768,10 @@ TEST_F(CleanupExecutorTest, TrashItemsReachTheSharedTrash) {
     const CleanupExecutor real{
         home, nullptr, std::make_shared<FreedesktopTrash>(tmp / "data", ::geteuid()), false, {}};
     const auto result = real.run({local("report.txt", Mode::trash, 14)}, kNever);
-    struct stat there {};
-    ASSERT_EQ(::lstat((tmp / "data/Trash/files/report.txt").c_str(), &there), 0);
-    const TrashedItem moved{tmp / "data/Trash/files/report.txt", there.st_ino, 14};
+    const auto there = FileIdentity::of(tmp / "data/Trash/files/report.txt");
+    ASSERT_TRUE(there);
+    const TrashedItem moved{tmp / "data/Trash/files/report.txt", there->inode, 14,
+                            TrashedItem::Born{there->birth, there->stamp}};
     EXPECT_EQ(result, (CleanupResult{1, 0, {}, result.duration, 14, 1, {moved}}));
     EXPECT_FALSE(exists(report));
     EXPECT_EQ(readFile(tmp / "data/Trash/files/report.txt"), "kept for later");
@@ -783,14 +786,14 @@ TEST_F(CleanupExecutorTest, TrashedItemsAreRecordedWhereTheyLieAndMeasuredWhenLi
     const CleanupExecutor real{home, nullptr, std::make_shared<FreedesktopTrash>(tmp / "data", ::geteuid()), false, {}};
     const auto result = real.run({local("notes.desktop", Mode::trash), local("cache", Mode::trash, 77)}, kNever);
     const std::string files = tmp / "data/Trash/files";
-    const auto inode = [](const std::string& path) {
-        struct stat status {};
-        EXPECT_EQ(::lstat(path.c_str(), &status), 0);
-        return static_cast<std::uint64_t>(status.st_ino);
+    // Each with its inode as made, so that a new item given the same number later is not taken for it.
+    const auto lying = [](const std::string& path, std::int64_t bytes) {
+        const auto identity = FileIdentity::of(path).value();
+        return TrashedItem{path, identity.inode, bytes, TrashedItem::Born{identity.birth, identity.stamp}};
     };
-    EXPECT_EQ(result.trashed, (std::vector<TrashedItem>{{files + "/notes.desktop", inode(files + "/notes.desktop"),
-                                                         blocksOf(files + "/notes.desktop")},
-                                                        {files + "/cache", inode(files + "/cache"), 77}}));
+    EXPECT_EQ(result.trashed,
+              (std::vector<TrashedItem>{lying(files + "/notes.desktop", blocksOf(files + "/notes.desktop")),
+                                        lying(files + "/cache", 77)}));
     EXPECT_GT(result.trashed[0].bytes, 0);
     EXPECT_EQ(result.trashedBytes, result.trashed[0].bytes + 77);
     EXPECT_FALSE(exists(entry));

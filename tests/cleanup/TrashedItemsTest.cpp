@@ -1,8 +1,11 @@
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "cleanup/FreedesktopTrash.hpp"
@@ -35,9 +38,7 @@ protected:
             there = path;
             return true;
         }));
-        struct stat status {};
-        EXPECT_EQ(::lstat(there.c_str(), &status), 0);
-        return {there, status.st_ino, 0};
+        return TrashedItems::of(there, 0);
     }
 
     TempDir home;
@@ -80,6 +81,47 @@ TEST_F(TrashedItemsTest, StillThereWhileTheTrashHoldsThatVeryItem) {
     fs::remove(record("dangling"));
     EXPECT_EQ(TrashedItems::stillThere(link), std::nullopt);
     EXPECT_EQ(TrashedItems::stillThere({"/elsewhere/notes.txt", 1, 1}), std::nullopt);
+}
+
+// Emptied, and a new file takes the freed inode number and comes to the Trash under the same name: that is
+// another item, told apart by when its inode was made. A line written before births were recorded still
+// matches by name and inode alone.
+TEST_F(TrashedItemsTest, ANewItemOnAnEmptiedItemsInodeNumberIsAnother) {
+    const fs::path record = trashFolder / "info/draft.odt.trashinfo";
+    // Other programs make files too and may take the freed number first: the emptying is tried again then.
+    std::optional<TrashedItem> emptied;
+    std::optional<fs::path> reused;
+    for (int round = 0; round < 10 && !reused; ++round) {
+        home.file("Downloads/draft.odt", 20'000);
+        emptied = trash("Downloads/draft.odt");
+        ASSERT_TRUE(emptied->born);
+        // File times advance by the kernel's clock ticks, a few milliseconds: the new file is made a tick
+        // later, as any file made after an emptying the user asked for is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        fs::remove(emptied->path);
+        ASSERT_TRUE(fs::remove(record));
+        // Every file made is kept, so each one takes a number of its own until the freed one comes back.
+        for (int made = 0; made < 200 && !reused; ++made) {
+            const fs::path file =
+                home.file("Downloads/new " + std::to_string(round) + "-" + std::to_string(made), 10);
+            struct stat status {};
+            ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+            if (status.st_ino == emptied->inode) reused = file;
+        }
+    }
+    if (!reused) GTEST_SKIP() << "this file system did not give an emptied item's inode number again";
+    fs::rename(*reused, home.path() / "Downloads/draft.odt");
+    const TrashedItem again = trash("Downloads/draft.odt");
+    ASSERT_EQ(again.path, emptied->path);
+    ASSERT_EQ(again.inode, emptied->inode);
+    ASSERT_TRUE(again.born);
+    EXPECT_NE(again.born, emptied->born);
+
+    EXPECT_EQ(TrashedItems::stillThere(*emptied), std::nullopt);
+    EXPECT_EQ(TrashedItems::stillThere(again), blocksOf(again.path) + blocksOf(record));
+    TrashedItem older = *emptied;
+    older.born.reset();
+    EXPECT_EQ(TrashedItems::stillThere(older), TrashedItems::stillThere(again));
 }
 
 } // namespace

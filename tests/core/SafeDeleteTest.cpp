@@ -35,6 +35,19 @@ std::int64_t blocksOf(const std::string& path) {
     return static_cast<std::int64_t>(status.st_blocks) * 512;
 }
 
+// What `du` counts for a path and everything below it: links not followed, a file with several names once.
+std::int64_t allocatedTree(const std::string& path) {
+    std::int64_t total = blocksOf(path);
+    std::set<ino_t> linked;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) {
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) != 0) continue;
+        if (status.st_nlink < 2 || S_ISDIR(status.st_mode) || linked.insert(status.st_ino).second)
+            total += static_cast<std::int64_t>(status.st_blocks) * 512;
+    }
+    return total;
+}
+
 bool exists(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
@@ -147,8 +160,9 @@ TEST_F(SafeDeleteTest, RemovesATreeWithoutFollowingLinksAndCountsFreedBytes) {
     // Names that are not UTF-8 are found again by their bytes.
     const auto undecodable = tmp.file("caches/app/\xff\xfe-name", 4000);
     tmp.file("caches/app/\xc3(dir/inner", 10);
-    const std::int64_t expectedBytes =
-        blocksOf(big) + blocksOf(nested) + blocksOf(undecodable) + blocksOf(at("app/\xc3(dir/inner"));
+    // What the disk gains: the tree as `du` counts it, folders and links included, but the file whose other
+    // name stays.
+    const std::int64_t expectedBytes = allocatedTree(at("app")) - blocksOf(at("app/outside-link"));
 
     const auto report = SafeDelete{}.run(validated("app"));
 
@@ -171,13 +185,20 @@ TEST_F(SafeDeleteTest, ASingleFileOrLinkIsRemovedAlone) {
     EXPECT_FALSE(exists(file));
 
     const auto target = tmp.file("precious/target", 3000);
+    // A link whose target is too long to keep in its inode has a block of its own.
     fs::create_symlink(target, at("link"));
-    EXPECT_EQ(SafeDelete{}.run(validated("link")), (DeleteReport{1, 0, {}}));
-    EXPECT_FALSE(exists(at("link")));
+    fs::create_symlink(target + "/" + std::string(200, 'x') + "/.." + "/..", at("long-link"));
+    for (const char* link : {"link", "long-link"}) {
+        const auto linkBytes = blocksOf(at(link));
+        EXPECT_EQ(SafeDelete{}.run(validated(link)), (DeleteReport{1, linkBytes, {}})) << link;
+        EXPECT_FALSE(fs::is_symlink(at(link))) << link;
+    }
     EXPECT_TRUE(exists(target));
 
-    tmp.dir("caches/empty");
-    EXPECT_EQ(SafeDelete{}.run(validated("empty")), (DeleteReport{1, 0, {}}));
+    const auto empty = tmp.dir("caches/empty");
+    const auto folderBytes = blocksOf(empty);
+    EXPECT_GT(folderBytes, 0);
+    EXPECT_EQ(SafeDelete{}.run(validated("empty")), (DeleteReport{1, folderBytes, {}}));
 }
 
 // Only the last link of a file frees its blocks, and a dry run, which removes nothing, must say the same.

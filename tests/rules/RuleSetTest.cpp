@@ -298,8 +298,8 @@ TEST(RuleSetValidation, NestedRootsMustBeLeftOutByTheOuterRule) {
     EXPECT_TRUE(RuleSet::init("/home/a", {outer, rule("same", "~/.cache")}));
 
     // The inner rule may be a pattern: it is compared as written.
-    EXPECT_EQ(RuleSet::init("/home/a", {rule("mozilla", "~/.cache/mozilla/firefox"),
-                                        rule("profiles", "~/.cache/mozilla/firefox/*")}),
+    EXPECT_EQ(RuleSet::init("/home/a", {rule("mozilla", "~/.mozilla/firefox"),
+                                        rule("profiles", "~/.mozilla/firefox/*")}),
               std::unexpected(RuleError::nestedRootNotExcluded("mozilla", "profiles")));
 }
 

@@ -274,11 +274,11 @@ TEST(PatternRootForms, LinuxForms) {
     const PatternRootForms& forms = PatternRootForms::forLinux();
     for (const char* good :
          {"/media/*/*/.Trash-{uid}/files", "/media/*/*/.Trash-{uid}/info", "~/.mozilla/firefox/*",
-          "~/.cache/mozilla/firefox/*", "~/.cache/thunderbird/*", "~/.var/app/*/cache"}) {
+          "~/.config/mozilla/firefox/*", "~/.cache/thunderbird/*", "~/.var/app/*/cache"}) {
         EXPECT_TRUE(forms.accepts(good)) << good;
     }
     for (const char* bad : {"/media/*/*/x", "/media/*/*/x/*", "/media/*/x/y", "/Volumes/*/.Trashes/{uid}",
-                            "~/.cache/*", "~/.var/app/*/data", "/*/x/y/z/w"}) {
+                            "~/.cache/*", "~/.cache/mozilla/firefox/*", "~/.var/app/*/data", "/*/x/y/z/w"}) {
         EXPECT_FALSE(forms.accepts(bad)) << bad;
     }
 }

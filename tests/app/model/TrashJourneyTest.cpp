@@ -32,18 +32,6 @@ std::int64_t allocatedBelow(const fs::path& folder) {
     return total;
 }
 
-// The blocks of the folders themselves below `folder`, which no clean counts as freed.
-std::int64_t foldersOwnBlocks(const fs::path& folder) {
-    std::int64_t total = 0;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        struct stat status {};
-        if (::lstat(it->path().c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-            total += static_cast<std::int64_t>(status.st_blocks) * 512;
-    }
-    return total;
-}
-
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -145,14 +133,14 @@ TEST_F(TrashJourneyTest, TheFiguresFollowTheTrashEmptiedHereAndElsewhere) {
     EXPECT_EQ(junk.selectedBytes().bytes, held);
 
     const std::int64_t diskBefore = allocatedBelow(trash);
-    const std::int64_t folders = foldersOwnBlocks(trash / "files");
     await(junk.clean(false, true));
     ASSERT_TRUE(model->lastCleanup());
     const CleanupResult& emptied = *model->lastCleanup();
     EXPECT_EQ(emptied.removedItems, 5);
     EXPECT_TRUE(emptied.skipped.empty());
-    EXPECT_EQ(emptied.freedBytes, held - folders);
-    EXPECT_EQ(emptied.freedBytes, diskBefore - allocatedBelow(trash) - folders);
+    // Every byte the disk gained, the emptied folders' own blocks included, and what the row said.
+    EXPECT_EQ(emptied.freedBytes, held);
+    EXPECT_EQ(emptied.freedBytes, diskBefore - allocatedBelow(trash));
     EXPECT_TRUE(namesIn(trash / "files").empty());
     EXPECT_TRUE(namesIn(trash / "info").empty());
     // The link went as a link: what it named is still there.
@@ -173,7 +161,9 @@ TEST_F(TrashJourneyTest, TheFiguresFollowTheTrashEmptiedHereAndElsewhere) {
     EXPECT_EQ(await(model->execute({toTrash(log, 602'112)}, "junk", std::nullopt)).removedItems, 1);
     const std::int64_t again = allocatedBelow(trash / "files") + allocatedBelow(trash / "info");
     ASSERT_TRUE(waitUntil([&] { return card.freedText().contains(bytes(*model, again)); })) << card.freedText().toStdString();
-    EXPECT_TRUE(report.trashedText().contains(formatFileBytes(model->t(), again))) << report.trashedText().toStdString();
+    // The report follows the Trash on its own, not with the card.
+    EXPECT_TRUE(waitUntil([&] { return report.trashedText().contains(formatFileBytes(model->t(), again)); }))
+        << report.trashedText().toStdString();
     for (const char* folder : {"files", "info"}) {
         fs::remove_all(trash / folder);
         fs::create_directory(trash / folder);
