@@ -7,7 +7,14 @@
 set -euo pipefail
 check=/srv/sorvane-check
 started=$SECONDS
-fail() { echo "every-view: FAILED: $*" >&2; exit 1; }
+# Whatever failed, a module or type QML could not load is named first: it is what this test looks for.
+fail() {
+  if [ -n "${app_pid:-}" ] && broken_qml >&2; then
+    echo "every-view: QML could not load what it needed (above)" >&2
+  fi
+  echo "every-view: FAILED: $*" >&2
+  exit 1
+}
 phase() { echo "every-view: [$((SECONDS - started)) s] $*"; }
 within() {
   local limit=$1
@@ -120,7 +127,7 @@ broken_qml() {
 }
 still_whole() {
   kill -0 "$app_pid" 2>/dev/null || { app_said | tail -n 30 >&2; fail "the program ended at $1"; }
-  if broken_qml >&2; then fail "at $1, QML could not load what it needed (above)"; fi
+  if broken_qml >/dev/null; then fail "at $1"; fi
   phase "$1: nothing missing"
 }
 # Opens a sheet, dialog or menu by pressing PATTERN (of ROLE), waits until it shows SHOWN, then closes it
@@ -128,7 +135,7 @@ still_whole() {
 open_and_close() {
   local what=$1 pattern=$2 role=$3 shown=$4
   window press "$pattern" "$role" || fail "$what: nothing to open it with"
-  window wait "$shown" 30 >/dev/null || { app_said | tail -n 20 >&2; fail "$what did not open"; }
+  window wait "$shown" 30 >/dev/null || fail "$what did not open"
   still_whole "$what"
   as_admin xdotool key Escape
   window dialog no 30 || fail "$what does not close on Escape"
@@ -148,7 +155,6 @@ gone() {
     sleep 0.5
   done
 }
-discover() { window press '(?!)' "" 0 2>&1 | sed 's/^/DISCOVER  /' || true; }
 
 window wait "Home" 120 >/dev/null || { app_said >&2; fail "the program's window cannot be read"; }
 still_whole "the checkup"
@@ -178,7 +184,7 @@ gone "Storage, " || fail "the disk health card opens nothing"
 still_whole "the disk health page"
 
 phase "every sheet, dialog and menu"
-# The checkup's findings, each with its menu.
+# A finding of the checkup, with its menu.
 window press "Home" || fail "no Home"
 window press "Scan" "push button" || fail "no Scan"
 window menu "1 broken startup item" "push button" 120 || fail "the checkup found no broken startup item"
@@ -194,6 +200,7 @@ open_and_close "the helper's alert" "Sorvane helper" "check box" "Not Now"
 as_admin xdotool mousemove 760 500 click --repeat 20 --delay 30 5
 open_and_close "the ignored items sheet" "Manage" "push button" "Done"
 open_and_close "the activity log sheet" "Show" "push button" "Done"
+# With no update feed it opens nothing, and must break nothing.
 window press "Check for Updates…" || fail "no Check for Updates…"
 still_whole "checking for updates"
 
@@ -215,7 +222,7 @@ window press "Map" || fail "no Map page"
 window press "Projects" "push button" "" 2 || fail "no Projects row"
 window wait "Show in folder" 30 >/dev/null || fail "the row's menu did not open"
 still_whole "the row's menu"
-window press "Move to Trash" || { discover; fail "the row's menu offers no Move to Trash"; }
+window press "Move to Trash" || fail "the row's menu offers no Move to Trash"
 window wait "Not Now" 30 >/dev/null || fail "the map's confirmation did not open"
 still_whole "the map's confirmation"
 as_admin xdotool key Escape
