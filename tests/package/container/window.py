@@ -4,10 +4,14 @@ the X server's pointer, as a user does.
 
   window.py wait TEXT [SECONDS]   waits until a shown element's name holds TEXT; prints those names
   window.py click NAME            clicks the shown button called NAME
-  window.py press PATTERN [ROLE] [SECONDS]   clicks the first shown element, of any role or of ROLE (as
-                                  AT-SPI names it, e.g. "check box"), whose name matches PATTERN whole,
-                                  once one is shown
+  window.py press PATTERN [ROLE] [SECONDS] [NTH]   clicks the first (or NTH) shown element, of any role or
+                                  of ROLE (as AT-SPI names it, e.g. "check box"), whose name matches
+                                  PATTERN whole, once there are that many
+  window.py menu PATTERN [ROLE] [SECONDS]    the same with the pointer's secondary button, which opens an
+                                  element's context menu
   window.py dialog yes|no [SECONDS]   waits until a dialog (the window's alert) is shown, or is not
+  window.py --window N COMMAND …  the same within the program's Nth shown window only, counted from 0
+                                  in the order they were made
 """
 import re
 import subprocess
@@ -20,14 +24,24 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 
+only_window = None
+
+
 def elements():
-    """Every shown element of the program's windows, depth first."""
+    """Every shown element of the program's windows, or of the one asked for, depth first."""
     desktop = Atspi.get_desktop(0)
     for index in range(desktop.get_child_count()):
         application = desktop.get_child_at_index(index)
         if application is None or application.get_name() != "Sorvane":
             continue
         stack = [application]
+        if only_window is not None:
+            windows = [node for node in (application.get_child_at_index(i)
+                                         for i in range(application.get_child_count()))
+                       if node is not None and node.get_state_set().contains(Atspi.StateType.SHOWING)]
+            if only_window >= len(windows):
+                continue
+            stack = [windows[only_window]]
         while stack:
             node = stack.pop()
             try:
@@ -50,14 +64,18 @@ def shown():
     return "\n  ".join(f"{node.get_role_name()}: {name_of(node)}" for node in elements())
 
 
-def click(node):
+def click(node, button=1):
     """With the X server's pointer, at the element's centre."""
     box = node.get_extents(Atspi.CoordType.SCREEN)
     subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
-                    str(box.y + box.height // 2), "click", "1"], check=True)
+                    str(box.y + box.height // 2), "click", str(button)], check=True)
 
 
 def main():
+    global only_window
+    if sys.argv[1] == "--window":
+        only_window = int(sys.argv[2])
+        del sys.argv[1:3]
     command = sys.argv[1]
     if command == "wait":
         text = sys.argv[2]
@@ -76,15 +94,16 @@ def main():
             sys.exit(f"window.py: no button {sys.argv[2]!r}; shown:\n  {shown()}")
         click(buttons[0])
         return
-    if command == "press":
+    if command in ("press", "menu"):
         pattern = re.compile(sys.argv[2])
         role = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] else None
-        deadline = time.monotonic() + float(sys.argv[4] if len(sys.argv) > 4 else 60)
+        deadline = time.monotonic() + float(sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else 60)
+        nth = int(sys.argv[5]) if len(sys.argv) > 5 else 1
         while True:
             found = [node for node in elements()
                      if pattern.fullmatch(name_of(node)) and (role is None or node.get_role_name() == role)]
-            if found:
-                click(found[0])
+            if len(found) >= nth:
+                click(found[nth - 1], 3 if command == "menu" else 1)
                 return
             if time.monotonic() >= deadline:
                 sys.exit(f"window.py: nothing shown matches {sys.argv[2]!r}; shown:\n  {shown()}")
