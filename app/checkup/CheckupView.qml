@@ -467,17 +467,25 @@ Item {
                     anchors.fill: parent
                     radius: 26
                 }
-                RowLayout {
+                // The cards sit in a positioner, not a layout: Qt 6.4's layouts can arrange a card the Repeater
+                // has just destroyed when the window is resized before they next polish, and crash, as a
+                // window manager's first resize can come just after the readings change the cards at start.
+                Row {
+                    id: glanceRow
+
                     anchors.fill: parent
-                    spacing: 0
 
                     Repeater {
+                        id: glanceCards
+
                         model: view.presenter.glanceCards
 
                         GlanceCard {
                             required property var card
 
                             objectName: "glance." + card.id
+                            width: glanceRow.width / Math.max(glanceCards.count, 1)
+                            height: glanceRow.height
                             title: card.title
                             value: card.value
                             unit: card.unit

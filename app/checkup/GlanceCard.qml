@@ -23,10 +23,6 @@ HandButton {
     property string callToAction
 
     implicitHeight: 92
-    Layout.fillWidth: true
-    Layout.preferredWidth: 1
-    Layout.minimumHeight: 92
-    Layout.maximumHeight: 92
     Accessible.role: Accessible.Button
     Accessible.name: [title, value, unit, badge, callToAction || caption].filter(text => text !== "").join(", ")
 

@@ -58,6 +58,12 @@ TEST_F(IdleTest, NoSectionDrawsWhileNothingChanges) {
         const auto section = fromRaw<AppSection>(name);
         ASSERT_TRUE(section);
         model().setSection(*section);
+        // The memory screen's list of applications comes with the loop's first tick after it shows, up to a
+        // pause later: a change it draws, so the screen is still only once the list is in.
+        if (*section == AppSection::memory) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model().monitor()->topAppsListed(); }, 10000))
+                << "the applications were never listed";
+        }
         // A section's arrival (its fade, a glass object's one bob) is over in a few seconds.
         ASSERT_TRUE(settlesWithin(10s)) << name << " never came to rest";
         const int before = frames;

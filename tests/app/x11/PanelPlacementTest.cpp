@@ -249,12 +249,9 @@ TEST_P(PanelPlacementTest, PanelOpensAtTheTopRightWhenStartedWithIt) {
     expectTopRight(*frame);
 }
 
-// Without a window manager only: under openbox, on a loaded machine, the running program's main window was
-// once not seen within a minute, which is yet to be understood (a crash of the panel's rows on its first
-// resize is mended).
-class RunningPanelPlacementTest : public PanelPlacementTest {};
-
-TEST_P(RunningPanelPlacementTest, PanelOpensAtTheTopRightWhenARunningProgramIsAskedForIt) {
+// Under a window manager the windows are resized just after they map, which crashed the running program
+// when the rows of the panel, or the home's glance cards, had just been made again.
+TEST_P(PanelPlacementTest, PanelOpensAtTheTopRightWhenARunningProgramIsAskedForIt) {
     const auto program = start({});
     ASSERT_TRUE(waitFor([&] { return display_->frameOfClient(1200).has_value(); }, 60s)) << "no main window";
     const auto second = start({"--panel"});
@@ -269,8 +266,6 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, PanelPlacementTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Openbox" : "NoWindowManager";
                          });
-INSTANTIATE_TEST_SUITE_P(NoWindowManager, RunningPanelPlacementTest, ::testing::Values(false),
-                         [](const ::testing::TestParamInfo<bool>&) { return "NoWindowManager"; });
 
 } // namespace
 } // namespace sorvane::testing
