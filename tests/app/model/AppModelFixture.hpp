@@ -189,7 +189,17 @@ protected:
 
     // A model whose first status refresh has come back.
     std::unique_ptr<AppModel> makeModel(QStringList arguments = {}) {
-        auto model = std::make_unique<AppModel>(services(std::move(arguments)));
+        return started(std::make_unique<AppModel>(services(std::move(arguments))));
+    }
+
+    // The same with the home's own Trash (~/.local/share/Trash), as a user's model has.
+    std::unique_ptr<AppModel> makeHomeModel() {
+        auto made = services();
+        made.trasher = std::make_shared<FreedesktopTrash>(home / ".local/share", ::geteuid());
+        return started(std::make_unique<AppModel>(std::move(made)));
+    }
+
+    static std::unique_ptr<AppModel> started(std::unique_ptr<AppModel> model) {
         bool refreshed = false;
         const QObject context; // ends the connection with this scope
         QObject::connect(model.get(), &AppModel::statusRefreshed, &context,

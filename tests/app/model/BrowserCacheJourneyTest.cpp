@@ -63,17 +63,6 @@ protected:
             .toStdString();
     }
 
-    std::unique_ptr<AppModel> makeHomeModel() {
-        auto made = services();
-        made.trasher = std::make_shared<FreedesktopTrash>(home / ".local/share", ::geteuid());
-        auto model = std::make_unique<AppModel>(std::move(made));
-        bool refreshed = false;
-        const QObject context;
-        QObject::connect(model.get(), &AppModel::statusRefreshed, &context,
-                         [&refreshed] { refreshed = true; });
-        EXPECT_TRUE(waitUntil([&] { return refreshed; }));
-        return model;
-    }
     static void await(const QFuture<void>& future) {
         ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));
     }

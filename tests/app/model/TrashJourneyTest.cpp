@@ -45,16 +45,6 @@ class TrashJourneyTest : public AppModelTest {
 protected:
     TrashJourneyTest() { fs::create_directories(trash / "files"); }
 
-    std::unique_ptr<AppModel> makeHomeModel() {
-        auto made = services();
-        made.trasher = std::make_shared<FreedesktopTrash>(home / ".local/share", ::geteuid());
-        auto model = std::make_unique<AppModel>(std::move(made));
-        bool refreshed = false;
-        const QObject context;
-        QObject::connect(model.get(), &AppModel::statusRefreshed, &context, [&refreshed] { refreshed = true; });
-        EXPECT_TRUE(waitUntil([&] { return refreshed; }));
-        return model;
-    }
     static CleanupResult await(QFuture<CleanupResult> future) {
         EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
         return future.isFinished() && future.resultCount() == 1 ? future.result() : CleanupResult{};
